@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The folders Pelloquin keeps its files in, from the XDG base-directory
+// variables with their standard fallbacks under HOME.
+namespace XdgPaths {
+
+QString configHome();   // $XDG_CONFIG_HOME or ~/.config
+QString dataHome();     // $XDG_DATA_HOME or ~/.local/share
+QString stateHome();    // $XDG_STATE_HOME or ~/.local/state
+QString cacheHome();    // $XDG_CACHE_HOME or ~/.cache
+QString runtimeDir();   // $XDG_RUNTIME_DIR, else a user-only folder under the temp folder
+QStringList configDirs();  // $XDG_CONFIG_DIRS or /etc/xdg
+
+QString preferencesDir();  // configHome()/MorrowFell/Pelloquin
+QString logsDir();         // stateHome()/MorrowFell/Pelloquin/Logs
+QString appDataDir();      // dataHome()/Pelloquin  (cache, audit log, note history)
+
+// Creates `path` (and parents) and makes the last folder user-only (0700).
+// Returns false when the folder does not exist afterwards.
+bool ensureUserOnlyDir(const QString& path);
+
+}  // namespace XdgPaths

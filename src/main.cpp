@@ -1,0 +1,21 @@
+// Pelloquin's entry point.
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelloquin"));
+    QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("camera-photo")));
+    QMenu menu;
+    QObject::connect(menu.addAction(QStringLiteral("Quit")), &QAction::triggered, &app, &QApplication::quit);
+    tray.setContextMenu(&menu);
+    tray.setToolTip(QStringLiteral("Pelloquin"));
+    tray.show();
+
+    return app.exec();
+}

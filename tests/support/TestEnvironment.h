@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+// Helpers shared by the tests.
+namespace TestEnvironment {
+
+// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CACHE_HOME,
+// XDG_RUNTIME_DIR and XDG_CONFIG_DIRS into one temporary folder that lives
+// until the process ends. Called by the shared main() before QApplication.
+void isolateHome();
+
+// The temporary home folder set up by isolateHome().
+QString homePath();
+
+// Processes events until `condition` holds or `timeout` runs out; returns the
+// final value of `condition`. Use this instead of fixed sleeps.
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// True when the tests run on a real X server (the "x11" label).
+bool hasX11Display();
+
+// Runs a program with arguments (no shell), waits for it and returns its
+// standard output; `ok` reports a zero exit code.
+QByteArray runProgram(const QString& program, const QStringList& arguments,
+                      bool* ok = nullptr, int timeoutMs = 10000);
+
+// A fixture image with a recognisable pattern: every pixel differs from its
+// neighbours, so an off-by-one crop or a scaled copy shows at once.
+QImage patternImage(int width, int height, int seed = 0);
+
+}  // namespace TestEnvironment
