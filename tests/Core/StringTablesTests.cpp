@@ -1,0 +1,199 @@
+// Checks the shipped string tables: every key the program looks up has an
+// English text, texts that take arguments carry matching placeholders, and no
+// translation holds a key that English does not know (a typo there would
+// never be shown).
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// Every key the program asks LanguageManager for.
+const char* const catalogue = R"(
+    accessibility_app_icon accessibility_appearance accessibility_general accessibility_tools
+    alert_capture_failed_title alert_clear_cache_msg alert_clear_cache_title alert_coming_soon
+    alert_crash_message alert_help_link_unavailable alert_hotkey_conflict alert_ocr_disabled
+    alert_ocr_disabled_title alert_privacy_link_unavailable alert_quit_save_msg alert_rewards_coming
+    alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg
+    alert_unsaved_annotations_title alert_unsaved_message_format alert_unsaved_screenshot_msg
+    alert_unsaved_screenshot_title alert_unsaved_title_annotations
+    alert_unsaved_title_screenshot_plural alert_unsaved_title_screenshot_single
+    alert_unsaved_title_screenshots
+    app_name
+    btn_cancel btn_change btn_change_ellipsis btn_check_updates btn_claim_reward btn_clear
+    btn_close_without_saving btn_continue btn_copy btn_copy_email btn_discard btn_get_started
+    btn_grant btn_later btn_licenses btn_open btn_open_settings btn_privacy btn_restart_now
+    btn_review btn_save btn_select_all btn_send_report btn_terms btn_waiting_permissions
+    checkbox_auto_copy checkbox_autosave checkbox_freeze_screen checkbox_launch_login
+    checkbox_neon_glow checkbox_play_sounds checkbox_show_dock checkbox_smart_pinning
+    click_double click_single
+    color_black color_blue color_cyan color_green color_lime color_orange color_pink color_purple
+    color_red color_select_cyan color_select_green color_select_pink color_select_white
+    color_select_yellow color_white color_yellow
+    company_name
+    crash_dialog_cancel crash_dialog_title
+    data_generic data_link data_phone
+    email_body_translation email_client_not_found email_client_not_found_msg
+    email_subject_translation
+    err_clipboard_image err_create_image err_encode_image err_pdf_consumer err_pdf_context err_save
+    err_save_pdf
+    error_hotkey_conflict error_no_text_selected
+    feature_capture_region feature_capture_region_desc feature_instant_restore
+    feature_instant_restore_desc feature_persistent_overlays feature_persistent_overlays_desc
+    feature_quick_annotations feature_quick_annotations_desc
+    format_bold format_jpg_compact format_pdf_document format_png_default format_strikethrough
+    format_tiff_high_quality format_underline
+    label_autosave label_autosave_format label_autosave_location label_behavior label_build
+    label_capture label_click_behavior label_confirmed label_copied label_copyright_format
+    label_default_opacity label_format label_hex label_hsl label_invite_friends label_language
+    label_launch_behavior label_lifetime_referrals label_loading_stats label_magic_restore
+    label_monthly_referrals label_neon_border label_notifications label_refer_earn
+    label_refer_earn_desc label_required label_rgb label_rights_reserved label_show_in_menu
+    label_theme label_tools_tab label_version label_x_axis label_y_axis
+    legal_footer_format
+    license_logmanager license_runtime license_text_footer license_text_header
+    license_update_framework
+    list_bullet list_none list_numbered
+    menu.about menu.auto.copy menu.bring.all.front menu.capture.delayed menu.clear.cached menu.close
+    menu.close.all menu.close.current menu.close.note menu.copy menu.copy.image menu.cut menu.edit
+    menu.enable.hotkeys menu.eraser.large menu.eraser.medium menu.eraser.small menu.file
+    menu.find.pelloquins menu.font.size menu.ghost.mode menu.ghost.mode.off menu.ghost.mode.on
+    menu.grayscale menu.group.all menu.help menu.help.title menu.hide menu.hide.all menu.hide.others
+    menu.list.style menu.lock.display menu.lock.screenshot menu.minimize menu.new menu.new.sticky
+    menu.ocr menu.opacity menu.paste menu.pen.medium menu.pen.thick menu.pen.thin menu.pick.color
+    menu.pin.to.app menu.quit menu.redo menu.restore.all menu.restore.last menu.restore.sticky
+    menu.save.all menu.save.current menu.seconds menu.select.all menu.settings menu.share
+    menu.show.all menu.show.dock menu.show.rulers menu.sticky.color menu.text.format menu.tools
+    menu.undo menu.ungroup.all menu.unhide menu.unlock.screenshot menu.view menu.window menu.zoom
+    menu_close_all_sticky_notes menu_hide_all_sticky_notes menu_new_sticky_note menu_no_running_apps
+    menu_services menu_show_all_sticky_notes menu_sticky_notes menu_unhide_all_sticky_notes
+    menu_unpin_from_all
+    msg_copied msg_save_location
+    ok
+    onboarding_accessibility onboarding_accessibility_desc onboarding_permission_info
+    onboarding_permissions_required onboarding_permissions_subtitle onboarding_screen_recording
+    onboarding_screen_recording_desc
+    perm_accessibility perm_denied perm_granted perm_screen_recording
+    permission_screen_desc permission_screen_title
+    report_translation_error
+    save
+    section_appearance section_general
+    settings.advancedTools.tooltip settings.autoCopyCheckbox.tooltip settings.autoSave.tooltip
+    settings.autoSaveCheckbox.tooltip settings.changeButton.tooltip settings.click.tooltip
+    settings.clickPopup.tooltip settings.colorPickerCheckbox.tooltip settings.format.tooltip
+    settings.formatPopup.tooltip settings.freezeScreen.tooltip settings.freezeScreenCheckbox.tooltip
+    settings.ghostModeCheckbox.tooltip settings.grayscaleCheckbox.tooltip
+    settings.language.restart.message settings.language.restart.title settings.language.tooltip
+    settings.languagePopup.tooltip settings.launch.tooltip settings.launchCheckbox.tooltip
+    settings.location.tooltip settings.magic.tooltip settings.magicCheckbox.tooltip
+    settings.magnifyCheckbox.tooltip settings.neon.tooltip settings.neonCheckbox.tooltip
+    settings.notifications.tooltip settings.opacity.tooltip settings.pathControl.tooltip
+    settings.rulersCheckbox.tooltip settings.showDockCheckbox.tooltip settings.slider.tooltip
+    settings.soundsCheckbox.tooltip settings.theme.tooltip settings.themePopup.tooltip
+    size_large size_medium size_normal size_small size_thick size_thin
+    status_click_select status_regions_found_format status_selected_count_format
+    status_selected_type_format
+    sticky_font_large sticky_font_normal sticky_font_small
+    tab_permissions tab_tools
+    theme_cyberpunk theme_matrix theme_solar
+    title_app_running title_export_failed title_preferences title_referrals_rewards
+    title_save_screenshot title_select_location
+    tool_blur tool_crop tool_eraser tool_highlighter tool_magnify tool_move tool_pen tool_text
+    tooltip_right_click_disable
+    translation_warning_message
+    welcome_subtitle welcome_to_app
+    zoom_actual_size
+)";
+
+// Texts that callers fill with QString::arg, and how many arguments each takes.
+const std::map<QString, int> formatArguments = {
+    {"alert_unsaved_message_format", 2},
+    {"alert_unsaved_title_screenshot_plural", 1},
+    {"label_copyright_format", 1},
+    {"legal_footer_format", 1},
+    {"welcome_to_app", 1},
+    {"status_regions_found_format", 1},
+    {"status_selected_count_format", 2},
+    {"status_selected_type_format", 2},
+};
+
+QStringList catalogueKeys()
+{
+    return QString::fromLatin1(catalogue).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+}
+
+QJsonObject loadTable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString() << ": " << error.errorString().toStdString();
+    EXPECT_TRUE(document.isObject()) << path.toStdString();
+    return document.object();
+}
+
+QStringList tablePaths()
+{
+    QStringList paths;
+    for (const QString& name : QDir(":/strings").entryList({"*.json"}, QDir::Files))
+        paths << ":/strings/" + name;
+    return paths;
+}
+
+// The distinct %n placeholders of a text, e.g. {1, 2}.
+std::set<int> placeholders(const QString& text)
+{
+    std::set<int> found;
+    static const QRegularExpression pattern("%(\\d+)");
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        found.insert(it.next().captured(1).toInt());
+    return found;
+}
+
+}  // namespace
+
+TEST(StringTables, EnglishHasATextForEveryKeyTheProgramLooksUp)
+{
+    const QJsonObject english = loadTable(":/strings/en.json");
+    ASSERT_FALSE(english.isEmpty()) << "en.json is missing from the resources";
+    const QStringList keys = catalogueKeys();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << "a key is listed twice";
+    for (const QString& key : keys) {
+        const QJsonValue value = english.value(key);
+        ASSERT_TRUE(value.isString()) << "no English text for " << key.toStdString();
+        // A text equal to its key counts as missing at lookup time.
+        EXPECT_FALSE(value.toString().trimmed().isEmpty()) << key.toStdString();
+        EXPECT_NE(value.toString(), key) << key.toStdString();
+    }
+    for (const QString& key : english.keys())
+        EXPECT_TRUE(keys.contains(key)) << "English holds a key nothing looks up: " << key.toStdString();
+}
+
+TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
+{
+    const QJsonObject english = loadTable(":/strings/en.json");
+    const QStringList paths = tablePaths();
+    ASSERT_TRUE(paths.contains(":/strings/en.json"));
+    for (const QString& path : paths) {
+        const QJsonObject table = loadTable(path);
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const std::string where = path.toStdString() + " " + it.key().toStdString();
+            ASSERT_TRUE(it.value().isString()) << where;
+            EXPECT_TRUE(english.contains(it.key())) << "unknown key in " << where;
+            const auto format = formatArguments.find(it.key());
+            std::set<int> expected;
+            for (int n = 1; format != formatArguments.end() && n <= format->second; ++n)
+                expected.insert(n);
+            EXPECT_EQ(placeholders(it.value().toString()), expected) << where;
+        }
+    }
+}
