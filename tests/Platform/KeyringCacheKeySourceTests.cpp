@@ -1,0 +1,110 @@
+#include "Platform/KeyringCacheKeySource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+KeyringCacheKeySource::Options fileOnly(const QString& path)
+{
+    KeyringCacheKeySource::Options options;
+    options.keyFilePath = path;
+    options.useSecretService = false;
+    return options;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(KeyringCacheKeySourceTests, KeyFileIsMadeOnceUserOnlyAndReadByLaterStarts)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/data/Pelloquin/cache.key";
+
+    KeyringCacheKeySource first(fileOnly(path));
+    const SymmetricKey key = first.cacheKey();
+    EXPECT_EQ(key.bitCount(), 256);
+    EXPECT_EQ(first.origin(), KeyringCacheKeySource::Origin::keyFile);
+    EXPECT_TRUE(first.cacheKey() == key);
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), mode_t(0700));
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 1) << "temporary left behind";
+
+    KeyringCacheKeySource nextLaunch(fileOnly(path));
+    EXPECT_TRUE(nextLaunch.cacheKey() == key);
+}
+
+TEST(KeyringCacheKeySourceTests, DamagedKeyFileIsReplacedWithAWorkingKey)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/cache.key";
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("too short");
+    damaged.close();
+
+    KeyringCacheKeySource source(fileOnly(path));
+    const SymmetricKey key = source.cacheKey();
+    EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::keyFile);
+    KeyringCacheKeySource nextLaunch(fileOnly(path));
+    EXPECT_TRUE(nextLaunch.cacheKey() == key);
+}
+
+TEST(KeyringCacheKeySourceTests, ExistingKeyFileWinsOverTheSecretService)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/cache.key";
+    const SymmetricKey fileKey = KeyringCacheKeySource(fileOnly(path)).cacheKey();
+
+    KeyringCacheKeySource::Options options;
+    options.keyFilePath = path;
+    KeyringCacheKeySource source(options);
+    EXPECT_TRUE(source.cacheKey() == fileKey);
+    EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::keyFile);
+}
+
+TEST(KeyringCacheKeySourceTests, UnwritableFolderStillGivesAKeyForThisSession)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    KeyringCacheKeySource source(fileOnly(folder.path() + "/cache.key"));
+    const SymmetricKey key = source.cacheKey();
+    if (source.origin() == KeyringCacheKeySource::Origin::keyFile)
+        GTEST_SKIP() << "running with privileges that ignore folder permissions";
+    EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::memoryOnly);
+    EXPECT_TRUE(source.cacheKey() == key);
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A bus that accepts the connection and then never says a word: the key
+// source must give up at its deadline and fall back to the key file.
+TEST(KeyringCacheKeySourceTests, SilentSessionBusFallsBackToTheKeyFile)
+{
+    QTemporaryDir folder;
+    QLocalServer silentBus;
+    ASSERT_TRUE(silentBus.listen(folder.path() + "/bus"));
+    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(silentBus.fullServerName()));
+
+    KeyringCacheKeySource::Options options;
+    options.keyFilePath = folder.path() + "/cache.key";
+    options.timeout = std::chrono::milliseconds(300);
+    KeyringCacheKeySource source(options);
+    const SymmetricKey key = source.cacheKey();
+    EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::keyFile);
+    EXPECT_TRUE(KeyringCacheKeySource(fileOnly(options.keyFilePath)).cacheKey() == key);
+
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+}
