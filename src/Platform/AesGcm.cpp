@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -32,34 +33,32 @@ unsigned char* bytesOf(QByteArray& data)
     return reinterpret_cast<unsigned char*>(data.data());
 }
 
-std::optional<QByteArray> fail(QString* error, const QString& message)
+Result<QByteArray> fail(const QString& message)
 {
-    if (error)
-        *error = message;
-    return std::nullopt;
+    return Result<QByteArray>::failure(message);
 }
 
 }  // namespace
 
-std::optional<QByteArray> AesGcm::seal(const QByteArray& plaintext, const SymmetricKey& key, QString* error)
+Result<QByteArray> AesGcm::seal(const QByteArray& plaintext, const SymmetricKey& key)
 {
     QByteArray nonce(nonceSize, Qt::Uninitialized);
     if (RAND_bytes(bytesOf(nonce), nonceSize) != 1)
-        return fail(error, QStringLiteral("The random generator could not make a nonce."));
-    return sealWithNonce(plaintext, key, nonce, error);
+        return fail(QStringLiteral("The random generator could not make a nonce."));
+    return sealWithNonce(plaintext, key, nonce);
 }
 
-std::optional<QByteArray> AesGcm::sealWithNonce(const QByteArray& plaintext, const SymmetricKey& key,
-                                                const QByteArray& nonce, QString* error)
+Result<QByteArray> AesGcm::sealWithNonce(const QByteArray& plaintext, const SymmetricKey& key,
+                                         const QByteArray& nonce)
 {
     const EVP_CIPHER* cipher = cipherFor(key);
     if (!cipher)
-        return fail(error, QStringLiteral("The key has an unsupported length."));
+        return fail(QStringLiteral("The key has an unsupported length."));
     if (nonce.size() != nonceSize)
-        return fail(error, QStringLiteral("The nonce must be 12 bytes."));
+        return fail(QStringLiteral("The nonce must be 12 bytes."));
     Context context(EVP_CIPHER_CTX_new());
     if (!context)
-        return fail(error, QStringLiteral("The cipher could not be created."));
+        return fail(QStringLiteral("The cipher could not be created."));
 
     QByteArray combined(nonceSize + plaintext.size() + tagSize, Qt::Uninitialized);
     std::copy(nonce.begin(), nonce.end(), combined.begin());
@@ -74,20 +73,20 @@ std::optional<QByteArray> AesGcm::sealWithNonce(const QByteArray& plaintext, con
         || written + finalWritten != plaintext.size()
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize,
                                out + plaintext.size()) != 1)
-        return fail(error, QStringLiteral("Encryption failed."));
+        return fail(QStringLiteral("Encryption failed."));
     return combined;
 }
 
-std::optional<QByteArray> AesGcm::open(const QByteArray& combined, const SymmetricKey& key, QString* error)
+Result<QByteArray> AesGcm::open(const QByteArray& combined, const SymmetricKey& key)
 {
     const EVP_CIPHER* cipher = cipherFor(key);
     if (!cipher)
-        return fail(error, QStringLiteral("The key has an unsupported length."));
+        return fail(QStringLiteral("The key has an unsupported length."));
     if (combined.size() < nonceSize + tagSize)
-        return fail(error, QStringLiteral("The sealed data is too short (%1 bytes).").arg(combined.size()));
+        return fail(QStringLiteral("The sealed data is too short (%1 bytes).").arg(combined.size()));
     Context context(EVP_CIPHER_CTX_new());
     if (!context)
-        return fail(error, QStringLiteral("The cipher could not be created."));
+        return fail(QStringLiteral("The cipher could not be created."));
 
     const qsizetype cipherSize = combined.size() - nonceSize - tagSize;
     const unsigned char* nonce = bytesOf(combined);
@@ -101,9 +100,9 @@ std::optional<QByteArray> AesGcm::open(const QByteArray& combined, const Symmetr
         || EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytesOf(key.bytes()), nonce) != 1
         || EVP_DecryptUpdate(context.get(), bytesOf(plaintext), &written, ciphertext, int(cipherSize)) != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) != 1)
-        return fail(error, QStringLiteral("Decryption failed."));
+        return fail(QStringLiteral("Decryption failed."));
     if (EVP_DecryptFinal_ex(context.get(), bytesOf(plaintext) + written, &finalWritten) != 1)
-        return fail(error, QStringLiteral("Authentication failed: the data was sealed under another key or altered."));
+        return fail(QStringLiteral("Authentication failed: the data was sealed under another key or altered."));
     plaintext.resize(written + finalWritten);
     return plaintext;
 }

@@ -2,10 +2,10 @@
 
 #include "Platform/SymmetricKey.h"
 
+#include "Core/Result.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 // Authenticated encryption with AES-GCM. A sealed box travels in its combined
 // form: the 12-byte nonce, the ciphertext (as long as the plaintext) and the
@@ -15,17 +15,15 @@ public:
     static constexpr int nonceSize = 12;
     static constexpr int tagSize = 16;
 
-    // Seals `plaintext` under `key` with a fresh random nonce. None only when
-    // the cipher itself fails; `error` then says why.
-    static std::optional<QByteArray> seal(const QByteArray& plaintext, const SymmetricKey& key,
-                                          QString* error = nullptr);
+    // Seals `plaintext` under `key` with a fresh random nonce. Fails only when
+    // the cipher itself fails.
+    static Result<QByteArray> seal(const QByteArray& plaintext, const SymmetricKey& key);
 
-    // Opens a combined box. None when it is too short, was sealed under another
-    // key or was altered in any bit.
-    static std::optional<QByteArray> open(const QByteArray& combined, const SymmetricKey& key,
-                                          QString* error = nullptr);
+    // Opens a combined box. Fails when it is too short, was sealed under
+    // another key or was altered in any bit.
+    static Result<QByteArray> open(const QByteArray& combined, const SymmetricKey& key);
 
     // Seals with the given nonce; for known-answer tests only.
-    static std::optional<QByteArray> sealWithNonce(const QByteArray& plaintext, const SymmetricKey& key,
-                                                   const QByteArray& nonce, QString* error = nullptr);
+    static Result<QByteArray> sealWithNonce(const QByteArray& plaintext, const SymmetricKey& key,
+                                            const QByteArray& nonce);
 };

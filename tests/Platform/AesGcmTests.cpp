@@ -42,12 +42,12 @@ TEST(AesGcmTests, RoundTripsWithEveryKeyLengthAndAFreshNonceEachTime)
         ASSERT_TRUE(key) << bytes;
         const auto first = AesGcm::seal(plaintext, *key);
         const auto second = AesGcm::seal(plaintext, *key);
-        ASSERT_TRUE(first && second);
+        ASSERT_TRUE(first.ok() && second.ok());
         EXPECT_EQ(first->size(), 12 + plaintext.size() + 16);
         EXPECT_NE(first->left(12), second->left(12)) << "nonce reused";
         EXPECT_NE(*first, *second);
-        EXPECT_EQ(AesGcm::open(*first, *key).value_or(QByteArray()), plaintext);
-        EXPECT_EQ(AesGcm::open(*second, *key).value_or(QByteArray()), plaintext);
+        EXPECT_EQ(AesGcm::open(*first, *key).value(), plaintext);
+        EXPECT_EQ(AesGcm::open(*second, *key).value(), plaintext);
     }
 }
 
@@ -57,9 +57,9 @@ TEST(AesGcmTests, RefusesAnotherKeyAnyFlippedBitAndShortInput)
     const QByteArray plaintext = QByteArrayLiteral("sealed capture record");
     const QByteArray sealed = *AesGcm::seal(plaintext, key);
 
-    QString error;
-    EXPECT_FALSE(AesGcm::open(sealed, SymmetricKey::generate(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto wrongKey = AesGcm::open(sealed, SymmetricKey::generate());
+    EXPECT_FALSE(wrongKey);
+    EXPECT_FALSE(wrongKey.error().isEmpty());
 
     // One flipped bit in the nonce, the ciphertext or the tag.
     for (qsizetype byte = 0; byte < sealed.size(); ++byte) {
