@@ -1,0 +1,110 @@
+// The real desktop: screens and identifiers from the X server, the pointer,
+// and top-level windows placed by global rectangles under a window manager.
+#include "Platform/Desktop.h"
+#include "support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+void PrintTo(const GlobalRect& r, std::ostream* os)
+{
+    *os << "GlobalRect(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
+void PrintTo(const GlobalPoint& p, std::ostream* os) { *os << "GlobalPoint(" << p.x << ", " << p.y << ")"; }
+
+namespace {
+
+// The window's client area as the X server places it (absolute, y down).
+QRect serverGeometry(const QWidget& window)
+{
+    bool ok = false;
+    const QString info = QString::fromUtf8(
+        TestEnvironment::runProgram("xwininfo", {"-id", QString::number(window.winId())}, &ok));
+    if (!ok)
+        return {};
+    auto field = [&](const char* label) {
+        const QRegularExpression pattern(QString::fromLatin1(label) + R"(:\s*(-?\d+))");
+        return pattern.match(info).captured(1).toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+}
+
+}  // namespace
+
+TEST(DesktopX11, ReportsTheScreenWithItsRandrOutputID)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    Desktop& desktop = Desktop::shared();
+    const QList<DesktopScreen> screens = desktop.screens();
+    ASSERT_FALSE(screens.isEmpty());
+
+    const DesktopScreen& primary = screens.first();
+    QScreen* qtPrimary = QGuiApplication::primaryScreen();
+    EXPECT_NE(primary.displayID, 0u);
+    EXPECT_EQ(primary.frame, GlobalRect(0, 0, qtPrimary->geometry().width(), qtPrimary->geometry().height()));
+    EXPECT_EQ(desktop.qtScreen(primary.displayID), qtPrimary);
+    EXPECT_EQ(desktop.screenFor(primary.displayID)->name, qtPrimary->name());
+
+    // The identifier is the server's own id for the connected output.
+    bool ok = false;
+    const QString randr = QString::fromUtf8(TestEnvironment::runProgram("xrandr", {"--verbose"}, &ok));
+    ASSERT_TRUE(ok);
+    const QRegularExpression connectedOutput(R"(\n(\S+) connected[^\n]*\n\s*Identifier:\s*0x([0-9a-fA-F]+))");
+    const QRegularExpressionMatch match = connectedOutput.match("\n" + randr);
+    ASSERT_TRUE(match.hasMatch()) << randr.toStdString();
+    EXPECT_EQ(primary.displayID, match.captured(2).toUInt(nullptr, 16));
+}
+
+TEST(DesktopX11, PointerLocationIsInGlobalPoints)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    Desktop& desktop = Desktop::shared();
+    const double height = desktop.primaryScreen()->frame.height;
+    bool ok = false;
+    TestEnvironment::runProgram("xdotool", {"mousemove", "500", "300"}, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktop.pointerLocation() == GlobalPoint{500, height - 300}; }))
+        << "pointer at (" << desktop.pointerLocation().x << ", " << desktop.pointerLocation().y << ")";
+}
+
+TEST(DesktopX11, SetFramePlacesWindowsAtTheGlobalRectUnderTheWindowManager)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    Desktop& desktop = Desktop::shared();
+    const double height = desktop.primaryScreen()->frame.height;
+
+    struct Case {
+        const char* kind;
+        Qt::WindowFlags flags;
+    };
+    const Case cases[] = {
+        {"borderless", Qt::Window | Qt::FramelessWindowHint},
+        {"decorated", Qt::Window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QWidget window(nullptr, c.flags);
+        window.setWindowTitle(QStringLiteral("pelloquin-desktop-%1").arg(c.kind));
+        const GlobalRect target(300, 200, 240, 160);
+        desktop.setFrame(&window, target);
+        window.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+
+        const QRect expected(300, int(height) - 200 - 160, 240, 160);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return serverGeometry(window) == expected; }))
+            << "server geometry " << serverGeometry(window).x() << "," << serverGeometry(window).y();
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktop.frame(&window) == target; }));
+
+        // Moving a shown window lands it too.
+        const GlobalRect moved(640.4, 480.6, 240, 160);
+        desktop.setFrame(&window, moved);
+        const QRect movedExpected(640, int(height) - 641, 240, 160);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return serverGeometry(window) == movedExpected; }))
+            << "server geometry " << serverGeometry(window).x() << "," << serverGeometry(window).y();
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktop.frame(&window) == GlobalRect(640, 481, 240, 160); }));
+    }
+}
