@@ -1,0 +1,25 @@
+#include "Platform/QtScreenGrabber.h"
+
+#include "Platform/Desktop.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+
+QtScreenGrabber::QtScreenGrabber(Desktop* desktop)
+    : desktop_(desktop)
+{
+}
+
+ScreenGrabber::Job QtScreenGrabber::prepareGrab(DisplayID displayID)
+{
+    Desktop& desktop = desktop_ ? *desktop_ : Desktop::shared();
+    QPointer<QScreen> screen = desktop.qtScreen(displayID);
+    return [screen]() -> QImage {
+        if (!screen)
+            return {};
+        // Window 0 is the root window; coordinates (left at their defaults)
+        // are relative to this screen, so the whole screen comes back.
+        return screen->grabWindow(0).toImage();
+    };
+}

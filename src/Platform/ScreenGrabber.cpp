@@ -1,0 +1,24 @@
+#include "Platform/ScreenGrabber.h"
+
+#include "Platform/QtScreenGrabber.h"
+
+namespace {
+ScreenGrabber* installed = nullptr;
+}
+
+ScreenGrabber::~ScreenGrabber() = default;
+
+ScreenGrabber& ScreenGrabber::shared()
+{
+    if (installed)
+        return *installed;
+    static QtScreenGrabber real;
+    return real;
+}
+
+ScreenGrabber* ScreenGrabber::setShared(ScreenGrabber* grabber)
+{
+    ScreenGrabber* previous = installed;
+    installed = grabber;
+    return previous;
+}

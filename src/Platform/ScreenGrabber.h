@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/GlobalGeometry.h"
+
+#include <QImage>
+
+#include <functional>
+
+// Reads what a display shows, as one image in device pixels (top-left origin).
+// The real grabber reads the X server; tests install a FakeScreenGrabber with
+// known images.
+class ScreenGrabber {
+public:
+    // A prepared grab that may run on any thread and returns the image, or a
+    // null image when the display is gone or the grab fails.
+    using Job = std::function<QImage()>;
+
+    virtual ~ScreenGrabber();
+
+    // Called on the GUI thread: looks the display up now, so the returned job
+    // touches no screen list while it runs on a worker thread.
+    virtual Job prepareGrab(DisplayID displayID) = 0;
+
+    // Grabs at once on the calling (GUI) thread.
+    QImage grabDisplay(DisplayID displayID) { return prepareGrab(displayID)(); }
+
+    static ScreenGrabber& shared();
+    // Installs `grabber` (nullptr restores the real one); returns the previous.
+    static ScreenGrabber* setShared(ScreenGrabber* grabber);
+};
