@@ -1,4 +1,6 @@
 // Pelloquin's entry point.
+#include "Core/Logger.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -9,6 +11,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Pelloquin"));
     QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The first use opens the log: rotation, then the session banner.
+    Logger::shared();
 
     QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("camera-photo")));
     QMenu menu;

@@ -1,0 +1,330 @@
+#include "Platform/PreferencesStore.h"
+
+#include "Core/Logger.h"
+#include "Platform/XdgPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+const QString dataTag = QStringLiteral("$data");
+
+QJsonValue toJson(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QByteArray:
+        return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QStringList: {
+        QJsonArray array;
+        for (const QString& item : value.toStringList())
+            array.append(item);
+        return array;
+    }
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const QVariant& item : value.toList())
+            array.append(toJson(item));
+        return array;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object.insert(it.key(), toJson(it.value()));
+        return object;
+    }
+    default:
+        return QJsonValue::fromVariant(value);
+    }
+}
+
+QVariant fromJson(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
+            return QVariant(qint64(number));
+        return number;
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        for (const QJsonValue& item : value.toArray())
+            list << fromJson(item);
+        return list;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        if (object.size() == 1 && object.value(dataTag).isString())
+            return QByteArray::fromBase64(object.value(dataTag).toString().toLatin1());
+        QVariantMap map;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            map.insert(it.key(), fromJson(it.value()));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+// The leading number of a text, read the way NSString's integerValue and
+// doubleValue read it: leading white space, an optional sign, then as many
+// characters as make a number; nothing usable reads 0. Independent of the
+// C library's locale.
+template <typename T>
+T leadingNumber(const QString& text)
+{
+    QByteArray bytes = text.trimmed().toLatin1();
+    if (bytes.startsWith('+'))
+        bytes.remove(0, 1);
+    T result{};
+    std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), result);
+    return result;
+}
+
+// NSString's boolValue: after white space and an optional sign and zeros,
+// a leading Y, y, T, t or digit 1-9 is true.
+bool stringBool(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        ++i;
+    while (i < text.size() && text.at(i) == u'0')
+        ++i;
+    if (i >= text.size())
+        return false;
+    const QChar c = text.at(i);
+    return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+}
+
+}  // namespace
+
+// ---- conversions ----
+
+bool PreferencesStore::isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PreferencesStore::toBool(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (isNumber(value))
+        return value.toDouble() != 0;
+    if (value.typeId() == QMetaType::QString)
+        return stringBool(value.toString());
+    return false;
+}
+
+qint64 PreferencesStore::toInteger(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    if (isNumber(value)) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return 0;
+        return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float
+                   ? qint64(std::clamp(number, -9.2e18, 9.2e18))
+                   : value.toLongLong();
+    }
+    if (value.typeId() == QMetaType::QString)
+        return leadingNumber<qint64>(value.toString());
+    return 0;
+}
+
+double PreferencesStore::toDouble(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
+    if (isNumber(value))
+        return value.toDouble();
+    if (value.typeId() == QMetaType::QString)
+        return leadingNumber<double>(value.toString());
+    return 0.0;
+}
+
+// ---- the store ----
+
+PreferencesStore& PreferencesStore::shared()
+{
+    static PreferencesStore* const instance = new PreferencesStore(standardFilePath());
+    return *instance;
+}
+
+QString PreferencesStore::standardFilePath() { return XdgPaths::preferencesDir() + QStringLiteral("/preferences.json"); }
+
+PreferencesStore::PreferencesStore(const QString& filePath)
+    : filePath_(filePath)
+{
+    load();
+}
+
+void PreferencesStore::load()
+{
+    if (filePath_.isEmpty() || !QFileInfo::exists(filePath_))
+        return;
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Logger::shared().warning(QStringLiteral("Cannot read preferences at ") + filePath_ + QStringLiteral(": ") +
+                                 file.errorString());
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject()) {
+        // Keep the damaged file beside the new one rather than overwrite the
+        // user's settings with defaults at the first change.
+        const QString keep = filePath_ + QStringLiteral(".damaged");
+        QFile::remove(keep);
+        QFile::copy(filePath_, keep);
+        Logger::shared().warning(QStringLiteral("Preferences file is damaged (") + error.errorString() +
+                                 QStringLiteral("); kept a copy at ") + keep + QStringLiteral(" and started afresh"));
+        return;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        stored_.insert(it.key(), fromJson(it.value()));
+}
+
+void PreferencesStore::save()
+{
+    if (filePath_.isEmpty())
+        return;
+    QJsonObject object;
+    for (auto it = stored_.begin(); it != stored_.end(); ++it)
+        object.insert(it.key(), toJson(it.value()));
+
+    const QString folder = QFileInfo(filePath_).absolutePath();
+    QSaveFile file(filePath_);
+    const bool ok = XdgPaths::ensureUserOnlyDir(folder) && file.open(QIODevice::WriteOnly) &&
+                    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
+    if (!ok)
+        Logger::shared().error(QStringLiteral("Cannot write preferences to ") + filePath_ + QStringLiteral(": ") +
+                               file.errorString());
+    lastWriteSucceeded_ = ok;
+}
+
+void PreferencesStore::registerDefaults(const QVariantMap& defaults)
+{
+    std::scoped_lock lock(mutex_);
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        registered_.insert(it.key(), it.value());
+}
+
+QVariant PreferencesStore::object(const QString& key) const
+{
+    std::scoped_lock lock(mutex_);
+    const auto stored = stored_.constFind(key);
+    if (stored != stored_.constEnd())
+        return *stored;
+    return registered_.value(key);
+}
+
+bool PreferencesStore::boolValue(const QString& key) const { return toBool(object(key)); }
+qint64 PreferencesStore::integer(const QString& key) const { return toInteger(object(key)); }
+double PreferencesStore::doubleValue(const QString& key) const { return toDouble(object(key)); }
+
+std::optional<QString> PreferencesStore::string(const QString& key) const
+{
+    const QVariant value = object(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (isNumber(value))
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PreferencesStore::data(const QString& key) const
+{
+    const QVariant value = object(key);
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return std::nullopt;
+}
+
+std::optional<QStringList> PreferencesStore::stringList(const QString& key) const
+{
+    const QVariant value = object(key);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList list;
+    for (const QVariant& item : value.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            return std::nullopt;
+        list << item.toString();
+    }
+    return list;
+}
+
+std::optional<QVariantMap> PreferencesStore::dictionary(const QString& key) const
+{
+    const QVariant value = object(key);
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
+    return std::nullopt;
+}
+
+void PreferencesStore::set(const QString& key, const QVariant& value)
+{
+    std::scoped_lock lock(mutex_);
+    if (value.isValid())
+        stored_.insert(key, value);
+    else
+        stored_.remove(key);
+    save();
+}
+
+void PreferencesStore::removeObject(const QString& key) { set(key, QVariant()); }
+
+bool PreferencesStore::lastWriteSucceeded() const
+{
+    std::scoped_lock lock(mutex_);
+    return lastWriteSucceeded_;
+}

@@ -1,0 +1,224 @@
+#include "Core/AppSettings.h"
+#include "Platform/PreferencesStore.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using K = AppPreferenceKey;
+
+namespace {
+
+class AppSettingsTest : public ::testing::Test {
+protected:
+    QString path() const { return dir_.path() + "/prefs/preferences.json"; }
+    QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST(AppPreferenceKey, RawNamesRoundTripInTableOrder)
+{
+    const char* raw[] = {
+        "ShowInDock", "GlobalHotkeysEnabled", "AutoCopyEnabled", "AutoSaveEnabled", "AutoSaveFormat",
+        "LastDelayedCaptureSeconds", "PlaySounds", "hasCompletedOnboarding", "hasSeenWelcomeFlow",
+        "FreezeScreenOnInstant", "SelectedTheme", "CloseClickBehavior", "DefaultOpacity", "NeonBorderEnabled",
+        "SmartRestoreEnabled", "AutoSavePathBookmark", "AutoSavePath", "AppLanguage", "AppleLanguages",
+        "com.apple.configuration.managed", "ShowTool_Magnify", "ShowTool_Filters", "ShowTool_Rulers",
+        "ShowTool_ColorPicker", "ShowTool_GhostMode", "ShowTool_NeonBorder",
+    };
+    const auto keys = allAppPreferenceKeys();
+    ASSERT_EQ(keys.size(), std::size(raw));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(int(keys[i]), int(i));
+        EXPECT_EQ(toString(keys[i]), QLatin1String(raw[i]));
+        EXPECT_EQ(appPreferenceKeyFromString(QLatin1String(raw[i])), keys[i]);
+    }
+    for (const char* wrong : {"showInDock", "HasCompletedOnboarding", "ShowTool_rulers", ""})
+        EXPECT_EQ(appPreferenceKeyFromString(QLatin1String(wrong)), std::nullopt) << wrong;
+}
+
+TEST_F(AppSettingsTest, FreshInstallationReadsTheRegisteredDefaults)
+{
+    PreferencesStore store(path());
+    AppSettings settings(store);
+    EXPECT_TRUE(settings.showInDock());
+    EXPECT_TRUE(settings.globalHotkeysEnabled());
+    EXPECT_TRUE(settings.playSoundsEnabled());
+    EXPECT_FALSE(settings.autoCopyEnabled());
+    EXPECT_FALSE(settings.autoSaveEnabled());
+    EXPECT_FALSE(settings.hasCompletedOnboarding());
+    EXPECT_FALSE(settings.hasSeenWelcomeFlow());
+    EXPECT_FALSE(settings.freezeScreenOnInstant());
+    EXPECT_FALSE(settings.neonBorderEnabled());
+    EXPECT_FALSE(settings.smartRestoreEnabled());
+    EXPECT_EQ(settings.autoSaveFormat(), "png");
+    EXPECT_EQ(settings.closeClickBehavior(), "single");
+    EXPECT_EQ(settings.defaultOpacity(), 1.0);
+    EXPECT_EQ(settings.selectedTheme(), 0);
+    EXPECT_EQ(settings.lastDelayedCaptureSeconds(), 3.0);
+    EXPECT_EQ(settings.appLanguage(), "system");
+    EXPECT_EQ(settings.autoSavePath(), std::nullopt);
+    EXPECT_EQ(settings.autoSavePathBookmark(), std::nullopt);
+    EXPECT_TRUE(settings.managedConfiguration().isEmpty());
+    EXPECT_FALSE(settings.boolForRawKey("ShowTool_Rulers"));
+    EXPECT_FALSE(settings.boolForRawKey("NeverWrittenByAnything"));
+    EXPECT_EQ(settings.registeredDefaults().size(), 15);
+    // Registered values are never written as stored values.
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(AppSettingsTest, StoredValuesOutliveTheProcessAndRemovalBringsBackTheDefault)
+{
+    {
+        PreferencesStore store(path());
+        AppSettings settings(store);
+        settings.setShowInDock(false);
+        settings.setAutoSaveFormat("jpg");
+        settings.setSelectedTheme(2);
+        settings.setDefaultOpacity(0.35);
+        settings.setAutoSavePath(QStringLiteral("/home/ann/Pictures"));
+        settings.setAutoSavePathBookmark(QByteArray("\x00\x01\xffpath", 7));
+        settings.set(QStringList{"de"}, K::appleLanguages);
+        settings.setForRawKey(true, "ShowTool_Rulers");
+    }
+    PreferencesStore store(path());  // a new launch
+    AppSettings settings(store);
+    EXPECT_FALSE(settings.showInDock());
+    EXPECT_EQ(settings.autoSaveFormat(), "jpg");
+    EXPECT_EQ(settings.selectedTheme(), 2);
+    EXPECT_EQ(settings.defaultOpacity(), 0.35);
+    EXPECT_EQ(settings.autoSavePath(), "/home/ann/Pictures");
+    EXPECT_EQ(settings.autoSavePathBookmark(), QByteArray("\x00\x01\xffpath", 7));
+    EXPECT_EQ(settings.stringList(K::appleLanguages), QStringList{"de"});
+    EXPECT_TRUE(settings.boolForRawKey("ShowTool_Rulers"));
+
+    settings.removeObject(K::showInDock);
+    EXPECT_TRUE(settings.showInDock());
+    settings.setAutoSavePath(std::nullopt);
+    settings.setAutoSavePathBookmark(std::nullopt);
+    EXPECT_EQ(settings.autoSavePath(), std::nullopt);
+    EXPECT_EQ(settings.autoSavePathBookmark(), std::nullopt);
+    EXPECT_FALSE(settings.object(K::autoSavePath).isValid());
+}
+
+TEST_F(AppSettingsTest, WrongTypesFallBackOnlyWhereTheGetterIsStrict)
+{
+    PreferencesStore store(path());
+    AppSettings settings(store);
+    const struct {
+        K key;
+        QVariant stored;
+        std::function<QVariant(const AppSettings&)> read;
+        QVariant expected;
+    } cases[] = {
+        {K::globalHotkeysEnabled, QStringLiteral("no"), [](auto& s) { return s.globalHotkeysEnabled(); }, true},
+        {K::globalHotkeysEnabled, false, [](auto& s) { return s.globalHotkeysEnabled(); }, false},
+        {K::playSounds, QStringLiteral("NO"), [](auto& s) { return s.playSoundsEnabled(); }, true},
+        {K::playSounds, qint64(0), [](auto& s) { return s.playSoundsEnabled(); }, true},
+        {K::defaultOpacity, QStringLiteral("0.2"), [](auto& s) { return s.defaultOpacity(); }, 1.0},
+        {K::defaultOpacity, 5.0, [](auto& s) { return s.defaultOpacity(); }, 5.0},  // not clamped
+        {K::defaultOpacity, qint64(0), [](auto& s) { return s.defaultOpacity(); }, 0.0},
+        {K::lastDelayedCaptureSeconds, -2.0, [](auto& s) { return s.lastDelayedCaptureSeconds(); }, -2.0},
+        {K::lastDelayedCaptureSeconds, QStringLiteral("7.5s"), [](auto& s) { return s.lastDelayedCaptureSeconds(); }, 7.5},
+        {K::showInDock, QStringLiteral("YES"), [](auto& s) { return s.showInDock(); }, true},
+        {K::showInDock, QStringLiteral("nope"), [](auto& s) { return s.showInDock(); }, false},
+        {K::selectedTheme, 1.9, [](auto& s) { return s.selectedTheme(); }, qint64(1)},
+        {K::selectedTheme, QStringLiteral("2"), [](auto& s) { return s.selectedTheme(); }, qint64(2)},
+        {K::autoSaveFormat, true, [](auto& s) { return s.autoSaveFormat(); }, QStringLiteral("1")},
+        {K::autoSaveFormat, QByteArray("png"), [](auto& s) { return s.autoSaveFormat(); }, QStringLiteral("png")},
+        {K::appLanguage, qint64(3), [](auto& s) { return s.appLanguage(); }, QStringLiteral("3")},
+        {K::managedConfiguration, QStringLiteral("x"), [](auto& s) { return s.managedConfiguration(); }, QVariantMap()},
+        {K::managedConfiguration, QVariantMap{{"AuditLogging", true}}, [](auto& s) { return s.managedConfiguration(); },
+         QVariantMap{{"AuditLogging", true}}},
+    };
+    for (const auto& c : cases) {
+        settings.setObject(c.stored, c.key);
+        EXPECT_EQ(c.read(settings), c.expected) << toString(c.key).toStdString() << " = " << c.stored.toString().toStdString();
+        settings.removeObject(c.key);
+    }
+}
+
+TEST_F(AppSettingsTest, TypedReadsByKeyConvertLikeUserDefaults)
+{
+    PreferencesStore store(path());
+    AppSettings settings(store);
+    settings.set(2.75, K::lastDelayedCaptureSeconds);
+    EXPECT_EQ(settings.integer(K::lastDelayedCaptureSeconds), 2);
+    EXPECT_EQ(settings.string(K::lastDelayedCaptureSeconds), "2.75");
+    EXPECT_TRUE(settings.boolValue(K::lastDelayedCaptureSeconds));
+    settings.set("double", K::closeClickBehavior);
+    EXPECT_EQ(settings.closeClickBehavior(), "double");
+    EXPECT_EQ(settings.doubleValue(K::closeClickBehavior), 0.0);
+    EXPECT_EQ(settings.data(K::closeClickBehavior), std::nullopt);
+    // Keys without a value read the "no value" results.
+    EXPECT_FALSE(settings.boolValue(K::autoSavePath));
+    EXPECT_EQ(settings.integer(K::autoSavePath), 0);
+    EXPECT_EQ(settings.doubleValue(K::autoSavePath), 0.0);
+    EXPECT_EQ(settings.string(K::appleLanguages), std::nullopt);
+    // Raw-key writes reach the typed property of the same key.
+    settings.setForRawKey(0.4, "DefaultOpacity");
+    EXPECT_EQ(settings.defaultOpacity(), 0.4);
+    EXPECT_EQ(settings.objectForRawKey("DefaultOpacity").toDouble(), 0.4);
+}
+
+TEST_F(AppSettingsTest, FileIsUserOnlyJsonWrittenWhole)
+{
+    PreferencesStore store(path());
+    AppSettings settings(store);
+    settings.setAppLanguage("fr");
+    settings.setHasCompletedOnboarding(true);
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(json.value("AppLanguage").toString(), "fr");
+    EXPECT_EQ(json.value("hasCompletedOnboarding").toBool(), true);
+    EXPECT_FALSE(json.contains("ShowInDock"));
+    EXPECT_EQ(QFileInfo(dir_.path() + "/prefs").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_TRUE(store.lastWriteSucceeded());
+}
+
+TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
+{
+    QDir().mkpath(dir_.path() + "/prefs");
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"ShowInDock\": false,");  // cut off mid-write by someone else
+    }
+    PreferencesStore store(path());
+    AppSettings settings(store);
+    EXPECT_TRUE(settings.showInDock());
+    settings.setPlaySoundsEnabled(false);
+    QFile kept(path() + ".damaged");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{\"ShowInDock\": false,");
+    EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds"));
+}
+
+TEST_F(AppSettingsTest, AWriteThatFailsKeepsTheValueForThisRun)
+{
+    QFile blocker(dir_.path() + "/prefs");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+    blocker.close();
+    PreferencesStore store(path());
+    AppSettings settings(store);
+    settings.setAutoCopyEnabled(true);
+    EXPECT_FALSE(store.lastWriteSucceeded());
+    EXPECT_TRUE(settings.autoCopyEnabled());
+}
+
+TEST(PreferencesStore, MemoryStoreAndLaterRegistrationsWin)
+{
+    PreferencesStore store{QString()};
+    store.registerDefaults({{"ShowTool_Magnify", false}});
+    EXPECT_FALSE(store.boolValue("ShowTool_Magnify"));
+    store.registerDefaults({{"ShowTool_Magnify", true}});
+    EXPECT_TRUE(store.boolValue("ShowTool_Magnify"));
+    store.set("ShowTool_Magnify", false);
+    EXPECT_FALSE(store.boolValue("ShowTool_Magnify"));
+    EXPECT_EQ(store.dictionary("ShowTool_Magnify"), std::nullopt);
+}
