@@ -1,13 +1,15 @@
 #include "Core/Constants.h"
 
+#include "Core/Theme.h"
 #include "Platform/XdgPaths.h"
 
 namespace Constants {
 
 QString bundleIdentifier() { return QStringLiteral("com.pelloquin.app"); }
 
-QString defaultPenColor() { return QStringLiteral("#000000"); }
-QString defaultHighlighterColor() { return QStringLiteral("#FFFF00"); }
+// The theme owns these colours; a change there changes the tool defaults.
+QString defaultPenColor() { return Theme::Colors::penDefault; }
+QString defaultHighlighterColor() { return Theme::Colors::highlighterDefault; }
 
 QString applicationSupportURL() { return XdgPaths::appDataDir(); }
 QString cacheURL() { return applicationSupportURL() + QLatin1Char('/') + cacheDirectoryName; }
