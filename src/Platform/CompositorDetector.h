@@ -1,0 +1,25 @@
+#pragma once
+
+// Whether a compositing manager runs on the display. Without one, windows with
+// an alpha channel show black where they should be clear, so transparent
+// corners must be cut out with a shape instead.
+class CompositorDetector {
+public:
+    virtual ~CompositorDetector() = default;
+    virtual bool isCompositing() const = 0;
+
+    // The detector for the display the application runs on (X11 when the
+    // platform is xcb, else one that answers false).
+    static CompositorDetector& shared();
+};
+
+// Answers whatever the test sets.
+class FakeCompositorDetector : public CompositorDetector {
+public:
+    explicit FakeCompositorDetector(bool compositing = false) : compositing_(compositing) {}
+    bool isCompositing() const override { return compositing_; }
+    void setCompositing(bool compositing) { compositing_ = compositing; }
+
+private:
+    bool compositing_;
+};
