@@ -45,8 +45,11 @@ void Desktop::watchScreen(QScreen* screen)
 
 void Desktop::onScreensChanged()
 {
-    // An output that went away may come back with another id.
-    displayIDCache_.clear();
+    {
+        // An output that went away may come back with another id.
+        std::scoped_lock lock(displayIDCacheMutex_);
+        displayIDCache_.clear();
+    }
     emit screensChanged();
 }
 
@@ -244,6 +247,7 @@ GlobalRect Desktop::frame(const QWindow* window) const
 DisplayID Desktop::displayIDOf(const QScreen* screen) const
 {
     const QString name = screen->name();
+    std::scoped_lock lock(displayIDCacheMutex_);
     if (auto cached = displayIDCache_.constFind(name); cached != displayIDCache_.cend())
         return *cached;
     const DisplayID id = randrOutputID(name, screen->geometry()).value_or(nameDisplayID(name));

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 class QScreen;
@@ -109,6 +110,7 @@ private:
 
     bool live_ = false;
     QList<QtScreen> fakeScreens_;
+    mutable std::mutex displayIDCacheMutex_;
     mutable QHash<QString, DisplayID> displayIDCache_;
     std::optional<GlobalPoint> pointerOverride_;
 };
