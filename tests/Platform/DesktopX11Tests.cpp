@@ -108,3 +108,47 @@ TEST(DesktopX11, SetFramePlacesWindowsAtTheGlobalRectUnderTheWindowManager)
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktop.frame(&window) == GlobalRect(640, 481, 240, 160); }));
     }
 }
+
+TEST(DesktopX11, SplitIntoTwoMonitorsGivesTwoScreensWithTheirOwnIdentifiers)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    Desktop& desktop = Desktop::shared();
+    const DesktopScreen whole = desktop.screens().first();
+    const int width = int(whole.frame.width);
+    const int height = int(whole.frame.height);
+    int changes = 0;
+    const QMetaObject::Connection counting = QObject::connect(&desktop, &Desktop::screensChanged, [&] { ++changes; });
+
+    // Left half keeps the output; the right half is a monitor without one.
+    auto xrandr = [](const QStringList& arguments) {
+        bool ok = false;
+        TestEnvironment::runProgram("xrandr", arguments, &ok);
+        return ok;
+    };
+    const QString half = QString("%1/254x%2/286").arg(width / 2).arg(height);
+    ASSERT_TRUE(xrandr({"--setmonitor", "pelloquin-left", half + "+0+0", whole.name}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "pelloquin-right", half + QString("+%1+0").arg(width / 2), "none"}));
+    const bool split = TestEnvironment::waitFor([&] { return desktop.screens().size() == 2; });
+
+    if (split) {
+        const QList<DesktopScreen> screens = desktop.screens();
+        EXPECT_GT(changes, 0);
+        EXPECT_EQ(screens[0].frame, GlobalRect(0, 0, width / 2, height));
+        EXPECT_EQ(screens[0].displayID, whole.displayID);  // the output's id stays with its monitor
+        EXPECT_EQ(screens[1].frame, GlobalRect(width / 2, 0, width / 2, height));
+        EXPECT_NE(screens[1].displayID, 0u);
+        EXPECT_NE(screens[1].displayID, screens[0].displayID);
+        EXPECT_EQ(desktop.displayIDFor(GlobalPoint{width * 0.75, 10}), screens[1].displayID);
+        EXPECT_EQ(desktop.qtScreen(screens[1].displayID)->name(), "pelloquin-right");
+    }
+
+    // Leave the desktop as the next test expects it.
+    EXPECT_TRUE(xrandr({"--delmonitor", "pelloquin-right"}));
+    EXPECT_TRUE(xrandr({"--delmonitor", "pelloquin-left"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QList<DesktopScreen> screens = desktop.screens();
+        return screens.size() == 1 && screens[0].frame == whole.frame && screens[0].displayID == whole.displayID;
+    }));
+    QObject::disconnect(counting);
+    ASSERT_TRUE(split) << "the X server did not report two monitors";
+}
