@@ -1,0 +1,297 @@
+#include "Cache/CacheManager.h"
+
+#include "Core/Logger.h"
+#include "Platform/AesGcm.h"
+#include "Platform/FileTimes.h"
+#include "Platform/XdgPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QTemporaryFile>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString idString(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// zlib level 1 to 2: a 1920×1080 capture encodes about four times faster than
+// at the default level for a file only a little larger (bench/CacheBench).
+constexpr int cachePngQuality = 80;
+
+// A file in the cache folder that nothing lists ("."-prefixed, no ".json"
+// suffix) until it is renamed into place. Left behind by a crash, it is
+// removed with the cache.
+std::unique_ptr<QTemporaryFile> temporaryBeside(const QString& finalPath)
+{
+    const QFileInfo target(finalPath);
+    auto file = std::make_unique<QTemporaryFile>(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+    file->setAutoRemove(true);
+    if (!file->open())
+        return nullptr;
+    return file;
+}
+
+bool finishFile(QTemporaryFile& file)
+{
+    return file.flush() && fsync(file.handle()) == 0;
+}
+
+// rename(2) replaces the target in one step; QFile::rename refuses to.
+bool moveIntoPlace(QTemporaryFile& file, const QString& target)
+{
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
+}  // namespace
+
+// --- Construction
+
+CacheManager& CacheManager::shared()
+{
+    static CacheManager manager(defaultCacheFolder());
+    return manager;
+}
+
+QString CacheManager::defaultCacheFolder()
+{
+    return XdgPaths::appDataDir() + QStringLiteral("/Cache");
+}
+
+CacheManager::CacheManager(QString cacheFolder)
+    : cacheURL_(std::move(cacheFolder))
+{
+    XdgPaths::ensureUserOnlyDir(cacheURL_);  // a failure shows at the first write, which tries again
+}
+
+CacheManager::~CacheManager()
+{
+    diskQueue_.drain();
+}
+
+void CacheManager::waitForPendingWrites()
+{
+    diskQueue_.drain();
+}
+
+void CacheManager::setWriteFaultForTesting(WriteFault fault)
+{
+    writeFault_ = fault;
+}
+
+// --- The write road
+
+void CacheManager::save(const CaptureMetadata& metadata, const QImage& image, const SymmetricKey& key)
+{
+    const Files files = filesFor(metadata.id);
+    const quint64 generation = setPendingSave(CacheEntry{metadata, image}, true);
+    diskQueue_.async([this, metadata, image, key, files, generation] {
+        writeEntry(metadata, image, key, files, generation);
+    });
+}
+
+CacheManager::Files CacheManager::filesFor(const QUuid& id) const
+{
+    const QString base = cacheURL_ + '/' + idString(id);
+    Files files;
+    files.image = base + (useHEIC_ ? QStringLiteral(".heic") : QStringLiteral(".png"));
+    files.metadata = base + QStringLiteral(".json");
+    files.png = base + QStringLiteral(".png");
+    return files;
+}
+
+// Both files are written to temporary names first and renamed into place only
+// once both are complete, image first. Whatever fails, only the temporary files
+// go: a capture cached earlier under the same identifier stays whole.
+void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& image, const SymmetricKey& key,
+                              const Files& files, quint64 generation)
+{
+    const QString id = idString(metadata.id);
+    XdgPaths::ensureUserOnlyDir(cacheURL_);
+
+    std::unique_ptr<QTemporaryFile> imageFile = temporaryBeside(files.image);
+    bool imageWritten = imageFile && writeFault_ != WriteFault::imageWrite;
+    if (imageWritten) {
+        imageWritten = saveImage(image, *imageFile) && finishFile(*imageFile);
+    }
+    if (!imageWritten) {
+        Logger::shared().warning("Failed to save cache image: " + id);
+        imageFile.reset();
+        removePendingSave(metadata.id, generation);
+        return;
+    }
+    if (writeFault_ == WriteFault::crashAfterImage) {
+        // A dead process cleans up nothing; naming the file keeps it on disk.
+        (void)imageFile->fileName();
+        imageFile->setAutoRemove(false);
+        imageFile.reset();
+        return;
+    }
+
+    QString failure;
+    const QByteArray plaintext = QJsonDocument(metadata.toJson()).toJson(QJsonDocument::Indented);
+    const Result<QByteArray> sealed = AesGcm::seal(plaintext, key);
+    std::unique_ptr<QTemporaryFile> metadataFile;
+    if (!sealed) {
+        failure = sealed.error();
+    } else if (!(metadataFile = temporaryBeside(files.metadata)) || writeFault_ == WriteFault::metadataWrite
+               || metadataFile->write(*sealed) != sealed->size() || !finishFile(*metadataFile)) {
+        failure = metadataFile ? metadataFile->errorString() : QStringLiteral("Cannot create a file in the cache folder.");
+        if (writeFault_ == WriteFault::metadataWrite)
+            failure = QStringLiteral("Simulated write failure.");
+    } else {
+        const bool replacing = QFileInfo::exists(files.metadata);
+        if (!moveIntoPlace(*imageFile, files.image)) {
+            failure = QStringLiteral("Cannot move the image into place.");
+        } else if (!moveIntoPlace(*metadataFile, files.metadata)) {
+            failure = QStringLiteral("Cannot move the record into place.");
+            if (!replacing)
+                QFile::remove(files.image);  // an image no record names is of no use
+        }
+    }
+    if (!failure.isEmpty()) {
+        Logger::shared().error("Failed to save cache metadata: " + failure);
+        imageFile.reset();
+        metadataFile.reset();
+        removePendingSave(metadata.id, generation);
+        return;
+    }
+
+    removePendingSave(metadata.id, generation);
+    Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
+    pruneCache(metadata.id);
+}
+
+bool CacheManager::saveImage(const QImage& image, QIODevice& file)
+{
+    return savePNG(image, file);  // there is no HEIC writer here
+}
+
+bool CacheManager::savePNG(const QImage& image, QIODevice& file)
+{
+    QImageWriter writer(&file, "png");
+    writer.setQuality(cachePngQuality);
+    return writer.write(image);
+}
+
+// Keeps the most recently written captures: newest file first by creation time
+// (modification time where the file system keeps none), ties by name. The
+// capture just written always stays, whatever its file's time says.
+void CacheManager::pruneCache(const QUuid& justWritten)
+{
+    struct Candidate {
+        QString path;
+        QString name;
+        std::optional<std::chrono::nanoseconds> time;
+    };
+    bool listed = false;
+    const QStringList files = metadataFiles(&listed);
+    if (!listed || files.size() <= maximumCachedCaptures)
+        return;
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(files.size()));
+    for (const QString& path : files)
+        candidates.push_back({path, QFileInfo(path).fileName(), FileTimes::birthOrModificationTime(path)});
+    const QString keep = idString(justWritten) + QStringLiteral(".json");
+    std::sort(candidates.begin(), candidates.end(), [&keep](const Candidate& a, const Candidate& b) {
+        if ((a.name == keep) != (b.name == keep))
+            return a.name == keep;
+        if (a.time != b.time)
+            return a.time > b.time;  // an unknown time sorts last
+        return a.name < b.name;
+    });
+    for (size_t index = maximumCachedCaptures; index < candidates.size(); ++index) {
+        const QString base = candidates[index].path.chopped(int(strlen(".json")));
+        QFile::remove(candidates[index].path);
+        QFile::remove(base + QStringLiteral(".heic"));
+        QFile::remove(base + QStringLiteral(".png"));
+    }
+}
+
+// --- State
+
+quint64 CacheManager::setPendingSave(const CacheEntry& entry, bool isLastClosed)
+{
+    return withStateLock([&] {
+        const quint64 generation = nextGeneration_++;
+        pendingSaves_.insert(entry.metadata.id, PendingSave{entry, generation});
+        if (isLastClosed)
+            lastClosedID_ = entry.metadata.id;
+        return generation;
+    });
+}
+
+// Only the write that registered the entry may remove it: a capture saved
+// again while its earlier write ran keeps its newer entry until that is written.
+void CacheManager::removePendingSave(const QUuid& id, quint64 generation)
+{
+    withStateLock([&] {
+        auto found = pendingSaves_.find(id);
+        if (found != pendingSaves_.end() && found->generation == generation)
+            pendingSaves_.erase(found);
+    });
+}
+
+std::optional<CacheEntry> CacheManager::pendingSave(const QUuid& id)
+{
+    return withStateLock([&]() -> std::optional<CacheEntry> {
+        auto found = pendingSaves_.constFind(id);
+        if (found == pendingSaves_.constEnd())
+            return std::nullopt;
+        return found->entry;
+    });
+}
+
+QList<CacheEntry> CacheManager::pendingSavesSnapshot()
+{
+    return withStateLock([&] {
+        QList<CacheEntry> entries;
+        entries.reserve(pendingSaves_.size());
+        for (const PendingSave& pending : std::as_const(pendingSaves_))
+            entries.append(pending.entry);
+        return entries;
+    });
+}
+
+std::optional<CacheEntry> CacheManager::consumePendingLastClosed()
+{
+    return withStateLock([&]() -> std::optional<CacheEntry> {
+        if (!lastClosedID_)
+            return std::nullopt;
+        auto found = pendingSaves_.constFind(*lastClosedID_);
+        if (found == pendingSaves_.constEnd())
+            return std::nullopt;
+        lastClosedID_.reset();
+        return found->entry;
+    });
+}
+
+std::optional<QUuid> CacheManager::currentLastClosedID()
+{
+    return withStateLock([&] { return lastClosedID_; });
+}
+
+void CacheManager::clearLastClosedID(const QUuid& id)
+{
+    withStateLock([&] {
+        if (lastClosedID_ == id)
+            lastClosedID_.reset();
+    });
+}
+
+void CacheManager::performDiskSync(const std::function<void()>& body)
+{
+    diskQueue_.sync(body);  // inline when already on the disk queue
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Cache/CacheEntry.h"
+#include "Core/Result.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/SymmetricKey.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// The on-disk cache of closed captures. Each capture is two files in one flat,
+// user-only folder: U.png, the image, and U.json, its record sealed with
+// AES-GCM under a key that every call which writes or opens a record brings
+// along (the cache never keeps one). Writes run on one serial disk queue;
+// until a write has finished, the capture is served from memory.
+//
+// All public calls but clearAll() return without waiting for the disk queue.
+class CacheManager {
+public:
+    static constexpr int maximumCachedCaptures = 50;
+
+    // The program's cache, in the data folder's "Cache" folder.
+    static CacheManager& shared();
+    static QString defaultCacheFolder();
+
+    explicit CacheManager(QString cacheFolder);
+    ~CacheManager();  // finishes every queued write first
+
+    CacheManager(const CacheManager&) = delete;
+    CacheManager& operator=(const CacheManager&) = delete;
+
+    const QString& cacheURL() const { return cacheURL_; }
+
+    // --- Writing (CacheManager.cpp)
+    // Registers the capture as pending and as the last closed one, queues its
+    // disk write and returns at once. Failures are logged, never reported.
+    void save(const CaptureMetadata& metadata, const QImage& image, const SymmetricKey& key);
+
+    // --- Reading (CacheManager+Reads.cpp)
+    std::optional<CacheEntry> restoreLastClosed(const SymmetricKey& key);
+    std::optional<CacheEntry> restore(const QUuid& id, const SymmetricKey& key);
+    // Records of pending and cached captures, newest capture time first. Not
+    // de-duplicated: a capture whose write ends during the call may be listed
+    // twice, so callers skip identifiers they have already opened.
+    QList<CaptureMetadata> getAllCachedMetadata(const SymmetricKey& key);
+    std::optional<QImage> getCachedImage(const QUuid& id);
+    QList<CacheEntry> getAllCachedEntries(const SymmetricKey& key);
+    bool hasAnyCachedEntries();
+    qint64 getCacheSize();
+    int getCacheEntryCount();
+    void cleanup() {}
+
+    // --- Clearing (CacheManager+Reads.cpp)
+    // Waits for every write queued before it, then empties the folder.
+    void clearAll();
+
+    // Waits until every queued write has finished (quitting, tests, benchmarks).
+    void waitForPendingWrites();
+
+    // Stops a write at a chosen step, as a full disk or a crash would.
+    enum class WriteFault { none, imageWrite, metadataWrite, crashAfterImage };
+    void setWriteFaultForTesting(WriteFault fault);
+    // Lets a test hold the disk queue to observe a write in progress.
+    SerialQueue& diskQueueForTesting() { return diskQueue_; }
+
+private:
+    struct PendingSave {
+        CacheEntry entry;
+        quint64 generation = 0;
+    };
+    struct Files {
+        QString image;     // U.png (U.heic while useHEIC)
+        QString metadata;  // U.json
+        QString png;       // U.png
+    };
+
+    // State, always under stateLock_ (CacheManager.cpp)
+    template <typename Body>
+    auto withStateLock(Body&& body)
+    {
+        std::scoped_lock lock(stateLock_);
+        return body();
+    }
+    quint64 setPendingSave(const CacheEntry& entry, bool isLastClosed);
+    void removePendingSave(const QUuid& id, quint64 generation);
+    std::optional<CacheEntry> pendingSave(const QUuid& id);
+    QList<CacheEntry> pendingSavesSnapshot();
+    std::optional<CacheEntry> consumePendingLastClosed();
+    std::optional<QUuid> currentLastClosedID();
+    void clearLastClosedID(const QUuid& id);
+    void performDiskSync(const std::function<void()>& body);
+
+    // Disk work (CacheManager.cpp)
+    Files filesFor(const QUuid& id) const;
+    void writeEntry(const CaptureMetadata& metadata, const QImage& image, const SymmetricKey& key,
+                    const Files& files, quint64 generation);
+    bool saveImage(const QImage& image, QIODevice& file);
+    bool savePNG(const QImage& image, QIODevice& file);
+    void pruneCache(const QUuid& justWritten);
+
+    // Reading helpers (CacheManager+Reads.cpp)
+    Result<CaptureMetadata> openMetadata(const QString& path, const SymmetricKey& key) const;
+    QString locateImage(const QUuid& id) const;
+    std::optional<CacheEntry> getMostRecentEntry(const SymmetricKey& key);
+    QList<QPair<QUuid, QDateTime>> getAllEntries(const SymmetricKey& key);
+    QStringList metadataFiles(bool* listed = nullptr) const;
+
+    const QString cacheURL_;
+    const bool useHEIC_ = false;
+    std::mutex stateLock_;
+    QHash<QUuid, PendingSave> pendingSaves_;
+    std::optional<QUuid> lastClosedID_;
+    quint64 nextGeneration_ = 1;
+    std::atomic<WriteFault> writeFault_{WriteFault::none};
+    // Last member: destroyed first, so queued writes finish while the rest of
+    // the manager still exists.
+    SerialQueue diskQueue_{QStringLiteral("com.pelloquin.cache.disk")};
+};

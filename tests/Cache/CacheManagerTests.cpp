@@ -1,0 +1,320 @@
+#include "Cache/CacheManager.h"
+
+#include "Platform/AesGcm.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+CaptureMetadata record(int secondsAfterNoon, QList<Stroke> strokes = {})
+{
+    CaptureMetadata metadata;
+    metadata.id = QUuid::createUuid();
+    metadata.timestamp = QDateTime(QDate(2026, 5, 1), QTime(12, 0), QTimeZone::utc()).addSecs(secondsAfterNoon);
+    metadata.annotations = std::move(strokes);
+    return metadata;
+}
+
+QList<Stroke> someStrokes()
+{
+    return {Stroke::line(ToolType::pen, {{0.1, 0.2}, {0.5, 0.6}}, CodableColor(1, 0, 0, 1), 6, 0.8),
+            Stroke::line(ToolType::highlighter, {{0.3, 0.3}}, CodableColor(1, 1, 0, 0.5), 12, 0.4),
+            Stroke::textLike(ToolType::text, {0.25, 0.75}, CodableColor(0, 0, 1, 1), QStringLiteral("Größe ✓"))};
+}
+
+// Opaque pattern with a few translucent pixels, so alpha must survive too.
+QImage captureImage(int seed = 0)
+{
+    QImage image = TestEnvironment::patternImage(64, 40, seed);
+    image.setPixel(3, 4, qRgba(10, 20, 30, 40));
+    image.setPixel(60, 39, qRgba(200, 100, 0, 128));
+    return image;
+}
+
+// Records compare by their stored form: what the cache promises to give back.
+bool sameRecord(const CaptureMetadata& a, const CaptureMetadata& b)
+{
+    return a.toJson() == b.toJson();
+}
+
+bool samePixels(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString idString(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Holds the disk queue until released, so a test sees a write before it runs.
+class QueueHold {
+public:
+    explicit QueueHold(SerialQueue& queue)
+    {
+        auto released = release_.get_future().share();
+        queue.async([released] { released.wait(); });
+    }
+    ~QueueHold() { release(); }
+    void release()
+    {
+        if (!done_)
+            release_.set_value();
+        done_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    bool done_ = false;
+};
+
+class CacheManagerTests : public ::testing::Test {
+protected:
+    QString folder() const { return root.path() + "/Cache"; }
+    std::unique_ptr<CacheManager> relaunch() { return std::make_unique<CacheManager>(folder()); }
+    QStringList filesInFolder() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir root;
+    SymmetricKey key = SymmetricKey::generate();
+    std::unique_ptr<CacheManager> cache = std::make_unique<CacheManager>(folder());
+};
+
+}  // namespace
+
+TEST_F(CacheManagerTests, ClosedCaptureComesBackFromMemoryAndLaterFromDiskBitForBit)
+{
+    const CaptureMetadata metadata = record(0, someStrokes());
+    const QImage image = captureImage();
+    {
+        QueueHold hold(cache->diskQueueForTesting());
+        cache->save(metadata, image, key);
+        EXPECT_TRUE(cache->hasAnyCachedEntries());
+        const auto fromMemory = cache->restoreLastClosed(key);
+        ASSERT_TRUE(fromMemory);
+        EXPECT_TRUE(sameRecord(fromMemory->metadata, metadata));
+        EXPECT_EQ(fromMemory->image, image);
+        EXPECT_TRUE(filesInFolder().isEmpty()) << "read went to disk before the write";
+        EXPECT_FALSE(cache->restoreLastClosed(key)->metadata.id.isNull());  // pending entry still serves
+    }
+    cache->waitForPendingWrites();
+    const QString name = idString(metadata.id);
+    EXPECT_EQ(filesInFolder(), QStringList({name + ".json", name + ".png"}));
+    EXPECT_EQ(QFileInfo(folder()).permissions() & 0x0077, 0) << "cache folder readable by others";
+
+    // The record on disk is sealed: no readable identifier or text in it.
+    QFile sealed(folder() + '/' + name + ".json");
+    ASSERT_TRUE(sealed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sealed.readAll();
+    EXPECT_FALSE(bytes.contains(name.toLatin1()));
+    const auto plaintext = AesGcm::open(bytes, key);
+    ASSERT_TRUE(plaintext);
+    EXPECT_TRUE(plaintext->contains("\n")) << "record is written pretty-printed";
+
+    auto nextLaunch = relaunch();
+    const auto fromDisk = nextLaunch->restoreLastClosed(key);
+    ASSERT_TRUE(fromDisk);
+    EXPECT_TRUE(sameRecord(fromDisk->metadata, metadata));
+    EXPECT_EQ(fromDisk->metadata.annotations.size(), 3);
+    EXPECT_TRUE(samePixels(fromDisk->image, image));
+    // Restoring keeps the files, so the capture can come back again.
+    EXPECT_TRUE(nextLaunch->restore(metadata.id, key));
+    EXPECT_EQ(nextLaunch->getCacheEntryCount(), 1);
+}
+
+TEST_F(CacheManagerTests, ListsNewestFirstAndRestoresTheNewestAfterALaunch)
+{
+    EXPECT_FALSE(cache->hasAnyCachedEntries());
+    EXPECT_FALSE(cache->restoreLastClosed(key));
+    EXPECT_TRUE(cache->getAllCachedMetadata(key).isEmpty());
+
+    const CaptureMetadata middle = record(60), newest = record(120), oldest = record(0);
+    for (const CaptureMetadata& metadata : {middle, newest, oldest})
+        cache->save(metadata, captureImage(int(metadata.timestamp.time().minute())), key);
+    cache->waitForPendingWrites();
+
+    auto nextLaunch = relaunch();
+    QList<QUuid> listed;
+    for (const CaptureMetadata& metadata : nextLaunch->getAllCachedMetadata(key))
+        listed.append(metadata.id);
+    EXPECT_EQ(listed, QList<QUuid>({newest.id, middle.id, oldest.id}));
+    EXPECT_EQ(nextLaunch->getAllCachedEntries(key).size(), 3);
+    EXPECT_EQ(nextLaunch->restoreLastClosed(key)->metadata.id, newest.id);
+    // Closed last in the first run, but that memory does not survive a launch.
+    EXPECT_EQ(cache->restoreLastClosed(key)->metadata.id, oldest.id);
+    EXPECT_GT(nextLaunch->getCacheSize(), 0);
+}
+
+TEST_F(CacheManagerTests, RecordsSealedUnderAnotherKeyOrAlteredAreSkipped)
+{
+    const CaptureMetadata good = record(0), foreign = record(10), altered = record(20);
+    cache->save(good, captureImage(1), key);
+    cache->save(foreign, captureImage(2), SymmetricKey::generate());
+    cache->save(altered, captureImage(3), key);
+    cache->waitForPendingWrites();
+
+    QFile file(folder() + '/' + idString(altered.id) + ".json");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    auto nextLaunch = relaunch();
+    const auto listed = nextLaunch->getAllCachedMetadata(key);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().id, good.id);
+    EXPECT_FALSE(nextLaunch->restore(foreign.id, key));
+    EXPECT_FALSE(nextLaunch->restore(altered.id, key));
+    EXPECT_TRUE(nextLaunch->restore(good.id, key));
+    EXPECT_TRUE(nextLaunch->hasAnyCachedEntries());
+    EXPECT_EQ(nextLaunch->getCacheEntryCount(), 3);
+}
+
+// A write that fails, or a crash half-way, must leave the capture cached
+// earlier under the same identifier whole, and leave no readable debris.
+TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
+{
+    using Fault = CacheManager::WriteFault;
+    for (const Fault fault : {Fault::imageWrite, Fault::metadataWrite, Fault::crashAfterImage}) {
+        SCOPED_TRACE(int(fault));
+        cache->clearAll();
+        CaptureMetadata first = record(0, someStrokes());
+        const QImage firstImage = captureImage(5);
+        cache->save(first, firstImage, key);
+        cache->waitForPendingWrites();
+
+        CaptureMetadata second = first;  // the same capture, restored, edited and closed again
+        second.annotations.removeLast();
+        cache->setWriteFaultForTesting(fault);
+        cache->save(second, captureImage(9), key);
+        cache->waitForPendingWrites();
+        cache->setWriteFaultForTesting(Fault::none);
+
+        auto nextLaunch = relaunch();
+        const auto restored = nextLaunch->restore(first.id, key);
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(sameRecord(restored->metadata, first));
+        EXPECT_TRUE(samePixels(restored->image, firstImage));
+        EXPECT_EQ(nextLaunch->getAllCachedMetadata(key).size(), 1);
+
+        const QStringList visible = QDir(folder()).entryList(QDir::Files);
+        EXPECT_EQ(visible.size(), 2) << visible.join(", ").toStdString();
+        const int hidden = int(filesInFolder().size() - visible.size());
+        EXPECT_EQ(hidden, fault == Fault::crashAfterImage ? 1 : 0) << "temporary files";
+    }
+    cache->clearAll();
+    EXPECT_TRUE(filesInFolder().isEmpty());
+}
+
+TEST_F(CacheManagerTests, RestoreLastClosedFallsBackToTheNewestCaptureAfterAFailedWrite)
+{
+    const CaptureMetadata kept = record(30);
+    cache->save(kept, captureImage(1), key);
+    cache->waitForPendingWrites();
+
+    cache->setWriteFaultForTesting(CacheManager::WriteFault::imageWrite);
+    const CaptureMetadata lost = record(60);
+    cache->save(lost, captureImage(2), key);
+    cache->waitForPendingWrites();
+
+    EXPECT_FALSE(cache->restore(lost.id, key));
+    const auto restored = cache->restoreLastClosed(key);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->metadata.id, kept.id);
+}
+
+TEST_F(CacheManagerTests, EarlierWriteOfARecapturedIdentifierLeavesItsNewerPendingEntry)
+{
+    const CaptureMetadata first = record(0, someStrokes());
+    CaptureMetadata second = first;
+    second.annotations.clear();
+
+    auto holdFirst = std::make_unique<QueueHold>(cache->diskQueueForTesting());
+    cache->save(first, captureImage(1), key);
+    QueueHold holdSecond(cache->diskQueueForTesting());  // queued between the two writes
+    cache->save(second, captureImage(2), key);
+    holdFirst->release();
+
+    const QString metadataPath = folder() + '/' + idString(first.id) + ".json";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return QFileInfo::exists(metadataPath); }));
+    // The first write has finished; the disk holds the older version, so the
+    // newer one must still come from memory.
+    const auto restored = cache->restore(first.id, key);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(sameRecord(restored->metadata, second));
+    EXPECT_TRUE(samePixels(restored->image, captureImage(2)));
+
+    holdSecond.release();
+    cache->waitForPendingWrites();
+    EXPECT_TRUE(sameRecord(relaunch()->restore(first.id, key)->metadata, second));
+}
+
+TEST_F(CacheManagerTests, FiftyOneWritesKeepTheFiftyWrittenLast)
+{
+    QList<QUuid> written;
+    const QImage image = captureImage();
+    for (int index = 0; index < CacheManager::maximumCachedCaptures + 1; ++index) {
+        // Capture times run backwards: pruning goes by when a file was written.
+        const CaptureMetadata metadata = record(1000 - index);
+        written.append(metadata.id);
+        cache->save(metadata, image, key);
+        cache->waitForPendingWrites();
+    }
+    EXPECT_EQ(cache->getCacheEntryCount(), 50);
+    EXPECT_EQ(QDir(folder()).entryList({"*.png"}, QDir::Files).size(), 50);
+    const QString first = idString(written.first());
+    EXPECT_FALSE(QFileInfo::exists(folder() + '/' + first + ".json"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + '/' + first + ".png"));
+    for (qsizetype index = 1; index < written.size(); ++index)
+        EXPECT_TRUE(QFileInfo::exists(folder() + '/' + idString(written[index]) + ".json")) << index;
+}
+
+TEST_F(CacheManagerTests, ClearingWaitsForQueuedWritesAndNeverFollowsLinksOut)
+{
+    QTemporaryDir outside;
+    QFile precious(outside.path() + "/precious.txt");
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("keep me");
+    precious.close();
+    QDir().mkpath(outside.path() + "/folder");
+    QFile::copy(precious.fileName(), outside.path() + "/folder/inner.txt");
+
+    cache->save(record(0), captureImage(), key);
+    cache->waitForPendingWrites();
+    QDir().mkpath(folder() + "/stray/deeper");
+    QFile::copy(precious.fileName(), folder() + "/stray/deeper/file.txt");
+    ASSERT_TRUE(QFile::link(outside.path() + "/folder", folder() + "/linked-folder"));
+    ASSERT_TRUE(QFile::link(precious.fileName(), folder() + "/linked-file.json"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/folder", folder() + "/stray/deeper/link"));
+
+    for (int index = 0; index < 3; ++index)
+        cache->save(record(index), captureImage(index), key);
+    cache->clearAll();  // without waiting first: the queued writes come before it
+
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(cache->hasAnyCachedEntries());
+    EXPECT_FALSE(cache->restoreLastClosed(key));
+    EXPECT_TRUE(QFileInfo::exists(precious.fileName()));
+    EXPECT_TRUE(QFileInfo::exists(outside.path() + "/folder/inner.txt"));
+}
+
+TEST_F(CacheManagerTests, CacheFolderRemovedWhileRunningIsMadeAgain)
+{
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    const CaptureMetadata metadata = record(0);
+    cache->save(metadata, captureImage(), key);
+    cache->waitForPendingWrites();
+    EXPECT_TRUE(relaunch()->restore(metadata.id, key));
+}
