@@ -140,11 +140,14 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         return;
     }
 
-    QString failure;
+    // A number JSON cannot hold would make a record that never reads back.
+    QString failure = metadata.encodingError();
     const QByteArray plaintext = QJsonDocument(metadata.toJson()).toJson(QJsonDocument::Indented);
     const Result<QByteArray> sealed = AesGcm::seal(plaintext, key);
     std::unique_ptr<QTemporaryFile> metadataFile;
-    if (!sealed) {
+    if (!failure.isEmpty()) {
+        // reported below, before anything replaces the earlier version
+    } else if (!sealed) {
         failure = sealed.error();
     } else if (!(metadataFile = temporaryBeside(files.metadata)) || writeFault_ == WriteFault::metadataWrite
                || metadataFile->write(*sealed) != sealed->size() || !finishFile(*metadataFile)) {

@@ -16,11 +16,9 @@ namespace {
 
 CaptureMetadata record(int secondsAfterNoon, QList<Stroke> strokes = {})
 {
-    CaptureMetadata metadata;
-    metadata.id = QUuid::createUuid();
-    metadata.timestamp = QDateTime(QDate(2026, 5, 1), QTime(12, 0), QTimeZone::utc()).addSecs(secondsAfterNoon);
-    metadata.annotations = std::move(strokes);
-    return metadata;
+    return CaptureMetadata(QUuid::createUuid(), GlobalRect(100, 200, 64, 40), 7,
+                           QDateTime(QDate(2026, 5, 1), QTime(12, 0), QTimeZone::utc()).addSecs(secondsAfterNoon),
+                           1.5, 2.0, std::nullopt, std::move(strokes));
 }
 
 QList<Stroke> someStrokes()
