@@ -1,5 +1,6 @@
 #include "Cache/CacheManager.h"
 
+#include "Core/Logger.h"
 #include "Platform/AesGcm.h"
 #include "support/TestEnvironment.h"
 
@@ -41,6 +42,13 @@ QImage captureImage(int seed = 0)
 bool sameRecord(const CaptureMetadata& a, const CaptureMetadata& b)
 {
     return a.toJson() == b.toJson();
+}
+
+QString logText()
+{
+    Logger::shared().waitForPendingWrites();
+    QFile file(Logger::shared().getLogFileURL());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 bool samePixels(const QImage& a, const QImage& b)
@@ -177,6 +185,10 @@ TEST_F(CacheManagerTests, RecordsSealedUnderAnotherKeyOrAlteredAreSkipped)
     EXPECT_FALSE(nextLaunch->restore(altered.id, key));
     EXPECT_TRUE(nextLaunch->restore(good.id, key));
     EXPECT_TRUE(nextLaunch->hasAnyCachedEntries());
+    const QString log = logText();
+    for (const QUuid& id : {foreign.id, altered.id})
+        EXPECT_TRUE(log.contains("Failed to restore cache entry " + idString(id) + ": Authentication failed"))
+            << log.toStdString();
     EXPECT_EQ(nextLaunch->getCacheEntryCount(), 3);
 }
 
