@@ -1,0 +1,213 @@
+#include "Core/LanguageManager.h"
+
+#include "Core/AppNotifications.h"
+#include "Core/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace {
+
+const QString systemCode = QStringLiteral("system");
+const QString englishCode = QStringLiteral("en");
+
+QList<LanguageManager::Language> languageChoices()
+{
+    return {
+        {systemCode, QStringLiteral("System Default")},
+        {QStringLiteral("ar"), QStringLiteral("العربية (Arabic)")},
+        {QStringLiteral("zh-Hans"), QStringLiteral("简体中文 (Chinese Simplified)")},
+        {englishCode, QStringLiteral("English")},
+        {QStringLiteral("fr"), QStringLiteral("Français (French)")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch (German)")},
+        {QStringLiteral("hi"), QStringLiteral("हिन्दी (Hindi)")},
+        {QStringLiteral("ja"), QStringLiteral("日本語 (Japanese)")},
+        {QStringLiteral("pt"), QStringLiteral("Português (Portuguese)")},
+        {QStringLiteral("ru"), QStringLiteral("Русский (Russian)")},
+        {QStringLiteral("es"), QStringLiteral("Español (Spanish)")},
+    };
+}
+
+// "fr_FR.UTF-8@euro" -> "fr-FR"
+QString normalisedTag(QString tag)
+{
+    tag = tag.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    tag.replace(QLatin1Char('_'), QLatin1Char('-'));
+    return tag.trimmed();
+}
+
+bool sameLanguage(const QLocale& preferred, const QLocale& candidate)
+{
+    if (preferred.language() != candidate.language())
+        return false;
+    // Simplified and Traditional Chinese are different tables, not variants.
+    if (preferred.language() == QLocale::Chinese)
+        return preferred.script() == candidate.script();
+    return true;
+}
+
+}  // namespace
+
+LanguageManager& LanguageManager::shared()
+{
+    static LanguageManager* instance = new LanguageManager(AppSettings::shared());  // lives until exit
+    return *instance;
+}
+
+LanguageManager::LanguageManager(AppSettings& settings, QString tablesDir,
+                                 std::function<QStringList()> preferredLanguages, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_tablesDir(std::move(tablesDir))
+    , m_preferredLanguages(preferredLanguages ? std::move(preferredLanguages) : &systemPreferredLanguages)
+    , m_availableLanguages(languageChoices())
+{
+    loadBundle(currentLanguageCode());
+    if (auto* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+LanguageManager::~LanguageManager()
+{
+    if (auto* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+QString LanguageManager::currentLanguageCode() const
+{
+    return m_settings.appLanguage();
+}
+
+void LanguageManager::setCurrentLanguageCode(const QString& code)
+{
+    m_settings.setAppLanguage(code);
+    setAppleLanguages(code);
+    loadBundle(code);
+    emit AppNotifications::shared().languageChanged();
+}
+
+QString LanguageManager::string(const QString& key) const
+{
+    if (m_bundle) {
+        const QString text = m_bundle->texts.value(key, key);
+        if (text != key)
+            return text;
+    }
+    if (!m_english)
+        m_english = openTable(englishCode);
+    if (*m_english) {
+        const QString text = (*m_english)->texts.value(key, key);
+        if (text != key)
+            return text;
+    }
+    return key;
+}
+
+std::optional<QString> LanguageManager::loadedTableCode() const
+{
+    if (!m_bundle)
+        return std::nullopt;
+    return m_bundle->code;
+}
+
+QStringList LanguageManager::systemPreferredLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
+
+bool LanguageManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance())
+        systemLocaleDidChange();
+    return QObject::eventFilter(watched, event);
+}
+
+void LanguageManager::systemLocaleDidChange()
+{
+    if (currentLanguageCode() != systemCode)
+        return;
+    loadBundle(systemCode);
+    emit AppNotifications::shared().languageChanged();
+}
+
+void LanguageManager::loadBundle(const QString& code)
+{
+    std::optional<QString> wanted;
+    if (code == systemCode)
+        wanted = bestSystemMatch();
+    else if (isAvailable(code))
+        wanted = code;
+    // A stored code outside the list (edited preferences, an old version's
+    // value, a path) never names a file to open: it reads English.
+
+    if (wanted) {
+        if (auto table = openTable(*wanted)) {
+            m_bundle = std::move(table);
+            return;
+        }
+    }
+    m_bundle = openTable(englishCode);
+}
+
+void LanguageManager::setAppleLanguages(const QString& code)
+{
+    if (code == systemCode)
+        m_settings.removeObject(AppPreferenceKey::appleLanguages);
+    else
+        m_settings.set(QStringList{code}, AppPreferenceKey::appleLanguages);
+    // The store writes every change to disk at once: nothing to flush.
+}
+
+std::optional<LanguageManager::LoadedTable> LanguageManager::openTable(const QString& code) const
+{
+    QFile file(m_tablesDir + QLatin1Char('/') + code + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    LoadedTable table{code, {}};
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.value().isString())
+            table.texts.insert(it.key(), it.value().toString());
+    return table;
+}
+
+std::optional<QString> LanguageManager::bestSystemMatch() const
+{
+    QStringList codes;
+    for (const Language& language : m_availableLanguages)
+        if (language.code != systemCode)
+            codes << language.code;
+
+    for (const QString& preference : m_preferredLanguages()) {
+        const QString tag = normalisedTag(preference);
+        if (tag.isEmpty())
+            continue;
+        for (const QString& code : codes)
+            if (tag.compare(code, Qt::CaseInsensitive) == 0)
+                return code;
+        const QLocale preferred(tag);
+        if (preferred.language() == QLocale::C || preferred.language() == QLocale::AnyLanguage)
+            continue;
+        for (const QString& code : codes)
+            if (sameLanguage(preferred, QLocale(code)))
+                return code;
+    }
+    return std::nullopt;
+}
+
+bool LanguageManager::isAvailable(const QString& code) const
+{
+    if (code == systemCode)
+        return false;
+    for (const Language& language : m_availableLanguages)
+        if (language.code == code)
+            return true;
+    return false;
+}

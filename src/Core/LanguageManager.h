@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class AppSettings;
+
+// The one source of user-interface texts. A text is looked up by key in the
+// table of the chosen language, then in the English table, and is the key
+// itself when no table has it.
+//
+// Tables are flat JSON objects of key to text, one per language code, in
+// `tablesDir` (the resources' ":/strings/<code>.json" in the program). Texts
+// that take arguments use Qt's %1, %2 placeholders: fill them with
+// QString::arg, e.g. `string("status_selected_count_format").arg(n).arg(total)`.
+//
+// Main thread only.
+class LanguageManager : public QObject {
+    Q_OBJECT
+public:
+    struct Language {
+        QString code;  // "system" follows the system's preferred languages
+        QString name;  // in the language itself, with its English name
+        bool operator==(const Language&) const = default;
+    };
+
+    static LanguageManager& shared();
+
+    // `preferredLanguages` reports the user's preferred languages, most
+    // preferred first (default: the system's, see systemPreferredLanguages).
+    explicit LanguageManager(AppSettings& settings,
+                             QString tablesDir = QStringLiteral(":/strings"),
+                             std::function<QStringList()> preferredLanguages = {},
+                             QObject* parent = nullptr);
+    ~LanguageManager() override;
+
+    // The eleven choices of the language pop-up, "system" first.
+    const QList<Language>& availableLanguages() const { return m_availableLanguages; }
+
+    // The stored choice ("AppLanguage"), "system" when none.
+    QString currentLanguageCode() const;
+    // Stores the choice, records it for the next launch ("AppleLanguages"),
+    // loads its table and emits AppNotifications::languageChanged, always,
+    // even when the code is the current one.
+    void setCurrentLanguageCode(const QString& code);
+    void setLanguage(const QString& code) { setCurrentLanguageCode(code); }
+
+    // Never fails: at worst the key itself.
+    QString string(const QString& key) const;
+
+    // The code of the table in use before English, or nothing when the
+    // lookups go straight to English (or to the key).
+    std::optional<QString> loadedTableCode() const;
+
+    // The user's preferred languages as BCP 47 tags, most preferred first,
+    // from the locale environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+    static QStringList systemPreferredLanguages();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using Table = QHash<QString, QString>;
+    struct LoadedTable {
+        QString code;
+        Table texts;
+    };
+
+    void systemLocaleDidChange();
+    void loadBundle(const QString& code);
+    void setAppleLanguages(const QString& code);
+
+    std::optional<LoadedTable> openTable(const QString& code) const;
+    std::optional<QString> bestSystemMatch() const;
+    bool isAvailable(const QString& code) const;
+
+    AppSettings& m_settings;
+    const QString m_tablesDir;
+    const std::function<QStringList()> m_preferredLanguages;
+    const QList<Language> m_availableLanguages;
+    std::optional<LoadedTable> m_bundle;
+    mutable std::optional<std::optional<LoadedTable>> m_english;  // opened on first need
+};

@@ -1,0 +1,120 @@
+#include "Utilities/MDMManager.h"
+
+#include "Core/Logger.h"
+#include "Platform/PreferencesStore.h"
+#include "Platform/XdgPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+MDMManager& MDMManager::shared()
+{
+    static MDMManager* instance = new MDMManager(PreferencesStore::shared(), XdgPaths::configDirs());
+    return *instance;
+}
+
+MDMManager::MDMManager(PreferencesStore& store, const QStringList& configDirs)
+    : m_store(store)
+{
+    loadManagedConfiguration(configDirs);
+}
+
+QString MDMManager::managedFileName()
+{
+    return QStringLiteral("MorrowFell/Pelloquin/managed.json");
+}
+
+QString MDMManager::mirroredKey(const QString& managedKey)
+{
+    return mdmDomain + QLatin1Char('.') + managedKey;
+}
+
+void MDMManager::loadManagedConfiguration(const QStringList& configDirs)
+{
+    QString path;
+    for (const QString& dir : configDirs) {
+        const QString candidate = QDir(dir).filePath(managedFileName());
+        if (!dir.isEmpty() && QFileInfo(candidate).isFile()) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.isEmpty())
+        return;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Logger::shared().warning(QStringLiteral("Ignoring managed configuration %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        const QString reason = error.error != QJsonParseError::NoError
+            ? QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)
+            : QStringLiteral("not a JSON object");
+        // Half a policy could silently lift a restriction, so none of it is used.
+        Logger::shared().warning(QStringLiteral("Ignoring malformed managed configuration %1: %2").arg(path, reason));
+        return;
+    }
+
+    const QVariantMap entries = document.object().toVariantMap();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it.value().isNull())
+            continue;  // JSON null has no stored form; a missing value reads as unset anyway
+        m_store.set(mirroredKey(it.key()), it.value());
+    }
+    Logger::shared().info(QStringLiteral("Loaded MDM configuration"));
+}
+
+bool MDMManager::flag(const QString& managedKey) const
+{
+    return m_store.boolValue(mirroredKey(managedKey));
+}
+
+bool MDMManager::isExportDisabled() const { return flag(Keys::disableExport); }
+bool MDMManager::isCopyDisabled() const { return flag(Keys::disableCopy); }
+bool MDMManager::areAnnotationsDisabled() const { return flag(Keys::disableAnnotations); }
+bool MDMManager::isAuditLoggingRequired() const { return flag(Keys::auditLoggingRequired); }
+bool MDMManager::isWatermarkEnforced() const { return flag(Keys::enforceWatermark); }
+bool MDMManager::isOCRDisabled() const { return flag(Keys::disableOCR); }
+
+qint64 MDMManager::maxCacheAgeDays() const
+{
+    const qint64 days = m_store.integer(mirroredKey(Keys::maxCacheAgeDays));
+    return days < 1 ? 2 : days;
+}
+
+QStringList MDMManager::allowedExportFormats() const
+{
+    return m_store.stringList(mirroredKey(Keys::allowedExportFormats)).value_or(QStringList());
+}
+
+std::optional<QString> MDMManager::watermarkText() const
+{
+    return m_store.string(mirroredKey(Keys::watermarkText));
+}
+
+bool MDMManager::isActionAllowed(MDMAction action) const
+{
+    switch (action) {
+    case MDMAction::export_:
+        return !isExportDisabled();
+    case MDMAction::copy:
+        return !isCopyDisabled();
+    case MDMAction::annotate:
+        return !areAnnotationsDisabled();
+    case MDMAction::ocr:
+        return !isOCRDisabled();
+    }
+    return true;
+}
+
+bool MDMManager::isExportFormatAllowed(const QString& format) const
+{
+    const QStringList allowed = allowedExportFormats();
+    return allowed.isEmpty() || allowed.contains(format.toUpper());
+}

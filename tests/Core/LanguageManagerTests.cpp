@@ -1,0 +1,177 @@
+#include "Core/AppNotifications.h"
+#include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
+#include "Platform/PreferencesStore.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Tables with distinct texts, so a lookup shows which table answered.
+class LanguageManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeTable("en", {{"greeting", "Hello"}, {"only_en", "English only"}, {"same", "Same in English"}});
+        writeTable("fr", {{"greeting", "Bonjour"}, {"same", "same"}});
+        writeTable("de", {{"greeting", "Hallo"}});
+        writeTable("zh-Hans", {{"greeting", "你好"}});
+        // Never a usable language, whatever the preferences say.
+        writeTable("xx", {{"greeting", "Injected"}});
+        store = std::make_unique<PreferencesStore>(prefsDir.path() + "/prefs.json");
+        settings = std::make_unique<AppSettings>(*store);
+    }
+
+    void writeTable(const QString& code, const QJsonObject& texts)
+    {
+        QFile file(tables.path() + "/" + code + ".json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(texts).toJson());
+    }
+
+    std::unique_ptr<LanguageManager> make(QStringList preferred = {"en-US"})
+    {
+        preferredLanguages = preferred;
+        return std::make_unique<LanguageManager>(*settings, tables.path(), [this] { return preferredLanguages; });
+    }
+
+    QTemporaryDir tables;
+    QTemporaryDir prefsDir;
+    QStringList preferredLanguages;
+    std::unique_ptr<PreferencesStore> store;
+    std::unique_ptr<AppSettings> settings;
+};
+
+}  // namespace
+
+TEST_F(LanguageManagerTest, LooksUpTheChosenTableThenEnglishThenTheKey)
+{
+    settings->setAppLanguage("fr");
+    auto manager = make();
+    EXPECT_EQ(manager->string("greeting"), "Bonjour");
+    EXPECT_EQ(manager->string("only_en"), "English only");
+    EXPECT_EQ(manager->string("nowhere"), "nowhere");
+    // A translation that is just its key counts as missing.
+    EXPECT_EQ(manager->string("same"), "Same in English");
+}
+
+TEST_F(LanguageManagerTest, AStoredCodeOutsideTheChoicesReadsEnglish)
+{
+    for (const QString stored : {"xx", "../fr", "fr/../de", "FR", "fr-FR", "ja"}) {
+        settings->setAppLanguage(stored);
+        auto manager = make({"de-DE"});
+        EXPECT_EQ(manager->currentLanguageCode(), stored);
+        EXPECT_EQ(manager->string("greeting"), "Hello") << stored.toStdString();
+        EXPECT_EQ(manager->loadedTableCode(), "en") << stored.toStdString();
+    }
+}
+
+TEST_F(LanguageManagerTest, FollowingTheSystemPicksTheBestPreferredLanguage)
+{
+    const struct { QStringList preferred; const char* greeting; } cases[] = {
+        {{"fr-CA", "de"}, "Bonjour"},
+        {{"it-IT", "de_DE.UTF-8"}, "Hallo"},
+        {{"zh-CN"}, "你好"},
+        {{"zh-Hans-SG"}, "你好"},
+        {{"zh-TW", "de"}, "Hallo"},  // Traditional Chinese has no table of its own
+        {{"it"}, "Hello"},
+        {{}, "Hello"},
+        {{"C"}, "Hello"},
+        // Japanese is a choice without a table here: the best match is still
+        // Japanese, which then reads English rather than the next preference.
+        {{"ja-JP", "fr"}, "Hello"},
+    };
+    for (const auto& c : cases) {
+        auto manager = make(c.preferred);
+        EXPECT_EQ(manager->currentLanguageCode(), "system");
+        EXPECT_EQ(manager->string("greeting"), QString::fromUtf8(c.greeting)) << c.preferred.join(",").toStdString();
+    }
+}
+
+TEST_F(LanguageManagerTest, ChangingTheLanguageStoresItRecordsItForTheNextLaunchAndAnnounces)
+{
+    auto manager = make();
+    QSignalSpy changed(&AppNotifications::shared(), &AppNotifications::languageChanged);
+
+    manager->setLanguage("de");
+    EXPECT_EQ(settings->appLanguage(), "de");
+    EXPECT_EQ(store->stringList("AppleLanguages"), QStringList{"de"});
+    EXPECT_EQ(manager->string("greeting"), "Hallo");
+    EXPECT_EQ(changed.count(), 1);
+
+    // The same choice again still stores, reloads and announces once.
+    manager->setLanguage("de");
+    EXPECT_EQ(changed.count(), 2);
+
+    // A code outside the choices is stored as given but reads English.
+    manager->setCurrentLanguageCode("pt-BR");
+    EXPECT_EQ(settings->appLanguage(), "pt-BR");
+    EXPECT_EQ(store->stringList("AppleLanguages"), QStringList{"pt-BR"});
+    EXPECT_EQ(manager->string("greeting"), "Hello");
+    EXPECT_EQ(changed.count(), 3);
+
+    manager->setLanguage("system");
+    EXPECT_FALSE(store->object("AppleLanguages").isValid());
+    EXPECT_EQ(settings->appLanguage(), "system");
+    EXPECT_EQ(changed.count(), 4);
+
+    // The choice outlives the manager.
+    auto next = make();
+    EXPECT_EQ(next->currentLanguageCode(), "system");
+}
+
+TEST_F(LanguageManagerTest, ASystemLocaleChangeReloadsOnlyWhileFollowingTheSystem)
+{
+    auto manager = make({"fr"});
+    QSignalSpy changed(&AppNotifications::shared(), &AppNotifications::languageChanged);
+    QEvent localeChange(QEvent::LocaleChange);
+
+    preferredLanguages = {"de"};
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(manager->string("greeting"), "Hallo");
+
+    manager->setLanguage("fr");
+    changed.clear();
+    preferredLanguages = {"zh-CN"};
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &localeChange);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(manager->string("greeting"), "Bonjour");
+}
+
+TEST_F(LanguageManagerTest, WithoutAnyTableEveryLookupIsTheKey)
+{
+    QTemporaryDir empty;
+    settings->setAppLanguage("fr");
+    LanguageManager manager(*settings, empty.path());
+    EXPECT_EQ(manager.loadedTableCode(), std::nullopt);
+    EXPECT_EQ(manager.string("greeting"), "greeting");
+}
+
+TEST_F(LanguageManagerTest, OffersTheElevenChoicesSystemFirst)
+{
+    auto manager = make();
+    QStringList codes;
+    for (const auto& language : manager->availableLanguages())
+        codes << language.code;
+    EXPECT_EQ(codes, (QStringList{"system", "ar", "zh-Hans", "en", "fr", "de", "hi", "ja", "pt", "ru", "es"}));
+    EXPECT_EQ(manager->availableLanguages().at(6).name,
+              QString::fromUtf8("\u0939\u093F\u0928\u094D\u0926\u0940 (Hindi)"));
+}
+
+TEST_F(LanguageManagerTest, TheShippedTablesAnswer)
+{
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);
+    EXPECT_EQ(manager.string("btn_cancel"), "Cancel");
+    EXPECT_EQ(manager.string("menu.new.sticky"), "New PelloquinNote");
+}
