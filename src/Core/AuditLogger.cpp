@@ -1,0 +1,310 @@
+#include "Core/AuditLogger.h"
+
+#include "Platform/SerialQueue.h"
+#include "Platform/XdgPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using Type = AuditLogger::EventType;
+
+struct TypeEntry {
+    Type type;
+    const char* rawValue;
+};
+constexpr std::array<TypeEntry, 10> typeTable{{
+    {Type::capture, "CAPTURE"},
+    {Type::save, "SAVE"},
+    {Type::copy, "COPY"},
+    {Type::restore, "RESTORE"},
+    {Type::delete_, "DELETE"},
+    {Type::export_, "EXPORT"},
+    {Type::appLaunch, "APP_LAUNCH"},
+    {Type::appTerminate, "APP_TERMINATE"},
+    {Type::failure, "FAILURE"},
+    {Type::crash, "CRASH"},
+}};
+
+QString wholeNumber(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("nan") : value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return QString::number(qint64(std::trunc(std::clamp(value, -9.2e18, 9.2e18))));
+}
+
+void appendToFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            break;  // a full disk loses this entry, nothing more
+        }
+        data += written;
+        left -= written;
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+QString toString(AuditLogger::EventType type)
+{
+    for (const TypeEntry& entry : typeTable)
+        if (entry.type == type)
+            return QString::fromLatin1(entry.rawValue);
+    return {};
+}
+
+std::optional<AuditLogger::EventType> auditEventTypeFromString(const QString& rawValue)
+{
+    for (const TypeEntry& entry : typeTable)
+        if (rawValue == QLatin1String(entry.rawValue))
+            return entry.type;
+    return std::nullopt;
+}
+
+// ---- entries ----
+
+QByteArray AuditLogger::AuditEntry::line() const
+{
+    QString text = QLatin1Char('[') + timestamp.toUTC().toString(Qt::ISODate) + QStringLiteral("] [") +
+                   toString(eventType) + QLatin1Char(']');
+    if (screenshotID)
+        text += QStringLiteral(" [ID:") + *screenshotID + QLatin1Char(']');
+    text += QLatin1Char(' ') + details;
+    if (userInfo) {
+        QStringList pairs;
+        for (auto it = userInfo->begin(); it != userInfo->end(); ++it)
+            pairs << it.key() + QLatin1Char('=') + it.value();
+        text += QStringLiteral(" {") + pairs.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    return text.toUtf8() + '\n';
+}
+
+QJsonObject AuditLogger::AuditEntry::toJson() const
+{
+    QJsonObject json{{"timestamp", timestamp.toUTC().toString(Qt::ISODate)},
+                     {"eventType", toString(eventType)},
+                     {"details", details}};
+    if (screenshotID)
+        json.insert("screenshotID", *screenshotID);
+    if (userInfo) {
+        QJsonObject pairs;
+        for (auto it = userInfo->begin(); it != userInfo->end(); ++it)
+            pairs.insert(it.key(), it.value());
+        json.insert("userInfo", pairs);
+    }
+    return json;
+}
+
+Result<AuditLogger::AuditEntry> AuditLogger::AuditEntry::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return Result<AuditEntry>::failure(QStringLiteral("an audit entry is not an object"));
+    const QJsonObject json = value.toObject();
+    AuditEntry entry;
+    const QJsonValue timestamp = json.value("timestamp");
+    entry.timestamp = QDateTime::fromString(timestamp.toString(), Qt::ISODate);
+    if (!timestamp.isString() || !entry.timestamp.isValid())
+        return Result<AuditEntry>::failure(QStringLiteral("timestamp is missing or not a date"));
+    const auto type = auditEventTypeFromString(json.value("eventType").toString());
+    if (!type)
+        return Result<AuditEntry>::failure(QStringLiteral("eventType is missing or unknown"));
+    entry.eventType = *type;
+    if (!json.value("details").isString())
+        return Result<AuditEntry>::failure(QStringLiteral("details is missing or not text"));
+    entry.details = json.value("details").toString();
+
+    const QJsonValue id = json.value("screenshotID");
+    if (id.isString())
+        entry.screenshotID = id.toString();
+    else if (!id.isUndefined() && !id.isNull())
+        return Result<AuditEntry>::failure(QStringLiteral("screenshotID is not text"));
+
+    const QJsonValue pairs = json.value("userInfo");
+    if (pairs.isObject()) {
+        UserInfo info;
+        const QJsonObject object = pairs.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.value().isString())
+                return Result<AuditEntry>::failure(QStringLiteral("userInfo holds a value that is not text"));
+            info.insert(it.key(), it.value().toString());
+        }
+        entry.userInfo = info;
+    } else if (!pairs.isUndefined() && !pairs.isNull()) {
+        return Result<AuditEntry>::failure(QStringLiteral("userInfo is not an object"));
+    }
+    return entry;
+}
+
+// ---- creation ----
+
+AuditLogger& AuditLogger::shared()
+{
+    // Never destroyed (a crash may log while the process tears down), but a
+    // normal exit still writes what is queued.
+    static AuditLogger* const instance = [] {
+        auto* logger = new AuditLogger(XdgPaths::appDataDir());
+        std::atexit([] { AuditLogger::shared().waitForPendingWrites(); });
+        return logger;
+    }();
+    return *instance;
+}
+
+AuditLogger::AuditLogger(const QString& folder, std::function<QDateTime()> clock)
+    : folder_(QDir::cleanPath(folder))
+    , logPath_(folder_ + QStringLiteral("/audit.log"))
+    , clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); })
+    , logQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.pelloquin.audit")))
+{
+    // The audit trail names what the user copied and saved: keep it to them.
+    XdgPaths::ensureUserOnlyDir(folder_);
+    rotateLogIfNeeded();
+}
+
+AuditLogger::~AuditLogger() { logQueue_.reset(); }
+
+void AuditLogger::rotateLogIfNeeded()
+{
+    if (getLogSize() <= rotationThresholdBytes)
+        return;
+    const qint64 seconds = clock_().toSecsSinceEpoch();
+    const QString archive = folder_ + QStringLiteral("/audit-%1.log").arg(seconds);
+    QFile::rename(logPath_, archive);  // fails, and leaves the file, when the name is taken
+    cleanupOldLogs();
+    log(EventType::appLaunch, QStringLiteral("Audit log rotated"));
+}
+
+void AuditLogger::cleanupOldLogs()
+{
+    const QDir folder(folder_);
+    if (!folder.exists())
+        return;
+    QFileInfoList archives;
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
+        if (info.fileName().startsWith(QLatin1String("audit-")) && info.suffix() == QLatin1String("log"))
+            archives << info;
+    if (archives.size() <= keptArchives)
+        return;
+
+    // Not every file system records a birth time, and archives made in one
+    // burst share a millisecond: an archive's last write (when it stopped
+    // being the current file) breaks the tie, then the seconds in its name.
+    struct Age {
+        QDateTime created;
+        QDateTime modified;
+        QString name;
+    };
+    const auto ageOf = [](const QFileInfo& info) {
+        const QDateTime birth = info.birthTime();
+        return Age{birth.isValid() ? birth : info.lastModified(), info.lastModified(), info.fileName()};
+    };
+    std::vector<std::pair<Age, QString>> byAge;
+    for (const QFileInfo& info : archives)
+        byAge.emplace_back(ageOf(info), info.absoluteFilePath());
+    std::stable_sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) {
+        const Age &x = a.first, &y = b.first;
+        if (x.created.isValid() != y.created.isValid())
+            return x.created.isValid();  // unreadable dates count as the most distant past
+        if (x.created != y.created)
+            return x.created > y.created;
+        if (x.modified != y.modified)
+            return x.modified > y.modified;
+        return x.name.size() != y.name.size() ? x.name.size() > y.name.size() : x.name > y.name;
+    });
+    for (size_t i = keptArchives; i < byAge.size(); ++i)
+        QFile::remove(byAge[i].second);
+}
+
+qint64 AuditLogger::getLogSize() const
+{
+    const QFileInfo info(logPath_);
+    return info.exists() ? info.size() : 0;
+}
+
+// ---- logging ----
+
+QString AuditLogger::idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+void AuditLogger::log(EventType type, const QString& details, const std::optional<QUuid>& screenshotID,
+                      const std::optional<UserInfo>& userInfo)
+{
+    AuditEntry entry{clock_(), type, details, std::nullopt, userInfo};
+    if (screenshotID)
+        entry.screenshotID = idText(*screenshotID);
+    logQueue_->async([this, entry = std::move(entry)] { writeEntry(entry); });
+}
+
+void AuditLogger::writeEntry(const AuditEntry& entry)
+{
+    XdgPaths::ensureUserOnlyDir(folder_);  // recreated if removed while we run
+    appendToFile(logPath_, entry.line());
+}
+
+void AuditLogger::waitForPendingWrites()
+{
+    if (logQueue_)
+        logQueue_->drain();
+}
+
+void AuditLogger::logCapture(const QUuid& screenshotID, const QSizeF& size)
+{
+    log(EventType::capture, QStringLiteral("Screenshot captured"), screenshotID,
+        UserInfo{{QStringLiteral("width"), wholeNumber(size.width())},
+                 {QStringLiteral("height"), wholeNumber(size.height())}});
+}
+
+void AuditLogger::logSave(const QUuid& screenshotID, const QString& path, const QString& format)
+{
+    log(EventType::save, QStringLiteral("Screenshot saved to ") + path, screenshotID,
+        UserInfo{{QStringLiteral("format"), format}});
+}
+
+void AuditLogger::logCopy(const QUuid& screenshotID)
+{
+    log(EventType::copy, QStringLiteral("Screenshot copied to clipboard"), screenshotID);
+}
+
+void AuditLogger::logExport(const QUuid& screenshotID, const QString& destination)
+{
+    log(EventType::export_, QStringLiteral("Screenshot exported"), screenshotID,
+        UserInfo{{QStringLiteral("destination"), destination}});
+}
+
+void AuditLogger::logFailure(const QString& action, const QString& errorDescription)
+{
+    log(EventType::failure, QStringLiteral("Action failed: ") + action, std::nullopt,
+        UserInfo{{QStringLiteral("error"), errorDescription}});
+}
+
+void AuditLogger::logCrash(const ExceptionInfo& exception)
+{
+    log(EventType::crash, QStringLiteral("App Crashed"), std::nullopt,
+        UserInfo{{QStringLiteral("name"), exception.name},
+                 {QStringLiteral("reason"), exception.reason.value_or(QStringLiteral("Unknown"))},
+                 {QStringLiteral("stack"), exception.callStackSymbols.join(QLatin1Char('|'))}});
+}
+
+void AuditLogger::logCrash(const QString& message) { log(EventType::crash, message); }
