@@ -1,0 +1,194 @@
+#include "Platform/X11HotkeyGrabber.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+// The lock-key variants every combination is grabbed with.
+constexpr std::uint16_t capsLock = XCB_MOD_MASK_LOCK;
+
+std::uint16_t x11Modifiers(Qt::KeyboardModifiers modifiers)
+{
+    std::uint16_t mask = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (modifiers & Qt::AltModifier)
+        mask |= XCB_MOD_MASK_1;
+    if (modifiers & Qt::MetaModifier)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
+xcb_keysym_t keysymFor(Qt::Key key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return XK_a + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return XK_0 + (key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        return XK_equal;
+    case Qt::Key_Minus:
+        return XK_minus;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+X11HotkeyGrabber::X11HotkeyGrabber(QObject* parent)
+    : HotkeyGrabber(parent)
+{
+}
+
+X11HotkeyGrabber::~X11HotkeyGrabber()
+{
+    for (const Grab& grab : std::as_const(grabs_))
+        ungrabKeys(grab);
+    if (filterInstalled_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11HotkeyGrabber::ensureConnection()
+{
+    if (connection_)
+        return true;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return false;
+    connection_ = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    root_ = xcb_setup_roots_iterator(setup).data->root;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    filterInstalled_ = true;
+    return true;
+}
+
+bool X11HotkeyGrabber::canDeliverPresses() const
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->connection();
+}
+
+std::uint16_t X11HotkeyGrabber::numLockMask()
+{
+    if (numLockKnown_)
+        return numLock_;
+    numLockKnown_ = true;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    std::unique_ptr<xcb_keycode_t, FreeDeleter> numLockCodes(xcb_key_symbols_get_keycode(symbols, XK_Num_Lock));
+    xcb_key_symbols_free(symbols);
+    XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
+        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
+    if (!mapping || !numLockCodes)
+        return numLock_;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int perModifier = mapping->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int i = 0; i < perModifier; ++i)
+            for (const xcb_keycode_t* code = numLockCodes.get(); *code != XCB_NO_SYMBOL; ++code)
+                if (codes[modifier * perModifier + i] == *code)
+                    numLock_ = static_cast<std::uint16_t>(1u << modifier);
+    return numLock_;
+}
+
+QList<std::uint8_t> X11HotkeyGrabber::keycodesFor(Qt::Key key)
+{
+    QList<std::uint8_t> result;
+    const xcb_keysym_t keysym = keysymFor(key);
+    if (!keysym)
+        return result;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    std::unique_ptr<xcb_keycode_t, FreeDeleter> codes(xcb_key_symbols_get_keycode(symbols, keysym));
+    xcb_key_symbols_free(symbols);
+    if (codes)
+        for (const xcb_keycode_t* code = codes.get(); *code != XCB_NO_SYMBOL; ++code)
+            if (!result.contains(*code))
+                result.append(*code);
+    return result;
+}
+
+bool X11HotkeyGrabber::grab(std::uint32_t id, QKeyCombination combination)
+{
+    if (!ensureConnection())
+        return false;
+    Grab grab{id, keycodesFor(combination.key()), x11Modifiers(combination.keyboardModifiers())};
+    if (grab.keycodes.isEmpty())
+        return false;
+
+    const std::uint16_t numLock = numLockMask();
+    const std::uint16_t variants[] = {0, capsLock, numLock, static_cast<std::uint16_t>(capsLock | numLock)};
+    QList<xcb_void_cookie_t> cookies;
+    for (std::uint8_t keycode : grab.keycodes)
+        for (std::uint16_t variant : variants)
+            cookies.append(xcb_grab_key_checked(connection_, 1, root_, grab.modifiers | variant, keycode,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    bool refused = false;
+    for (const xcb_void_cookie_t& cookie : cookies)
+        if (XcbReply<xcb_generic_error_t> error{xcb_request_check(connection_, cookie)})
+            refused = true;  // BadAccess: another client holds this combination
+    if (refused) {
+        ungrabKeys(grab);  // give back the variants that did succeed
+        return false;
+    }
+    grabs_.insert(id, grab);
+    return true;
+}
+
+void X11HotkeyGrabber::ungrab(std::uint32_t id)
+{
+    const auto it = grabs_.constFind(id);
+    if (it == grabs_.constEnd())
+        return;
+    ungrabKeys(*it);
+    grabs_.erase(it);
+}
+
+void X11HotkeyGrabber::ungrabKeys(const Grab& grab)
+{
+    if (!connection_)
+        return;
+    const std::uint16_t numLock = numLockMask();
+    const std::uint16_t variants[] = {0, capsLock, numLock, static_cast<std::uint16_t>(capsLock | numLock)};
+    for (std::uint8_t keycode : grab.keycodes)
+        for (std::uint16_t variant : variants)
+            xcb_ungrab_key(connection_, keycode, root_, grab.modifiers | variant);
+    xcb_flush(connection_);
+}
+
+bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || grabs_.isEmpty())
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+        return false;
+    auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+    const std::uint16_t relevant = press->state & ~(capsLock | numLock_) & 0xff;
+    for (const Grab& grab : std::as_const(grabs_)) {
+        if (grab.modifiers == relevant && grab.keycodes.contains(press->detail)) {
+            Q_EMIT pressed(grab.id);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,82 @@
+// Global hotkeys on a real X server: xdotool presses the keys, another client
+// holding a combination makes ours fail.
+#include "Hotkeys/HotkeyManager.h"
+#include "Platform/HotkeyGrabber.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <X11/keysym.h>
+
+namespace {
+void pressKeys(const QString& keys)
+{
+    bool ok = false;
+    TestEnvironment::runProgram("xdotool", {"key", "--clearmodifiers", keys}, &ok);
+    ASSERT_TRUE(ok) << keys.toStdString();
+}
+}  // namespace
+
+TEST(HotkeyX11, PressesReachTheHandlerWithLockKeysOnOrOff)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    HotkeyManager manager;
+    int newCaptures = 0;
+    int delayed = 0;
+    ASSERT_FALSE(manager.registerHotkey(Hotkey{KeyCode::n, KeyModifiers{KeyModifiers::control}}, [&] { ++newCaptures; }));
+    ASSERT_FALSE(manager.registerHotkey(Hotkey{KeyCode::n, KeyModifiers{KeyModifiers::control | KeyModifiers::shift}}, [&] { ++delayed; }));
+
+    pressKeys("super+n");
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == 1; }));
+    pressKeys("super+shift+n");
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return delayed == 1; }));
+    EXPECT_EQ(newCaptures, 1);
+
+    // With NumLock on the same combination still works.
+    pressKeys("Num_Lock");
+    pressKeys("super+n");
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == 2; }));
+    pressKeys("Num_Lock");
+
+    // Plain Ctrl+N stays with the user's other programs.
+    pressKeys("ctrl+n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(newCaptures, 2);
+
+    manager.unregisterAll();
+    pressKeys("super+n");
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(newCaptures, 2);
+}
+
+TEST(HotkeyX11, ACombinationHeldByAnotherClientIsRefused)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    // Another program grabs Super+L first.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_l);
+    ASSERT_NE(codes, nullptr);
+    xcb_generic_error_t* error = xcb_request_check(
+        other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_4, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(error, nullptr);
+
+    HotkeyManager manager;
+    const auto refused = manager.registerHotkey(Hotkey{KeyCode::l, KeyModifiers{KeyModifiers::control}}, [] {});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->hotkey.key, KeyCode::l);
+    EXPECT_TRUE(manager.registeredIDs().isEmpty());
+
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    xcb_disconnect(other);
+
+    // Once the other program is gone the combination can be had.
+    EXPECT_FALSE(manager.registerHotkey(Hotkey{KeyCode::l, KeyModifiers{KeyModifiers::control}}, [] {}));
+}
