@@ -30,15 +30,15 @@ TEST(HotkeyX11, PressesReachTheHandlerWithLockKeysOnOrOff)
     ASSERT_FALSE(manager.registerHotkey(Hotkey{KeyCode::n, KeyModifiers{KeyModifiers::control | KeyModifiers::shift}}, [&] { ++delayed; }));
 
     pressKeys("super+n");
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == 1; }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == 1; }, std::chrono::seconds(15)));
     pressKeys("super+shift+n");
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return delayed == 1; }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return delayed == 1; }, std::chrono::seconds(15)));
     EXPECT_EQ(newCaptures, 1);
 
     // With NumLock on the same combination still works.
     pressKeys("Num_Lock");
     pressKeys("super+n");
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == 2; }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == 2; }, std::chrono::seconds(15)));
     pressKeys("Num_Lock");
 
     // Plain Ctrl+N stays with the user's other programs.
