@@ -141,6 +141,42 @@ std::optional<X11KeyGrab> toX11KeyGrab(const Constants::Shortcut& shortcut, xcb_
     return result;
 }
 
+std::array<X11KeyGrab, 4> withLockVariants(const X11KeyGrab& grab, std::uint16_t numLockMask)
+{
+    const auto with = [&](std::uint16_t extra) { return X11KeyGrab{grab.keycode, std::uint16_t(grab.modifiers | extra)}; };
+    return {with(0), with(XCB_MOD_MASK_LOCK), with(numLockMask), with(XCB_MOD_MASK_LOCK | numLockMask)};
+}
+
+std::uint16_t numLockMask(xcb_connection_t* connection)
+{
+    if (!connection)
+        return 0;
+    constexpr std::uint32_t numLockKeysym = 0xff7f;  // XK_Num_Lock
+    std::uint16_t mask = 0;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+    xcb_keycode_t* numLockCodes = symbols ? xcb_key_symbols_get_keycode(symbols, numLockKeysym) : nullptr;
+    xcb_get_modifier_mapping_reply_t* mapping =
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    if (numLockCodes && mapping) {
+        // Eight modifiers (Shift, Lock, Control, Mod1..Mod5), each with the
+        // same number of keycode slots.
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
+        const int perModifier = mapping->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8 && !mask; ++modifier)
+            for (int slot = 0; slot < perModifier && !mask; ++slot) {
+                const xcb_keycode_t code = codes[modifier * perModifier + slot];
+                for (const xcb_keycode_t* n = numLockCodes; code && *n != XCB_NO_SYMBOL; ++n)
+                    if (*n == code)
+                        mask = std::uint16_t(1u << modifier);
+            }
+    }
+    std::free(mapping);
+    std::free(numLockCodes);
+    if (symbols)
+        xcb_key_symbols_free(symbols);
+    return mask;
+}
+
 std::optional<X11KeyGrab> toX11KeyGrab(const Constants::Shortcut& shortcut)
 {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

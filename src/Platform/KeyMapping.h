@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,5 +51,12 @@ std::optional<X11KeyGrab> toX11KeyGrab(const Constants::Shortcut& shortcut, cons
 std::optional<X11KeyGrab> toX11KeyGrab(const Constants::Shortcut& shortcut, xcb_connection_t* connection);
 // With Qt's own X connection; nothing when the program does not run on X11.
 std::optional<X11KeyGrab> toX11KeyGrab(const Constants::Shortcut& shortcut);
+
+// A grab matches only the exact modifier state, so a hotkey must also be
+// grabbed with Caps Lock, Num Lock and both held: the four grabs, plain first.
+std::array<X11KeyGrab, 4> withLockVariants(const X11KeyGrab& grab, std::uint16_t numLockMask);
+// The modifier bit that carries Num Lock on this server's keyboard (usually
+// Mod2); 0 when no modifier does.
+std::uint16_t numLockMask(xcb_connection_t* connection);
 
 }  // namespace KeyMapping
