@@ -81,7 +81,7 @@ public:
                 std::free(event);
             }
             return state.has_value();
-        });
+        }, std::chrono::seconds(20));  // xdotool can be slow to start on a loaded machine
         return state;
     }
 
