@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+// One line of text found in a picture.
+struct RecognizedLine {
+    QString text;         // best reading; empty when the engine had none
+    QRectF boundingBox;   // 0..1 across the picture, origin at its bottom-left corner
+    double confidence = 0;  // 0..100
+
+    bool operator==(const RecognizedLine&) const = default;
+};
+
+// The outcome of one recognition: the lines in the engine's order, or why there
+// are none.
+struct TextRecognitionResult {
+    QList<RecognizedLine> lines;
+    QString error;  // empty on success
+
+    bool succeeded() const { return error.isEmpty(); }
+    static TextRecognitionResult failure(QString why) { return {{}, std::move(why)}; }
+};
+
+// On-device text recognition. recognize() blocks and must run off the GUI
+// thread; implementations are safe to call from several threads at once.
+class TextRecognizer {
+public:
+    virtual ~TextRecognizer() = default;
+
+    // The Tesseract engine with the English model, for the whole program.
+    static TextRecognizer& shared();
+
+    virtual TextRecognitionResult recognize(const QImage& image) = 0;
+
+    // Runs recognize() on the global thread pool and calls `done` with the
+    // result on `context`'s thread. Nothing is called once `context` is gone.
+    void recognizeAsync(const QImage& image, QObject* context,
+                        std::function<void(const TextRecognitionResult&)> done);
+};
