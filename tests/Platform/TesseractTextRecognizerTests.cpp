@@ -1,68 +1,38 @@
 #include "Platform/TesseractTextRecognizer.h"
 
-#include <QFont>
-#include <QPainter>
+#include "support/RenderedText.h"
+
 #include <gtest/gtest.h>
 
-namespace {
-
-struct Written {
-    QString text;
-    QRect box;  // where the ink of the line lies, in pixels, y down
-};
-
-// Paints `lines` (text, pixel size, left, baseline) black on white and returns
-// where each line's ink landed.
-QImage render(const QSize& size, const QList<std::tuple<QString, int, int, int>>& lines,
-              QList<Written>* written, QColor ink = Qt::black, QColor paper = Qt::white)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(paper);
-    QPainter painter(&image);
-    painter.setPen(ink);
-    for (const auto& [text, pixels, left, baseline] : lines) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(pixels);
-        painter.setFont(font);
-        painter.drawText(left, baseline, text);
-        const QRect ink = QFontMetrics(font).tightBoundingRect(text).translated(left, baseline);
-        if (written)
-            written->append({text, ink});
-    }
-    return image;
-}
-
-// The normalised bottom-left box of `line` in pixels, y down.
-QRectF toPixels(const QRectF& box, const QSize& size)
-{
-    return QRectF(box.x() * size.width(), (1.0 - box.y() - box.height()) * size.height(),
-                  box.width() * size.width(), box.height() * size.height());
-}
-
-}  // namespace
+using RenderedText::render;
+using RenderedText::toPixels;
 
 TEST(TesseractTextRecognizer, ReadsLinesOfTwoSizesWithBoxesOverTheirWords)
 {
     TesseractTextRecognizer recognizer;
-    QList<Written> written;
+    QList<QRect> ink;
     const QSize size(900, 320);
     const QImage image = render(size,
                                 {{QStringLiteral("Quarterly report for the northern region"), 26, 30, 60},
                                  {QStringLiteral("Revenue grew by twelve percent this year"), 16, 30, 130},
                                  {QStringLiteral("Details at https://example.com/report"), 16, 30, 180},
                                  {QStringLiteral("Questions go to the finance team"), 26, 30, 260}},
-                                &written);
+                                &ink);
     const TextRecognitionResult result = recognizer.recognize(image);
     ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-    ASSERT_EQ(result.lines.size(), written.size());
-    for (qsizetype i = 0; i < written.size(); ++i) {
-        EXPECT_EQ(result.lines[i].text, written[i].text);
+    const QStringList expected = {QStringLiteral("Quarterly report for the northern region"),
+                                  QStringLiteral("Revenue grew by twelve percent this year"),
+                                  QStringLiteral("Details at https://example.com/report"),
+                                  QStringLiteral("Questions go to the finance team")};
+    ASSERT_EQ(result.lines.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(result.lines[i].text, expected[i]);
         const QRectF box = toPixels(result.lines[i].boundingBox, size);
         // The box covers the ink of the line, give or take a few pixels.
-        const QRectF ink = QRectF(written[i].box).adjusted(3, 3, -3, -3);
-        EXPECT_TRUE(box.contains(ink)) << i << " box " << box.x() << "," << box.y() << " " << box.width() << "x"
+        const QRectF core = QRectF(ink[i]).adjusted(3, 3, -3, -3);
+        EXPECT_TRUE(box.contains(core)) << i << " box " << box.x() << "," << box.y() << " " << box.width() << "x"
                                        << box.height();
-        EXPECT_LT(box.height(), written[i].box.height() * 1.8) << i;
+        EXPECT_LT(box.height(), ink[i].height() * 1.8) << i;
     }
 }
 
