@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -35,6 +37,21 @@ QImage toGray(const QImage& image)
         return flat.convertToFormat(QImage::Format_Grayscale8);
     }
     return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Tesseract runs parts of its network on OpenMP threads that spin while they
+// wait. On a busy machine (several recognitions at once, a build running)
+// those spinning threads starve each other and one recognition takes minutes
+// instead of a fraction of a second. Dynamic adjustment lets libgomp hand out
+// only as many threads as there are idle processors. The setting belongs to
+// the calling thread, so it is made before every recognition; libgomp is
+// already loaded with Tesseract, and is looked up rather than linked.
+void letOpenMpAdjustToLoad()
+{
+    using SetDynamic = void (*)(int);
+    static const auto setDynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
+    if (setDynamic)
+        setDynamic(1);
 }
 
 void setImage(tesseract::TessBaseAPI& api, const QImage& gray)
@@ -147,6 +164,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     std::scoped_lock lock(mutex_);
     if (const QString error = prepareLocked(); !error.isEmpty())
         return TextRecognitionResult::failure(error);
+    letOpenMpAdjustToLoad();
 
     const QImage gray = toGray(image);
     setImage(*api_, gray);
