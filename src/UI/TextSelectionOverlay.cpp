@@ -1,5 +1,6 @@
 #include "UI/TextSelectionOverlay.h"
 
+#include "Core/Logger.h"
 #include "Platform/UrlOpener.h"
 #include "UI/TextSelectionTexts.h"
 
@@ -58,7 +59,7 @@ void TextSelectionOverlay::applyRecognitionResult(const TextRecognitionResult& r
     if (!result.succeeded()) {
         // The user would otherwise wait on "click to select" for ever.
         recognitionError_ = result.error;
-        TextSelectionTexts::logWarning(QStringLiteral("OCR Error: ") + result.error);
+        Logger::shared().warning(QStringLiteral("OCR Error: ") + result.error);
         textRegions_.clear();
         updateStatus();
         update();
@@ -149,7 +150,7 @@ void TextSelectionOverlay::openSelectedData()
         // The gate in UrlOpener refuses anything but web, mail and phone links.
         const QUrl& url = *region.detectedData->url;
         if (!services_.opener->open(url))
-            TextSelectionTexts::logWarning(QStringLiteral("Could not open ") + url.toDisplayString());
+            Logger::shared().warning(QStringLiteral("Could not open ") + url.toDisplayString());
         return;
     }
 }
