@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+#include "Annotation/Stroke.h"
+#include "Platform/Layer.h"
+
+class AnnotationToolRegistry;
+
+// The layer of one capture window that holds its strokes in drawing order,
+// one sublayer per stroke built by the stroke's renderer, plus the live
+// preview of the stroke being drawn. Points coming in are normalised to the
+// layer (0..1 of its width and height, y up). GUI thread only.
+class AnnotationLayer : public Layer {
+public:
+    AnnotationLayer();
+    // For tests that swap a renderer; the registry must outlive the layer.
+    explicit AnnotationLayer(const AnnotationToolRegistry& registry);
+
+    // --- settings the capture window makes
+    double currentZoom() const { return m_currentZoom; }
+    void setCurrentZoom(double zoom) { m_currentZoom = zoom; }
+    // The capture under the annotations; blur strokes are rebuilt from it.
+    const QImage& backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(const QImage& image);
+    bool isFlippedHorizontally() const { return m_flippedHorizontally; }
+    void setFlippedHorizontally(bool flipped);
+    bool isFlippedVertically() const { return m_flippedVertically; }
+    void setFlippedVertically(bool flipped);
+
+    // --- strokes
+    QList<Stroke> getAllStrokes() const { return m_strokes; }
+    void addStroke(const Stroke& stroke);
+    // Shows `stroke` as the live preview, replacing the previous one.
+    void updateCurrentStroke(const Stroke& stroke);
+    // Removes the stroke with the same id, whatever its other fields.
+    void removeStroke(const Stroke& stroke);
+    void clearAll();
+    // Moves a text stroke's location; the updated stroke, or nothing when no
+    // text stroke has that id.
+    std::optional<Stroke> moveTextStroke(const QUuid& id, const QPointF& point);
+    // Replaces every stroke layer with a new one, in stroke order.
+    void updateLayout();
+
+    // --- hit-testing and erasing (tolerance 10 points times the zoom)
+    std::optional<Stroke> hitTestStroke(const QPointF& point) const;
+    std::optional<Stroke> removeStroke(const QPointF& point);
+
+    // --- size and zoom changes
+    // Stretches the existing layers at once, without rebuilding them.
+    void scaleToFit(const QRectF& oldBounds, const QRectF& newBounds);
+    // Lays every stroke layer out again for the bounds and currentZoom.
+    void rebuildStrokesForCurrentBounds();
+    void redrawAllStrokes() { rebuildStrokesForCurrentBounds(); }
+
+    QPointF denormalizedPoint(const QPointF& point) const;
+
+    // The layer and its sublayers at contentsScale pixels per point; null
+    // when a side comes to less than a pixel.
+    QImage renderToImage() const;
+    // The same drawn over `capture` stretched to the bounds, so strokes that
+    // blend with what lies under them (the highlighter) blend with the capture.
+    QImage renderToImage(const QImage& capture) const;
+
+    // The sublayer of a stroke, or null (for tests and the capture window).
+    std::shared_ptr<Layer> layerForStroke(const QUuid& id) const { return m_strokeLayers.value(id); }
+    std::shared_ptr<Layer> currentStrokeLayer() const { return m_currentStrokeLayer; }
+
+private:
+    void setup();
+    void updateTextTransforms();
+    void applyFlipTransform(Layer& layer) const;
+    const Stroke* strokeWithId(const QUuid& id) const;
+    std::shared_ptr<Layer> createStrokeLayer(const Stroke& stroke) const;
+    bool strokeContainsPoint(const Stroke& stroke, const QPointF& point, double tolerance) const;
+    static double distanceFromPointToLineSegment(const QPointF& point, const QPointF& start, const QPointF& end);
+
+    const AnnotationToolRegistry& m_registry;
+    QList<Stroke> m_strokes;
+    QHash<QUuid, std::shared_ptr<Layer>> m_strokeLayers;
+    std::shared_ptr<Layer> m_currentStrokeLayer;
+    QImage m_backgroundImage;
+    double m_currentZoom = 1.0;
+    bool m_flippedHorizontally = false;
+    bool m_flippedVertically = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include "Annotation/Stroke.h"
+
+class QPainter;
+
+// The drawing of strokes as free functions, shared by the on-screen
+// renderers and by the image flattening of saved and copied captures, so a
+// saved file never disagrees with the screen. All geometry is in points of
+// the annotation layer, y up from its lower-left corner.
+namespace StrokeDrawing {
+
+// --- the whole stroke
+// Draws `stroke` into `painter`, whose coordinates are y-down with (0, 0) at
+// the top-left of an annotation area of `layerSize` points (scale the
+// painter for pixels). `background` is the capture under that area (needed
+// by blur strokes; without it they draw an opaque gray patch); `zoom`
+// scales line widths and font sizes as on screen.
+void draw(QPainter& painter, const Stroke& stroke, const QSizeF& layerSize, const QImage* background,
+          double zoom = 1.0);
+void drawAll(QPainter& painter, const QList<Stroke>& strokes, const QSizeF& layerSize, const QImage* background,
+             double zoom = 1.0);
+
+// --- pen, highlighter, eraser
+// The smoothed line through the points mapped into `rect`: a circle of
+// diameter `lineWidth` for one point, a straight line for two, and for more
+// quadratic pieces through the midpoints with the inner points as controls.
+QPainterPath penPath(const QList<QPointF>& points, const QRectF& rect, double lineWidth);
+
+// --- text
+// The font named `family` (the system font when none is installed under
+// that name), with bold applied before italic.
+QFont resolveFont(const QString& family, bool bold, bool italic, bool underline);
+// The font of a text stroke, "Helvetica" when the stroke names none.
+QFont textFont(const Stroke& stroke);
+// The stroke's font size in points at `zoom`, 24 when the stroke has none.
+double textPixelSize(const Stroke& stroke, double zoom);
+// The text box of a text stroke at `zoom`: `width` and `height` times the
+// zoom when stored (a missing height is measured from the wrapped text plus
+// 5, rounded up); without a width, the text's natural size plus (5, 2).
+QSizeF textBoxSize(const Stroke& stroke, double zoom);
+
+// --- blur
+// (blurRadius, else lineWidth) * 1.5.
+double blurRadius(const Stroke& stroke);
+// The bounding rectangle of the mapped points; empty with fewer than 2.
+QRectF blurArea(const Stroke& stroke, const QRectF& rect);
+// The pixels of `image` under `area` of a layer of `rect` (y flipped),
+// widened to whole pixels and cut to the image; empty when nothing is left.
+QRect blurCropRect(const QSize& imageSize, const QRectF& rect, const QRectF& area);
+// The blurred patch for `area`: the crop blurred with edges held (so it stays
+// opaque to its border), laid at `coverage` over opaque gray. Null when the
+// crop is empty.
+QImage blurredPatch(const QImage& image, const QRectF& rect, const QRectF& area, double radius, double coverage);
+// The fill of a blur patch that has no image under it: opaque, so nothing
+// under it stays readable.
+QColor blurPlaceholderColor();
+
+}  // namespace StrokeDrawing

@@ -1,0 +1,1 @@
+#include "Annotation/Tools/EraserTool.h"

@@ -1,0 +1,332 @@
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include "Annotation/StrokeDrawing.h"
+#include "Annotation/Tools/BlurTool.h"
+#include "Annotation/Tools/EraserTool.h"
+#include "Annotation/Tools/HighlighterTool.h"
+#include "Annotation/Tools/PenTool.h"
+#include "Annotation/Tools/StickyNoteTool.h"
+#include "Annotation/Tools/TextTool.h"
+#include "Platform/ShapeLayer.h"
+#include "Platform/TextLayer.h"
+
+namespace {
+
+const QRectF kRect(0, 0, 200, 100);
+
+Stroke penStroke(QList<QPointF> points, double lineWidth = 4)
+{
+    return Stroke::line(ToolType::pen, std::move(points), CodableColor(1, 0, 0), lineWidth, 0.75);
+}
+
+std::vector<QPointF> segmentEnds(const QPainterPath& path)
+{
+    std::vector<QPointF> ends;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const bool last = i + 1 == path.elementCount() || path.elementAt(i + 1).type != QPainterPath::CurveToDataElement;
+        if (e.type == QPainterPath::MoveToElement || e.type == QPainterPath::LineToElement
+            || (e.type == QPainterPath::CurveToDataElement && last))
+            ends.emplace_back(e.x, e.y);
+    }
+    return ends;
+}
+
+struct MapCase {
+    QPointF point;
+    QRectF rect;
+    QPointF expected;
+};
+
+TEST(AnnotationTool, DenormalizedPointScalesByTheRectangleSizeOnly)
+{
+    const PenTool tool;
+    for (const MapCase& c : {MapCase{{0.25, 0.5}, {10, 10, 400, 300}, {100, 150}},
+                             MapCase{{1, 1}, {10, 10, 400, 300}, {400, 300}},
+                             MapCase{{0.7, 0.3}, {0, 0, 0, 0}, {0, 0}},
+                             MapCase{{1.5, -0.5}, {0, 0, 200, 100}, {300, -50}},
+                             MapCase{{0.5, 0.5}, {5, 5, -200, 100}, {100, 50}}})
+        EXPECT_EQ(tool.denormalizedPoint(c.point, c.rect), c.expected);
+}
+
+TEST(PenTool, PathRunsThroughMidpointsAndEndsOnTheLastPoint)
+{
+    const QPainterPath path = StrokeDrawing::penPath({{0, 0}, {0.05, 0}, {0.05, 0.1}}, kRect, 4);
+    const std::vector<QPointF> expected{{0, 0}, {5, 0}, {10, 5}, {10, 10}};
+    EXPECT_EQ(segmentEnds(path), expected);
+    EXPECT_EQ(path.currentPosition(), QPointF(10, 10));
+
+    const QPainterPath two = StrokeDrawing::penPath({{0, 0}, {0.5, 0.5}}, kRect, 4);
+    EXPECT_EQ(segmentEnds(two), (std::vector<QPointF>{{0, 0}, {100, 50}}));
+
+    const QPainterPath dot = StrokeDrawing::penPath({{0.5, 0.5}}, kRect, 4);
+    EXPECT_EQ(dot.boundingRect(), QRectF(98, 48, 4, 4));
+    EXPECT_TRUE(StrokeDrawing::penPath({}, kRect, 4).isEmpty());
+}
+
+TEST(PenTool, LayerCarriesTheStrokeStyleAndRebuildChangesOnlyGeometry)
+{
+    const PenTool tool;
+    const Stroke stroke = penStroke({{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.1}}, 4);
+    const auto layer = std::dynamic_pointer_cast<ShapeLayer>(tool.createLayer(stroke, kRect, 2, QImage()));
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->frame(), kRect);
+    EXPECT_EQ(layer->lineWidth(), 8);  // zoom scales the width, not the points
+    EXPECT_EQ(layer->strokeColor(), QColor(Qt::red));
+    EXPECT_FALSE(layer->fillColor().isValid());
+    EXPECT_EQ(layer->lineCap(), Qt::RoundCap);
+    EXPECT_EQ(layer->lineJoin(), Qt::RoundJoin);
+    EXPECT_EQ(layer->opacity(), 0.75);
+    EXPECT_EQ(segmentEnds(layer->path()).front(), QPointF(20, 10));
+
+    Stroke changed = stroke;
+    changed.color = CodableColor(0, 0, 1);
+    changed.opacity = 1;
+    tool.rebuildLayer(*layer, changed, QRectF(0, 0, 400, 200), 1, QImage());
+    EXPECT_EQ(layer->lineWidth(), 4);
+    EXPECT_EQ(segmentEnds(layer->path()).front(), QPointF(40, 20));
+    EXPECT_EQ(layer->strokeColor(), QColor(Qt::red));  // only createLayer picks up style
+    EXPECT_EQ(layer->opacity(), 0.75);
+
+    const auto empty = std::dynamic_pointer_cast<ShapeLayer>(tool.createLayer(penStroke({}), kRect, 1, QImage()));
+    EXPECT_TRUE(empty->path().isEmpty());
+    EXPECT_EQ(empty->frame(), kRect);
+    tool.rebuildLayer(*empty, penStroke({}, 6), kRect, 1, QImage());
+    EXPECT_EQ(empty->lineWidth(), 6);
+
+    Layer plain;
+    tool.rebuildLayer(plain, stroke, kRect, 1, QImage());  // not a shape layer: nothing happens
+    EXPECT_TRUE(plain.sublayers().empty());
+}
+
+TEST(PenTool, HighlighterAndEraserDrawThePenLine)
+{
+    const Stroke stroke = penStroke({{0.1, 0.1}, {0.9, 0.9}}, 18);
+    const auto pen = std::dynamic_pointer_cast<ShapeLayer>(PenTool().createLayer(stroke, kRect, 1, QImage()));
+    const auto highlighter =
+        std::dynamic_pointer_cast<ShapeLayer>(HighlighterTool().createLayer(stroke, kRect, 1, QImage()));
+    const auto eraser = std::dynamic_pointer_cast<ShapeLayer>(EraserTool().createLayer(stroke, kRect, 1, QImage()));
+    for (const auto& layer : {highlighter, eraser}) {
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer->path(), pen->path());
+        EXPECT_EQ(layer->lineWidth(), pen->lineWidth());
+        EXPECT_EQ(layer->opacity(), pen->opacity());
+    }
+    EXPECT_EQ(highlighter->compositionMode(), QPainter::CompositionMode_Multiply);
+    EXPECT_EQ(eraser->compositionMode(), QPainter::CompositionMode_SourceOver);
+}
+
+Stroke textStroke(std::optional<double> width, std::optional<double> height, QString text = "Hello there world")
+{
+    Stroke stroke = Stroke::textLike(ToolType::text, {0.25, 0.5}, CodableColor(0, 0, 1), text, "Helvetica", 15,
+                                     false, true, false, width, height);
+    return stroke;
+}
+
+TEST(TextTool, FontSizeFollowsTheZoomAndDefaultsTo24)
+{
+    Stroke stroke = textStroke(std::nullopt, std::nullopt);
+    stroke.fontSize.reset();
+    EXPECT_EQ(StrokeDrawing::textPixelSize(stroke, 2), 48);
+    stroke.fontSize = 15;
+    EXPECT_EQ(StrokeDrawing::textPixelSize(stroke, 1.5), 22.5);
+
+    const auto layer = std::dynamic_pointer_cast<TextLayer>(TextTool().createLayer(stroke, kRect, 1.5, QImage()));
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->fontSize(), 22.5);
+    EXPECT_EQ(layer->text(), "Hello there world");
+    EXPECT_EQ(layer->foregroundColor(), QColor(Qt::blue));
+    EXPECT_TRUE(layer->font().italic());
+    EXPECT_FALSE(layer->font().bold());
+    EXPECT_FALSE(layer->font().underline());
+}
+
+TEST(TextTool, BoxSizeRules)
+{
+    const TextTool tool;
+    // No width: the measured text plus (5, 2), not scaled, not wrapping.
+    const Stroke free = textStroke(std::nullopt, std::nullopt);
+    const QSizeF natural = TextLayer::naturalSize("Hello there world", StrokeDrawing::textFont(free), 15 * 2);
+    const auto freeLayer = std::dynamic_pointer_cast<TextLayer>(tool.createLayer(free, kRect, 2, QImage()));
+    EXPECT_EQ(freeLayer->frame(), QRectF(QPointF(50, 50), natural + QSizeF(5, 2)));
+    EXPECT_FALSE(freeLayer->isWrapped());
+
+    // Width and height: both times the zoom, wrapping.
+    const auto boxed = tool.createLayer(textStroke(100, 40), kRect, 1.5, QImage());
+    EXPECT_EQ(boxed->frame(), QRectF(50, 50, 150, 60));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TextLayer>(boxed)->isWrapped());
+
+    // Width only: the wrapped height plus 5, rounded up.
+    const Stroke widthOnly = textStroke(60, std::nullopt);
+    const QRectF wrapped = TextLayer::wrappedBounds("Hello there world", StrokeDrawing::textFont(widthOnly), 15, 60);
+    const auto measured = tool.createLayer(widthOnly, kRect, 1, QImage());
+    EXPECT_EQ(measured->frame().size(), QSizeF(60, std::ceil(wrapped.height() + 5)));
+    EXPECT_GT(wrapped.height(), natural.height() / 2 * 1.5);  // it did wrap onto more lines
+
+    // No points: placed at the layer's origin.
+    Stroke nowhere = textStroke(100, 40);
+    nowhere.points.clear();
+    EXPECT_EQ(tool.createLayer(nowhere, kRect, 1, QImage())->frame().topLeft(), QPointF(0, 0));
+}
+
+TEST(TextTool, RebuildAfterZoomKeepsTheWrappedBox)
+{
+    const TextTool tool;
+    const Stroke stroke = textStroke(100, 40);
+    const auto layer = tool.createLayer(stroke, kRect, 1, QImage());
+    layer->setFrame(QRectF(0, 0, 400, 200));
+    tool.rebuildLayer(*layer, stroke, QRectF(0, 0, 400, 200), 2, QImage());
+    EXPECT_EQ(layer->frame(), QRectF(100, 100, 200, 80));
+    const auto text = std::dynamic_pointer_cast<TextLayer>(layer);
+    EXPECT_TRUE(text->isWrapped());
+    EXPECT_EQ(text->fontSize(), 30);
+
+    Layer plain;
+    plain.setFrame(QRectF(1, 2, 3, 4));
+    tool.rebuildLayer(plain, stroke, kRect, 2, QImage());
+    EXPECT_EQ(plain.frame(), QRectF(1, 2, 3, 4));
+}
+
+TEST(TextTool, MissingFontFallsBackToTheSystemFontWithItsStyle)
+{
+    Stroke stroke = textStroke(100, 40);
+    stroke.fontName = "No Such Font Family 12345";
+    stroke.isBold = true;
+    stroke.isUnderline = true;
+    const QFont font = StrokeDrawing::textFont(stroke);
+    EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.italic());
+    EXPECT_TRUE(font.underline());
+
+    stroke.isBold.reset();
+    stroke.isItalic.reset();
+    stroke.isUnderline.reset();
+    const QFont plain = StrokeDrawing::textFont(stroke);
+    EXPECT_FALSE(plain.bold() || plain.italic() || plain.underline());
+}
+
+Stroke blurStroke(QList<QPointF> points)
+{
+    return Stroke::line(ToolType::blur, std::move(points), CodableColor::fromHex("#888888"), 10, 1);
+}
+
+TEST(BlurTool, PatchIsTheRoundedBoundingBoxOfThePoints)
+{
+    const BlurTool tool;
+    for (double zoom : {1.0, 3.0}) {
+        const auto container = tool.createLayer(blurStroke({{0.5, 0.2}, {0.1, 0.6}, {0.3, 0.9}}), kRect, zoom, QImage());
+        EXPECT_EQ(container->frame(), kRect);
+        ASSERT_EQ(container->sublayers().size(), 1u);
+        const Layer& patch = *container->sublayers().front();
+        EXPECT_EQ(patch.frame(), QRectF(20, 20, 80, 70));
+        EXPECT_EQ(patch.cornerRadius(), 4);
+        EXPECT_TRUE(patch.masksToBounds());
+    }
+    for (const QList<QPointF>& few : {QList<QPointF>{}, QList<QPointF>{{0.5, 0.5}}}) {
+        const auto container = tool.createLayer(blurStroke(few), kRect, 1, QImage());
+        EXPECT_EQ(container->frame(), kRect);
+        EXPECT_TRUE(container->sublayers().empty());
+    }
+}
+
+TEST(BlurTool, RadiusAndCropFollowTheStrokeAndTheImageScale)
+{
+    Stroke stroke = blurStroke({{0, 0}, {1, 1}});
+    EXPECT_EQ(StrokeDrawing::blurRadius(stroke), 15);
+    stroke.blurRadius = 8;
+    EXPECT_EQ(StrokeDrawing::blurRadius(stroke), 12);
+
+    // A 100 x 50 layer over a 200 x 100 pixel image; y is flipped.
+    EXPECT_EQ(StrokeDrawing::blurCropRect({200, 100}, {0, 0, 100, 50}, {10, 10, 20, 10}), QRect(20, 60, 40, 20));
+    // Fractions widen to whole pixels; what lies outside the image is cut.
+    EXPECT_EQ(StrokeDrawing::blurCropRect({200, 100}, {0, 0, 100, 50}, {10.2, 0, 200, 10}), QRect(20, 80, 180, 20));
+    EXPECT_TRUE(StrokeDrawing::blurCropRect({200, 100}, {0, 0, 100, 50}, {10, 10, 0, 0}).isEmpty());
+    // A layer under one point wide divides by one.
+    EXPECT_EQ(StrokeDrawing::blurCropRect({10, 10}, {0, 0, 0.5, 0.5}, {0, 0, 0.5, 0.5}), QRect(0, 0, 5, 5));
+}
+
+TEST(BlurTool, PlaceholderIsOpaqueWhateverTheStoredOpacity)
+{
+    const BlurTool tool;
+    for (std::optional<double> opacity : {std::optional<double>(), std::optional<double>(0.5)}) {
+        Stroke stroke = blurStroke({{0.1, 0.1}, {0.4, 0.4}});
+        stroke.blurOpacity = opacity;
+        const auto container = tool.createLayer(stroke, kRect, 1, QImage());
+        ASSERT_EQ(container->sublayers().size(), 1u);
+        const Layer& patch = *container->sublayers().front();
+        EXPECT_EQ(patch.backgroundColor().alpha(), 255);
+        EXPECT_TRUE(patch.contents().isNull());
+    }
+    // Two equal points leave nothing to crop: the placeholder shows.
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const auto degenerate = tool.createLayer(blurStroke({{0.5, 0.5}, {0.5, 0.5}}), kRect, 1, image);
+    ASSERT_EQ(degenerate->sublayers().size(), 1u);
+    EXPECT_EQ(degenerate->sublayers().front()->backgroundColor(), StrokeDrawing::blurPlaceholderColor());
+}
+
+TEST(BlurTool, RebuildLeavesExactlyTheNewPatch)
+{
+    const BlurTool tool;
+    QImage image(400, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const auto container = tool.createLayer(blurStroke({{0.1, 0.1}, {0.4, 0.4}}), kRect, 1, image);
+    container->addSublayer(std::make_shared<Layer>());
+    container->addSublayer(std::make_shared<Layer>());
+    tool.rebuildLayer(*container, blurStroke({{0.1, 0.1}, {0.4, 0.4}}), QRectF(0, 0, 400, 200), 2, image);
+    ASSERT_EQ(container->sublayers().size(), 1u);
+    EXPECT_EQ(container->sublayers().front()->frame(), QRectF(40, 20, 120, 60));
+    EXPECT_EQ(container->sublayers().front()->contents().size(), QSize(120, 60));
+    tool.rebuildLayer(*container, blurStroke({{0.1, 0.1}}), kRect, 1, image);
+    EXPECT_TRUE(container->sublayers().empty());
+}
+
+struct NoteTextCase {
+    std::optional<QString> text;
+    std::optional<QString> listType;
+    QString shown;
+};
+
+TEST(StickyNoteTool, TextAndSizes)
+{
+    for (const NoteTextCase& c : {NoteTextCase{std::nullopt, "bullet", QString::fromUtf8("• ")},
+                                  NoteTextCase{QString(), "number", "1. "},
+                                  NoteTextCase{"Buy milk", "bullet", "Buy milk"},
+                                  NoteTextCase{std::nullopt, "other", ""},
+                                  NoteTextCase{std::nullopt, std::nullopt, ""}})
+        EXPECT_EQ(StickyNoteTool::formatText(c.text, c.listType), c.shown);
+
+    const StickyNoteTool tool;
+    Stroke note = Stroke::line(ToolType::stickyNote, {{0.5, 0.5}}, CodableColor::fromHex("#FFEB3B"), 0, 1);
+    const auto small = tool.createLayer(note, kRect, 1, QImage());
+    EXPECT_EQ(small->frame(), QRectF(100, 50, 150, 120));
+    ASSERT_EQ(small->sublayers().size(), 3u);
+    const auto fold = std::dynamic_pointer_cast<ShapeLayer>(small->sublayers()[1]);
+    EXPECT_EQ(fold->path().boundingRect(), QRectF(130, 100, 20, 20));
+
+    const auto large = tool.createLayer(note, kRect, 2, QImage());
+    EXPECT_EQ(large->frame().size(), QSizeF(300, 240));
+    EXPECT_EQ(std::dynamic_pointer_cast<ShapeLayer>(large->sublayers()[1])->path().boundingRect().size(),
+              QSizeF(40, 40));
+    const auto text = std::dynamic_pointer_cast<TextLayer>(large->sublayers()[2]);
+    EXPECT_EQ(text->fontSize(), 28);
+    EXPECT_EQ(text->frame(), QRectF(10, 10, 280, 220));  // the inset stays 10
+    EXPECT_EQ(text->foregroundColor(), QColor(Qt::black));
+
+    note.height = 50;
+    note.text = QString(500, u'x');
+    EXPECT_EQ(tool.createLayer(note, kRect, 2, QImage())->frame().height(), 100);
+
+    auto reused = std::make_shared<Layer>();
+    for (int i = 0; i < 5; ++i)
+        reused->addSublayer(std::make_shared<Layer>());
+    tool.rebuildLayer(*reused, note, kRect, 1, QImage());
+    EXPECT_EQ(reused->sublayers().size(), 3u);
+    EXPECT_EQ(reused->frame(), QRectF(100, 50, 150, 50));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include "Annotation/AnnotationLayer.h"
+#include "Annotation/StrokeDrawing.h"
+
+namespace {
+
+// A white capture with black text across the middle, y-down pixels.
+QImage textCapture(QSize size, const QString& text, int pixelSize, QRect box)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+    return image;
+}
+
+// How much the pixels change from one to the next inside `rect`: high for
+// readable text, near zero for a smooth blur.
+double edgeEnergy(const QImage& image, const QRect& rect)
+{
+    double sum = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x < rect.right(); ++x)
+            sum += std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y)));
+    }
+    return sum / double(rect.width() * rect.height());
+}
+
+int grayRange(const QImage& image, const QRect& rect)
+{
+    int low = 255, high = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            low = std::min(low, qGray(image.pixel(x, y)));
+            high = std::max(high, qGray(image.pixel(x, y)));
+        }
+    }
+    return high - low;
+}
+
+TEST(StrokeDrawing, PenLineIsDrawnAlongItsPathInItsColourAndWidth)
+{
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // y up: 0.2 of the height is 20 points above the bottom row.
+    const Stroke stroke = Stroke::line(ToolType::pen, {{0.1, 0.2}, {0.9, 0.2}}, CodableColor(1, 0, 0), 6, 1);
+    StrokeDrawing::draw(painter, stroke, QSizeF(200, 100), nullptr, 1);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(100, 77), QColor(Qt::red));  // 6 wide: 3 each side
+    EXPECT_EQ(image.pixelColor(100, 75), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(100, 20), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(18, 80), QColor(Qt::red));  // round cap past the end
+    EXPECT_EQ(image.pixelColor(14, 80), QColor(Qt::white));
+
+    QImage zoomed(200, 100, QImage::Format_ARGB32_Premultiplied);
+    zoomed.fill(Qt::white);
+    QPainter zoomPainter(&zoomed);
+    StrokeDrawing::draw(zoomPainter, stroke, QSizeF(200, 100), nullptr, 2);
+    zoomPainter.end();
+    EXPECT_EQ(zoomed.pixelColor(100, 75), QColor(Qt::red));  // zoom 2 doubles the width only
+    EXPECT_EQ(zoomed.pixelColor(100, 70), QColor(Qt::white));
+}
+
+TEST(StrokeDrawing, HighlighterMultipliesSoTextUnderItStaysDark)
+{
+    QImage image(100, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 40; x < 50; ++x)
+            image.setPixelColor(x, y, Qt::black);  // a dark glyph stroke
+    QPainter painter(&image);
+    const Stroke stroke = Stroke::line(ToolType::highlighter, {{0.0, 0.5}, {1.0, 0.5}},
+                                       CodableColor::fromHex("#FFFF00"), 18, 1.0);
+    StrokeDrawing::draw(painter, stroke, QSizeF(100, 40), nullptr, 1);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::yellow));  // on white: the colour
+    EXPECT_EQ(image.pixelColor(45, 20), QColor(Qt::black));   // on black: still black
+    EXPECT_EQ(image.pixelColor(20, 2), QColor(Qt::white));    // outside the band
+
+    // At the highlighter's usual opacity the white turns pale yellow.
+    QImage half(100, 40, QImage::Format_ARGB32_Premultiplied);
+    half.fill(Qt::white);
+    QPainter halfPainter(&half);
+    Stroke translucent = stroke;
+    translucent.opacity = 0.5;
+    StrokeDrawing::draw(halfPainter, translucent, QSizeF(100, 40), nullptr, 1);
+    halfPainter.end();
+    const QColor pale = half.pixelColor(20, 20);
+    EXPECT_EQ(pale.red(), 255);
+    EXPECT_NEAR(pale.blue(), 128, 2);
+}
+
+TEST(StrokeDrawing, TextIsDrawnInsideItsBoxWrappedToItsWidth)
+{
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // The box's lower-left corner at (50, 40) points, y up; 100 x 90 points.
+    const Stroke stroke = Stroke::textLike(ToolType::text, {50.0 / 300, 40.0 / 200}, CodableColor(0, 0, 0),
+                                           "wrap these words please", "Helvetica", 16, false, false, false, 100, 90);
+    StrokeDrawing::draw(painter, stroke, QSizeF(300, 200), nullptr, 1);
+    painter.end();
+    // The box spans x 50..150 and image rows 70..160.
+    int inside = 0, outside = 0, rowsWithInk = 0;
+    for (int y = 0; y < 200; ++y) {
+        bool rowInk = false;
+        for (int x = 0; x < 300; ++x) {
+            if (qGray(image.pixel(x, y)) > 128)
+                continue;
+            const bool inBox = x >= 50 && x < 150 && y >= 70 && y < 160;
+            (inBox ? inside : outside)++;
+            rowInk = true;
+        }
+        rowsWithInk += rowInk;
+    }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(rowsWithInk, 24);  // several lines of 16-point type, not one long one
+}
+
+TEST(StrokeDrawing, BlurLeavesNoReadableTextAndTheScreenAgrees)
+{
+    const QRect textBox(20, 30, 260, 40);
+    const QImage capture = textCapture({300, 100}, "SECRET 4711 PIN", 24, textBox);
+    // Cover the text: x 10..290, y-up 20..80 points of a 300 x 100 layer.
+    Stroke blur = Stroke::line(ToolType::blur, {{10.0 / 300, 0.2}, {290.0 / 300, 0.8}},
+                               CodableColor::fromHex("#888888"), 10, 1);
+    const QRect covered(12, 22, 276, 56);  // image rows, a little inside the patch edge
+    ASSERT_GT(edgeEnergy(capture, covered), 5);
+
+    for (double radius : {4.0, 10.0}) {
+        blur.blurRadius = radius;
+        QImage flattened = capture;
+        QPainter painter(&flattened);
+        StrokeDrawing::draw(painter, blur, QSizeF(300, 100), &capture, 1);
+        painter.end();
+        EXPECT_LT(edgeEnergy(flattened, covered), 2.0) << radius;
+        EXPECT_LT(grayRange(flattened, covered), 110) << radius;  // no black-on-white contrast
+        EXPECT_EQ(flattened.pixelColor(5, 5), QColor(Qt::white)) << radius;  // outside untouched
+
+        // The annotation layer on screen, given the capture, shows the same pixels.
+        auto layer = std::make_shared<AnnotationLayer>();
+        layer->setFrame(QRectF(0, 0, 300, 100));
+        layer->setBackgroundImage(capture);
+        layer->addStroke(blur);
+        const QImage onScreen = layer->renderToImage(capture);
+        EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32), flattened.convertToFormat(QImage::Format_RGB32))
+            << radius;
+    }
+
+    // Without a capture image the patch is opaque gray: nothing shows through.
+    QImage grayed = capture;
+    QPainter painter(&grayed);
+    blur.blurOpacity = 0.3;
+    StrokeDrawing::draw(painter, blur, QSizeF(300, 100), nullptr, 1);
+    painter.end();
+    EXPECT_LE(grayRange(grayed, covered), 1);
+}
+
+}  // namespace
