@@ -170,6 +170,7 @@ QImage AnnotationLayer::renderToImage(const QImage& capture) const
     painter.translate(0, bounds().height());
     painter.scale(1, -1);
     painter.translate(-bounds().x(), -bounds().y());
+    prepareConcurrently(transformToSuperlayer().inverted() * painter.worldTransform());
     renderInContext(painter);
     painter.end();
     return image;

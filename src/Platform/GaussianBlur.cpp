@@ -73,6 +73,42 @@ void boxPass(const std::uint32_t* src, std::uint32_t* dst, int count, int stride
     }
 }
 
+// One box pass down the columns of `source` (width x height, packed) into
+// `target`, walking rows in memory order with one running sum per column.
+void verticalPass(const std::uint32_t* source, QImage& target, int radius, bool clamp)
+{
+    const int width = target.width();
+    const int height = target.height();
+    const std::uint32_t reciprocal = std::uint32_t((1u << 24) / std::uint32_t(2 * radius + 1));
+    std::vector<Channels> sums(static_cast<std::size_t>(width));
+    const auto row = [&](int y) -> const std::uint32_t* {
+        if (y < 0 || y >= height) {
+            if (!clamp)
+                return nullptr;
+            y = std::clamp(y, 0, height - 1);
+        }
+        return source + std::ptrdiff_t(y) * width;
+    };
+    for (int y = -radius; y <= radius; ++y) {
+        if (const std::uint32_t* r = row(y))
+            for (int x = 0; x < width; ++x)
+                sums[std::size_t(x)].add(r[x]);
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = sums[std::size_t(x)].average(reciprocal);
+        const std::uint32_t* entering = row(y + radius + 1);
+        const std::uint32_t* leaving = row(y - radius);
+        for (int x = 0; x < width; ++x) {
+            if (entering)
+                sums[std::size_t(x)].add(entering[x]);
+            if (leaving)
+                sums[std::size_t(x)].subtract(leaving[x]);
+        }
+    }
+}
+
 }  // namespace
 
 namespace GaussianBlur {
@@ -87,8 +123,8 @@ QImage blurred(const QImage& image, double sigma, Edges edges)
     const bool clamp = edges == Edges::Clamp;
     const std::array<int, 3> radii = boxRadii(sigma);
 
-    // Rows are blurred in place through a scratch row; columns go through a
-    // scratch copy of the image so each column pass reads unblurred input.
+    // Rows are blurred in place through a scratch row; each column pass reads
+    // a packed copy of the previous result.
     std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
@@ -97,13 +133,13 @@ QImage blurred(const QImage& image, double sigma, Edges edges)
             std::copy(row.begin(), row.end(), line);
         }
     }
-    const int stride = int(result.bytesPerLine() / 4);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(result.bits());
-    std::vector<std::uint32_t> scratch(std::size_t(stride) * std::size_t(height));
+    std::vector<std::uint32_t> scratch(std::size_t(width) * std::size_t(height));
     for (int radius : radii) {
-        std::copy(pixels, pixels + scratch.size(), scratch.begin());
-        for (int x = 0; x < width; ++x)
-            boxPass(scratch.data() + x, pixels + x, height, stride, radius, clamp);
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(result.constScanLine(y));
+            std::copy(line, line + width, scratch.begin() + std::ptrdiff_t(y) * width);
+        }
+        verticalPass(scratch.data(), result, radius, clamp);
     }
     return result;
 }

@@ -1,6 +1,9 @@
 #include "Platform/Layer.h"
 
+#include <QCoreApplication>
 #include <QPainterPath>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 
@@ -111,12 +114,40 @@ void Layer::renderInContext(QPainter& painter) const
     painter.restore();
 }
 
+void Layer::collectPreparations(const QTransform& world,
+                                std::vector<std::pair<const Layer*, QTransform>>& out) const
+{
+    if (m_hidden)
+        return;
+    const QTransform own = transformToSuperlayer() * world;
+    if (needsPreparation(own))
+        out.emplace_back(this, own);
+    for (const auto& sublayer : m_sublayers)
+        sublayer->collectPreparations(own, out);
+}
+
+void Layer::prepareConcurrently(const QTransform& world) const
+{
+    // Only from the GUI thread: a worker waiting on the shared pool could
+    // starve it.
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    std::vector<std::pair<const Layer*, QTransform>> work;
+    collectPreparations(world, work);
+    if (work.size() < 4)
+        return;
+    QtConcurrent::blockingMap(work, [](const std::pair<const Layer*, QTransform>& item) {
+        item.first->prepareContents(item.second);
+    });
+}
+
 void Layer::renderInView(QPainter& painter, double viewHeight) const
 {
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     painter.translate(0, viewHeight);
     painter.scale(1, -1);
+    prepareConcurrently(painter.worldTransform());
     render(painter);
     painter.restore();
 }
@@ -137,6 +168,9 @@ QImage Layer::renderToImage(double scale) const
     painter.translate(0, m_bounds.height());
     painter.scale(1, -1);
     painter.translate(-m_bounds.x(), -m_bounds.y());
+    // renderInContext draws in this layer's own space, so undo the position
+    // step that prepareConcurrently adds for the root.
+    prepareConcurrently(transformToSuperlayer().inverted() * painter.worldTransform());
     renderInContext(painter);
     painter.end();
     return image;
@@ -155,8 +189,12 @@ void Layer::paintSelf(QPainter& painter, bool withShadow) const
         painter.fillPath(shape, m_backgroundColor);
 
     painter.save();
-    if (m_masksToBounds)
-        painter.setClipPath(shape, Qt::IntersectClip);
+    if (m_masksToBounds) {
+        if (m_cornerRadius > 0)
+            painter.setClipPath(shape, Qt::IntersectClip);
+        else
+            painter.setClipRect(m_bounds, Qt::IntersectClip);  // far cheaper than a path clip
+    }
     if (!m_contents.isNull()) {
         painter.save();
         unflip(painter, m_bounds);

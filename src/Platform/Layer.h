@@ -110,16 +110,27 @@ public:
     // image when a side comes to less than one pixel.
     QImage renderToImage(double scale) const;
 
+    // Builds the bitmaps that layers of the tree cache (rasterised lines) on
+    // all cores before a paint; `world` maps this layer's superlayer space to
+    // device pixels. Painting builds whatever is left, so this is optional.
+    void prepareConcurrently(const QTransform& world) const;
+
 protected:
     // The layer's own drawing in its own space (y up), between the contents
     // image and the sublayers.
     virtual void drawContents(QPainter& painter) const;
+    // Whether drawing under `world` (this layer's space to device pixels)
+    // would first build a cached bitmap, and building it; may run on a worker
+    // thread, one layer per thread.
+    virtual bool needsPreparation(const QTransform& world) const { return false; }
+    virtual void prepareContents(const QTransform& world) const {}
     // Turns the painter so that y points down inside `rect` (for text and
     // images); call between save() and restore().
     static void unflip(QPainter& painter, const QRectF& rect);
 
 private:
     void paintSelf(QPainter& painter, bool withShadow) const;
+    void collectPreparations(const QTransform& world, std::vector<std::pair<const Layer*, QTransform>>& out) const;
     void paintShadow(QPainter& painter) const;
     QPainterPath outline() const;
 
