@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Core/Constants.h"
+
 namespace {
 
 struct ToolTypeInfo {
@@ -13,12 +15,12 @@ struct ToolTypeInfo {
     bool isDrawingTool;
 };
 
-// One row per case, in declaration order. The pen and highlighter rows repeat
-// the tool defaults of Constants (pen sizes 2/4/8, highlighter 12/18/24 at
-// opacity 0.5); nothing reads these, the tool state takes Constants directly.
+// One row per case, in declaration order. The pen and highlighter colours
+// come from Constants (a null here).
 constexpr std::array<ToolTypeInfo, 7> kTable{{
-    {ToolType::pen, "pen", "#000000", 4, 1.0, true},
-    {ToolType::highlighter, "highlighter", "#FFFF00", 18, 0.5, true},
+    {ToolType::pen, "pen", nullptr, Constants::penSizes[1], 1.0, true},
+    {ToolType::highlighter, "highlighter", nullptr, Constants::highlighterSizes[1],
+     Constants::defaultHighlighterOpacity, true},
     {ToolType::eraser, "eraser", "#000000", 20, 1.0, true},
     {ToolType::text, "text", "#000000", 0, 1.0, true},
     {ToolType::blur, "blur", "#888888", 10, 1.0, true},
@@ -61,6 +63,10 @@ std::optional<ToolType> fromRawValue(const QString& rawValue)
 
 CodableColor defaultColor(ToolType type)
 {
+    if (type == ToolType::pen)
+        return CodableColor::fromHex(Constants::defaultPenColor());
+    if (type == ToolType::highlighter)
+        return CodableColor::fromHex(Constants::defaultHighlighterColor());
     return CodableColor::fromHex(QString::fromLatin1(info(type).defaultColorHex));
 }
 
