@@ -1,0 +1,71 @@
+#pragma once
+
+// Shared by the benchmark programs: a private home folder and capture-like images.
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtMath>
+
+namespace BenchSupport {
+
+// Points HOME and the XDG folders into a temporary folder, so a benchmark
+// never writes into the real home (log files, caches, preferences).
+inline void isolateHome()
+{
+    static QTemporaryDir home(QDir::tempPath() + "/pelloquin-bench-XXXXXX");
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = home.path() + '/' + name;
+        QDir().mkpath(path);
+        qputenv(name, path.toLocal8Bit());
+    }
+    const QString runtime = home.path() + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+}
+
+// Smooth gradients with sensor-like noise: compresses like a photograph, the
+// hard case for PNG.
+inline QImage photoLikeImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(42);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const int noise = int(random.bounded(9)) - 4;
+            const int r = qBound(0, int(128 + 100 * qSin(6 * u + 2 * v)) + noise, 255);
+            const int g = qBound(0, int(120 + 90 * qCos(4 * v - 3 * u)) + noise, 255);
+            const int b = qBound(0, int(110 + 80 * qSin(5 * (u + v))) + noise, 255);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+// Flat panels, text-like strokes and a gradient: what a capture of a desktop
+// application usually holds.
+inline QImage screenLikeImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(246, 246, 246));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, 48, QColor(40, 44, 52));
+    painter.fillRect(0, 48, 260, height - 48, QColor(230, 232, 236));
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor(90, 140, 220));
+    gradient.setColorAt(1, QColor(200, 90, 140));
+    painter.fillRect(width / 2, height / 3, width / 3, height / 3, gradient);
+    painter.setPen(Qt::black);
+    for (int y = 80; y < height - 20; y += 22)
+        painter.drawText(290, y, QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
+    return image;
+}
+
+}  // namespace BenchSupport
