@@ -1,0 +1,57 @@
+#include "Platform/FileDialogSavePanel.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+QString filterText(const SavePanel::Format& format)
+{
+    return format.title + " (" + format.patterns.join(' ') + ')';
+}
+
+}  // namespace
+
+void FileDialogSavePanel::begin(const Request& request, Completion completion)
+{
+    auto* dialog = new QFileDialog(nullptr, request.title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's own dialog: the platform one cannot rename the file on a format change.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
+    dialog->setLabelText(QFileDialog::LookIn, request.message);
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, request.above != nullptr);
+
+    QStringList filters;
+    for (const Format& format : request.formats)
+        filters << filterText(format);
+    dialog->setNameFilters(filters);
+    const Format chosen = request.formats.value(request.selectedFormat);
+    if (!filters.isEmpty())
+        dialog->selectNameFilter(filters.value(request.selectedFormat));
+    dialog->setDefaultSuffix(chosen.extension);
+    dialog->selectFile(request.nameFieldValue);
+
+    const QList<Format> formats = request.formats;
+    QPointer<QFileDialog> guard(dialog);
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [guard, formats, filters](const QString& filter) {
+        const Format format = formats.value(int(filters.indexOf(filter)), formats.value(0));
+        guard->setDefaultSuffix(format.extension);
+        auto* nameField = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString current = nameField ? nameField->text() : QString();
+        guard->selectFile(SavePanel::nameForFormat(current, format.extension));
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [guard, completion](int result) {
+        const QStringList files = guard ? guard->selectedFiles() : QStringList();
+        if (result != QDialog::Accepted)
+            completion(Response::cancel, std::nullopt);
+        else
+            completion(Response::ok, files.isEmpty() || files.first().isEmpty() ? std::nullopt
+                                                                               : std::optional(files.first()));
+    });
+    dialog->open();
+    dialog->raise();
+}
