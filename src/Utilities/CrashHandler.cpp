@@ -1,0 +1,175 @@
+#include "Utilities/CrashHandler.h"
+
+#include "Core/AuditLogger.h"
+#include "Core/Logger.h"
+#include "Platform/XdgPaths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <exception>
+#include <execinfo.h>
+#include <typeinfo>
+
+namespace {
+
+std::atomic<CrashHandler*> installedHandler{nullptr};
+
+constexpr int handledSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGTRAP, SIGILL};
+
+// Signal context: only resetting the disposition and raising are safe here.
+extern "C" void pelloquinSignalHandler(int signalNumber)
+{
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    sigaction(signalNumber, &defaultAction, nullptr);
+    raise(signalNumber);
+}
+
+QString demangled(const char* name)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const QString result = QString::fromUtf8(status == 0 && readable ? readable : name);
+    std::free(readable);
+    return result;
+}
+
+QStringList stackSymbols(int framesToSkip)
+{
+    void* frames[128];
+    const int count = backtrace(frames, 128);
+    char** symbols = backtrace_symbols(frames, count);
+    QStringList result;
+    if (!symbols)
+        return result;
+    for (int i = framesToSkip; i < count; ++i)
+        result << QString::fromLocal8Bit(symbols[i]);
+    std::free(symbols);
+    return result;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(bytes);
+    return file.commit();
+}
+
+}  // namespace
+
+CrashHandler& CrashHandler::shared()
+{
+    static CrashHandler* instance = new CrashHandler(XdgPaths::logsDir() + QStringLiteral("/Crashes"));
+    return *instance;
+}
+
+CrashHandler::CrashHandler(QString crashDirectory)
+    : crashDirectory_(std::move(crashDirectory))
+    , crashMarkerFile_(crashDirectory_ + QStringLiteral("/.crash_marker"))
+{
+    XdgPaths::ensureUserOnlyDir(crashDirectory_);  // a failure only costs the files
+}
+
+void CrashHandler::setup()
+{
+    installedHandler.store(this);
+    std::set_terminate(&CrashHandler::onTerminate);
+    installSignalHandlers();
+    Logger::shared().info(QStringLiteral("CrashHandler installed"));
+}
+
+void CrashHandler::installSignalHandlers()
+{
+    for (const int signalNumber : handledSignals) {
+        struct sigaction action {};
+        action.sa_handler = pelloquinSignalHandler;
+        sigemptyset(&action.sa_mask);
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+bool CrashHandler::hasPendingCrashReport() const
+{
+    return QFile::exists(crashMarkerFile_) || QFileInfo(crashMarkerFile_).isSymLink();
+}
+
+void CrashHandler::clearPendingCrashReport()
+{
+    QFile::remove(crashMarkerFile_);
+}
+
+QString CrashHandler::crashMessage(const QString& name, const std::optional<QString>& reason,
+                                   const QStringList& stackSymbols)
+{
+    return QStringLiteral("CRASH: Uncaught Exception: ") + name + u'\n' + QStringLiteral("Reason: ")
+        + reason.value_or(QStringLiteral("Unknown")) + u'\n' + QStringLiteral("Stack Trace:") + u'\n'
+        + stackSymbols.join(u'\n');
+}
+
+void CrashHandler::onTerminate()
+{
+    // A failure while recording (out of memory, a throwing logger) would
+    // call terminate again; the second time, just end.
+    static std::atomic_flag entered = ATOMIC_FLAG_INIT;
+    if (!entered.test_and_set()) {
+        if (CrashHandler* handler = installedHandler.load())
+            handler->handleCurrentException();
+    }
+    std::abort();
+}
+
+void CrashHandler::handleCurrentException()
+{
+    // Skips stackSymbols, this function and onTerminate.
+    const QStringList stack = stackSymbols(3);
+    QString name = QStringLiteral("unknown");
+    std::optional<QString> reason;
+    if (const std::type_info* type = abi::__cxa_current_exception_type())
+        name = demangled(type->name());
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& exception) {
+            reason = QString::fromUtf8(exception.what());
+        } catch (...) {
+        }
+    }
+    saveCrashReport(crashMessage(name, reason, stack));
+}
+
+QString CrashHandler::newReportPath() const
+{
+    // Two crashes within one second must not share a report: the later one
+    // gets a suffix that still sorts after the first ("_" follows ".").
+    const QString stem = crashDirectory_ + QStringLiteral("/crash_")
+        + QString::number(QDateTime::currentSecsSinceEpoch());
+    QString path = stem + QStringLiteral(".txt");
+    for (int n = 1; QFile::exists(path) && n < 100; ++n)
+        path = stem + QStringLiteral("_%1.txt").arg(n, 2, 10, QLatin1Char('0'));
+    return path;
+}
+
+void CrashHandler::saveCrashReport(const QString& message)
+{
+    Logger::shared().critical(message);
+    AuditLogger::shared().logCrash(message);
+    writeAtomically(crashMarkerFile_, QByteArrayLiteral("crash_occurred"));
+    writeAtomically(newReportPath(), message.toUtf8());
+    // The process aborts as soon as this returns; without waiting, the log
+    // line and the audit entry of the crash would almost never reach their
+    // files. The marker and report are already safe, and a wait on the
+    // queue's own thread runs inline, so this cannot hang on the queues.
+    Logger::shared().waitForPendingWrites();
+    AuditLogger::shared().waitForPendingWrites();
+}

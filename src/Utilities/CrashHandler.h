@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Records an uncaught exception so that the next launch can offer to send a
+// report. The exception leaves a marker (".crash_marker", holding
+// "crash_occurred") and a plain-text report ("crash_<seconds>.txt") in the
+// crash folder, "Crashes" beside the log file. Names compare in time order,
+// so the greatest report name is the newest. Fatal signals are passed on to
+// the system's default action and leave nothing behind.
+class CrashHandler {
+public:
+    static CrashHandler& shared();
+
+    // A handler that keeps its files in `crashDirectory` (created user-only).
+    explicit CrashHandler(QString crashDirectory);
+
+    CrashHandler(const CrashHandler&) = delete;
+    CrashHandler& operator=(const CrashHandler&) = delete;
+
+    // Takes over the terminate handler and the handlers of SIGABRT, SIGSEGV,
+    // SIGBUS, SIGTRAP and SIGILL; earlier handlers are not chained.
+    void setup();
+    // True while a marker exists, whatever it holds.
+    bool hasPendingCrashReport() const;
+    // Removes the marker only; the reports stay.
+    void clearPendingCrashReport();
+
+    QString crashDirectory() const { return crashDirectory_; }
+    QString crashMarkerFile() const { return crashMarkerFile_; }
+
+    // The report text: the exception's name, its reason ("Unknown" without
+    // one), then the call stack, one symbol a line, no final line break.
+    static QString crashMessage(const QString& name, const std::optional<QString>& reason,
+                                const QStringList& stackSymbols);
+
+private:
+    static void onTerminate();
+    void handleCurrentException();
+    void saveCrashReport(const QString& message);
+    QString newReportPath() const;
+    static void installSignalHandlers();
+
+    QString crashDirectory_;
+    QString crashMarkerFile_;
+};

@@ -1,0 +1,225 @@
+#include "Utilities/CrashHandler.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const childModeVariable = "PELLOQUIN_CRASH_CHILD";
+const char* const childDirVariable = "PELLOQUIN_CRASH_DIR";
+
+void touch(const char* path)
+{
+    // Async-signal-safe: also used from a signal handler.
+    const int fd = ::open(path, O_WRONLY | O_CREAT, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+QByteArray oldHandlerFile;
+
+struct ChildResult {
+    bool signalled = false;
+    int signalNumber = 0;
+};
+
+// Runs this test program again as a child that installs the handler and then
+// crashes as `mode` says.
+ChildResult runCrashingChild(const QString& mode, const QString& crashDir, const QString& tempDir)
+{
+    const QByteArray self = QFile::encodeName(QFileInfo("/proc/self/exe").symLinkTarget());
+    const QByteArray filter = "--gtest_filter=CrashHandlerChild.CrashesAsTold";
+    const QByteArray catchOff = "--gtest_catch_exceptions=0";
+    QList<QByteArray> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment << QByteArray(*entry);
+    environment << QByteArray(childModeVariable) + '=' + mode.toUtf8()
+                << QByteArray(childDirVariable) + '=' + QFile::encodeName(crashDir)
+                << "TMPDIR=" + QFile::encodeName(tempDir);  // the child's own temporary home lands here
+
+    std::vector<char*> argv{const_cast<char*>(self.constData()), const_cast<char*>(filter.constData()),
+                            const_cast<char*>(catchOff.constData()), nullptr};
+    std::vector<char*> envp;
+    for (QByteArray& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFSIGNALED(status), WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)};
+}
+
+QStringList reportNames(const QString& dir)
+{
+    QStringList names;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (name.contains("crash") && name.endsWith(".txt"))
+            names << name;
+    return names;
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class CrashHandlerTest : public testing::Test {
+protected:
+    QTemporaryDir root;
+    QString crashDir() const { return root.filePath("Crashes"); }
+    QString tempDir() const { return root.filePath("tmp"); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir().mkpath(tempDir()));
+    }
+};
+
+}  // namespace
+
+// Not a test of its own: the body the crash tests run in a child process.
+TEST(CrashHandlerChild, CrashesAsTold)
+{
+    const QByteArray mode = qgetenv(childModeVariable);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the crash tests";
+    const QString dir = QFile::decodeName(qgetenv(childDirVariable));
+
+    // Handlers that were there before setup() must never run afterwards.
+    oldHandlerFile = QFile::encodeName(dir + "/old-handler-ran");
+    std::set_terminate([] {
+        touch(oldHandlerFile.constData());
+        std::_Exit(3);
+    });
+    for (int signalNumber : {SIGABRT, SIGSEGV}) {
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            touch(oldHandlerFile.constData());
+            ::_exit(4);
+        };
+        sigaction(signalNumber, &action, nullptr);
+    }
+
+    CrashHandler handler(dir);
+    handler.setup();
+    if (mode == "exception")
+        throw std::runtime_error("disk on fire");
+    if (mode == "int")
+        throw 42;
+    if (mode == "segv")
+        std::raise(SIGSEGV);
+    if (mode == "abort")
+        std::abort();
+    FAIL() << "unknown mode " << mode.constData();
+}
+
+TEST_F(CrashHandlerTest, UncaughtExceptionLeavesMarkerAndReportThenEndsByAbort)
+{
+    const ChildResult child = runCrashingChild("exception", crashDir(), tempDir());
+    EXPECT_TRUE(child.signalled);
+    EXPECT_EQ(child.signalNumber, SIGABRT);
+    EXPECT_FALSE(QFile::exists(crashDir() + "/old-handler-ran"));
+
+    EXPECT_EQ(readAll(crashDir() + "/.crash_marker"), "crash_occurred");
+    const QStringList reports = reportNames(crashDir());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(QRegularExpression(R"(^crash_\d{10}\.txt$)").match(reports.first()).hasMatch()) << reports.first().toStdString();
+
+    const QString report = readAll(crashDir() + "/" + reports.first());
+    const QStringList lines = report.split('\n');
+    ASSERT_GE(lines.size(), 4) << report.toStdString();
+    EXPECT_EQ(lines[0], "CRASH: Uncaught Exception: std::runtime_error");
+    EXPECT_EQ(lines[1], "Reason: disk on fire");
+    EXPECT_EQ(lines[2], "Stack Trace:");
+    EXPECT_FALSE(report.endsWith('\n'));
+
+    CrashHandler nextLaunch(crashDir());
+    EXPECT_TRUE(nextLaunch.hasPendingCrashReport());
+
+    // The crash also reached the child's log and audit log before it ended.
+    const QStringList homes = QDir(tempDir()).entryList({"pelloquin-test-*"}, QDir::Dirs);
+    ASSERT_EQ(homes.size(), 1);
+    const QString home = tempDir() + "/" + homes.first();
+    const QString log = readAll(home + "/.local/state/MorrowFell/Pelloquin/Logs/pelloquin.log");
+    EXPECT_TRUE(log.contains("CrashHandler installed")) << log.toStdString();
+    EXPECT_TRUE(log.contains("CRASH: Uncaught Exception: std::runtime_error"));
+    const QString audit = readAll(home + "/.local/share/Pelloquin/audit.log");
+    EXPECT_TRUE(audit.contains("CRASH")) << audit.toStdString();
+    EXPECT_TRUE(audit.contains("disk on fire"));
+}
+
+TEST_F(CrashHandlerTest, ExceptionWithoutReasonAndRepeatedCrashesKeepEveryReport)
+{
+    // Two crashes before anyone clears the marker, usually within the same
+    // second: one marker, two reports, the later one with the greater name.
+    ASSERT_EQ(runCrashingChild("exception", crashDir(), tempDir()).signalNumber, SIGABRT);
+    ASSERT_EQ(runCrashingChild("int", crashDir(), tempDir()).signalNumber, SIGABRT);
+
+    EXPECT_TRUE(QFile::exists(crashDir() + "/.crash_marker"));
+    const QStringList reports = reportNames(crashDir());
+    ASSERT_EQ(reports.size(), 2) << reports.join(", ").toStdString();
+    const QString newest = readAll(crashDir() + "/" + reports.last());
+    EXPECT_TRUE(newest.startsWith("CRASH: Uncaught Exception: int\nReason: Unknown\nStack Trace:\n")) << newest.toStdString();
+}
+
+TEST_F(CrashHandlerTest, FatalSignalsLeaveNothingAndStillEndTheProcess)
+{
+    for (const auto& [mode, signalNumber] : {std::pair{"segv", SIGSEGV}, std::pair{"abort", SIGABRT}}) {
+        SCOPED_TRACE(mode);
+        const ChildResult child = runCrashingChild(mode, crashDir(), tempDir());
+        EXPECT_TRUE(child.signalled);
+        EXPECT_EQ(child.signalNumber, signalNumber);
+        EXPECT_FALSE(QFile::exists(crashDir() + "/old-handler-ran"));
+        EXPECT_FALSE(QFile::exists(crashDir() + "/.crash_marker"));
+        EXPECT_TRUE(reportNames(crashDir()).isEmpty());
+    }
+}
+
+TEST_F(CrashHandlerTest, ClearingRemovesOnlyTheMarker)
+{
+    CrashHandler handler(crashDir());
+    EXPECT_TRUE(QFileInfo(crashDir()).isDir());
+    EXPECT_EQ(QFileInfo(crashDir()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // Nothing to clear: nothing happens.
+    handler.clearPendingCrashReport();
+    EXPECT_FALSE(handler.hasPendingCrashReport());
+
+    // Any item at the marker's path counts, whatever it holds.
+    QFile marker(handler.crashMarkerFile());
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    QFile report(crashDir() + "/crash_1700000000.txt");
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write("CRASH");
+    report.close();
+    EXPECT_TRUE(handler.hasPendingCrashReport());
+
+    handler.clearPendingCrashReport();
+    EXPECT_FALSE(handler.hasPendingCrashReport());
+    EXPECT_EQ(reportNames(crashDir()), QStringList{"crash_1700000000.txt"});
+}
+
+TEST(CrashHandlerMessage, EmptyStackEndsWithTheStackLine)
+{
+    EXPECT_EQ(CrashHandler::crashMessage("N", QString("R"), {"a", "b"}),
+              "CRASH: Uncaught Exception: N\nReason: R\nStack Trace:\na\nb");
+    EXPECT_EQ(CrashHandler::crashMessage("N", std::nullopt, {}), "CRASH: Uncaught Exception: N\nReason: Unknown\nStack Trace:\n");
+}
