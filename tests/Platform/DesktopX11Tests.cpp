@@ -126,8 +126,9 @@ TEST(DesktopX11, SplitIntoTwoMonitorsGivesTwoScreensWithTheirOwnIdentifiers)
         return ok;
     };
     const QString half = QString("%1/254x%2/286").arg(width / 2).arg(height);
-    ASSERT_TRUE(xrandr({"--setmonitor", "pelloquin-left", half + "+0+0", whole.name}));
-    ASSERT_TRUE(xrandr({"--setmonitor", "pelloquin-right", half + QString("+%1+0").arg(width / 2), "none"}));
+    // Checked without returning early: the monitors must be removed again below.
+    EXPECT_TRUE(xrandr({"--setmonitor", "pelloquin-left", half + "+0+0", whole.name}));
+    EXPECT_TRUE(xrandr({"--setmonitor", "pelloquin-right", half + QString("+%1+0").arg(width / 2), "none"}));
     const bool split = TestEnvironment::waitFor([&] { return desktop.screens().size() == 2; });
 
     if (split) {
@@ -143,8 +144,8 @@ TEST(DesktopX11, SplitIntoTwoMonitorsGivesTwoScreensWithTheirOwnIdentifiers)
     }
 
     // Leave the desktop as the next test expects it.
-    EXPECT_TRUE(xrandr({"--delmonitor", "pelloquin-right"}));
-    EXPECT_TRUE(xrandr({"--delmonitor", "pelloquin-left"}));
+    xrandr({"--delmonitor", "pelloquin-right"});
+    xrandr({"--delmonitor", "pelloquin-left"});
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
         const QList<DesktopScreen> screens = desktop.screens();
         return screens.size() == 1 && screens[0].frame == whole.frame && screens[0].displayID == whole.displayID;
