@@ -59,7 +59,12 @@ QPainterPath penPath(const QList<QPointF>& points, const QRectF& rect, double li
         return path;
     }
     if (n == 2) {
-        path.lineTo(mapped(points.at(1), rect));
+        QPointF end = mapped(points.at(1), rect);
+        // QPainterPath drops a line to its own start, but a click-and-release
+        // must still leave a dot: keep a piece too short to see.
+        if (end == first)
+            end.rx() += 1e-3;
+        path.lineTo(end);
         return path;
     }
     QPointF previous = first;

@@ -69,6 +69,27 @@ TEST(StrokeDrawing, PenLineIsDrawnAlongItsPathInItsColourAndWidth)
     EXPECT_EQ(zoomed.pixelColor(100, 70), QColor(Qt::white));
 }
 
+TEST(StrokeDrawing, ClicksLeaveDots)
+{
+    // One point: a circle of the line's width stroked that wide, a disc of
+    // twice the width. Two equal points: a line of no length, a dot as wide as the line.
+    struct DotCase {
+        QList<QPointF> points;
+        int radius;
+    };
+    for (const DotCase& c : {DotCase{{{0.5, 0.5}}, 8}, DotCase{{{0.5, 0.5}, {0.5, 0.5}}, 4}}) {
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        StrokeDrawing::draw(painter, Stroke::line(ToolType::pen, c.points, CodableColor(0, 0, 0), 8, 1),
+                            QSizeF(100, 100), nullptr, 1);
+        painter.end();
+        EXPECT_EQ(image.pixelColor(50, 50), QColor(Qt::black)) << c.radius;
+        EXPECT_EQ(image.pixelColor(50 + c.radius - 2, 50), QColor(Qt::black)) << c.radius;
+        EXPECT_EQ(image.pixelColor(50 + c.radius + 2, 50), QColor(Qt::white)) << c.radius;
+    }
+}
+
 TEST(StrokeDrawing, HighlighterMultipliesSoTextUnderItStaysDark)
 {
     QImage image(100, 40, QImage::Format_ARGB32_Premultiplied);

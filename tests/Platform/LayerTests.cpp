@@ -171,6 +171,53 @@ TEST(Layer, ShapeTextAndImageLayersDrawTheirContent)
     EXPECT_EQ(darkBelowBox, 0);  // and nowhere else
 }
 
+// Round-capped lines are drawn by our own rasteriser; it must agree with
+// QPainter's stroker, at any scale and for every kind of subpath.
+TEST(ShapeLayer, RasterisedLinesMatchQPaintersStroke)
+{
+    QPainterPath path;
+    path.moveTo(10, 10);
+    path.quadTo(40, 80, 90, 30);
+    path.lineTo(140, 60);
+    path.moveTo(160, 20);
+    path.lineTo(160.001, 20);  // a piece too short to see shows as a dot
+    path.addEllipse(QRectF(170, 70, 8, 8));
+    for (double scale : {1.0, 2.0}) {
+        QImage images[2];
+        for (bool rasterise : {false, true}) {
+            auto root = std::make_shared<Layer>();
+            root->setFrame(QRectF(0, 0, 200, 100));
+            root->setBackgroundColor(Qt::white);
+            auto line = std::make_shared<ShapeLayer>();
+            line->setFrame(root->bounds());
+            line->setPath(path);
+            line->setFillColor(QColor());
+            line->setStrokeColor(QColor(200, 0, 100));
+            line->setLineWidth(8);
+            line->setLineCap(Qt::RoundCap);
+            line->setLineJoin(Qt::RoundJoin);
+            line->setShouldRasterize(rasterise);
+            root->addSublayer(line);
+            images[rasterise] = root->renderToImage(scale);
+        }
+        int inked = 0, differing = 0;
+        for (int y = 0; y < images[0].height(); ++y) {
+            for (int x = 0; x < images[0].width(); ++x) {
+                const QRgb a = images[0].pixel(x, y), b = images[1].pixel(x, y);
+                inked += qGreen(a) < 128;
+                differing += std::abs(qGreen(a) - qGreen(b)) > 64;  // beyond edge antialiasing
+            }
+        }
+        EXPECT_GT(inked, 1000 * scale * scale) << scale;
+        EXPECT_LT(differing, inked / 50) << scale;
+        // The dot: a disc of the line width around (160, 20).
+        EXPECT_EQ(pixelAtLayerPoint(images[1], 160, 20, scale), QColor(200, 0, 100)) << scale;
+        // The circle of diameter 8 stroked 8 wide fills a disc of diameter 16.
+        EXPECT_EQ(pixelAtLayerPoint(images[1], 174, 74, scale), QColor(200, 0, 100)) << scale;
+        EXPECT_EQ(pixelAtLayerPoint(images[1], 174, 80, scale), QColor(200, 0, 100)) << scale;
+    }
+}
+
 TEST(Layer, ShadowFallsOffsetAndSoft)
 {
     auto root = std::make_shared<Layer>();
