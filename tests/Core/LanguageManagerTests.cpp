@@ -168,10 +168,20 @@ TEST_F(LanguageManagerTest, OffersTheElevenChoicesSystemFirst)
               QString::fromUtf8("\u0939\u093F\u0928\u094D\u0926\u0940 (Hindi)"));
 }
 
-TEST_F(LanguageManagerTest, TheShippedTablesAnswer)
+TEST_F(LanguageManagerTest, EveryChoiceHasAShippedTable)
 {
-    settings->setAppLanguage("en");
     LanguageManager manager(*settings);
-    EXPECT_EQ(manager.string("btn_cancel"), "Cancel");
+    for (const auto& language : manager.availableLanguages()) {
+        if (language.code == "system")
+            continue;
+        manager.setLanguage(language.code);
+        EXPECT_EQ(manager.loadedTableCode(), language.code);
+        EXPECT_NE(manager.string("btn_cancel"), "btn_cancel") << language.code.toStdString();
+    }
+    manager.setLanguage("fr");
+    EXPECT_EQ(manager.string("btn_cancel"), "Annuler");
+    // A key the French table leaves to English.
+    EXPECT_EQ(manager.string("app_name"), "Pelloquin");
+    manager.setLanguage("en");
     EXPECT_EQ(manager.string("menu.new.sticky"), "New PelloquinNote");
 }
