@@ -24,8 +24,9 @@ QString idString(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// zlib level 1 to 2: a 1920×1080 capture encodes about four times faster than
-// at the default level for a file only a little larger (bench/CacheBench).
+// zlib's fastest levels: against the default level, a photo-like capture
+// encodes about six times faster for a file about a fifth larger, and a
+// screen-like one a fifth faster (bench/ExportBench, bench/CacheBench).
 constexpr int cachePngQuality = 80;
 
 // A file in the cache folder that nothing lists ("."-prefixed, no ".json"

@@ -60,7 +60,9 @@ public:
     // A one-page PDF whose page measures the image's pixels in points.
     static std::optional<QByteArray> pdfData(const QImage& image, QString* errorKey);
 
-    // The PNG writer's quality: zlib's fastest levels. See bench/ExportBench.
+    // The PNG writer's quality, zlib's fastest levels: a 3840×2160 photo-like
+    // capture encodes in about a sixth of the default level's time for a file
+    // about a fifth larger (bench/ExportBench). 90 and above store unpacked.
     static constexpr int pngQuality = 80;
     static constexpr int jpegQuality = 90;
 

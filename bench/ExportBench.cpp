@@ -1,0 +1,97 @@
+// What saving a large capture costs. PNG is the default format, and its
+// compression level trades time for size: each run encodes a 3840×2160
+// photo-like capture (the hard case) at one writer quality and reports the
+// size beside the time, so ExportManager::pngQuality is chosen from figures.
+#include "BenchSupport.h"
+
+#include "Export/ExportManager.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QImage& photo4k()
+{
+    static const QImage image = BenchSupport::photoLikeImage(3840, 2160);
+    return image;
+}
+
+const QImage& screen4k()
+{
+    static const QImage image = BenchSupport::screenLikeImage(3840, 2160);
+    return image;
+}
+
+// Qt's PNG writer: quality -1 is zlib's default level; otherwise roughly
+// level = (100 - quality) * 9 / 91, and 90 or more stores without compression.
+void BM_EncodePng(benchmark::State& state)
+{
+    const int quality = int(state.range(0));
+    const QImage& image = state.range(1) ? photo4k() : screen4k();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(quality);
+        writer.write(image);
+        bytes = data.size();
+    }
+    state.SetLabel(QStringLiteral("%1, quality %2%3")
+                       .arg(state.range(1) ? "photo-like" : "screen-like")
+                       .arg(quality)
+                       .arg(quality == ExportManager::pngQuality ? " (chosen)" : "")
+                       .toStdString());
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_EncodePng)
+    ->ArgsProduct({{-1, 0, 50, 70, 80, 85, 89, 90}, {1}})
+    ->ArgsProduct({{-1, 80}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_EncodeFormat(benchmark::State& state)
+{
+    const auto format = ExportManager::Format(state.range(0));
+    const char* names[] = {"PNG", "JPEG", "TIFF", "PDF"};
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QString error;
+        const auto data = format == ExportManager::Format::pdf ? ExportManager::pdfData(photo4k(), &error)
+                                                                : ExportManager::imageData(photo4k(), format);
+        bytes = data ? data->size() : 0;
+    }
+    state.SetLabel(names[state.range(0)]);
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_EncodeFormat)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Burning a few pen, highlighter and blur strokes into the capture.
+void BM_Flatten(benchmark::State& state)
+{
+    ExportCapture capture{photo4k(), {}, 2.0, 1.0};
+    capture.strokes << Stroke::line(ToolType::pen, {{0.1, 0.1}, {0.3, 0.4}, {0.6, 0.2}, {0.9, 0.7}},
+                                    CodableColor(1, 0, 0, 1), 4, 1)
+                    << Stroke::line(ToolType::highlighter, {{0.1, 0.5}, {0.9, 0.5}}, CodableColor(1, 1, 0, 0.5), 20, 0.5)
+                    << Stroke::line(ToolType::blur, {{0.4, 0.4}, {0.7, 0.8}}, CodableColor(0.5, 0.5, 0.5, 1), 10, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExportManager::flattenOverlay(capture));
+}
+BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    BenchSupport::isolateHome();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
