@@ -5,6 +5,7 @@
 #include <libsecret/secret.h>
 #define signals Q_SIGNALS
 
+#include "Core/Logger.h"
 #include "Platform/XdgPaths.h"
 
 #include <QDir>
@@ -258,11 +259,14 @@ SymmetricKey KeyringCacheKeySource::cacheKey()
         }
     }
     if (auto key = keyFromFile()) {
+        if (options_.useSecretService)
+            Logger::shared().warning("No Secret Service answered; the cache key is kept in " + options_.keyFilePath);
         key_ = key;
         origin_ = Origin::keyFile;
         return *key_;
     }
     // Nowhere to keep a key: captures stay readable for this session only.
+    Logger::shared().error("The cache key cannot be kept anywhere; cached captures last for this session only");
     key_ = SymmetricKey::generate();
     origin_ = Origin::memoryOnly;
     return *key_;
