@@ -75,17 +75,16 @@ TEST(KeyringCacheKeySourceTests, ExistingKeyFileWinsOverTheSecretService)
     EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::keyFile);
 }
 
-TEST(KeyringCacheKeySourceTests, UnwritableFolderStillGivesAKeyForThisSession)
+TEST(KeyringCacheKeySourceTests, NowhereToKeepAKeyStillGivesOneForThisSession)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
-    KeyringCacheKeySource source(fileOnly(folder.path() + "/cache.key"));
+    QFile plainFile(folder.path() + "/not-a-folder");
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    KeyringCacheKeySource source(fileOnly(plainFile.fileName() + "/cache.key"));
     const SymmetricKey key = source.cacheKey();
-    if (source.origin() == KeyringCacheKeySource::Origin::keyFile)
-        GTEST_SKIP() << "running with privileges that ignore folder permissions";
     EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::memoryOnly);
-    EXPECT_TRUE(source.cacheKey() == key);
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(source.cacheKey() == key) << "the session's key changed";
 }
 
 // A bus that accepts the connection and then never says a word: the key
