@@ -1,0 +1,127 @@
+// The windows of a region selection: one panel per display, the frozen
+// images behind them, and the size tooltip.
+#include "Capture/RegionSelector.h"
+
+#include "Capture/FrozenImageWindow.h"
+#include "Capture/SelectionPanel.h"
+#include "Capture/SelectionView.h"
+#include "Capture/SizeTooltipWindow.h"
+#include "Core/DebugLogger.h"
+#include "Platform/CompositorDetector.h"
+#include "Platform/Desktop.h"
+#include "Platform/ScreenGrabber.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+constexpr double kTooltipHeight = 28;
+constexpr double kTooltipPadding = 24;
+constexpr int kKeyboardGrabRetryMs = 20;
+}  // namespace
+
+bool RegionSelector::isCompositing() const
+{
+    return services_.compositing.value_or(CompositorDetector::shared().isCompositing());
+}
+
+void RegionSelector::createOverlayWindows(bool frozen)
+{
+    if (frozen)
+        createBackgroundWindows();
+
+    const bool seeThrough = isCompositing();
+    for (const DesktopScreen& screen : desktop().screens()) {
+        auto* panel = new SelectionPanel(screen.frame, desktop(), seeThrough);
+        panel->selectionView()->setDelegate(this);
+        if (!seeThrough) {
+            // Without a compositor the panel cannot be see-through: it shows
+            // the display's frozen image, or what the display shows right now.
+            QImage backdrop = frozenScreenshots_.value(screen.displayID);
+            if (backdrop.isNull())
+                backdrop = grabber().grabDisplay(screen.displayID);
+            panel->selectionView()->setBackdrop(backdrop);
+        }
+        panel->show();
+        panel->raise();
+        overlayWindows_.append(panel);
+    }
+
+    if (!overlayWindows_.isEmpty()) {
+        SelectionPanel* first = overlayWindows_.first();
+        first->activateWindow();
+        first->selectionView()->setFocus();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            grabKeyboardWhenMapped(first);
+    }
+}
+
+// Override-redirect windows never get focus from the window manager; take
+// the keyboard so Escape and the arrow keys reach the selection. The X server
+// refuses a grab for a window that is not mapped yet, so try until it is.
+void RegionSelector::grabKeyboardWhenMapped(SelectionPanel* panel, int attemptsLeft)
+{
+    if (isClosed_ || !panel || !panel->windowHandle())
+        return;
+    if (panel->windowHandle()->setKeyboardGrabEnabled(true) || attemptsLeft <= 0)
+        return;
+    QPointer<SelectionPanel> target(panel);
+    QTimer::singleShot(kKeyboardGrabRetryMs, this, [this, target, attemptsLeft] {
+        grabKeyboardWhenMapped(target, attemptsLeft - 1);
+    });
+}
+
+void RegionSelector::createBackgroundWindows()
+{
+    for (const DesktopScreen& screen : desktop().screens()) {
+        const QImage image = frozenScreenshots_.value(screen.displayID);
+        if (image.isNull()) {
+            DebugLogger::shared().log(QStringLiteral("No frozen image for display %1").arg(screen.displayID));
+            continue;
+        }
+        auto* window = new FrozenImageWindow(screen.frame, image, desktop());
+        window->show();
+        backgroundWindows_.append(window);
+        DebugLogger::shared().log(QStringLiteral("Created background window for display %1").arg(screen.displayID));
+    }
+}
+
+void RegionSelector::createSizeTooltip()
+{
+    auto* tooltip = new SizeTooltipWindow();
+    sizeTooltipWindow_ = tooltip;
+    sizeLabel_ = tooltip->label();
+}
+
+void RegionSelector::updateSizeTooltip(GlobalPoint p, GlobalSize size)
+{
+    if (!sizeTooltipWindow_ || !sizeLabel_)
+        return;
+    const QString text = QStringLiteral("%1 × %2")
+                             .arg(qint64(std::trunc(size.width)))
+                             .arg(qint64(std::trunc(size.height)));
+    sizeLabel_->setText(text);
+    const double width = QFontMetricsF(sizeLabel_->font()).horizontalAdvance(text) + kTooltipPadding;
+    sizeLabel_->setGeometry(0, 4, int(std::ceil(width)), 20);
+
+    GlobalRect frame(p.x + 15, p.y - 30, width, kTooltipHeight);
+    if (frame.intersects(selectionRect_))
+        frame = GlobalRect(p.x - width - 15, p.y + 15, width, kTooltipHeight);
+    desktop().setFrame(sizeTooltipWindow_.data(), frame);
+    if (!sizeTooltipWindow_->isVisible())
+        sizeTooltipWindow_->show();
+    // Panels and frozen images are stacked by the order they were shown;
+    // keep the size in sight above all of them.
+    sizeTooltipWindow_->raise();
+    sizeTooltipWindow_->repaint();
+}
+
+void RegionSelector::hideSizeTooltip()
+{
+    if (sizeTooltipWindow_)
+        sizeTooltipWindow_->hide();
+}

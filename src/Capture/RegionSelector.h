@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Capture/SelectionViewDelegate.h"
+#include "Platform/GlobalGeometry.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class Alert;
+class BorderWindow;
+class Desktop;
+class FrozenImageWindow;
+class QKeyEvent;
+class QLabel;
+class QTimer;
+class ScreenGrabber;
+class SelectionPanel;
+class SelectionView;
+class SizeTooltipWindow;
+class TimerWindow;
+
+// One interactive region capture, from the request until the capture is
+// delivered or abandoned. It covers every display with a selection panel,
+// optionally freezes what the displays show first, follows the drag, lets
+// the arrow keys nudge the selection, shows its size, and on release either
+// counts down or captures at once.
+//
+// A selector ends in exactly one of two ways: `onComplete` is called once, on
+// the GUI thread, after the selector has closed; or it closes without a call.
+// Once closed it never acts again: every deferred step checks for that.
+class RegionSelector : public QObject, public SelectionViewDelegate {
+    Q_OBJECT
+public:
+    using OnComplete = std::function<void(const QImage& image, const GlobalRect& rect, DisplayID displayID)>;
+
+    // What the selector works with; anything left out is the shared instance.
+    struct Services {
+        Desktop* desktop = nullptr;
+        ScreenGrabber* grabber = nullptr;
+        Alert* alert = nullptr;
+        // Overrides the "FreezeScreenOnInstant" preference when set.
+        std::optional<bool> freezeScreenOnInstant;
+        // Overrides the compositor check (whether panels may be see-through).
+        std::optional<bool> compositing;
+        // One countdown step; a second unless a test speeds it up.
+        std::chrono::milliseconds countdownTick{1000};
+    };
+
+    RegionSelector(double delay, OnComplete onComplete, QObject* parent = nullptr);
+    RegionSelector(double delay, OnComplete onComplete, Services services, QObject* parent = nullptr);
+    ~RegionSelector() override;
+
+    // Starts the capture; called once, right after construction.
+    void beginSelection();
+    // Ends without a callback and lets go of every window, timer and grab.
+    // Any number of calls; only the first acts.
+    void close();
+
+    // SelectionViewDelegate
+    void selectionDidStart(GlobalPoint point, SelectionView* view) override;
+    void selectionDidChange(GlobalPoint point, SelectionView* view) override;
+    void selectionDidEnd(GlobalPoint point, SelectionView* view) override;
+    void selectionDidCancel() override;
+
+    // The rectangle rule: from a start and an end point, squared with Shift.
+    static GlobalRect selectionRect(GlobalPoint from, GlobalPoint to, Qt::KeyboardModifiers modifiers);
+
+    // State, for the owner and for tests
+    bool isClosed() const { return isClosed_; }
+    bool isCountingDown() const { return isCountingDown_; }
+    const GlobalRect& selectionRect() const { return selectionRect_; }
+    std::optional<DisplayID> activeDisplayID() const { return activeDisplayID_; }
+    QList<SelectionPanel*> overlayWindows() const;
+    QList<QWidget*> backgroundWindows() const;
+    QWidget* sizeTooltipWindow() const;
+    QString sizeTooltipText() const;
+    TimerWindow* timerWindow() const;
+    BorderWindow* borderWindow() const;
+    QHash<DisplayID, QImage> frozenScreenshots() const { return frozenScreenshots_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Start-up and teardown (RegionSelector.cpp)
+    void finalizeSelectionUI(bool frozen);
+    void restoreCursorState();
+    void setupEventMonitors();
+    void removeEventMonitors();
+    void handleScreenConfigChanged();
+    bool handleKey(QKeyEvent* event);
+
+    // Pointer, geometry and nudging (RegionSelector+Input.cpp)
+    void handleMouseDown(GlobalPoint point);
+    void handleMouseDragged(GlobalPoint point, Qt::KeyboardModifiers modifiers);
+    void handleMouseUp();
+    void finishSelection();
+    void updateSelectionUI(const GlobalRect& rect, GlobalPoint cursorPoint);
+    std::optional<GlobalRect> activeDisplayFrame() const;
+    bool nudgeSelection(int key, Qt::KeyboardModifiers modifiers);
+    DisplayID displayUnder(GlobalPoint point) const;
+
+    // Windows (RegionSelector+Windows.cpp)
+    void createOverlayWindows(bool frozen);
+    void createBackgroundWindows();
+    void createSizeTooltip();
+    void updateSizeTooltip(GlobalPoint anchor, GlobalSize size);
+    void hideSizeTooltip();
+    bool isCompositing() const;
+    void grabKeyboardWhenMapped(SelectionPanel* panel, int attemptsLeft = 50);
+
+    // Freeze-frame, capture and its failure (RegionSelector+Capture.cpp)
+    void captureFrozenScreens(std::function<void()> completion);
+    void performCapture(const GlobalRect& rect, DisplayID displayID);
+    void captureAfterUISettled(const GlobalRect& rect, DisplayID displayID);
+    void failCapture(const QString& description);
+
+    // Countdown (RegionSelector+Countdown.cpp)
+    void startCountdown(const GlobalRect& rect, DisplayID displayID);
+
+    Desktop& desktop() const;
+    ScreenGrabber& grabber() const;
+    Alert& alert() const;
+
+    Services services_;
+    QList<QPointer<SelectionPanel>> overlayWindows_;
+    bool isClosed_ = false;
+    std::optional<GlobalPoint> selectionStartPoint_;
+    GlobalRect selectionRect_;
+    std::optional<DisplayID> activeDisplayID_;
+    QPointer<SelectionView> activeSelectionView_;
+    bool isCountingDown_ = false;
+    QPointer<SizeTooltipWindow> sizeTooltipWindow_;
+    QPointer<QLabel> sizeLabel_;
+    OnComplete onComplete_;
+    double captureDelay_;
+    QPointer<QTimer> countdownTimer_;
+    QPointer<TimerWindow> timerWindow_;
+    QPointer<BorderWindow> borderWindow_;
+    bool hasPushedCrosshairCursor_ = false;
+    bool monitorsInstalled_ = false;
+    QHash<DisplayID, QImage> frozenScreenshots_;
+    QList<QPointer<FrozenImageWindow>> backgroundWindows_;
+    // Deferred steps, stopped by close(): the settling wait before the grab
+    // and the pause between the countdown's end and the capture.
+    QPointer<QTimer> pendingCapture_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/GlobalGeometry.h"
+
+#include <QWidget>
+
+class Desktop;
+class SelectionView;
+
+// The borderless window over one whole display during a region selection.
+// It bypasses the window manager, so nothing decorates, moves or stacks it
+// below other windows, and carries one SelectionView over its whole area.
+class SelectionPanel : public QWidget {
+    Q_OBJECT
+public:
+    // `translucent`: let the desktop show through (needs a compositor).
+    SelectionPanel(const GlobalRect& screenFrame, const Desktop& desktop, bool translucent);
+    ~SelectionPanel() override;
+
+    SelectionView* selectionView() const { return view_; }
+    const GlobalRect& screenFrame() const { return screenFrame_; }
+
+private:
+    GlobalRect screenFrame_;
+    SelectionView* view_;
+};

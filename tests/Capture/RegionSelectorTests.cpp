@@ -1,0 +1,436 @@
+// The region selector on the offscreen platform: a fake two-display desktop,
+// known display images and a scripted alert stand in for the real desktop.
+#include "Capture/RegionSelector.h"
+
+#include "Capture/BorderWindow.h"
+#include "Capture/SelectionPanel.h"
+#include "Capture/SelectionView.h"
+#include "Capture/TimerWindow.h"
+#include "Platform/Desktop.h"
+#include "Platform/FakeScreenGrabber.h"
+#include "Platform/ScriptedAlert.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr DisplayID kPrimary = 11;
+constexpr DisplayID kSecond = 22;
+
+Desktop::QtScreen qtScreen(DisplayID id, QRectF geometry, double ratio = 1.0)
+{
+    return {id, geometry, QRectF(), ratio, QStringLiteral("screen-%1").arg(id)};
+}
+
+// An 800×600 primary screen and a 640×480 screen to its right, top edges
+// aligned; the second one has twice as many pixels per point.
+QList<Desktop::QtScreen> twoScreens()
+{
+    return {qtScreen(kPrimary, QRectF(0, 0, 800, 600)), qtScreen(kSecond, QRectF(800, 0, 640, 480), 2.0)};
+}
+
+struct Delivery {
+    QImage image;
+    GlobalRect rect;
+    DisplayID displayID = 0;
+};
+
+class RegionSelectorTest : public ::testing::Test {
+public:
+    Desktop desktop{twoScreens()};
+    FakeScreenGrabber grabber;
+    ScriptedAlert alerts;
+    QImage primaryImage = TestEnvironment::patternImage(800, 600, 1);
+    QImage secondImage = TestEnvironment::patternImage(1280, 960, 2);
+    std::unique_ptr<RegionSelector> selector;
+    QList<Delivery> deliveries;
+
+    void SetUp() override
+    {
+        grabber.setImage(kPrimary, primaryImage);
+        grabber.setImage(kSecond, secondImage);
+    }
+
+    void TearDown() override
+    {
+        if (selector)
+            selector->close();
+        selector.reset();
+        // Let deferred deletions and queued deliveries run inside the test.
+        TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(20));
+    }
+
+    RegionSelector::Services services(bool freeze = false)
+    {
+        RegionSelector::Services s;
+        s.desktop = &desktop;
+        s.grabber = &grabber;
+        s.alert = &alerts;
+        s.freezeScreenOnInstant = freeze;
+        s.compositing = true;
+        s.countdownTick = std::chrono::milliseconds(30);
+        return s;
+    }
+
+    void begin(double delay = 0, bool freeze = false)
+    {
+        selector = std::make_unique<RegionSelector>(
+            delay,
+            [this](const QImage& image, const GlobalRect& rect, DisplayID id) {
+                deliveries.append({image, rect, id});
+            },
+            services(freeze));
+        selector->beginSelection();
+        ASSERT_TRUE(TestEnvironment::waitFor([this] { return selector->overlayWindows().size() == 2; }));
+    }
+
+    QWindow* panelWindow(int index) { return selector->overlayWindows().at(index)->windowHandle(); }
+
+    // A drag in one panel's own (Qt, y-down) coordinates.
+    void drag(int panel, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWindow* window = panelWindow(panel);
+        QTest::mousePress(window, Qt::LeftButton, modifiers, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, modifiers, to);
+    }
+
+    bool delivered() { return TestEnvironment::waitFor([this] { return !deliveries.isEmpty(); }); }
+
+    // Gives deferred steps time to act, to show that none does.
+    void settle() { TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(150)); }
+};
+
+void expectRect(const GlobalRect& actual, const GlobalRect& expected)
+{
+    EXPECT_DOUBLE_EQ(actual.x, expected.x);
+    EXPECT_DOUBLE_EQ(actual.y, expected.y);
+    EXPECT_DOUBLE_EQ(actual.width, expected.width);
+    EXPECT_DOUBLE_EQ(actual.height, expected.height);
+}
+
+}  // namespace
+
+TEST(RegionSelectorRule, TurnsTwoPointsAndShiftIntoARectangle)
+{
+    const GlobalPoint start{100, 100};
+    const struct {
+        const char* what;
+        GlobalPoint end;
+        Qt::KeyboardModifiers modifiers;
+        GlobalRect expected;
+    } cases[] = {
+        {"up and right: origin at the start", {150, 130}, {}, {100, 100, 50, 30}},
+        {"down and left: origin at the pointer", {60, 20}, {}, {60, 20, 40, 80}},
+        {"Shift squares on the longer side, below and right", {130, 90}, Qt::ShiftModifier, {100, 70, 30, 30}},
+        {"Shift with a purely vertical drag grows right", {100, 140}, Qt::ShiftModifier, {100, 100, 40, 40}},
+        {"other modifiers change nothing", {150, 130}, Qt::ControlModifier | Qt::AltModifier, {100, 100, 50, 30}},
+        {"no movement", {100, 100}, {}, {100, 100, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRect(RegionSelector::selectionRect(start, c.end, c.modifiers), c.expected);
+    }
+}
+
+TEST_F(RegionSelectorTest, DragDeliversThePixelsRectangleAndDisplay)
+{
+    begin();
+    EXPECT_FALSE(selector->overlayWindows().at(0)->testAttribute(Qt::WA_DeleteOnClose));
+    drag(0, {100, 100}, {300, 250});
+
+    ASSERT_TRUE(delivered());
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_TRUE(selector->isClosed());
+    EXPECT_TRUE(selector->overlayWindows().isEmpty());
+    EXPECT_EQ(deliveries[0].displayID, kPrimary);
+    expectRect(deliveries[0].rect, {100, 350, 200, 150});  // y up from the primary screen's bottom
+    EXPECT_EQ(deliveries[0].image, primaryImage.copy(100, 100, 200, 150));
+    EXPECT_EQ(alerts.count(), 0);
+}
+
+TEST_F(RegionSelectorTest, SecondDisplayIsCutAtItsOwnScale)
+{
+    begin();
+    drag(1, {10, 20}, {110, 70});  // 100 × 50 points on the 2× display
+
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(deliveries[0].displayID, kSecond);
+    expectRect(deliveries[0].rect, {810, 530, 100, 50});
+    EXPECT_EQ(deliveries[0].image, secondImage.copy(20, 40, 200, 100));
+}
+
+TEST_F(RegionSelectorTest, SelectionPastTheDisplayEdgeDeliversWhatWasCaptured)
+{
+    begin();
+    // From the primary screen across onto the second: only the primary's
+    // part is in its image, and the rectangle says exactly that.
+    drag(0, {700, 500}, {900, 580});
+
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(deliveries[0].displayID, kPrimary);
+    expectRect(deliveries[0].rect, {700, 20, 100, 80});
+    EXPECT_EQ(deliveries[0].image, primaryImage.copy(700, 500, 100, 80));
+}
+
+TEST_F(RegionSelectorTest, EndsWithoutCallback)
+{
+    const struct {
+        const char* what;
+        std::function<void(RegionSelectorTest&)> act;
+    } cases[] = {
+        {"a click without a drag", [](RegionSelectorTest& t) { t.drag(0, {50, 50}, {50, 50}); }},
+        {"a selection exactly 5 points wide", [](RegionSelectorTest& t) { t.drag(0, {50, 50}, {55, 150}); }},
+        {"a selection exactly 5 points high", [](RegionSelectorTest& t) { t.drag(0, {50, 50}, {150, 55}); }},
+        {"Escape", [](RegionSelectorTest& t) { QTest::keyClick(t.panelWindow(0), Qt::Key_Escape); }},
+        {"Escape on a selection view", [](RegionSelectorTest& t) {
+             t.selector->overlayWindows().at(1)->selectionView()->setFocus();
+             QTest::keyClick(t.selector->overlayWindows().at(1)->selectionView(), Qt::Key_Escape);
+         }},
+        {"a screen change", [](RegionSelectorTest& t) { t.desktop.setScreens(twoScreens()); }},
+        {"a new request closing it", [](RegionSelectorTest& t) { t.selector->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        deliveries.clear();
+        begin();
+        c.act(*this);
+        settle();
+        EXPECT_TRUE(selector->isClosed());
+        EXPECT_TRUE(deliveries.isEmpty());
+        EXPECT_TRUE(selector->overlayWindows().isEmpty());
+        EXPECT_EQ(alerts.count(), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        selector.reset();
+    }
+}
+
+TEST_F(RegionSelectorTest, ASixPointSelectionIsCaptured)
+{
+    begin();
+    drag(0, {50, 50}, {56, 56});
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(deliveries[0].image.size(), QSize(6, 6));
+}
+
+TEST_F(RegionSelectorTest, ClosedDuringTheSettlingWaitNeverDelivers)
+{
+    begin();
+    drag(0, {100, 100}, {300, 250});
+    // Between the mouse-up and the grab: a screen change, Escape or a new
+    // request closes the selector; its scheduled capture must not run.
+    selector->close();
+    settle();
+    EXPECT_TRUE(deliveries.isEmpty());
+    EXPECT_EQ(grabber.grabCount(), 0);
+}
+
+TEST_F(RegionSelectorTest, ClosedWhileFreezingPutsNothingUp)
+{
+    selector = std::make_unique<RegionSelector>(0, [this](const QImage& i, const GlobalRect& r, DisplayID d) {
+        deliveries.append({i, r, d});
+    }, services(true));
+    selector->beginSelection();
+    selector->close();
+    settle();
+    EXPECT_TRUE(selector->overlayWindows().isEmpty());
+    EXPECT_TRUE(selector->frozenScreenshots().isEmpty());
+    // Its event filter is gone too: a click elsewhere is not swallowed.
+    QWidget other;
+    other.setGeometry(10, 10, 50, 50);
+    other.show();
+    QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, {5, 5});
+    EXPECT_TRUE(deliveries.isEmpty());
+}
+
+TEST_F(RegionSelectorTest, FreezeFrameCutsFromTheImageTakenBeforeThePanels)
+{
+    begin(0, true);
+    EXPECT_EQ(selector->frozenScreenshots().size(), 2);
+    EXPECT_EQ(selector->backgroundWindows().size(), 2);
+    const int grabsBefore = grabber.grabCount();
+
+    // What the display shows later must not matter.
+    grabber.setImage(kPrimary, TestEnvironment::patternImage(800, 600, 9));
+    drag(0, {100, 100}, {300, 250});
+
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(deliveries[0].image, primaryImage.copy(100, 100, 200, 150));
+    EXPECT_EQ(grabber.grabCount(), grabsBefore);
+}
+
+TEST_F(RegionSelectorTest, FreezeFrameWithOneFailedGrabFallsBackToLiveForThatDisplay)
+{
+    grabber.removeImage(kSecond);
+    begin(0, true);
+    EXPECT_EQ(selector->frozenScreenshots().keys(), QList<DisplayID>{kPrimary});
+    EXPECT_EQ(selector->backgroundWindows().size(), 1);
+
+    grabber.setImage(kSecond, secondImage);
+    drag(1, {10, 20}, {110, 70});
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(deliveries[0].image, secondImage.copy(20, 40, 200, 100));
+}
+
+TEST_F(RegionSelectorTest, AFailedGrabShowsTheErrorAlertInsteadOfDelivering)
+{
+    grabber.removeImage(kPrimary);
+    begin();
+    drag(0, {100, 100}, {300, 250});
+
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return alerts.count() == 1; }));
+    EXPECT_EQ(alerts.last().style, Alert::Style::Critical);
+    EXPECT_EQ(alerts.last().informativeText,
+              "Screen capture did not return an image. Check Screen Recording permission or try again.");
+    EXPECT_EQ(alerts.last().buttons.size(), 1);
+    EXPECT_TRUE(selector->isClosed());
+    EXPECT_TRUE(deliveries.isEmpty());
+}
+
+TEST_F(RegionSelectorTest, AVanishedDisplayFailsInsteadOfCuttingAnotherOne)
+{
+    begin();
+    drag(1, {10, 20}, {110, 70});
+    // The second display goes away before the grab, and the change has not
+    // been announced (yet): the capture must not be cut from the primary.
+    desktop.blockSignals(true);
+    desktop.setScreens({qtScreen(kPrimary, QRectF(0, 0, 800, 600))});
+    desktop.blockSignals(false);
+
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return alerts.count() == 1; }));
+    EXPECT_EQ(alerts.last().informativeText, "The target display was not found.");
+    EXPECT_TRUE(deliveries.isEmpty());
+}
+
+TEST_F(RegionSelectorTest, CountdownShowsEachSecondThenCaptures)
+{
+    begin(3);
+    drag(0, {100, 100}, {300, 250});
+
+    ASSERT_TRUE(selector->isCountingDown());
+    ASSERT_NE(selector->timerWindow(), nullptr);
+    EXPECT_EQ(selector->timerWindow()->text(), "3");
+    EXPECT_TRUE(selector->borderWindow()->isVisible());
+    EXPECT_EQ(desktop.frame(selector->borderWindow()), GlobalRect(100, 350, 200, 150));
+    // The bubble sits on the middle of the selection.
+    EXPECT_EQ(desktop.frame(selector->timerWindow()).center(), GlobalPoint(200, 425));
+    for (const auto& panel : selector->overlayWindows())
+        EXPECT_FALSE(panel->isVisible());
+
+    QStringList shown;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        if (selector->timerWindow() && (shown.isEmpty() || shown.last() != selector->timerWindow()->text()))
+            shown.append(selector->timerWindow()->text());
+        return !deliveries.isEmpty();
+    }));
+    EXPECT_EQ(shown, (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(deliveries[0].image, primaryImage.copy(100, 100, 200, 150));
+}
+
+TEST_F(RegionSelectorTest, MouseInputIsIgnoredDuringTheCountdownAndEscapeStopsIt)
+{
+    begin(2);
+    drag(0, {100, 100}, {300, 250});
+    ASSERT_TRUE(selector->isCountingDown());
+    drag(0, {10, 10}, {20, 20});  // no new selection
+    expectRect(selector->selectionRect(), {100, 350, 200, 150});
+
+    QTest::keyClick(panelWindow(0), Qt::Key_Escape);
+    EXPECT_TRUE(selector->isClosed());
+    EXPECT_EQ(selector->timerWindow(), nullptr);
+    EXPECT_EQ(selector->borderWindow(), nullptr);
+    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(250));
+    EXPECT_TRUE(deliveries.isEmpty());
+    EXPECT_EQ(grabber.grabCount(), 0);
+}
+
+TEST_F(RegionSelectorTest, ADelayUnderOneSecondCapturesWithoutCountdownOrFreeze)
+{
+    selector = std::make_unique<RegionSelector>(0.5, [this](const QImage& i, const GlobalRect& r, DisplayID d) {
+        deliveries.append({i, r, d});
+    }, services(true));
+    selector->beginSelection();
+    EXPECT_EQ(selector->overlayWindows().size(), 2);  // no freeze: up at once
+    EXPECT_TRUE(selector->frozenScreenshots().isEmpty());
+    drag(0, {100, 100}, {300, 250});
+    EXPECT_FALSE(selector->isCountingDown());
+    ASSERT_TRUE(delivered());
+}
+
+TEST_F(RegionSelectorTest, ArrowKeysNudgeWithinTheActiveDisplay)
+{
+    begin();
+    QWindow* window = panelWindow(0);
+    // Hold the button so the selection is not captured yet.
+    QTest::mousePress(window, Qt::LeftButton, {}, {3, 100});
+    QTest::mouseMove(window, {103, 150});
+    expectRect(selector->selectionRect(), {3, 450, 100, 50});
+
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        GlobalRect expected;
+    } steps[] = {
+        {"Shift-left stops at the display's left edge", Qt::Key_Left, Qt::ShiftModifier, {0, 450, 100, 50}},
+        {"right by one point", Qt::Key_Right, {}, {1, 450, 100, 50}},
+        {"up by ten, stopped by the top edge", Qt::Key_Up, Qt::ShiftModifier, {1, 460, 100, 50}},
+        {"and again", Qt::Key_Up, Qt::ShiftModifier, {1, 470, 100, 50}},
+        {"down by one", Qt::Key_Down, {}, {1, 469, 100, 50}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        QTest::keyClick(window, step.key, step.modifiers);
+        expectRect(selector->selectionRect(), step.expected);
+    }
+    EXPECT_EQ(selector->sizeTooltipText(), QString::fromUtf8("100 × 50"));
+
+    // Any other key passes on, and the drag picks up from the pointer again.
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::mouseMove(window, {203, 150});
+    expectRect(selector->selectionRect(), {3, 450, 200, 50});
+    QTest::mouseRelease(window, Qt::LeftButton, {}, {203, 150});
+    ASSERT_TRUE(delivered());
+}
+
+TEST_F(RegionSelectorTest, OnlyThePanelWhereTheDragBeganShowsTheSelection)
+{
+    begin();
+    QWindow* window = panelWindow(0);
+    QTest::mousePress(window, Qt::LeftButton, {}, {700, 100});
+    QTest::mouseMove(window, {900, 200});  // across onto the second display
+
+    SelectionView* first = selector->overlayWindows().at(0)->selectionView();
+    SelectionView* second = selector->overlayWindows().at(1)->selectionView();
+    expectRect(first->selectionRect(), {700, 400, 200, 100});
+    EXPECT_TRUE(second->selectionRect().isEmpty());
+    EXPECT_EQ(first->selectionInView(), QRectF(700, 100, 200, 100));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, {900, 200});
+}
+
+TEST_F(RegionSelectorTest, SizeTooltipFollowsThePointerAndAvoidsTheSelection)
+{
+    begin();
+    QWindow* window = panelWindow(0);
+    EXPECT_FALSE(selector->sizeTooltipWindow()->isVisible());  // not before the first change
+
+    QTest::mousePress(window, Qt::LeftButton, {}, {100, 100});
+    QTest::mouseMove(window, {220, 180});  // down and right: 120 × 80
+    EXPECT_EQ(selector->sizeTooltipText(), QString::fromUtf8("120 × 80"));
+    EXPECT_TRUE(selector->sizeTooltipWindow()->isVisible());
+    GlobalRect frame = desktop.frame(selector->sizeTooltipWindow());
+    EXPECT_NEAR(frame.x, 220 + 15, 1);       // right of the pointer
+    EXPECT_EQ(frame.maxY(), 420 - 30 + 28);  // top edge 2 points below it
+
+    QTest::mouseMove(window, {40, 30});  // up and left: the default place lies in the selection
+    frame = desktop.frame(selector->sizeTooltipWindow());
+    EXPECT_NEAR(frame.maxX(), 40 - 15, 1);  // left of the pointer (the frame is rounded once)
+    EXPECT_EQ(frame.y, 570 + 15);      // above it
+    QTest::mouseRelease(window, Qt::LeftButton, {}, {40, 30});
+}

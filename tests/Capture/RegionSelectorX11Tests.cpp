@@ -1,0 +1,300 @@
+// The region selector on a real X server, driven the way a user drives it:
+// xdotool presses, drags and types over a window that shows a known pattern.
+#include "Capture/RegionSelector.h"
+
+#include "Capture/SelectionPanel.h"
+#include "Capture/TimerWindow.h"
+#include "Platform/Desktop.h"
+#include "Platform/ScriptedAlert.h"
+#include "support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+namespace {
+
+// A window that bypasses the window manager, so it sits exactly where it is put.
+class PatternWindow : public QWidget {
+public:
+    PatternWindow(QRect geometry, int seed)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+        , image(TestEnvironment::patternImage(geometry.width(), geometry.height(), seed).convertToFormat(
+              QImage::Format_RGB32))
+    {
+        setGeometry(geometry);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void setSeed(int seed)
+    {
+        image = TestEnvironment::patternImage(width(), height(), seed).convertToFormat(QImage::Format_RGB32);
+        repaint();
+    }
+
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, image);
+    }
+};
+
+struct Delivery {
+    QImage image;
+    GlobalRect rect;
+    DisplayID displayID = 0;
+};
+
+bool xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    TestEnvironment::runProgram(QStringLiteral("xdotool"), arguments, &ok);
+    return ok;
+}
+
+bool dragWithXdotool(QPoint from, QPoint to)
+{
+    const QPoint middle = (from + to) / 2;
+    return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+                    "mousemove", QString::number(middle.x()), QString::number(middle.y()),
+                    "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
+}
+
+bool screenShows(const PatternWindow& window)
+{
+    QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+    if (!screen)
+        return false;
+    const QPoint local = window.geometry().topLeft() - screen->geometry().topLeft();
+    const QImage shown = screen->grabWindow(0, local.x(), local.y(), window.width(), window.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    return shown == window.image;
+}
+
+void idle(int ms)
+{
+    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(ms));
+}
+
+class RegionSelectorX11 : public ::testing::Test {
+public:
+    ScriptedAlert alerts;
+    std::unique_ptr<RegionSelector> selector;
+    QList<Delivery> deliveries;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestEnvironment::hasX11Display()) << "X11 tests need the desktop from scripts/test";
+    }
+
+    void TearDown() override
+    {
+        if (selector)
+            selector->close();
+        selector.reset();
+        idle(50);
+    }
+
+    std::unique_ptr<PatternWindow> showPattern(QRect geometry, int seed = 1)
+    {
+        auto window = std::make_unique<PatternWindow>(geometry, seed);
+        window->show();
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return screenShows(*window); }));
+        return window;
+    }
+
+    void begin(double delay, bool freeze)
+    {
+        RegionSelector::Services services;
+        services.alert = &alerts;
+        services.freezeScreenOnInstant = freeze;
+        selector = std::make_unique<RegionSelector>(
+            delay,
+            [this](const QImage& image, const GlobalRect& rect, DisplayID displayID) {
+                deliveries.append({image, rect, displayID});
+            },
+            services);
+        selector->beginSelection();
+        const int screens = int(Desktop::shared().screens().size());
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            const QList<SelectionPanel*> panels = selector->overlayWindows();
+            return panels.size() == screens
+                && std::all_of(panels.begin(), panels.end(), [](SelectionPanel* panel) {
+                       return panel->windowHandle() && panel->windowHandle()->isExposed();
+                   });
+        }));
+    }
+
+    void expectDelivered(const PatternWindow& pattern, QRect selectionInQt)
+    {
+        ASSERT_TRUE(TestEnvironment::waitFor([this] { return !deliveries.isEmpty(); }));
+        ASSERT_EQ(deliveries.size(), 1);
+        const Desktop& desktop = Desktop::shared();
+        const QRect inPattern = selectionInQt.translated(-pattern.geometry().topLeft());
+        EXPECT_EQ(deliveries[0].image.convertToFormat(QImage::Format_RGB32), pattern.image.copy(inPattern));
+        EXPECT_EQ(deliveries[0].rect, desktop.fromQt(QRectF(selectionInQt)));
+        const std::optional<DesktopScreen> screen = desktop.screenContaining(desktop.fromQt(QPointF(selectionInQt.center())));
+        ASSERT_TRUE(screen.has_value());
+        EXPECT_EQ(deliveries[0].displayID, screen->displayID);
+        EXPECT_NE(deliveries[0].displayID, 0u);
+        EXPECT_EQ(alerts.count(), 0);
+    }
+};
+
+// Window ids of the root's children, bottom to top.
+QList<quint32> stackingOrder()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    QList<quint32> order;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            order.append(children[i]);
+        free(tree);
+    }
+    return order;
+}
+
+}  // namespace
+
+TEST_F(RegionSelectorX11, DragDeliversThePixelsUnderTheSelection)
+{
+    for (const bool freeze : {false, true}) {
+        SCOPED_TRACE(freeze ? "freeze-frame" : "live");
+        deliveries.clear();
+        auto pattern = showPattern(QRect(200, 200, 400, 300), freeze ? 2 : 1);
+        const QImage before = pattern->image;
+        begin(0, freeze);
+        if (freeze) {
+            // What the window shows after the freeze must not reach the capture.
+            pattern->setSeed(7);
+        }
+        ASSERT_TRUE(dragWithXdotool({250, 230}, {450, 380}));
+        if (freeze)
+            pattern->image = before;
+        expectDelivered(*pattern, QRect(250, 230, 200, 150));
+        EXPECT_TRUE(selector->isClosed());
+        EXPECT_TRUE(selector->overlayWindows().isEmpty());
+        selector.reset();
+    }
+}
+
+TEST_F(RegionSelectorX11, TwoMonitorsOnOneScreen)
+{
+    const auto setMonitors = [](bool split) {
+        bool ok = true;
+        if (split) {
+            TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-left", "960/254x1080/286+0+0", "screen"}, &ok);
+            TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-right", "960/254x1080/286+960+0", "none"});
+        } else {
+            TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-left"});
+            TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-right"}, &ok);
+        }
+        return ok;
+    };
+    struct Restore {
+        std::function<bool(bool)> set;
+        ~Restore()
+        {
+            set(false);
+            TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 1; });
+        }
+    } restore{setMonitors};
+
+    ASSERT_TRUE(setMonitors(true));
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return Desktop::shared().screens().size() == 2; }));
+    const QList<DesktopScreen> screens = Desktop::shared().screens();
+    EXPECT_NE(screens[0].displayID, screens[1].displayID);
+
+    auto pattern = showPattern(QRect(1000, 300, 400, 300), 3);
+    begin(0, false);
+    ASSERT_EQ(selector->overlayWindows().size(), 2);
+    ASSERT_TRUE(dragWithXdotool({1050, 350}, {1250, 500}));
+    expectDelivered(*pattern, QRect(1050, 350, 200, 150));
+    EXPECT_EQ(deliveries[0].displayID, Desktop::shared().screenContaining(Desktop::shared().fromQt(QPointF(1100, 400)))->displayID);
+    EXPECT_NE(deliveries[0].displayID, screens[0].displayID);
+}
+
+TEST_F(RegionSelectorX11, EndsWithoutCallback)
+{
+    auto pattern = showPattern(QRect(200, 200, 400, 300));
+    const struct {
+        const char* what;
+        std::function<void(RegionSelectorX11&)> act;
+    } cases[] = {
+        {"Escape", [](RegionSelectorX11&) { xdotool({"key", "Escape"}); }},
+        {"a selection of 5 points", [](RegionSelectorX11&) { dragWithXdotool({300, 300}, {305, 400}); }},
+        {"a click", [](RegionSelectorX11&) { dragWithXdotool({300, 300}, {300, 300}); }},
+        {"a new request", [](RegionSelectorX11& t) { t.selector->close(); }},
+        {"a screen change", [](RegionSelectorX11&) {
+             TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-all", "1920/508x1080/286+0+0", "screen"});
+             TestEnvironment::waitFor([] { return QGuiApplication::screens().first()->name() == "pelloquin-all"; });
+             TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-all"});
+             TestEnvironment::waitFor([] { return QGuiApplication::screens().first()->name() != "pelloquin-all"; });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        deliveries.clear();
+        begin(0, false);
+        c.act(*this);
+        EXPECT_TRUE(TestEnvironment::waitFor([this] { return selector->isClosed(); }));
+        idle(150);
+        EXPECT_TRUE(deliveries.isEmpty());
+        EXPECT_EQ(alerts.count(), 0);
+        selector.reset();
+    }
+    // The pointer and keyboard are the user's again: a later selection works.
+    begin(0, false);
+    ASSERT_TRUE(dragWithXdotool({250, 230}, {450, 380}));
+    expectDelivered(*pattern, QRect(250, 230, 200, 150));
+}
+
+TEST_F(RegionSelectorX11, SizeTooltipStaysAboveTheFrozenImages)
+{
+    auto pattern = showPattern(QRect(200, 200, 400, 300));
+    begin(0, true);
+    ASSERT_FALSE(selector->backgroundWindows().isEmpty());
+    ASSERT_TRUE(xdotool({"mousemove", "250", "230", "mousedown", "1", "mousemove", "350", "330"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return selector->sizeTooltipWindow()->isVisible(); }));
+    idle(50);
+
+    const QList<quint32> order = stackingOrder();
+    const qsizetype tooltip = order.indexOf(quint32(selector->sizeTooltipWindow()->winId()));
+    ASSERT_GE(tooltip, 0);
+    for (QWidget* frozen : selector->backgroundWindows())
+        EXPECT_LT(order.indexOf(quint32(frozen->winId())), tooltip);
+    for (QWidget* panel : selector->overlayWindows())
+        EXPECT_LT(order.indexOf(quint32(panel->winId())), tooltip);
+    EXPECT_EQ(selector->sizeTooltipText(), QString::fromUtf8("100 × 100"));
+
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return !deliveries.isEmpty(); }));
+}
+
+TEST_F(RegionSelectorX11, CountdownShowsThenCaptures)
+{
+    auto pattern = showPattern(QRect(200, 200, 400, 300), 4);
+    begin(1, false);
+    ASSERT_TRUE(dragWithXdotool({250, 230}, {450, 380}));
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return selector->isCountingDown(); }));
+    ASSERT_NE(selector->timerWindow(), nullptr);
+    EXPECT_TRUE(selector->timerWindow()->isVisible());
+    EXPECT_EQ(selector->timerWindow()->text(), "1");
+    EXPECT_TRUE(deliveries.isEmpty());
+    // The frame is never part of the capture.
+    expectDelivered(*pattern, QRect(250, 230, 200, 150));
+}
