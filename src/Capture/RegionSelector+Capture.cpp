@@ -110,6 +110,7 @@ void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID)
         pendingCapture_->deleteLater();
     auto* settle = new QTimer(this);
     settle->setSingleShot(true);
+    settle->setTimerType(Qt::PreciseTimer);
     settle->setInterval(kSettleDelayMs);
     connect(settle, &QTimer::timeout, this, [this, rect, displayID, settle] {
         settle->deleteLater();

@@ -79,7 +79,10 @@ void RegionSelector::beginSelection()
 {
     const bool freeze = services_.freezeScreenOnInstant.value_or(AppSettings::shared().freezeScreenOnInstant());
     if (captureDelay_ == 0 && freeze) {
-        captureFrozenScreens([this] { finalizeSelectionUI(true); });
+        captureFrozenScreens([this] {
+            emit frozenScreensCaptured();
+            finalizeSelectionUI(true);
+        });
         return;
     }
     finalizeSelectionUI(false);

@@ -85,6 +85,11 @@ public:
     BorderWindow* borderWindow() const;
     QHash<DisplayID, QImage> frozenScreenshots() const { return frozenScreenshots_; }
 
+signals:
+    // Every display's freeze-frame grab is in (or failed); the selection
+    // windows go up next.
+    void frozenScreensCaptured();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
