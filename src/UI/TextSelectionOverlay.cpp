@@ -35,6 +35,7 @@ TextSelectionOverlay::TextSelectionOverlay(const QRect& frame, const QImage& ima
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(false);
     setupToolbar();
+    hostWindowChanged();
     recognizeText(image);
 }
 

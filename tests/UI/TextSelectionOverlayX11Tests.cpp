@@ -1,0 +1,82 @@
+// The floating toolbar of a narrow capture on a real desktop: it follows the
+// capture window, its buttons answer the pointer, and it goes with the view.
+#include "Platform/Desktop.h"
+#include "Platform/FakeTextRecognizer.h"
+#include "Platform/RecordingUrlOpener.h"
+#include "UI/TextSelectionOverlay.h"
+#include "support/TestEnvironment.h"
+
+#include <QThreadPool>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool near(const GlobalRect& a, const GlobalRect& b)
+{
+    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1 && std::abs(a.width - b.width) <= 1
+        && std::abs(a.height - b.height) <= 1;
+}
+
+GlobalRect expectedPanel(const QWidget& host)
+{
+    const GlobalPoint origin = TextSelectionOverlay::externalToolbarOrigin(Desktop::shared().frame(&host),
+                                                                          TextSelectionOverlay::toolbarSize);
+    return {origin, GlobalSize{340, 44}};
+}
+
+}  // namespace
+
+TEST(TextSelectionToolbarPanel, FollowsTheCaptureWindowAndClosesWithTheView)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    FakeTextRecognizer recognizer({{RecognizedLine{QStringLiteral("hello"), QRectF(0.1, 0.4, 0.5, 0.2), 90}}, {}});
+    RecordingUrlOpener opener;
+    QStringList copied;
+
+    QWidget host(nullptr, Qt::FramelessWindowHint);
+    Desktop::shared().setFrame(&host, GlobalRect(300, 500, 300, 200));
+    host.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
+
+    auto* view = new TextSelectionOverlay(host.rect(), QImage(300, 200, QImage::Format_RGB32),
+                                          [&](const QString& text) { copied.append(text); }, nullptr, &host,
+                                          {&recognizer, &opener});
+    view->show();
+    QPointer<QWidget> panel = view->toolbarWindow();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return view->isRecognitionFinished(); }));
+
+    // Under the window, and under it again after a move.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return near(Desktop::shared().frame(panel), expectedPanel(host)); }));
+    Desktop::shared().setFrame(&host, GlobalRect(500, 400, 300, 200));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return near(Desktop::shared().frame(panel), GlobalRect(480, 400 - 54, 340, 44));
+    }));
+    // Near the bottom of the screen it sits above the window.
+    Desktop::shared().setFrame(&host, GlobalRect(500, 60, 300, 200));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return near(Desktop::shared().frame(panel), GlobalRect(480, 270, 340, 44));
+    }));
+
+    // Its buttons work without taking the focus: Select All, then Copy.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+    const auto clickButton = [&](QWidget* button) {
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        bool ok = false;
+        TestEnvironment::runProgram(QStringLiteral("xdotool"),
+                                    {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                     QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")},
+                                    &ok);
+        return ok;
+    };
+    ASSERT_TRUE(clickButton(view->selectAllButton()));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return view->textRegions().value(0).isSelected; }));
+    ASSERT_TRUE(clickButton(view->copyButton()));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return copied == QStringList{QStringLiteral("hello")}; }));
+
+    // Taking the view away closes the panel.
+    delete view;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return panel.isNull() || !panel->isVisible(); }));
+    QThreadPool::globalInstance()->waitForDone();
+}
