@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWindow>
+
+// Makes a shown top-level window transparent to the pointer, so clicks, drags
+// and the pointer reach whatever lies below it, and gives the input back. The
+// window stays shown throughout.
+class ClickThrough {
+public:
+    virtual ~ClickThrough() = default;
+    virtual void setClickThrough(QWindow* window, bool enabled) = 0;
+
+    // The X11 helper when the platform is xcb; elsewhere one that sets only
+    // Qt's own flag.
+    static ClickThrough& shared();
+};
+
+// Sets Qt's flag and remembers every call, for tests.
+class FakeClickThrough : public ClickThrough {
+public:
+    void setClickThrough(QWindow* window, bool enabled) override;
+    bool isClickThrough(const QWindow* window) const { return states_.value(window, false); }
+    int callCount() const { return calls_; }
+
+private:
+    QHash<const QWindow*, bool> states_;
+    int calls_ = 0;
+};
