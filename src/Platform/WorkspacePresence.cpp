@@ -1,0 +1,105 @@
+#include "Platform/WorkspacePresence.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+std::uint32_t cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::uint32_t fallback)
+{
+    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return fallback;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<std::uint32_t> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    int i = 0;
+    for (std::uint32_t value : data)
+        event.data.data32[i++] = value;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+}  // namespace
+
+WorkspacePresence& WorkspacePresence::shared()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        static X11WorkspacePresence x11;
+        return x11;
+    }
+    static FakeWorkspacePresence none;
+    return none;
+}
+
+void X11WorkspacePresence::setOnAllWorkspaces(QWindow* window, bool onAll)
+{
+    if (!window)
+        return;
+    if (window->isVisible() && window->handle()) {
+        pending_.remove(window);
+        request(window, onAll);
+        return;
+    }
+    if (!pending_.contains(window)) {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this, window] { pending_.remove(window); });
+    }
+    pending_.insert(window, onAll);
+}
+
+bool X11WorkspacePresence::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose) {
+        auto* window = static_cast<QWindow*>(watched);
+        if (const auto wish = pending_.find(window); wish != pending_.end() && window->isExposed()) {
+            const bool onAll = *wish;
+            pending_.erase(wish);
+            window->removeEventFilter(this);
+            request(window, onAll);
+        }
+    }
+    return false;
+}
+
+void X11WorkspacePresence::request(QWindow* window, bool onAll)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    const std::uint32_t desktop = onAll ? allDesktops : cardinal(c, root, atom(c, "_NET_CURRENT_DESKTOP"), 0);
+    // Source indication 2: a direct request, as a pager makes it.
+    sendToRoot(c, root, id, atom(c, "_NET_WM_DESKTOP"), {desktop, 2});
+    sendToRoot(c, root, id, atom(c, "_NET_WM_STATE"), {onAll ? 1u : 0u, atom(c, "_NET_WM_STATE_STICKY"), 0, 2});
+    xcb_flush(c);
+}
