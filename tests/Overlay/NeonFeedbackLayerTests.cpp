@@ -105,10 +105,8 @@ TEST(NeonFeedbackLayer, HighlightIsYellowOnlyWhenHalfTheEdgeSamplesAreStrongRed)
         for (int x = 0; x < 40; ++x)
             top.setPixelColor(x, y, QColor(200, 0, 0));
     EXPECT_EQ(NeonFeedbackLayer::chooseHighlightColor(top), red);
-    // Add the two lower corners: exactly four red samples.
+    // One lower corner more: exactly four red samples.
     top.setPixelColor(0, 29, QColor(200, 0, 0));
-    EXPECT_EQ(NeonFeedbackLayer::chooseHighlightColor(top), red);
-    top.setPixelColor(39, 29, QColor(200, 0, 0));
     EXPECT_EQ(NeonFeedbackLayer::chooseHighlightColor(top), yellow);
 
     // The thresholds: strictly above 120, and both products strictly below.

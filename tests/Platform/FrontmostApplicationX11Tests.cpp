@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QUuid>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
