@@ -125,8 +125,9 @@ TEST(CropGeometry, EdgeDragMovesOnlyTheDraggedSideInWholePixels)
     for (const Case& c : cases) {
         const auto insets = CropGeometry::dragInsets(c.edge, c.anchor, c.delta, 2.0, base);
         ASSERT_EQ(insets.has_value(), c.expected.has_value()) << toString(c.edge).toStdString() << c.delta.x();
-        if (insets)
+        if (insets) {
             EXPECT_EQ(*insets, *c.expected) << toString(c.edge).toStdString() << c.delta.x() << "," << c.delta.y();
+        }
     }
 }
 
