@@ -26,5 +26,5 @@ public:
 
     // The user pressed or dragged on this capture: it becomes the current one
     // for menu and hotkey commands. Optional for owners that keep no such note.
-    virtual void overlayWindowWasTouched(OverlayWindow* overlay) {}
+    virtual void overlayWindowWasTouched(OverlayWindow* /*overlay*/) {}
 };

@@ -1,0 +1,232 @@
+#include "Overlay/OverlayContentView.h"
+
+#include "Annotation/ToolType.h"
+#include "Core/DebugLogger.h"
+#include "Overlay/OverlayContentViewDelegate.h"
+#include "Overlay/OverlayWindow.h"
+#include "Overlay/OverlayWindowDelegate.h"
+#include "Platform/Layer.h"
+
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+OverlayContentView::OverlayContentView(QWidget* parent) : QWidget(parent), layer_(std::make_shared<Layer>())
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void OverlayContentView::setImage(const QImage& image, QSizeF pointSize)
+{
+    image_ = image;
+    imagePointSize_ = pointSize;
+    update();
+}
+
+void OverlayContentView::setBorder(QColor color, double width)
+{
+    borderColor_ = color;
+    borderWidth_ = width;
+    update();
+}
+
+QPointF OverlayContentView::toViewPoint(QPointF widgetPoint) const
+{
+    return {widgetPoint.x(), height() - widgetPoint.y()};
+}
+
+QPointF OverlayContentView::toWidgetPoint(QPointF viewPoint) const
+{
+    return {viewPoint.x(), height() - viewPoint.y()};
+}
+
+OverlayWindow* OverlayContentView::overlay() const
+{
+    return dynamic_cast<OverlayWindow*>(window());
+}
+
+void OverlayContentView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF bounds = rect();
+    QPainterPath outline;
+    outline.addRoundedRect(bounds, cornerRadius_, cornerRadius_);
+    if (cornerRadius_ > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(outline);
+    }
+    if (!image_.isNull()) {
+        // The window's size carries the zoom: scale the one image at paint time
+        // instead of keeping scaled copies. A 1:1 draw needs no filtering.
+        const bool exact = qFuzzyCompare(bounds.width() * devicePixelRatioF(), double(image_.width()))
+            && qFuzzyCompare(bounds.height() * devicePixelRatioF(), double(image_.height()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+        painter.drawImage(bounds, image_);
+    }
+    layer_->renderInView(painter, bounds.height());
+    if (borderWidth_ > 0 && borderColor_.isValid()) {
+        painter.setClipping(false);
+        QPen pen(borderColor_, borderWidth_);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const double inset = borderWidth_ / 2.0;
+        painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), cornerRadius_, cornerRadius_);
+    }
+}
+
+void OverlayContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layer_->setFrame(QRectF(0, 0, width(), height()));
+    if (delegate_)
+        delegate_->overlayViewDidLayout(this);
+}
+
+void OverlayContentView::resetCursorRects()
+{
+    OverlayWindow* window = overlay();
+    if (!window)
+        return;
+    if (window->isGhostMode()) {
+        unsetCursor();
+        return;
+    }
+    const std::optional<ToolType> tool = window->currentTool();
+    DebugLogger::shared().log(QStringLiteral("ResetCursorRects: CurrentTool: ")
+                              + (tool ? ToolTypes::rawValue(*tool) : QStringLiteral("nil")));
+    if (!tool) {
+        setCursor(window->isColorPickerMode ? cursorFromSymbol(QStringLiteral("color-picker"), {8, 18})
+                                            : QCursor(Qt::ArrowCursor));
+        return;
+    }
+    switch (*tool) {
+    case ToolType::pen: setCursor(cursorFromSymbol(QStringLiteral("draw-freehand"), {22, 22})); break;
+    case ToolType::highlighter: setCursor(cursorFromSymbol(QStringLiteral("draw-highlight"), {22, 22})); break;
+    case ToolType::eraser: setCursor(cursorFromSymbol(QStringLiteral("draw-eraser"), {16, 16})); break;
+    case ToolType::text: setCursor(Qt::IBeamCursor); break;
+    case ToolType::blur: setCursor(Qt::CrossCursor); break;
+    case ToolType::stickyNote: setCursor(Qt::ArrowCursor); break;
+    case ToolType::crop: setCursor(Qt::CrossCursor); break;
+    }
+}
+
+QCursor OverlayContentView::cursorFromSymbol(const QString& name, QPointF hotspot)
+{
+    const QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull()) {
+        DebugLogger::shared().log(QStringLiteral("CursorFromSymbol: Failed to load symbol '") + name + QLatin1Char('\''));
+        return QCursor(Qt::CrossCursor);
+    }
+    QPixmap canvas(32, 32);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap(5, 5, icon.pixmap(22, 22));
+    }
+    return QCursor(canvas, int(hotspot.x()), int(hotspot.y()));
+}
+
+void OverlayContentView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        OverlayWindow* window = overlay();
+        if (window && window->isLoupeActive())
+            window->toggleLoupe();
+        if (delegate_)
+            delegate_->overlayViewDidReceiveRightClick(this, toViewPoint(event->position()));
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        leftPress(event);
+}
+
+// Qt turns the second press of a double click into this event instead of a
+// press; the click tracker does its own counting, so it is a press like any other.
+void OverlayContentView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        leftPress(event);
+}
+
+void OverlayContentView::leftPress(QMouseEvent* event)
+{
+    leftButtonDown_ = true;
+    OverlayWindow* window = overlay();
+    if (window) {
+        window->clickTracker().press(event->globalPosition(), qint64(event->timestamp()));
+        if (OverlayWindowDelegate* owner = window->overlayDelegate())
+            owner->overlayWindowWasTouched(window);
+        if (OverlayWindow::isAnySamplingModeActive() || window->isColorPickerMode || window->isLoupeActive()) {
+            window->pickColor(toViewPoint(event->position()));
+            return;
+        }
+    }
+    if (delegate_)
+        delegate_->overlayViewMouseDown(this, toViewPoint(event->position()), *event);
+}
+
+void OverlayContentView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!leftButtonDown_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    OverlayWindow* window = overlay();
+    if (window) {
+        window->clickTracker().move(event->globalPosition());
+        if (OverlayWindowDelegate* owner = window->overlayDelegate())
+            owner->overlayWindowWasTouched(window);
+    }
+    if (delegate_)
+        delegate_->overlayViewMouseDragged(this, toViewPoint(event->position()), *event);
+}
+
+void OverlayContentView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    leftButtonDown_ = false;
+    lastReleasePoint_ = toViewPoint(event->position());
+    // Strokes, crops and drags end before the click is read.
+    if (delegate_)
+        delegate_->overlayViewMouseUp(this, toViewPoint(event->position()));
+
+    OverlayWindow* window = overlay();
+    const int clicks = window ? window->clickTracker().release(event->globalPosition()).clickCount : 0;
+    if (clicks == 2) {
+        if (delegate_)
+            delegate_->overlayViewDidReceiveDoubleClick(this);
+        return;
+    }
+    if (clicks != 1)
+        return;
+    if (window && window->isLocked()) {
+        window->flashLockedIndicator();
+        return;
+    }
+    if (delegate_)
+        delegate_->overlayViewDidReceiveClick(this);
+}
+
+void OverlayContentView::keyPressEvent(QKeyEvent* event)
+{
+    OverlayWindow* window = overlay();
+    if (window && window->handleContentViewKey(*event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Right presses are handled in mousePressEvent; the menu key is not a press
+// on the capture.
+void OverlayContentView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+}

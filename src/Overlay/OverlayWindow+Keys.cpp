@@ -1,0 +1,73 @@
+// Keys: the tool shortcuts every overlay watches for in the whole
+// application, and the keys its content view takes when it has focus.
+#include "Overlay/OverlayWindow.h"
+
+#include "Core/DebugLogger.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace {
+
+struct ToolShortcut {
+    Qt::Key key;
+    std::optional<ToolType> tool;
+    const char* logLine;
+};
+
+// Control-Option-letter on the original keyboard; control maps to Meta and
+// option to Alt here, leaving Ctrl and Alt combinations to other programs.
+const ToolShortcut kToolShortcuts[] = {
+    {Qt::Key_P, ToolType::pen, "Global Monitor: Switched to Pen"},
+    {Qt::Key_H, ToolType::highlighter, "Global Monitor: Switched to Highlighter"},
+    {Qt::Key_E, ToolType::eraser, "Global Monitor: Switched to Eraser"},
+    {Qt::Key_M, std::nullopt, "Global Monitor: Switched to Move"},
+    {Qt::Key_T, ToolType::text, "Global Monitor: Switched to Text"},
+};
+
+constexpr Qt::KeyboardModifiers kToolModifiers = Qt::MetaModifier | Qt::AltModifier;
+
+}  // namespace
+
+bool OverlayWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && handleToolShortcut(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool OverlayWindow::handleToolShortcut(const QKeyEvent& event)
+{
+    if ((event.modifiers() & kToolModifiers) != kToolModifiers)
+        return false;
+    for (const ToolShortcut& shortcut : kToolShortcuts) {
+        if (event.key() == shortcut.key) {
+            setCurrentTool(shortcut.tool);
+            DebugLogger::shared().log(QString::fromLatin1(shortcut.logLine));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OverlayWindow::handleContentViewKey(const QKeyEvent& event)
+{
+    if ((event.modifiers() & Qt::MetaModifier) && event.key() == Qt::Key_M) {
+        toggleLoupe();
+        return true;
+    }
+    if (event.key() != Qt::Key_Escape)
+        return false;
+    if (isColorPickerMode) {
+        toggleColorPicker();
+    } else if (isLoupeActive()) {
+        toggleLoupe();
+    } else {
+        endCropMode();
+        if (currentTool()) {
+            setCurrentTool(std::nullopt);
+            DebugLogger::shared().log(QStringLiteral("ESC - Tool Cleared"));
+        }
+    }
+    return true;
+}

@@ -1,0 +1,165 @@
+// In-place text entry: typing a text annotation onto the capture, and editing one.
+#include "Overlay/OverlayWindow.h"
+
+#include "Annotation/AnnotationLayer.h"
+#include "Annotation/ToolManager.h"
+#include "Core/DebugLogger.h"
+#include "Core/SwiftText.h"
+#include "Overlay/OverlayContentView.h"
+#include "Overlay/OverlayGeometry.h"
+#include "Overlay/OverlayTextField.h"
+
+QRectF OverlayWindow::textFieldFrame() const
+{
+    const QRect g = activeTextField_->geometry();
+    return {double(g.x()), double(overlayView_->height() - g.y() - g.height()), double(g.width()), double(g.height())};
+}
+
+void OverlayWindow::setTextFieldFrame(const QRectF& viewFrame)
+{
+    const double top = overlayView_->height() - (viewFrame.y() + viewFrame.height());
+    activeTextField_->setGeometry(QRectF(viewFrame.x(), top, viewFrame.width(), viewFrame.height()).toRect());
+}
+
+void OverlayWindow::setStrokeHidden(const QUuid& id, bool hidden)
+{
+    if (const std::shared_ptr<Layer> layer = annotationLayer_->layerForStroke(id))
+        layer->setHidden(hidden);
+    overlayView_->update();
+}
+
+void OverlayWindow::startTextEntry(QPointF point, const std::optional<Stroke>& existingStroke)
+{
+    if (activeTextField_)
+        commitTextEntry();
+    ToolManager& tools = ToolManager::shared();
+    const double size = existingStroke && existingStroke->fontSize ? *existingStroke->fontSize : tools.textSize();
+    const CodableColor color = existingStroke ? existingStroke->color : tools.textColor();
+
+    auto* field = new OverlayTextField(overlayView_);
+    field->setTextStyle(size, color.qColor());
+    if (existingStroke && existingStroke->text)
+        field->setPlainText(*existingStroke->text);
+    activeTextField_ = field;
+
+    const double width = OverlayGeometry::textFieldWidth(
+        overlayView_->width(), point.x(), existingStroke ? existingStroke->width : std::nullopt, metadata_.zoom);
+    const double height = std::max(OverlayGeometry::kTextFieldMinimumHeight, field->measuredHeight(width - 4));
+    // A new field hangs from the pressed point. An edited annotation is
+    // stored by its lower-left corner, so its field sits on that corner:
+    // opening it and committing unchanged must not move it.
+    const double bottom = existingStroke ? point.y() : point.y() - height;
+    setTextFieldFrame(QRectF(point.x(), bottom, width, height));
+
+    connect(field, &OverlayTextField::commitRequested, this, &OverlayWindow::commitTextEntry);
+    connect(field, &OverlayTextField::editingEnded, this, &OverlayWindow::commitTextEntry);
+    connect(field, &OverlayTextField::cancelRequested, this, &OverlayWindow::cancelTextEntry);
+    connect(field, &QTextEdit::textChanged, this, &OverlayWindow::growActiveTextField);
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+    field->moveCursor(QTextCursor::End);
+
+    editedStroke_ = existingStroke;
+    editFieldStartOrigin_ = textFieldFrame().topLeft();
+    if (existingStroke) {
+        // The field shows the text while it is edited; the annotation stays in
+        // layer and record, only out of sight, until the edit ends.
+        setStrokeHidden(existingStroke->id(), true);
+        tools.setTextColor(color);
+        tools.setTextSize(size);
+    }
+    DebugLogger::shared().log(QStringLiteral("Started text entry at ") + SwiftText::point(point));
+}
+
+void OverlayWindow::growActiveTextField()
+{
+    if (!activeTextField_)
+        return;
+    const QRectF frame = textFieldFrame();
+    const double top = frame.y() + frame.height();
+    const double width = OverlayGeometry::grownTextFieldWidth(overlayView_->width(), frame.x(),
+                                                              activeTextField_->measuredTextSize().width());
+    const double height = OverlayGeometry::grownTextFieldHeight(activeTextField_->measuredHeight(width - 4));
+    setTextFieldFrame(QRectF(frame.x(), top - height, width, height));
+}
+
+void OverlayWindow::commitTextEntry()
+{
+    if (!activeTextField_)
+        return;
+    // Detach first: removing the field takes its focus away, and that end of
+    // editing must not commit a second time.
+    OverlayTextField* field = activeTextField_;
+    activeTextField_ = nullptr;
+    const std::optional<Stroke> edited = std::exchange(editedStroke_, std::nullopt);
+    const QString text = field->toPlainText().trimmed();
+    const QRectF frame = [&] {
+        const QRect g = field->geometry();
+        return QRectF(g.x(), overlayView_->height() - g.y() - g.height(), g.width(), g.height());
+    }();
+
+    if (!text.isEmpty()) {
+        ToolManager& tools = ToolManager::shared();
+        const double zoom = metadata_.zoom;
+        if (!edited) {
+            const Stroke stroke = tools.createTextAnnotation(normalizedPoint(frame.topLeft()), text,
+                                                             frame.width() / zoom, frame.height() / zoom);
+            addStroke(stroke);
+            DebugLogger::shared().log(QStringLiteral("Committed text annotation: ") + text);
+        } else if (text != edited->text.value_or(QString()).trimmed() || frame.topLeft() != editFieldStartOrigin_) {
+            // The edited annotation keeps its identifier and place in the list;
+            // its corner moves only as far as the field's corner moved.
+            const QPointF start = edited->points.isEmpty() ? normalizedPoint(editFieldStartOrigin_) : edited->points.first();
+            const QPointF location = start + (normalizedPoint(frame.topLeft()) - normalizedPoint(editFieldStartOrigin_));
+            const Stroke made = tools.createTextAnnotation(location, text, frame.width() / zoom, frame.height() / zoom);
+            const Stroke replacement = Stroke::textLike(ToolType::text, location, made.color, text, made.fontName.value_or(QStringLiteral("Helvetica")),
+                                                        made.fontSize.value_or(tools.textSize()), made.isBold.value_or(false),
+                                                        made.isItalic.value_or(false), made.isUnderline.value_or(false),
+                                                        made.width, made.height, edited->id());
+            QList<Stroke> strokes = annotationLayer_->getAllStrokes();
+            for (Stroke& stroke : strokes) {
+                if (stroke.id() == edited->id())
+                    stroke = replacement;
+            }
+            replaceLayerStrokes(strokes);
+            for (Stroke& stroke : metadata_.annotations) {
+                if (stroke.id() == edited->id())
+                    stroke = replacement;
+            }
+            DebugLogger::shared().log(QStringLiteral("Committed text annotation: ") + text);
+        }
+        // Unchanged text in an unmoved field: the annotation stays exactly as it was.
+    }
+    // An edit committed empty leaves the original annotation as it was.
+    if (edited)
+        setStrokeHidden(edited->id(), false);
+    field->hide();
+    field->deleteLater();
+    overlayView_->setFocus(Qt::OtherFocusReason);
+    activateWindow();
+    overlayView_->update();
+}
+
+void OverlayWindow::cancelTextEntry()
+{
+    if (!activeTextField_)
+        return;
+    OverlayTextField* field = activeTextField_;
+    activeTextField_ = nullptr;
+    if (editedStroke_)
+        setStrokeHidden(editedStroke_->id(), false);
+    editedStroke_.reset();
+    field->hide();
+    field->deleteLater();
+    overlayView_->setFocus(Qt::OtherFocusReason);
+    activateWindow();
+}
+
+void OverlayWindow::updateActiveTextAttributes()
+{
+    if (!activeTextField_)
+        return;
+    ToolManager& tools = ToolManager::shared();
+    activeTextField_->setTextStyle(tools.textSize(), tools.textColor().qColor());
+    growActiveTextField();
+}

@@ -1,0 +1,289 @@
+#include "Overlay/OverlayWindow.h"
+
+#include "Annotation/AnnotationLayer.h"
+#include "Core/AppNotifications.h"
+#include "Core/AppSettings.h"
+#include "Core/Constants.h"
+#include "Core/DebugLogger.h"
+#include "Core/SwiftText.h"
+#include "Overlay/OverlayContentView.h"
+#include "Overlay/OverlayGeometry.h"
+#include "Overlay/OverlayInstruments.h"
+#include "Overlay/OverlayTextField.h"
+#include "Overlay/OverlayWindowDelegate.h"
+#include "Platform/CompositorDetector.h"
+#include "Platform/KeyboardState.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStyleHints>
+#include <QWindow>
+
+namespace {
+
+QList<OverlayWindow*>& registry()
+{
+    static QList<OverlayWindow*> overlays;
+    return overlays;
+}
+
+OverlayWindow::Environment resolved(OverlayWindow::Environment environment)
+{
+    if (!environment.desktop)
+        environment.desktop = &Desktop::shared();
+    if (!environment.keyboard)
+        environment.keyboard = &KeyboardState::shared();
+    if (!environment.compositor)
+        environment.compositor = &CompositorDetector::shared();
+    return environment;
+}
+
+QString rectText(const GlobalRect& r)
+{
+    return SwiftText::rect(QRectF(r.x, r.y, r.width, r.height));
+}
+
+}  // namespace
+
+OverlayWindow::OverlayWindow(QImage image, const CaptureMetadata& metadata)
+    : OverlayWindow(std::move(image), metadata, Environment{})
+{
+}
+
+OverlayWindow::OverlayWindow(QImage image, const CaptureMetadata& metadata, Environment environment)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+      environment_(resolved(environment)),
+      capturedImage_(std::move(image)),
+      metadata_(metadata),
+      clickTracker_(QGuiApplication::styleHints()->mouseDoubleClickInterval(),
+                    QGuiApplication::styleHints()->startDragDistance())
+{
+    // A restored record may carry any number; an unusable zoom would size the
+    // window to nothing or to infinity, so it starts at 1.0 instead.
+    metadata_.zoom = OverlayGeometry::sanitizedZoom(metadata_.zoom, Constants::zoomLevels);
+
+    const double W = capturedImage_.width();
+    const double H = capturedImage_.height();
+    const GlobalRect& capture = metadata_.captureRect;
+    const GlobalPoint centre = capture.center();
+
+    const std::optional<DesktopScreen> underCapture = desktop().screenContaining(centre);
+    std::optional<DesktopScreen> screen = underCapture;
+    if (!screen)
+        screen = desktop().primaryScreen();
+    const double s = screen ? screen->devicePixelRatio : 1.0;
+    metadata_.scaleFactor = s;
+    sourceDisplayID_ = underCapture ? underCapture->displayID : metadata_.displayID;
+
+    const QSizeF size = OverlayGeometry::windowSize(QSize(int(W), int(H)), metadata_.zoom, s);
+    const GlobalRect visible = screen ? screen->visibleFrame : GlobalRect(0, 0, 1440, 900);
+    const QPointF origin = OverlayGeometry::initialOrigin(
+        QRectF(capture.x, capture.y, capture.width, capture.height),
+        QRectF(visible.minX(), visible.minY(), std::abs(visible.width), std::abs(visible.height)), size);
+
+    DebugLogger::shared().log(QStringLiteral("OverlayWindow init started"));
+    registry().append(this);
+    setFrame(GlobalRect(origin.x(), origin.y(), size.width(), size.height()));
+
+    setupWindow();
+    setupContentView();
+    restoreAnnotations();
+
+    DebugLogger::shared().log(QStringLiteral("OverlayWindow init completed. Image Size: %1x%2. Window Frame: %3")
+                                  .arg(int(W))
+                                  .arg(int(H))
+                                  .arg(rectText(frame())));
+}
+
+OverlayWindow::~OverlayWindow()
+{
+    // Children are destroyed after this body; an open text field losing its
+    // focus then must not commit into a half-destroyed window.
+    if (activeTextField_) {
+        activeTextField_->disconnect(this);
+        delete activeTextField_;
+        activeTextField_ = nullptr;
+    }
+    if (overlayView_)
+        overlayView_->setDelegate(nullptr);
+    cleanupWindowResources();
+    registry().removeAll(this);
+    DebugLogger::shared().log(QStringLiteral("OverlayWindow deinit"));
+}
+
+QList<OverlayWindow*> OverlayWindow::allOverlays()
+{
+    return registry();
+}
+
+// --- Owner -------------------------------------------------------------------
+
+OverlayWindowDelegate* OverlayWindow::overlayDelegate() const
+{
+    if (overlayDelegateIsObject_ && !overlayDelegateObject_)
+        return nullptr;  // the owner has gone
+    return overlayDelegate_;
+}
+
+void OverlayWindow::setOverlayDelegate(OverlayWindowDelegate* delegate)
+{
+    overlayDelegate_ = delegate;
+    overlayDelegateObject_ = dynamic_cast<QObject*>(delegate);
+    overlayDelegateIsObject_ = overlayDelegateObject_ != nullptr;
+}
+
+void OverlayWindow::setCapturedImage(QImage image)
+{
+    capturedImage_ = std::move(image);
+    if (overlayView_)
+        updateDisplayImage();
+}
+
+// --- Frame ---------------------------------------------------------------------
+
+GlobalRect OverlayWindow::frame() const
+{
+    return desktop().frame(this);
+}
+
+void OverlayWindow::setFrame(const GlobalRect& frame)
+{
+    desktop().setFrame(this, frame);
+}
+
+void OverlayWindow::setFrameOrigin(GlobalPoint origin)
+{
+    const GlobalRect current = frame();
+    setFrame(GlobalRect(origin, current.size()));
+}
+
+void OverlayWindow::prepareForGroupDrag()
+{
+    initialWindowOrigin = frame().origin();
+}
+
+// --- Set-up and teardown ---------------------------------------------------------
+
+void OverlayWindow::setupWindow()
+{
+    DebugLogger::shared().log(QStringLiteral("Configuring Overlay Window"));
+    setMouseTracking(true);
+    if (isGlobalGhostMode())
+        setGhostMode(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    // With a compositor the rounded corners are truly clear; without one an
+    // alpha channel paints black, so the window is cut to shape instead.
+    if (environment_.compositor->isCompositing()) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        setAttribute(Qt::WA_TranslucentBackground, false);
+        setAutoFillBackground(false);
+    }
+    setWindowOpacity(AppSettings::shared().defaultOpacity());
+
+    // The tool shortcuts work from every window of the application while an
+    // overlay exists, so the overlay watches the application's key presses.
+    qApp->installEventFilter(this);
+    keyFilterInstalled_ = true;
+
+    connect(&AppNotifications::shared(), &AppNotifications::smartRestoreCheckVisibility, this,
+            [](const QString&) { /* pinned-application visibility arrives with smart restore */ });
+}
+
+void OverlayWindow::applyWindowShape()
+{
+    if (environment_.compositor->isCompositing() || !overlayView_) {
+        clearMask();
+        return;
+    }
+    const double radius = overlayView_->cornerRadius();
+    if (radius <= 0) {
+        clearMask();
+        return;
+    }
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), radius, radius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void OverlayWindow::cleanupWindowResources()
+{
+    if (hasPerformedCleanup_)
+        return;
+    hasPerformedCleanup_ = true;
+    if (colorPickerTimer)
+        colorPickerTimer->stop();
+    colorPickerTimer = nullptr;
+    if (loupeTimer)
+        loupeTimer->stop();
+    loupeTimer = nullptr;
+    if (OverlayInstruments* tools = instruments()) {
+        tools->removeColorPickerClickMonitor(*this);
+        tools->removeLoupeRightClickMonitor(*this);
+    }
+    if (keyFilterInstalled_) {
+        qApp->removeEventFilter(this);
+        keyFilterInstalled_ = false;
+    }
+    if (colorPickerHUDWindow)
+        colorPickerHUDWindow->hide();
+    colorPickerHUDWindow = nullptr;
+    if (activeToastWindow)
+        activeToastWindow->close();
+    activeToastWindow = nullptr;
+    if (loupeWindow)
+        loupeWindow->hide();
+    loupeWindow = nullptr;
+    colorPickerBitmapRep = QImage();
+    disconnect(&AppNotifications::shared(), nullptr, this, nullptr);
+}
+
+void OverlayWindow::windowWillClose()
+{
+    if (isColorPickerMode)
+        toggleColorPicker();
+    else if (isLoupeActive())
+        toggleLoupe();
+    cleanupWindowResources();
+}
+
+void OverlayWindow::closeEvent(QCloseEvent* event)
+{
+    windowWillClose();
+    QWidget::closeEvent(event);
+}
+
+void OverlayWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    QScreen* now = screen();
+    if (now != lastScreen_) {
+        const bool first = lastScreen_.isNull();
+        lastScreen_ = now;
+        if (!first)
+            handleWindowDidChangeScreen();
+    }
+}
+
+void OverlayWindow::handleWindowDidChangeScreen()
+{
+    const double s = currentScreenScaleFactor();
+    if (annotationLayer_)
+        annotationLayer_->setContentsScale(s);
+    if (overlayView_)
+        overlayView_->layer().setContentsScale(s);
+    updateRulerPixelScale();
+}
+
+void OverlayWindow::updateRulerPixelScale()
+{
+    if (!rulerOverlay || !overlayView_)
+        return;
+    const double pixelsPerPoint = OverlayGeometry::pixelsPerPoint(capturedImage_.size(), QSizeF(overlayView_->size()));
+    if (OverlayInstruments* tools = instruments())
+        tools->setRulerPixelsPerPoint(*this, pixelsPerPoint);
+}

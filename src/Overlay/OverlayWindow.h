@@ -1,0 +1,246 @@
+#pragma once
+
+#include "Annotation/Stroke.h"
+#include "Annotation/ToolType.h"
+#include "Capture/CaptureMetadata.h"
+#include "Overlay/OverlayClickTracker.h"
+#include "Overlay/OverlayContentViewDelegate.h"
+#include "Platform/Desktop.h"
+#include "Platform/GlobalGeometry.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AnnotationLayer;
+class CompositorDetector;
+class KeyboardState;
+class OverlayContentView;
+class OverlayInstruments;
+class OverlayTextField;
+class OverlayWindowDelegate;
+class QTimer;
+
+// One pinned capture: a borderless, always-on-top window showing the capture
+// image with its annotation layer, sized capture pixels x zoom / scale factor
+// in points. Implementation by concern:
+//   OverlayWindow.cpp        construction, window set-up, cleanup, screens, owner
+//   OverlayWindow+Zoom.cpp   display image, zoom, frame constraint, flattening
+//   OverlayWindow+Pointer.cpp  pointer routing, drawing, erasing, window drags
+//   OverlayWindow+Clicks.cpp click, double click and close behaviour
+//   OverlayWindow+Keys.cpp   the tool shortcuts and the content view's keys
+//   OverlayWindow+Text.cpp   in-place text entry
+//   OverlayWindow+Modes.cpp  lock, ghost, crop and instrument switches
+class OverlayWindow : public QWidget, public OverlayContentViewDelegate {
+    Q_OBJECT
+
+public:
+    // The platform services a window uses; null members mean the shared ones.
+    struct Environment {
+        Desktop* desktop = nullptr;
+        KeyboardState* keyboard = nullptr;
+        CompositorDetector* compositor = nullptr;
+    };
+
+    // --- Construction -------------------------------------------------------
+    // Sizes and places the window from the image and its record (the record is
+    // copied; its scale factor is replaced by that of the screen under the
+    // capture). Content and annotations are in place; the window is not shown.
+    OverlayWindow(QImage image, const CaptureMetadata& metadata);
+    OverlayWindow(QImage image, const CaptureMetadata& metadata, Environment environment);
+    ~OverlayWindow() override;
+
+    // --- Owner ---------------------------------------------------------------
+    OverlayWindowDelegate* overlayDelegate() const;
+    void setOverlayDelegate(OverlayWindowDelegate* delegate);
+
+    // --- The capture -----------------------------------------------------------
+    const QImage& capturedImage() const { return capturedImage_; }
+    // Replaces the image shown (crops do); the window keeps its size.
+    void setCapturedImage(QImage image);
+    const CaptureMetadata& metadata() const { return metadata_; }
+    OverlayContentView* overlayView() const { return overlayView_; }
+    AnnotationLayer* annotationLayer() const { return annotationLayer_.get(); }
+    DisplayID sourceDisplayID() const { return sourceDisplayID_; }
+
+    // --- Window frame (global points, y up) ------------------------------------
+    GlobalRect frame() const;
+    void setFrame(const GlobalRect& frame);
+    void setFrameOrigin(GlobalPoint origin);
+    // Keeps a 64-point strip of a proposed frame on `screen`; unchanged without one.
+    static GlobalRect constrainFrameRect(const GlobalRect& proposed, const std::optional<DesktopScreen>& screen);
+
+    // --- Stacking and group drags (application controller) ---------------------
+    std::optional<GlobalPoint> initialWindowOrigin;  // origin when a drag began
+    std::optional<GlobalRect> originalFrame;         // frame before stacking
+    std::optional<GlobalPoint> stackOffset;          // offset inside a stack
+    void prepareForGroupDrag();
+
+    // --- Zoom, display and flattening -----------------------------------------
+    void setZoom(double zoom);  // ignored unless one of Constants::zoomLevels
+    void toggleZoom();          // next zoom level, wrapping
+    // The capture with its strokes burnt in, at the capture's pixel size.
+    QImage renderFlattenedImage() const;
+    bool hasAnnotations() const;
+    // Copies the layer's strokes into the record (before caching, saving, copying).
+    void updateMetadataAnnotations();
+
+    // --- Tools and strokes -----------------------------------------------------
+    // The one application-wide tool; none means the pointer moves the window.
+    std::optional<ToolType> currentTool() const;
+    void setCurrentTool(std::optional<ToolType> tool);
+    void addStroke(const Stroke& stroke);
+    void eraseStroke(QPointF normalizedPoint);
+
+    // --- Pointer geometry --------------------------------------------------------
+    QPointF normalizedPoint(QPointF viewPoint) const;
+    std::optional<Stroke> hitTestTextAnnotation(QPointF normalizedPoint) const;
+
+    // --- In-place text entry ---------------------------------------------------
+    // Opens a text field with its top-left corner at `point` (view points); an
+    // existing text stroke is edited in place and stays until the edit commits.
+    void startTextEntry(QPointF point, const std::optional<Stroke>& existingStroke = std::nullopt);
+    void commitTextEntry();
+    void cancelTextEntry();
+    void updateActiveTextAttributes();
+    OverlayTextField* activeTextField() const { return activeTextField_; }
+
+    // --- Switches (lock, lock to display, ghost, grayscale, crop) --------------
+    bool isLocked() const { return isLocked_; }
+    void setLocked(bool locked);
+    void toggleLock() { setLocked(!isLocked_); }
+    bool lockToDisplay() const { return lockToDisplay_; }
+    void setLockToDisplay(bool locked);
+    void toggleLockToDisplay() { setLockToDisplay(!lockToDisplay_); }
+    bool isGhostMode() const { return isGhostMode_; }
+    void setGhostMode(bool ghost);
+    bool isGrayscale() const { return isGrayscale_; }
+    void toggleGrayscale();
+    bool isCropMode() const { return isCropMode_; }
+    void endCropMode();
+    void flashLockedIndicator();
+    void updateLockIndicatorPosition();
+    void updateDisplayLockIndicatorPosition();
+    void updateCropHandlePositions();
+
+    static bool isGlobalGhostMode();
+    static void setGlobalGhostMode(bool ghost);
+
+    // --- Instruments (loupe, colour picker, rulers, context menu) -------------
+    // State kept here for the instruments' owner (see OverlayInstruments).
+    QPointer<QWidget> colorPickerHUD;
+    QPointer<QWidget> colorPickerHUDWindow;
+    QPointer<QTimer> colorPickerTimer;
+    QDateTime lastColorSampleTime;
+    QImage colorPickerBitmapRep;
+    QPointer<QWidget> activeToastWindow;
+    QPointer<QObject> colorPickerClickMonitor;
+    QPointer<QObject> colorPickerLocalMonitor;
+    QPointer<QObject> loupeRightClickMonitor;
+    QPointer<QObject> loupeGlobalRightClickMonitor;
+    QPointer<QWidget> rulerOverlay;
+    QPointer<QWidget> loupeWindow;
+    double magnificationLevel = 3.0;
+    QPointer<QTimer> loupeTimer;
+    bool isColorPickerMode = false;
+
+    bool isRulerActive() const;
+    bool isLoupeActive() const;
+    void toggleLoupe();
+    void toggleColorPicker();
+    void pickColor(QPointF viewPoint);
+    void updateRulerPixelScale();
+    // True while any overlay samples colours (colour picker or loupe).
+    static bool isAnySamplingModeActive();
+    static void setInstruments(OverlayInstruments* instruments);
+    static OverlayInstruments* instruments();
+
+    // Every overlay that exists, oldest first.
+    static QList<OverlayWindow*> allOverlays();
+
+    // --- Content view requirements ---------------------------------------------
+    void overlayViewDidReceiveClick(OverlayContentView* view) override;
+    void overlayViewDidReceiveDoubleClick(OverlayContentView* view) override;
+    void overlayViewMouseDown(OverlayContentView* view, QPointF point, const QMouseEvent& event) override;
+    void overlayViewMouseUp(OverlayContentView* view, QPointF point) override;
+    void overlayViewMouseDragged(OverlayContentView* view, QPointF point, const QMouseEvent& event) override;
+    void overlayViewDidReceiveRightClick(OverlayContentView* view, QPointF point) override;
+    void overlayViewDidLayout(OverlayContentView* view) override;
+
+    // The content view's own keys (the loupe and Escape); true when taken.
+    bool handleContentViewKey(const QKeyEvent& event);
+    // Tells a click from a drag across the content view's events.
+    OverlayClickTracker& clickTracker() { return clickTracker_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    // Set-up and teardown
+    void setupWindow();
+    void applyWindowShape();
+    void cleanupWindowResources();
+    void windowWillClose();
+    void handleWindowDidChangeScreen();
+    bool handleToolShortcut(const QKeyEvent& event);
+
+    // Display and layers
+    void updateDisplayImage();
+    void setupContentView();
+    std::optional<DesktopScreen> sourceScreen() const;
+    double captureScaleFactor() const;
+    double currentScreenScaleFactor() const;
+    void setupAnnotationLayer();
+    void restoreAnnotations();
+    void replaceLayerStrokes(const QList<Stroke>& strokes);
+
+    // Text entry
+    void growActiveTextField();
+    void setStrokeHidden(const QUuid& id, bool hidden);
+    QRectF textFieldFrame() const;                      // view points, y up
+    void setTextFieldFrame(const QRectF& viewFrame);    // view points, y up
+
+    // Crop selection (crop mode itself comes with the crop commands)
+    void setupCropSelectionLayer();
+    void updateCropSelectionLayer(QPointF from, QPointF to);
+    void removeCropSelectionLayer();
+    void applyCrop(const QRectF& viewRect);
+
+    Desktop& desktop() const { return *environment_.desktop; }
+
+    Environment environment_;
+    OverlayWindowDelegate* overlayDelegate_ = nullptr;
+    QPointer<QObject> overlayDelegateObject_;  // set when the owner is a QObject
+    bool overlayDelegateIsObject_ = false;
+    QImage capturedImage_;
+    CaptureMetadata metadata_;
+    OverlayContentView* overlayView_ = nullptr;
+    std::shared_ptr<AnnotationLayer> annotationLayer_;
+    bool keyFilterInstalled_ = false;
+    bool hasPerformedCleanup_ = false;
+    DisplayID sourceDisplayID_ = 0;
+    bool lockToDisplay_ = false;
+    std::optional<GlobalPoint> initialMouseLocation_;
+    std::optional<QPointF> cropStartPoint_;
+    OverlayTextField* activeTextField_ = nullptr;
+    // The text stroke an open field edits; it stays in layer and record until
+    // the edit commits with text, so a cancelled edit loses nothing.
+    std::optional<Stroke> editedStroke_;
+    QPointF editFieldStartOrigin_;  // the field's lower-left corner when the edit opened
+    bool isGhostMode_ = false;
+    bool isGrayscale_ = false;
+    bool isCropMode_ = false;
+    bool isLocked_ = false;
+    std::optional<Stroke> draggedAnnotation_;
+    std::optional<QPointF> dragStartLocation_;
+    std::optional<QPointF> dragStartMouse_;
+    OverlayClickTracker clickTracker_;
+    QPointer<QScreen> lastScreen_;
+};

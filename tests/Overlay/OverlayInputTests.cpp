@@ -1,0 +1,268 @@
+// Pointer input on a pinned capture: drawing, erasing, window drags, clicks
+// and the close preference, and in-place text entry.
+#include "OverlayFixture.h"
+
+#include "Annotation/AnnotationLayer.h"
+#include "Overlay/OverlayTextField.h"
+
+#include <QTest>
+
+namespace {
+
+TEST_F(OverlayTest, PenStrokeLandsInLayerAndRecordThenEraserTakesIt)
+{
+    OverlayWindow& window = makeOverlay({400, 200}, {100, 100, 400, 200});
+    ToolManager::shared().setCurrentTool(ToolType::pen);
+    drag({{100, 50}, {200, 100}, {300, 150}});
+
+    ASSERT_EQ(window.metadata().annotations.size(), 1);
+    const Stroke& stroke = window.metadata().annotations.first();
+    EXPECT_EQ(stroke.toolType, ToolType::pen);
+    EXPECT_EQ(stroke.points, QList<QPointF>({{0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}}));
+    EXPECT_EQ(window.annotationLayer()->getAllStrokes(), window.metadata().annotations);
+    EXPECT_TRUE(owner.calls.isEmpty());  // drawing neither moves nor closes
+
+    // The eraser acts on release only, and only on what lies under it.
+    ToolManager::shared().setCurrentTool(ToolType::eraser);
+    pause();
+    click({20, 180});
+    EXPECT_EQ(window.metadata().annotations.size(), 1);
+    pause();
+    drag({{20, 180}, {200, 100}, {20, 180}});  // dragging across erases nothing
+    EXPECT_EQ(window.metadata().annotations.size(), 1);
+    pause();
+    click({200, 100});
+    EXPECT_TRUE(window.metadata().annotations.isEmpty());
+    EXPECT_FALSE(window.hasAnnotations());
+}
+
+TEST_F(OverlayTest, ClickCloseBehaviourTable)
+{
+    struct Case {
+        const char* behavior;
+        bool locked;
+        int closesAfterClick;
+        int closesAfterDoubleClick;  // counted after the click before it
+        double zoomAfterDoubleClick;
+    };
+    const Case cases[] = {
+        {"single", false, 1, 2, 1.5},  // the double click's first click already asked
+        {"single", true, 0, 0, 1.5},
+        {"double", false, 0, 1, 1.0},
+        {"double", true, 0, 0, 1.0},
+        {"never", false, 0, 0, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.behavior) + (c.locked ? " locked" : ""));
+        AppSettings::shared().setCloseClickBehavior(QString::fromLatin1(c.behavior));
+        OverlayWindow& window = makeOverlay();
+        owner.calls.clear();
+        window.setLocked(c.locked);
+        click({100, 100});
+        EXPECT_EQ(owner.closeRequests(), c.closesAfterClick);
+        pause();
+        doubleClick({100, 100});
+        EXPECT_EQ(owner.closeRequests(), c.closesAfterClick + c.closesAfterDoubleClick);
+        EXPECT_EQ(window.metadata().zoom, c.zoomAfterDoubleClick);
+    }
+}
+
+TEST_F(OverlayTest, WithAToolClicksNeitherCloseNorZoom)
+{
+    OverlayWindow& window = makeOverlay();
+    ToolManager::shared().setCurrentTool(ToolType::highlighter);
+    click({100, 100});
+    pause();
+    doubleClick({300, 300});
+    EXPECT_EQ(owner.closeRequests(), 0);
+    EXPECT_EQ(window.metadata().zoom, 1.0);
+}
+
+TEST_F(OverlayTest, MovingACaptureIsNotAClick)
+{
+    OverlayWindow& window = makeOverlay({400, 300}, {100, 100, 400, 300});
+    const GlobalRect start = window.frame();
+    // Pointer positions in Qt's y-down screen coordinates; the window follows them.
+    const QPointF press = view().mapToGlobal(QPointF(50, 50));
+    mouse(QEvent::MouseButtonPress, {50, 250}, press);
+    mouse(QEvent::MouseMove, {50, 250}, press + QPointF(10, 0));
+    mouse(QEvent::MouseMove, {50, 250}, press + QPointF(20, -5));
+    mouse(QEvent::MouseMove, {50, 250}, press + QPointF(30, -10));
+    mouse(QEvent::MouseButtonRelease, {50, 250}, press + QPointF(30, -10));
+
+    EXPECT_EQ(owner.calls.first(), "startDrag");
+    EXPECT_EQ(owner.closeRequests(), 0);
+    // Cumulative offsets in global points (y up): 30 right and 10 up at the end.
+    ASSERT_FALSE(owner.deltas.isEmpty());
+    EXPECT_EQ(owner.deltas.last(), GlobalPoint(30, 10));
+    EXPECT_EQ(window.frame().origin(), GlobalPoint(start.x + 30, start.y + 10));
+
+    // A drag that comes back to where it began is still no click.
+    pause();
+    mouse(QEvent::MouseButtonPress, {50, 250}, press);
+    mouse(QEvent::MouseMove, {50, 250}, press + QPointF(40, 0));
+    mouse(QEvent::MouseButtonRelease, {50, 250}, press);
+    EXPECT_EQ(owner.closeRequests(), 0);
+
+    // A jitter within the drag distance is a click, and leaves the window where it was.
+    pause();
+    const GlobalRect before = window.frame();
+    const QPointF here = view().mapToGlobal(QPointF(50, 50));
+    mouse(QEvent::MouseButtonPress, {50, 250}, here);
+    mouse(QEvent::MouseMove, {50, 250}, here + QPointF(2, 1));
+    mouse(QEvent::MouseButtonRelease, {50, 250}, here + QPointF(2, 1));
+    EXPECT_EQ(owner.closeRequests(), 1);
+    EXPECT_EQ(window.frame(), before);
+}
+
+TEST_F(OverlayTest, SpaceMovesTheWindowWhateverTheTool)
+{
+    OverlayWindow& window = makeOverlay();
+    ToolManager::shared().setCurrentTool(ToolType::pen);
+    keyboard.spaceHeld = true;
+    const GlobalRect start = window.frame();
+    const QPointF press = view().mapToGlobal(QPointF(100, 100));
+    mouse(QEvent::MouseButtonPress, {100, 500}, press);
+    mouse(QEvent::MouseMove, {100, 500}, press + QPointF(50, 0));
+    mouse(QEvent::MouseButtonRelease, {100, 500}, press + QPointF(50, 0));
+    EXPECT_EQ(window.frame().origin(), GlobalPoint(start.x + 50, start.y));
+    EXPECT_TRUE(window.metadata().annotations.isEmpty());
+}
+
+TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
+{
+    OverlayWindow& window = makeOverlay({800, 600}, {0, 0, 800, 600}, 2.0, 1.0);  // 1600 x 1200 points
+    ToolManager::shared().setCurrentTool(ToolType::text);
+    click({400, 600});
+    OverlayTextField* field = window.activeTextField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->font().italic());
+    QTest::keyClicks(field, "Hi");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, "there");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->toPlainText(), "Hi\nthere\n");
+    const QRect fieldGeometry = field->geometry();
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+
+    EXPECT_EQ(window.activeTextField(), nullptr);
+    ASSERT_EQ(window.metadata().annotations.size(), 1);
+    const Stroke& text = window.metadata().annotations.first();
+    EXPECT_EQ(text.toolType, ToolType::text);
+    EXPECT_EQ(text.text, QString("Hi\nthere"));  // trailing line break trimmed
+    // The field's top edge stayed at the press; the stroke holds its lower-left corner.
+    EXPECT_EQ(fieldGeometry.top(), 600);
+    EXPECT_DOUBLE_EQ(text.points.first().x(), 400.0 / 1600);
+    EXPECT_DOUBLE_EQ(text.points.first().y(), (1200.0 - fieldGeometry.bottom() - 1) / 1200);
+    EXPECT_DOUBLE_EQ(*text.width, fieldGeometry.width() / 2.0);
+    EXPECT_DOUBLE_EQ(*text.height, fieldGeometry.height() / 2.0);
+}
+
+TEST_F(OverlayTest, EscapeAndBlankTextCommitNothing)
+{
+    OverlayWindow& window = makeOverlay();
+    ToolManager::shared().setCurrentTool(ToolType::text);
+    click({100, 300});
+    QTest::keyClicks(window.activeTextField(), "gone");
+    QTest::keyClick(window.activeTextField(), Qt::Key_Escape);
+    EXPECT_EQ(window.activeTextField(), nullptr);
+    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::text);  // Escape stayed in the field
+
+    pause();
+    click({100, 300});
+    QTest::keyClicks(window.activeTextField(), "  ");
+    // A press elsewhere commits the open field (blank: nothing) and opens another.
+    pause();
+    click({300, 300});
+    ASSERT_NE(window.activeTextField(), nullptr);
+    QTest::keyClicks(window.activeTextField(), "kept");
+    window.commitTextEntry();
+    window.commitTextEntry();  // a second commit has nothing left to add
+    ASSERT_EQ(window.metadata().annotations.size(), 1);
+    EXPECT_EQ(window.metadata().annotations.first().text, QString("kept"));
+}
+
+class TextEditTest : public OverlayTest {
+protected:
+    void SetUp() override
+    {
+        OverlayTest::SetUp();
+        // Under "double" the first click of a double click asks nothing.
+        AppSettings::shared().setCloseClickBehavior(QStringLiteral("double"));
+        OverlayWindow& window = makeOverlay({800, 600}, {0, 0, 800, 600});
+        pen = Stroke::line(ToolType::pen, {{0.1, 0.9}, {0.2, 0.9}});
+        window.addStroke(pen);
+        ToolManager::shared().setCurrentTool(ToolType::text);
+        click({200, 300});
+        QTest::keyClicks(window.activeTextField(), "Label");
+        window.commitTextEntry();
+        original = window.metadata().annotations.last();
+        ToolManager::shared().setCurrentTool(std::nullopt);
+        pause();
+    }
+    // Double-clicks the middle of the original text's box.
+    void openEditor()
+    {
+        const QPointF corner = overlay->annotationLayer()->denormalizedPoint(original.points.first());
+        doubleClick(corner + QPointF(10, *original.height / 2));
+    }
+    Stroke pen;
+    Stroke original;
+};
+
+TEST_F(TextEditTest, DoubleClickOpensTheTextAndCancelKeepsItUnchanged)
+{
+    openEditor();
+    OverlayTextField* field = overlay->activeTextField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toPlainText(), "Label");
+    // Still there while the field is open.
+    EXPECT_EQ(overlay->metadata().annotations.size(), 2);
+    QTest::keyClicks(field, " changed");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(overlay->metadata().annotations, QList<Stroke>({pen, original}));
+    EXPECT_EQ(overlay->annotationLayer()->getAllStrokes(), QList<Stroke>({pen, original}));
+    EXPECT_EQ(owner.closeRequests(), 0);
+}
+
+TEST_F(TextEditTest, UnchangedOrEmptiedCommitLeavesTheAnnotationExactly)
+{
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "emptied" : "unchanged");
+        openEditor();
+        ASSERT_NE(overlay->activeTextField(), nullptr);
+        if (empty)
+            overlay->activeTextField()->clear();
+        QTest::keyClick(overlay->activeTextField(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(overlay->metadata().annotations, QList<Stroke>({pen, original}));
+        EXPECT_EQ(overlay->annotationLayer()->getAllStrokes(), QList<Stroke>({pen, original}));
+        pause();
+    }
+}
+
+TEST_F(TextEditTest, EditedTextKeepsIdentifierPlaceAndOrder)
+{
+    openEditor();
+    ASSERT_NE(overlay->activeTextField(), nullptr);
+    overlay->activeTextField()->setPlainText("Relabelled");
+    overlay->commitTextEntry();
+    const QList<Stroke> strokes = overlay->metadata().annotations;
+    ASSERT_EQ(strokes.size(), 2);
+    EXPECT_EQ(strokes[0], pen);
+    EXPECT_EQ(strokes[1].id(), original.id());
+    EXPECT_EQ(strokes[1].text, QString("Relabelled"));
+    EXPECT_EQ(strokes[1].points.first(), original.points.first());
+    EXPECT_EQ(overlay->annotationLayer()->getAllStrokes(), strokes);
+}
+
+TEST_F(TextEditTest, DoubleClickOnADrawnStrokeDoesNotEditIt)
+{
+    const QPointF onPen = overlay->annotationLayer()->denormalizedPoint({0.15, 0.9});
+    doubleClick(onPen);
+    EXPECT_EQ(overlay->activeTextField(), nullptr);
+    EXPECT_EQ(overlay->metadata().annotations, QList<Stroke>({pen, original}));
+    // It acts as on an empty spot: under "double" that asks to close.
+    EXPECT_EQ(owner.closeRequests(), 1);
+}
+
+}  // namespace

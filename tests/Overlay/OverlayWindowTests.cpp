@@ -1,0 +1,183 @@
+// The pinned capture's window: size and place, zoom, flattening, shape and keys.
+#include "OverlayFixture.h"
+
+#include "Annotation/AnnotationLayer.h"
+#include "Core/AppNotifications.h"
+#include "Core/Constants.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+TEST_F(OverlayTest, SizeAndPlaceFollowPixelsZoomAndScreen)
+{
+    struct Case {
+        const char* name;
+        QSize pixels;
+        GlobalRect capture;
+        double zoom;
+        double dpr;
+        GlobalRect frame;
+        double recordZoom;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"retina zoom 1", {1000, 600}, {100, 200, 500, 300}, 1.0, 2.0, {100, 200, 500, 300}, 1.0},
+        {"retina restored at zoom 2", {1000, 600}, {100, 200, 500, 300}, 2.0, 2.0, {100, 200, 1000, 600}, 2.0},
+        {"half size", {800, 600}, {0, 0, 800, 600}, 0.5, 1.0, {0, 0, 400, 300}, 0.5},
+        {"past the right edge", {400, 300}, {1700, 100, 400, 300}, 1.0, 1.0, {1520, 100, 400, 300}, 1.0},
+        {"wider than the screen", {2400, 300}, {300, 100, 2400, 300}, 1.0, 1.0, {0, 100, 2400, 300}, 1.0},
+        {"restored zoom off the table", {400, 300}, {10, 10, 400, 300}, 1.25, 1.0, {10, 10, 400, 300}, 1.0},
+        {"restored zoom not a number", {400, 300}, {10, 10, 400, 300}, nan, 1.0, {10, 10, 400, 300}, 1.0},
+        {"restored zoom of zero", {400, 300}, {10, 10, 400, 300}, 0.0, 1.0, {10, 10, 400, 300}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayWindow& window = makeOverlay(c.pixels, c.capture, c.zoom, c.dpr);
+        EXPECT_EQ(window.frame(), c.frame);
+        EXPECT_EQ(window.metadata().zoom, c.recordZoom);
+        EXPECT_EQ(window.metadata().scaleFactor, c.dpr);
+        EXPECT_EQ(window.sourceDisplayID(), 7u);
+        EXPECT_EQ(window.overlayView()->size(), window.size());
+    }
+}
+
+TEST_F(OverlayTest, RecordIsCopiedAndItsStrokesRestored)
+{
+    desktop = makeDesktop(2.0);
+    CaptureMetadata record(GlobalRect(50, 50, 200, 100), 99);
+    record.annotations << Stroke::line(ToolType::pen, {{0.1, 0.1}, {0.9, 0.9}})
+                       << Stroke::textLike(ToolType::text, {0.5, 0.5}, CodableColor(1, 0, 0), "note");
+    OverlayWindow window(TestEnvironment::patternImage(400, 200), record,
+                         OverlayWindow::Environment{desktop.get(), &keyboard, &compositor});
+    EXPECT_EQ(record.scaleFactor, 2.0);  // the caller's copy keeps its value
+    EXPECT_EQ(window.metadata().scaleFactor, 2.0);
+    EXPECT_EQ(window.annotationLayer()->getAllStrokes(), record.annotations);
+    EXPECT_TRUE(window.hasAnnotations());
+    EXPECT_EQ(window.metadata().id, record.id);
+}
+
+TEST_F(OverlayTest, ZoomStepsKeepTheCentreAndIgnoreOddValues)
+{
+    // 800 x 600 pixels at scale 2: 400 x 300 points.
+    OverlayWindow& window = makeOverlay({800, 600}, {500, 300, 400, 300}, 1.0, 2.0);
+    const GlobalRect before = window.frame();
+
+    window.setZoom(1.25);
+    EXPECT_EQ(window.frame(), before);
+    EXPECT_EQ(window.metadata().zoom, 1.0);
+
+    window.setZoom(2.0);
+    EXPECT_EQ(window.frame().size(), GlobalSize(800, 600));
+    EXPECT_EQ(window.frame().center(), before.center());
+    EXPECT_EQ(window.metadata().zoom, 2.0);
+    EXPECT_EQ(window.annotationLayer()->frame().size(), QSizeF(800, 600));
+    // The strokes are redrawn for the new zoom a moment later.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return window.annotationLayer()->currentZoom() == 2.0; }));
+
+    QList<double> seen;
+    for (int i = 0; i < 5; ++i) {
+        window.toggleZoom();
+        seen << window.metadata().zoom;
+    }
+    EXPECT_EQ(seen, QList<double>({3.0, 0.5, 1.0, 1.5, 2.0}));
+}
+
+TEST_F(OverlayTest, FlatteningKeepsPixelSizeAndBurnsStrokesIn)
+{
+    OverlayWindow& window = makeOverlay({200, 100}, {100, 100, 200, 100}, 1.0, 1.0);
+    const QImage plain = window.renderFlattenedImage();
+    EXPECT_EQ(plain, window.capturedImage());
+
+    window.setZoom(3.0);
+    Stroke stroke = Stroke::line(ToolType::pen, {{0.0, 0.5}, {1.0, 0.5}}, CodableColor(1, 0, 0), 6);
+    window.addStroke(stroke);
+    const QImage flat = window.renderFlattenedImage();
+    EXPECT_EQ(flat.size(), QSize(200, 100));
+    // The red line crosses the middle row; the corners keep the capture's pixels.
+    const QColor middle = flat.pixelColor(100, 50);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+    EXPECT_EQ(flat.pixel(2, 2), window.capturedImage().pixel(2, 2));
+}
+
+TEST_F(OverlayTest, WithoutCompositorTheCornersAreCutByAShape)
+{
+    OverlayWindow& opaque = makeOverlay();
+    EXPECT_FALSE(opaque.testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion mask = opaque.mask();
+    ASSERT_FALSE(mask.isEmpty());
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(10, 0)));
+    EXPECT_TRUE(mask.contains(opaque.rect().center()));
+
+    compositor.setCompositing(true);
+    OverlayWindow& clear = makeOverlay();
+    EXPECT_TRUE(clear.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(clear.mask().isEmpty());
+}
+
+TEST_F(OverlayTest, ToolShortcutsWorkFromAnyWindowOfTheApplication)
+{
+    makeOverlay();
+    QLineEdit elsewhere;  // another window of ours, with keyboard focus
+    struct Case { Qt::Key key; Qt::KeyboardModifiers extra; std::optional<ToolType> tool; };
+    const Case cases[] = {
+        {Qt::Key_P, Qt::NoModifier, ToolType::pen},
+        {Qt::Key_H, Qt::ShiftModifier, ToolType::highlighter},
+        {Qt::Key_E, Qt::ControlModifier, ToolType::eraser},
+        {Qt::Key_T, Qt::NoModifier, ToolType::text},
+        {Qt::Key_M, Qt::NoModifier, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ToolManager::shared().setCurrentTool(ToolType::blur);
+        QTest::keyClick(&elsewhere, c.key, Qt::MetaModifier | Qt::AltModifier | c.extra);
+        EXPECT_EQ(ToolManager::shared().currentTool(), c.tool) << c.key;
+    }
+    EXPECT_TRUE(elsewhere.text().isEmpty());  // consumed before the field saw them
+
+    // Without both modifiers nothing changes and the key goes on.
+    ToolManager::shared().setCurrentTool(ToolType::blur);
+    QTest::keyClick(&elsewhere, Qt::Key_P, Qt::AltModifier);
+    QTest::keyClick(&elsewhere, Qt::Key_P);
+    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::blur);
+}
+
+TEST_F(OverlayTest, EscapeClearsTheToolAndLettersPassThrough)
+{
+    OverlayWindow& window = makeOverlay();
+    ToolManager::shared().setCurrentTool(ToolType::pen);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_FALSE(window.handleContentViewKey(letter));
+    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::pen);
+
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    EXPECT_EQ(ToolManager::shared().currentTool(), std::nullopt);
+    // Escape with nothing to clear is still taken.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(window.handleContentViewKey(escape));
+}
+
+TEST_F(OverlayTest, TwoOverlaysActOnOneShortcutOnce)
+{
+    makeOverlay();
+    auto second = std::make_unique<OverlayWindow>(TestEnvironment::patternImage(100, 100),
+                                                  CaptureMetadata(GlobalRect(0, 0, 100, 100), 7),
+                                                  OverlayWindow::Environment{desktop.get(), &keyboard, &compositor});
+    int changes = 0;
+    QObject::connect(&AppNotifications::shared(), &AppNotifications::toolManagerToolChanged, second.get(),
+                     [&] { ++changes; });
+    QTest::keyClick(second->overlayView(), Qt::Key_E, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::eraser);
+    EXPECT_EQ(changes, 1);
+    second.reset();
+    // The remaining overlay still answers once the other one is gone.
+    QTest::keyClick(&view(), Qt::Key_P, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::pen);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// A pinned capture on a real X desktop, driven by xdotool as the user's hand.
+#include "Annotation/AnnotationLayer.h"
+#include "Annotation/ToolManager.h"
+#include "Capture/CaptureMetadata.h"
+#include "Core/AppSettings.h"
+#include "Overlay/OverlayContentView.h"
+#include "Overlay/OverlayTextField.h"
+#include "Overlay/OverlayWindow.h"
+#include "Overlay/OverlayWindowDelegate.h"
+#include "Platform/Desktop.h"
+#include "support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class CountingOwner : public OverlayWindowDelegate {
+public:
+    int closes = 0;
+    int touches = 0;
+    void overlayWindowDidRequestClose(OverlayWindow*) override { ++closes; }
+    void overlayWindowDidRequestNewCapture(OverlayWindow*) override {}
+    void overlayWindowDidMove(OverlayWindow*, GlobalPoint) override {}
+    void overlayWindowDidStartDrag(OverlayWindow*) override {}
+    void overlayWindowWasTouched(OverlayWindow*) override { ++touches; }
+};
+
+void xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    TestEnvironment::runProgram("xdotool", arguments, &ok);
+    ASSERT_TRUE(ok) << arguments.join(' ').toStdString();
+}
+
+QString number(double value)
+{
+    return QString::number(qRound(value));
+}
+
+// Screen pixels of a rectangle in Qt's screen coordinates.
+QImage grab(const QRect& rect)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+class OverlayX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestEnvironment::hasX11Display());
+        ToolManager::shared().setCurrentTool(std::nullopt);
+        AppSettings::shared().setCloseClickBehavior(QStringLiteral("single"));
+    }
+    void TearDown() override
+    {
+        overlay.reset();
+        ToolManager::shared().setCurrentTool(std::nullopt);
+    }
+
+    // Pins a 300 x 200 pattern at global (400, 500) y up: Qt's (400, 380).
+    OverlayWindow& pin()
+    {
+        image = TestEnvironment::patternImage(300, 200, 3);
+        overlay = std::make_unique<OverlayWindow>(image, CaptureMetadata(GlobalRect(400, 500, 300, 200), 0));
+        overlay->setOverlayDelegate(&owner);
+        overlay->show();
+        EXPECT_TRUE(TestEnvironment::waitFor([&] {
+            return overlay->windowHandle() && overlay->windowHandle()->isExposed()
+                && overlay->geometry() == QRect(400, 380, 300, 200);
+        }));
+        return *overlay;
+    }
+    // A screen point over the capture, from a point in its own widget pixels.
+    QPoint at(int x, int y) const { return overlay->mapToGlobal(QPoint(x, y)); }
+    void moveTo(QPoint p) { xdotool({"mousemove", number(p.x()), number(p.y())}); }
+    void activate()
+    {
+        overlay->activateWindow();
+        overlay->raise();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return overlay->isActiveWindow(); }));
+    }
+
+    QImage image;
+    CountingOwner owner;
+    std::unique_ptr<OverlayWindow> overlay;
+};
+
+TEST_F(OverlayX11Test, ShowsTheCaptureUnchangedAtItsPlaceWithClearCorners)
+{
+    // A green window underneath: the cut-off corners must show it, not black.
+    QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, QColor(0, 200, 0));
+    backdrop.setPalette(palette);
+    backdrop.setGeometry(350, 330, 400, 300);
+    backdrop.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return backdrop.windowHandle()->isExposed(); }));
+
+    pin();
+    const QImage expected = image.convertToFormat(QImage::Format_RGB32).copy(8, 8, 284, 184);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return grab(QRect(408, 388, 284, 184)) == expected; }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return grab(QRect(400, 380, 1, 1)).pixelColor(0, 0) == QColor(0, 200, 0); }));
+    // Edges away from the corners belong to the capture.
+    EXPECT_EQ(grab(QRect(550, 380, 1, 1)).pixel(0, 0), image.convertToFormat(QImage::Format_RGB32).pixel(150, 0));
+}
+
+TEST_F(OverlayX11Test, FollowsTheZoomSteps)
+{
+    OverlayWindow& window = pin();
+    const QPoint centre = window.geometry().center();
+    struct Step { double zoom; QSize size; };
+    for (const Step& step : {Step{2.0, {600, 400}}, Step{3.0, {900, 600}}, Step{0.5, {150, 100}}, Step{1.0, {300, 200}}}) {
+        window.toggleZoom();
+        EXPECT_EQ(window.metadata().zoom, step.zoom);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return window.geometry().size() == step.size; })) << step.zoom;
+        EXPECT_LE((window.geometry().center() - centre).manhattanLength(), 2);
+    }
+    // Back at zoom 1 the pixels are the capture's again.
+    const QImage expected = image.convertToFormat(QImage::Format_RGB32).copy(8, 8, 284, 184);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QRect g = window.geometry();
+        return grab(QRect(g.x() + 8, g.y() + 8, 284, 184)) == expected;
+    }));
+}
+
+TEST_F(OverlayX11Test, DraggedPenStrokeIsRecordedThenErased)
+{
+    OverlayWindow& window = pin();
+    ToolManager::shared().setCurrentTool(ToolType::pen);
+    moveTo(at(30, 50));
+    xdotool({"mousedown", "1"});
+    moveTo(at(90, 100));
+    moveTo(at(150, 150));
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.metadata().annotations.size() == 1; }));
+    const Stroke stroke = window.metadata().annotations.first();
+    EXPECT_EQ(stroke.toolType, ToolType::pen);
+    // Widget (30, 50) of 300 x 200 is (0.1, 0.75) normalised with y up.
+    EXPECT_EQ(stroke.points.first(), QPointF(0.1, 0.75));
+    EXPECT_EQ(stroke.points.last(), QPointF(0.5, 0.25));
+    EXPECT_EQ(window.annotationLayer()->getAllStrokes(), window.metadata().annotations);
+
+    ToolManager::shared().setCurrentTool(ToolType::eraser);
+    moveTo(at(90, 100));
+    xdotool({"click", "1"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return window.metadata().annotations.isEmpty(); }));
+    EXPECT_FALSE(window.hasAnnotations());
+    EXPECT_EQ(owner.closes, 0);
+}
+
+TEST_F(OverlayX11Test, TakesTypedText)
+{
+    OverlayWindow& window = pin();
+    ToolManager::shared().setCurrentTool(ToolType::text);
+    moveTo(at(40, 60));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.activeTextField() != nullptr; }));
+    activate();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.activeTextField()->hasFocus(); }));
+    xdotool({"type", "--delay", "20", "Hello"});
+    xdotool({"key", "Return"});
+    xdotool({"type", "--delay", "20", "you"});
+    xdotool({"key", "ctrl+Return"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.metadata().annotations.size() == 1; }));
+    EXPECT_EQ(window.metadata().annotations.first().text, QString("Hello\nyou"));
+    EXPECT_EQ(window.activeTextField(), nullptr);
+}
+
+TEST_F(OverlayX11Test, ClosesByThePreferredClickOnly)
+{
+    OverlayWindow& window = pin();
+    const QPoint middle = at(150, 100);
+
+    // "single": a drag moves the capture without asking to close it.
+    moveTo(middle);
+    xdotool({"mousedown", "1"});
+    moveTo(middle + QPoint(60, 0));
+    moveTo(middle + QPoint(80, 10));
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.geometry().topLeft() == QPoint(480, 390); }));
+    // A double click then asks once (its first click) and steps the zoom: had
+    // the drag counted as a click, there would be two requests.
+    xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.metadata().zoom == 1.5; }));
+    EXPECT_EQ(owner.closes, 1);
+
+    // "double": one click asks nothing, a double click asks once.
+    window.setZoom(1.0);
+    AppSettings::shared().setCloseClickBehavior(QStringLiteral("double"));
+    owner.closes = 0;
+    const int touches = owner.touches;
+    moveTo(window.mapToGlobal(QPoint(100, 100)));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return owner.touches > touches; }));
+    // Far enough from the first click that the next two make a double click of their own.
+    moveTo(window.mapToGlobal(QPoint(200, 100)));
+    xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return owner.closes == 1; }));
+    EXPECT_EQ(window.metadata().zoom, 1.0);
+}
+
+TEST_F(OverlayX11Test, KeysChooseToolsAndEscapeClearsThem)
+{
+    pin();
+    activate();
+    xdotool({"key", "super+alt+p"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ToolManager::shared().currentTool() == ToolType::pen; }));
+    xdotool({"key", "super+alt+h"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ToolManager::shared().currentTool() == ToolType::highlighter; }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !ToolManager::shared().currentTool().has_value(); }));
+    xdotool({"key", "super+alt+t"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ToolManager::shared().currentTool() == ToolType::text; }));
+    xdotool({"key", "super+alt+m"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !ToolManager::shared().currentTool().has_value(); }));
+}
+
+}  // namespace
