@@ -46,7 +46,7 @@ TEST_F(OverlayTest, ClickCloseBehaviourTable)
         double zoomAfterDoubleClick;
     };
     const Case cases[] = {
-        {"single", false, 1, 2, 1.5},  // the double click's first click already asked
+        {"single", false, 1, 1, 1.5},  // the double click's first click asks once more
         {"single", true, 0, 0, 1.5},
         {"double", false, 0, 1, 1.0},
         {"double", true, 0, 0, 1.0},

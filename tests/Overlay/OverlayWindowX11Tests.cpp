@@ -116,7 +116,8 @@ TEST_F(OverlayX11Test, FollowsTheZoomSteps)
     OverlayWindow& window = pin();
     const QPoint centre = window.geometry().center();
     struct Step { double zoom; QSize size; };
-    for (const Step& step : {Step{2.0, {600, 400}}, Step{3.0, {900, 600}}, Step{0.5, {150, 100}}, Step{1.0, {300, 200}}}) {
+    for (const Step& step : {Step{1.5, {450, 300}}, Step{2.0, {600, 400}}, Step{3.0, {900, 600}}, Step{0.5, {150, 100}},
+                            Step{1.0, {300, 200}}}) {
         window.toggleZoom();
         EXPECT_EQ(window.metadata().zoom, step.zoom);
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return window.geometry().size() == step.size; })) << step.zoom;
