@@ -73,7 +73,7 @@ void BM_DrawingStepWithLongStroke(benchmark::State& state)
     for (auto _ : state) {
         // The stroke grows by one point per step; keep it at about 1,000.
         sendMouse(view, QEvent::MouseMove, {double(100 + (step++ % 800)), 500});
-        view->repaint();
+        QCoreApplication::processEvents();  // the repaint the move asked for
     }
     sendMouse(view, QEvent::MouseButtonRelease, {500, 500});
     ToolManager::shared().setCurrentTool(std::nullopt);

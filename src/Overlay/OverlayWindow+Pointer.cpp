@@ -155,7 +155,17 @@ void OverlayWindow::overlayViewMouseDragged(OverlayContentView*, QPointF point, 
     tools.continueStroke(normalizedPoint(point));
     if (const std::optional<Stroke>& stroke = tools.currentStroke()) {
         annotationLayer_->updateCurrentStroke(*stroke);
-        overlayView_->update();
+        // Only the newest segment changed: repainting just its neighbourhood
+        // keeps a long stroke from redrawing the whole capture at every step.
+        const QList<QPointF>& points = stroke->points;
+        if (points.size() >= 2) {
+            const QPointF a = overlayView_->toWidgetPoint(annotationLayer_->denormalizedPoint(points[points.size() - 2]));
+            const QPointF b = overlayView_->toWidgetPoint(annotationLayer_->denormalizedPoint(points.last()));
+            const double margin = stroke->lineWidth * metadata_.zoom + 4.0;
+            overlayView_->update(QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin).toAlignedRect());
+        } else {
+            overlayView_->update();
+        }
     }
 }
 
