@@ -1,5 +1,6 @@
 #include "Overlay/OverlayContentView.h"
 
+#include "Annotation/ToolManager.h"
 #include "Annotation/ToolType.h"
 #include "Core/DebugLogger.h"
 #include "Overlay/OverlayContentViewDelegate.h"
@@ -106,15 +107,8 @@ void OverlayContentView::resetCursorRects()
                                             : QCursor(Qt::ArrowCursor));
         return;
     }
-    switch (*tool) {
-    case ToolType::pen: setCursor(cursorFromSymbol(QStringLiteral("draw-freehand"), {22, 22})); break;
-    case ToolType::highlighter: setCursor(cursorFromSymbol(QStringLiteral("draw-highlight"), {22, 22})); break;
-    case ToolType::eraser: setCursor(cursorFromSymbol(QStringLiteral("draw-eraser"), {16, 16})); break;
-    case ToolType::text: setCursor(Qt::IBeamCursor); break;
-    case ToolType::blur: setCursor(Qt::CrossCursor); break;
-    case ToolType::stickyNote: setCursor(Qt::ArrowCursor); break;
-    case ToolType::crop: setCursor(Qt::CrossCursor); break;
-    }
+    // The tool state draws the cursors of its tools.
+    setCursor(ToolManager::shared().currentCursor());
 }
 
 QCursor OverlayContentView::cursorFromSymbol(const QString& name, QPointF hotspot)
