@@ -3,7 +3,8 @@
 //   - one drawing step: a pointer move (handled and painted) while a pen
 //     stroke of 1,000 points is in progress;
 //   - the heap a pinned 1920 x 1080 capture adds, against its image bytes.
-#include "Annotation/ToolManager.h"
+#include "Overlay/OverlayToolState.h"
+#include "../tests/Overlay/FakeToolState.h"
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayWindow.h"
@@ -64,7 +65,8 @@ void BM_DrawingStepWithLongStroke(benchmark::State& state)
     OverlayWindow overlay(captureImage(), record());
     overlay.show();
     QCoreApplication::processEvents();
-    ToolManager::shared().setCurrentTool(ToolType::pen);
+    OverlayToolState& tools = OverlayWindow::toolState();
+    tools.setCurrentTool(ToolType::pen);
     QWidget* view = overlay.overlayView();
     sendMouse(view, QEvent::MouseButtonPress, {10, 10});
     for (int i = 1; i < 1000; ++i)
@@ -76,7 +78,7 @@ void BM_DrawingStepWithLongStroke(benchmark::State& state)
         QCoreApplication::processEvents();  // the repaint the move asked for
     }
     sendMouse(view, QEvent::MouseButtonRelease, {500, 500});
-    ToolManager::shared().setCurrentTool(std::nullopt);
+    tools.setCurrentTool(std::nullopt);
 }
 BENCHMARK(BM_DrawingStepWithLongStroke)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
@@ -119,6 +121,8 @@ int main(int argc, char** argv)
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.path().toUtf8());
     QApplication app(argc, argv);
+    FakeToolState tools;
+    OverlayWindow::setToolState(&tools);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

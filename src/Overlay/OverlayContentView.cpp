@@ -1,9 +1,9 @@
 #include "Overlay/OverlayContentView.h"
 
-#include "Annotation/ToolManager.h"
 #include "Annotation/ToolType.h"
 #include "Core/DebugLogger.h"
 #include "Overlay/OverlayContentViewDelegate.h"
+#include "Overlay/OverlayToolState.h"
 #include "Overlay/OverlayWindow.h"
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/Layer.h"
@@ -108,7 +108,7 @@ void OverlayContentView::resetCursorRects()
         return;
     }
     // The tool state draws the cursors of its tools.
-    setCursor(ToolManager::shared().currentCursor());
+    setCursor(OverlayWindow::toolState().currentCursor());
 }
 
 QCursor OverlayContentView::cursorFromSymbol(const QString& name, QPointF hotspot)

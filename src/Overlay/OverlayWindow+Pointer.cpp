@@ -2,11 +2,11 @@
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
-#include "Annotation/ToolManager.h"
 #include "Core/DebugLogger.h"
 #include "Core/SwiftText.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayGeometry.h"
+#include "Overlay/OverlayToolState.h"
 #include "Overlay/OverlayInstruments.h"
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/KeyboardState.h"
@@ -28,7 +28,7 @@ QString toolName(const std::optional<ToolType>& tool)
 
 std::optional<ToolType> OverlayWindow::currentTool() const
 {
-    return ToolManager::shared().currentTool();
+    return toolState().currentTool();
 }
 
 void OverlayWindow::setCurrentTool(std::optional<ToolType> tool)
@@ -40,7 +40,7 @@ void OverlayWindow::setCurrentTool(std::optional<ToolType> tool)
         if (isLoupeActive())
             toggleLoupe();
     }
-    ToolManager::shared().setCurrentTool(tool);
+    toolState().setCurrentTool(tool);
     if (overlayView_)
         overlayView_->resetCursorRects();
 }
@@ -110,7 +110,7 @@ void OverlayWindow::overlayViewMouseDown(OverlayContentView*, QPointF point, con
     default: {
         const QPointF normalized = normalizedPoint(point);
         DebugLogger::shared().log(QStringLiteral("Starting stroke at normalized: ") + SwiftText::point(normalized));
-        ToolManager::shared().beginStroke(normalized);
+        toolState().beginStroke(normalized);
         // Drawing is never a click, however short the stroke.
         clickTracker_.markGesture();
         return;
@@ -151,7 +151,7 @@ void OverlayWindow::overlayViewMouseDragged(OverlayContentView*, QPointF point, 
     const std::optional<ToolType> tool = currentTool();
     if (!tool || *tool == ToolType::eraser)
         return;
-    ToolManager& tools = ToolManager::shared();
+    OverlayToolState& tools = toolState();
     tools.continueStroke(normalizedPoint(point));
     if (const std::optional<Stroke>& stroke = tools.currentStroke()) {
         annotationLayer_->updateCurrentStroke(*stroke);
@@ -199,7 +199,7 @@ void OverlayWindow::overlayViewMouseUp(OverlayContentView*, QPointF point)
     if (tool && *tool == ToolType::eraser) {
         eraseStroke(normalizedPoint(point));
     } else if (tool) {
-        if (const std::optional<Stroke> stroke = ToolManager::shared().endStroke())
+        if (const std::optional<Stroke> stroke = toolState().endStroke())
             addStroke(*stroke);
     }
     initialMouseLocation_.reset();

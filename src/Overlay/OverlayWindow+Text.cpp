@@ -2,11 +2,11 @@
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
-#include "Annotation/ToolManager.h"
 #include "Core/DebugLogger.h"
 #include "Core/SwiftText.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayGeometry.h"
+#include "Overlay/OverlayToolState.h"
 #include "Overlay/OverlayTextField.h"
 
 QRectF OverlayWindow::textFieldFrame() const
@@ -32,7 +32,7 @@ void OverlayWindow::startTextEntry(QPointF point, const std::optional<Stroke>& e
 {
     if (activeTextField_)
         commitTextEntry();
-    ToolManager& tools = ToolManager::shared();
+    OverlayToolState& tools = toolState();
     const double size = existingStroke && existingStroke->fontSize ? *existingStroke->fontSize : tools.textSize();
     const CodableColor color = existingStroke ? existingStroke->color : tools.textColor();
 
@@ -99,7 +99,7 @@ void OverlayWindow::commitTextEntry()
     }();
 
     if (!text.isEmpty()) {
-        ToolManager& tools = ToolManager::shared();
+        OverlayToolState& tools = toolState();
         const double zoom = metadata_.zoom;
         if (!edited) {
             const Stroke stroke = tools.createTextAnnotation(normalizedPoint(frame.topLeft()), text,
@@ -159,7 +159,7 @@ void OverlayWindow::updateActiveTextAttributes()
 {
     if (!activeTextField_)
         return;
-    ToolManager& tools = ToolManager::shared();
+    OverlayToolState& tools = toolState();
     activeTextField_->setTextStyle(tools.textSize(), tools.textColor().qColor());
     growActiveTextField();
 }

@@ -23,6 +23,7 @@ class KeyboardState;
 class OverlayContentView;
 class OverlayInstruments;
 class OverlayTextField;
+class OverlayToolState;
 class OverlayWindowDelegate;
 class QTimer;
 
@@ -162,6 +163,10 @@ public:
 
     // Every overlay that exists, oldest first.
     static QList<OverlayWindow*> allOverlays();
+
+    // The application-wide tool state every overlay works with.
+    static void setToolState(OverlayToolState* tools);
+    static OverlayToolState& toolState();
 
     // --- Content view requirements ---------------------------------------------
     void overlayViewDidReceiveClick(OverlayContentView* view) override;

@@ -2,7 +2,7 @@
 // Shared by the overlay's offscreen tests: a fixed desktop, fake platform
 // services, a recording owner and pointer events with chosen global positions.
 
-#include "Annotation/ToolManager.h"
+#include "FakeToolState.h"
 #include "Capture/CaptureMetadata.h"
 #include "Core/AppSettings.h"
 #include "Overlay/OverlayContentView.h"
@@ -55,14 +55,14 @@ class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ToolManager::shared().setCurrentTool(std::nullopt);
+        OverlayWindow::setToolState(&tools);
         AppSettings::shared().setCloseClickBehavior(QStringLiteral("single"));
         OverlayWindow::setGlobalGhostMode(false);
     }
     void TearDown() override
     {
         overlay.reset();
-        ToolManager::shared().setCurrentTool(std::nullopt);
+        OverlayWindow::setToolState(nullptr);
     }
 
     OverlayWindow& makeOverlay(QSize pixels = {800, 600}, GlobalRect captureRect = {100, 100, 800, 600},
@@ -117,6 +117,7 @@ protected:
     void pause() { clock += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100; }
 
     std::unique_ptr<Desktop> desktop;
+    FakeToolState tools;
     FakeKeyboardState keyboard;
     FakeCompositorDetector compositor{false};
     RecordingOverlayDelegate owner;

@@ -12,7 +12,7 @@ namespace {
 TEST_F(OverlayTest, PenStrokeLandsInLayerAndRecordThenEraserTakesIt)
 {
     OverlayWindow& window = makeOverlay({400, 200}, {100, 100, 400, 200});
-    ToolManager::shared().setCurrentTool(ToolType::pen);
+    tools.setCurrentTool(ToolType::pen);
     drag({{100, 50}, {200, 100}, {300, 150}});
 
     ASSERT_EQ(window.metadata().annotations.size(), 1);
@@ -23,7 +23,7 @@ TEST_F(OverlayTest, PenStrokeLandsInLayerAndRecordThenEraserTakesIt)
     EXPECT_TRUE(owner.calls.isEmpty());  // drawing neither moves nor closes
 
     // The eraser acts on release only, and only on what lies under it.
-    ToolManager::shared().setCurrentTool(ToolType::eraser);
+    tools.setCurrentTool(ToolType::eraser);
     pause();
     click({20, 180});
     EXPECT_EQ(window.metadata().annotations.size(), 1);
@@ -70,7 +70,7 @@ TEST_F(OverlayTest, ClickCloseBehaviourTable)
 TEST_F(OverlayTest, WithAToolClicksNeitherCloseNorZoom)
 {
     OverlayWindow& window = makeOverlay();
-    ToolManager::shared().setCurrentTool(ToolType::highlighter);
+    tools.setCurrentTool(ToolType::highlighter);
     click({100, 100});
     pause();
     doubleClick({300, 300});
@@ -118,7 +118,7 @@ TEST_F(OverlayTest, MovingACaptureIsNotAClick)
 TEST_F(OverlayTest, SpaceMovesTheWindowWhateverTheTool)
 {
     OverlayWindow& window = makeOverlay();
-    ToolManager::shared().setCurrentTool(ToolType::pen);
+    tools.setCurrentTool(ToolType::pen);
     keyboard.spaceHeld = true;
     const GlobalRect start = window.frame();
     const QPointF press = view().mapToGlobal(QPointF(100, 100));
@@ -132,7 +132,7 @@ TEST_F(OverlayTest, SpaceMovesTheWindowWhateverTheTool)
 TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
 {
     OverlayWindow& window = makeOverlay({800, 600}, {0, 0, 800, 600}, 2.0, 1.0);  // 1600 x 1200 points
-    ToolManager::shared().setCurrentTool(ToolType::text);
+    tools.setCurrentTool(ToolType::text);
     click({400, 600});
     OverlayTextField* field = window.activeTextField();
     ASSERT_NE(field, nullptr);
@@ -161,12 +161,12 @@ TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
 TEST_F(OverlayTest, EscapeAndBlankTextCommitNothing)
 {
     OverlayWindow& window = makeOverlay();
-    ToolManager::shared().setCurrentTool(ToolType::text);
+    tools.setCurrentTool(ToolType::text);
     click({100, 300});
     QTest::keyClicks(window.activeTextField(), "gone");
     QTest::keyClick(window.activeTextField(), Qt::Key_Escape);
     EXPECT_EQ(window.activeTextField(), nullptr);
-    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::text);  // Escape stayed in the field
+    EXPECT_EQ(tools.currentTool(), ToolType::text);  // Escape stayed in the field
 
     pause();
     click({100, 300});
@@ -192,12 +192,12 @@ protected:
         OverlayWindow& window = makeOverlay({800, 600}, {0, 0, 800, 600});
         pen = Stroke::line(ToolType::pen, {{0.1, 0.9}, {0.2, 0.9}});
         window.addStroke(pen);
-        ToolManager::shared().setCurrentTool(ToolType::text);
+        tools.setCurrentTool(ToolType::text);
         click({200, 300});
         QTest::keyClicks(window.activeTextField(), "Label");
         window.commitTextEntry();
         original = window.metadata().annotations.last();
-        ToolManager::shared().setCurrentTool(std::nullopt);
+        tools.setCurrentTool(std::nullopt);
         pause();
     }
     // Double-clicks the middle of the original text's box.

@@ -134,29 +134,29 @@ TEST_F(OverlayTest, ToolShortcutsWorkFromAnyWindowOfTheApplication)
         {Qt::Key_M, Qt::NoModifier, std::nullopt},
     };
     for (const Case& c : cases) {
-        ToolManager::shared().setCurrentTool(ToolType::blur);
+        tools.setCurrentTool(ToolType::blur);
         QTest::keyClick(&elsewhere, c.key, Qt::MetaModifier | Qt::AltModifier | c.extra);
-        EXPECT_EQ(ToolManager::shared().currentTool(), c.tool) << c.key;
+        EXPECT_EQ(tools.currentTool(), c.tool) << c.key;
     }
     EXPECT_TRUE(elsewhere.text().isEmpty());  // consumed before the field saw them
 
     // Without both modifiers nothing changes and the key goes on.
-    ToolManager::shared().setCurrentTool(ToolType::blur);
+    tools.setCurrentTool(ToolType::blur);
     QTest::keyClick(&elsewhere, Qt::Key_P, Qt::AltModifier);
     QTest::keyClick(&elsewhere, Qt::Key_P);
-    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::blur);
+    EXPECT_EQ(tools.currentTool(), ToolType::blur);
 }
 
 TEST_F(OverlayTest, EscapeClearsTheToolAndLettersPassThrough)
 {
     OverlayWindow& window = makeOverlay();
-    ToolManager::shared().setCurrentTool(ToolType::pen);
+    tools.setCurrentTool(ToolType::pen);
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     EXPECT_FALSE(window.handleContentViewKey(letter));
-    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::pen);
+    EXPECT_EQ(tools.currentTool(), ToolType::pen);
 
     QTest::keyClick(&view(), Qt::Key_Escape);
-    EXPECT_EQ(ToolManager::shared().currentTool(), std::nullopt);
+    EXPECT_EQ(tools.currentTool(), std::nullopt);
     // Escape with nothing to clear is still taken.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_TRUE(window.handleContentViewKey(escape));
@@ -168,16 +168,14 @@ TEST_F(OverlayTest, TwoOverlaysActOnOneShortcutOnce)
     auto second = std::make_unique<OverlayWindow>(TestEnvironment::patternImage(100, 100),
                                                   CaptureMetadata(GlobalRect(0, 0, 100, 100), 7),
                                                   OverlayWindow::Environment{desktop.get(), &keyboard, &compositor});
-    int changes = 0;
-    QObject::connect(&AppNotifications::shared(), &AppNotifications::toolManagerToolChanged, second.get(),
-                     [&] { ++changes; });
+    const int changes = tools.toolChanges;
     QTest::keyClick(second->overlayView(), Qt::Key_E, Qt::MetaModifier | Qt::AltModifier);
-    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::eraser);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(tools.currentTool(), ToolType::eraser);
+    EXPECT_EQ(tools.toolChanges, changes + 1);
     second.reset();
     // The remaining overlay still answers once the other one is gone.
     QTest::keyClick(&view(), Qt::Key_P, Qt::MetaModifier | Qt::AltModifier);
-    EXPECT_EQ(ToolManager::shared().currentTool(), ToolType::pen);
+    EXPECT_EQ(tools.currentTool(), ToolType::pen);
 }
 
 }  // namespace

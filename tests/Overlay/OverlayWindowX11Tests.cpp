@@ -1,6 +1,6 @@
 // A pinned capture on a real X desktop, driven by xdotool as the user's hand.
 #include "Annotation/AnnotationLayer.h"
-#include "Annotation/ToolManager.h"
+#include "FakeToolState.h"
 #include "Capture/CaptureMetadata.h"
 #include "Core/AppSettings.h"
 #include "Overlay/OverlayContentView.h"
@@ -54,13 +54,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestEnvironment::hasX11Display());
-        ToolManager::shared().setCurrentTool(std::nullopt);
+        OverlayWindow::setToolState(&tools);
         AppSettings::shared().setCloseClickBehavior(QStringLiteral("single"));
     }
     void TearDown() override
     {
         overlay.reset();
-        ToolManager::shared().setCurrentTool(std::nullopt);
+        OverlayWindow::setToolState(nullptr);
     }
 
     // Pins a 300 x 200 pattern at global (400, 500) y up: Qt's (400, 380).
@@ -87,6 +87,7 @@ protected:
     }
 
     QImage image;
+    FakeToolState tools;
     CountingOwner owner;
     std::unique_ptr<OverlayWindow> overlay;
 };
@@ -134,7 +135,7 @@ TEST_F(OverlayX11Test, FollowsTheZoomSteps)
 TEST_F(OverlayX11Test, DraggedPenStrokeIsRecordedThenErased)
 {
     OverlayWindow& window = pin();
-    ToolManager::shared().setCurrentTool(ToolType::pen);
+    tools.setCurrentTool(ToolType::pen);
     moveTo(at(30, 50));
     xdotool({"mousedown", "1"});
     moveTo(at(90, 100));
@@ -148,7 +149,7 @@ TEST_F(OverlayX11Test, DraggedPenStrokeIsRecordedThenErased)
     EXPECT_EQ(stroke.points.last(), QPointF(0.5, 0.25));
     EXPECT_EQ(window.annotationLayer()->getAllStrokes(), window.metadata().annotations);
 
-    ToolManager::shared().setCurrentTool(ToolType::eraser);
+    tools.setCurrentTool(ToolType::eraser);
     moveTo(at(90, 100));
     xdotool({"click", "1"});
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return window.metadata().annotations.isEmpty(); }));
@@ -159,7 +160,7 @@ TEST_F(OverlayX11Test, DraggedPenStrokeIsRecordedThenErased)
 TEST_F(OverlayX11Test, TakesTypedText)
 {
     OverlayWindow& window = pin();
-    ToolManager::shared().setCurrentTool(ToolType::text);
+    tools.setCurrentTool(ToolType::text);
     moveTo(at(40, 60));
     xdotool({"click", "1"});
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.activeTextField() != nullptr; }));
@@ -212,15 +213,15 @@ TEST_F(OverlayX11Test, KeysChooseToolsAndEscapeClearsThem)
     pin();
     activate();
     xdotool({"key", "super+alt+p"});
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ToolManager::shared().currentTool() == ToolType::pen; }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return tools.currentTool() == ToolType::pen; }));
     xdotool({"key", "super+alt+h"});
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ToolManager::shared().currentTool() == ToolType::highlighter; }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return tools.currentTool() == ToolType::highlighter; }));
     xdotool({"key", "Escape"});
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !ToolManager::shared().currentTool().has_value(); }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !tools.currentTool().has_value(); }));
     xdotool({"key", "super+alt+t"});
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ToolManager::shared().currentTool() == ToolType::text; }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return tools.currentTool() == ToolType::text; }));
     xdotool({"key", "super+alt+m"});
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !ToolManager::shared().currentTool().has_value(); }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !tools.currentTool().has_value(); }));
 }
 
 }  // namespace
