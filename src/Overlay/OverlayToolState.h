@@ -13,8 +13,7 @@
 // The application-wide tool state as a capture window uses it: the current
 // tool, the stroke in progress and the text settings. One instance serves
 // every overlay (`OverlayWindow::setToolState`), so a tool chosen on one
-// capture is the tool of all of them. Until one is installed the overlays
-// have no tool: the pointer moves them.
+// capture is the tool of all of them. By default it is ToolManager::shared().
 class OverlayToolState {
 public:
     virtual ~OverlayToolState() = default;

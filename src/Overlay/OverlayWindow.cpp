@@ -11,6 +11,7 @@
 #include "Overlay/OverlayInstruments.h"
 #include "Overlay/OverlayTextField.h"
 #include "Overlay/OverlayToolState.h"
+#include "Overlay/ToolManagerToolState.h"
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/CompositorDetector.h"
 #include "Platform/KeyboardState.h"
@@ -40,28 +41,6 @@ OverlayWindow::Environment resolved(OverlayWindow::Environment environment)
         environment.compositor = &CompositorDetector::shared();
     return environment;
 }
-
-// Until the application installs its tool state no tool is ever chosen, so
-// every press moves the window.
-class NoToolState : public OverlayToolState {
-public:
-    std::optional<ToolType> currentTool() const override { return std::nullopt; }
-    void setCurrentTool(std::optional<ToolType>) override {}
-    std::optional<Stroke> currentStroke() const override { return std::nullopt; }
-    void beginStroke(QPointF) override {}
-    void continueStroke(QPointF) override {}
-    std::optional<Stroke> endStroke() override { return std::nullopt; }
-    Stroke createTextAnnotation(QPointF location, const QString& text, double width, double height) override
-    {
-        return Stroke::textLike(ToolType::text, location, CodableColor(0, 0, 0), text, QStringLiteral("Helvetica"),
-                                16, false, true, false, width, height);
-    }
-    double textSize() const override { return 16; }
-    void setTextSize(double) override {}
-    CodableColor textColor() const override { return CodableColor(0, 0, 0); }
-    void setTextColor(const CodableColor&) override {}
-    QCursor currentCursor() const override { return QCursor(Qt::ArrowCursor); }
-};
 
 OverlayToolState* installedToolState = nullptr;
 
@@ -151,8 +130,8 @@ void OverlayWindow::setToolState(OverlayToolState* tools)
 
 OverlayToolState& OverlayWindow::toolState()
 {
-    static NoToolState none;
-    return installedToolState ? *installedToolState : none;
+    static ToolManagerToolState application;
+    return installedToolState ? *installedToolState : application;
 }
 
 // --- Owner -------------------------------------------------------------------
