@@ -47,7 +47,7 @@ QSizeF FloatingToast::panelSize(QSizeF textSize)
     return {std::max(80.0, textSize.width() + 20), std::max(30.0, textSize.height() + 10)};
 }
 
-FloatingToast* FloatingToast::show(QObject* owner, QPointer<QWidget>& slot, const QString& message,
+FloatingToast* FloatingToast::present(QObject* owner, QPointer<QWidget>& slot, const QString& message,
                                    GlobalPoint point, Desktop& desktop)
 {
     if (slot)
@@ -59,7 +59,7 @@ FloatingToast* FloatingToast::show(QObject* owner, QPointer<QWidget>& slot, cons
     desktop.setFrame(toast, GlobalRect{point.x, point.y, size.width(), size.height()});
     slot = toast;
     toast->setWindowOpacity(1.0);
-    toast->QWidget::show();
+    toast->show();
     toast->raise();
 
     auto* fade = new QPropertyAnimation(toast, "windowOpacity", toast);

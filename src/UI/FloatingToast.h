@@ -22,7 +22,7 @@ public:
     // y up). A toast already in `slot` closes at once; the new one is stored
     // there and cleared from it when it has faded, unless a newer toast took
     // its place or `owner` is gone by then. The panel is not kept on a screen.
-    static FloatingToast* show(QObject* owner, QPointer<QWidget>& slot, const QString& message,
+    static FloatingToast* present(QObject* owner, QPointer<QWidget>& slot, const QString& message,
                                GlobalPoint point, Desktop& desktop);
 
     // The panel for a text that measures `textSize` within 200 x 30 points.

@@ -38,7 +38,7 @@ TEST(FloatingToast, ShowsAtThePointAboveEverythingAndLetsClicksThrough)
     Desktop desktop({screen()});
     QObject owner;
     QPointer<QWidget> slot;
-    FloatingToast* toast = FloatingToast::show(&owner, slot, "Copied!", GlobalPoint{1900, 10}, desktop);
+    FloatingToast* toast = FloatingToast::present(&owner, slot, "Copied!", GlobalPoint{1900, 10}, desktop);
     ASSERT_TRUE(toast);
     EXPECT_EQ(slot.data(), toast);
     EXPECT_TRUE(toast->isVisible());
@@ -65,8 +65,8 @@ TEST(FloatingToast, ANewToastReplacesTheOldOneWhoseLateEndLeavesTheNewOne)
     Desktop desktop({screen()});
     QObject owner;
     QPointer<QWidget> slot;
-    QPointer<FloatingToast> first = FloatingToast::show(&owner, slot, "one", GlobalPoint{10, 10}, desktop);
-    QPointer<FloatingToast> second = FloatingToast::show(&owner, slot, "two", GlobalPoint{10, 10}, desktop);
+    QPointer<FloatingToast> first = FloatingToast::present(&owner, slot, "one", GlobalPoint{10, 10}, desktop);
+    QPointer<FloatingToast> second = FloatingToast::present(&owner, slot, "two", GlobalPoint{10, 10}, desktop);
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->isVisible());  // closed at once
     EXPECT_TRUE(second->isVisible());
@@ -82,13 +82,13 @@ TEST(FloatingToast, ToastsOfTwoOwnersAreIndependentAndOutliveNoOwner)
     Desktop desktop({screen()});
     QObject a;
     QPointer<QWidget> slotA;
-    FloatingToast::show(&a, slotA, "a", GlobalPoint{10, 10}, desktop);
+    FloatingToast::present(&a, slotA, "a", GlobalPoint{10, 10}, desktop);
 
     struct Owner : QObject {
         QPointer<QWidget> slot;
     };
     auto* b = new Owner;
-    QPointer<FloatingToast> toastB = FloatingToast::show(b, b->slot, "b", GlobalPoint{100, 10}, desktop);
+    QPointer<FloatingToast> toastB = FloatingToast::present(b, b->slot, "b", GlobalPoint{100, 10}, desktop);
     EXPECT_TRUE(slotA && slotA->isVisible());
     EXPECT_TRUE(toastB && toastB->isVisible());
 
