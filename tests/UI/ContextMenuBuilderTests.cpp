@@ -144,7 +144,7 @@ TEST_F(ContextMenuBuilderTest, CheckMarksFollowTheCapturesState)
         {"loupe", [](ContextMenuState& s) { s.isLoupeActive = true; }, {tr("tool_magnify")}},
         {"zoom 1.5", [](ContextMenuState& s) { s.zoom = 1.5; }, {tr("tool_move"), tr("menu.zoom")}},
         {"zoom 0.5", [](ContextMenuState& s) { s.zoom = 0.5; }, {tr("tool_move"), tr("menu.zoom")}},
-        {"zoom 1.01", [](ContextMenuState& s) { s.zoom = 1.01; }, {tr("tool_move")}},
+        {"zoom 1.005", [](ContextMenuState& s) { s.zoom = 1.005; }, {tr("tool_move")}},
         {"locked", [](ContextMenuState& s) { s.isLocked = true; }, {tr("tool_move"), tr("menu.unlock.screenshot")}},
         {"lock to display", [](ContextMenuState& s) { s.lockToDisplay = true; }, {tr("tool_move"), tr("menu.lock.display")}},
         {"rulers, grayscale, ghost",
