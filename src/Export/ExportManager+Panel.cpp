@@ -35,6 +35,14 @@ void onGuiThread(std::function<void()> work)
 
 void ExportManager::saveCapture(SaveHooks hooks, std::function<void(bool)> completion)
 {
+    saveCaptureWithOutcome(std::move(hooks), [completion](SaveOutcome outcome) {
+        if (completion)
+            completion(outcome == SaveOutcome::saved);
+    });
+}
+
+void ExportManager::saveCaptureWithOutcome(SaveHooks hooks, std::function<void(SaveOutcome)> completion)
+{
     LanguageManager& texts = LanguageManager::shared();
     SavePanel::Request request;
     request.title = texts.string("title_save_screenshot");
@@ -54,29 +62,36 @@ void ExportManager::saveCapture(SaveHooks hooks, std::function<void(bool)> compl
         if (response != SavePanel::Response::ok || !path || path->isEmpty()) {
             // Confirmed without a file is no save: nothing was written.
             if (completion)
-                completion(false);
+                completion(SaveOutcome::cancelled);
             return;
         }
         const ExportCapture capture = hooks.takeCapture ? hooks.takeCapture() : ExportCapture{};
         const QString destination = *path;
         (void)QtConcurrent::run([this, capture, destination, completion] {
-            exportToFile(capture, destination, completion);
+            exportToFile(capture, destination, [completion](bool written) {
+                if (completion)
+                    completion(written ? SaveOutcome::saved : SaveOutcome::failed);
+            });
         });
     });
 }
 
-void ExportManager::copyToClipboard(const ExportCapture& capture)
+void ExportManager::copyToClipboard(const ExportCapture& capture, std::function<void(bool)> completion)
 {
-    (void)QtConcurrent::run([capture] {
+    (void)QtConcurrent::run([capture, completion] {
         const QImage flattened = flattenOverlay(capture);
-        onGuiThread([flattened] {
+        onGuiThread([flattened, completion] {
             if (flattened.isNull()) {
                 showExportError(LanguageManager::shared().string("err_clipboard_image"));
+                if (completion)
+                    completion(false);
                 return;
             }
             auto* data = new QMimeData;  // the clipboard takes ownership
             data->setImageData(flattened);
             QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+            if (completion)
+                completion(true);
         });
     });
 }

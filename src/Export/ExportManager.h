@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppSettings;
+class OverlayWindow;
 class QWidget;
 class SecurityScopedBookmarkManager;
 
@@ -32,11 +33,21 @@ public:
         std::function<ExportCapture()> takeCapture;
         QWidget* above = nullptr;  // the capture window
     };
+    // How a save ended: callers that go on to the next capture must tell a
+    // cancelled panel from a write that failed.
+    enum class SaveOutcome { saved, cancelled, failed };
     // Shows the save panel and returns. `completion` runs exactly once on the
-    // GUI thread: true once the file is written, false on cancel or failure.
+    // GUI thread with the outcome.
+    void saveCaptureWithOutcome(SaveHooks hooks, std::function<void(SaveOutcome)> completion);
+    // The same, told only whether the file was written.
     void saveCapture(SaveHooks hooks, std::function<void(bool)> completion = {});
     // Puts the flattened capture on the clipboard, and nothing else.
-    void copyToClipboard(const ExportCapture& capture);
+    // `completion`, if given, hears on the GUI thread whether it got there.
+    void copyToClipboard(const ExportCapture& capture, std::function<void(bool copied)> completion = {});
+
+    // --- A pinned capture (ExportManager+Overlay.cpp). GUI thread.
+    void saveOverlay(OverlayWindow* overlay, std::function<void(SaveOutcome)> completion);
+    void copyOverlayToClipboard(OverlayWindow* overlay, std::function<void(bool copied)> completion = {});
     // Writes the capture into the auto-save folder under the default name and
     // the auto-save format ("png" or "jpg").
     void autoSave(const ExportCapture& capture);
