@@ -1,0 +1,62 @@
+#include "Platform/SoundPlayer.h"
+
+#include <QHash>
+
+#include <canberra.h>
+
+#include <mutex>
+
+namespace {
+
+class CanberraSoundPlayer : public SoundPlayer {
+public:
+    void play(const QString& name) override
+    {
+        // One context for the life of the process, never destroyed: tearing it
+        // down has crashed now and then in libcanberra.
+        static ca_context* context = [] {
+            ca_context* created = nullptr;
+            if (ca_context_create(&created) != CA_SUCCESS)
+                return static_cast<ca_context*>(nullptr);
+            ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Pelloquin", nullptr);
+            return created;
+        }();
+        if (!context)
+            return;
+        const QByteArray id = themeSoundFor(name).toUtf8();
+        ca_context_play(context, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+    }
+};
+
+SoundPlayer* overridePlayer = nullptr;
+
+}  // namespace
+
+QString SoundPlayer::themeSoundFor(const QString& name)
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("1108"), QStringLiteral("camera-shutter")},
+        {QStringLiteral("Glass"), QStringLiteral("complete")},
+        {QStringLiteral("Pop"), QStringLiteral("message")},
+        {QStringLiteral("Tink"), QStringLiteral("button-pressed")},
+        {QStringLiteral("Funk"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("Basso"), QStringLiteral("dialog-error")},
+        {QStringLiteral("Purr"), QStringLiteral("bell")},
+    };
+    return table.value(name, name);
+}
+
+SoundPlayer& SoundPlayer::shared()
+{
+    if (overridePlayer)
+        return *overridePlayer;
+    static CanberraSoundPlayer player;
+    return player;
+}
+
+SoundPlayer* SoundPlayer::setShared(SoundPlayer* player)
+{
+    SoundPlayer* previous = overridePlayer;
+    overridePlayer = player;
+    return previous;
+}
