@@ -1,0 +1,179 @@
+#include "UI/OnboardingWindowController.h"
+
+#include "Core/LanguageManager.h"
+#include "UI/PermissionCardView.h"
+#include "Utilities/PermissionManager.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString text(const char* key)
+{
+    return LanguageManager::shared().string(QString::fromLatin1(key));
+}
+}  // namespace
+
+OnboardingWindowController::OnboardingWindowController(PermissionManager* permissions, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , permissions_(permissions)
+{
+    setupWindow();
+    setupContent();
+    startPermissionMonitoring();
+}
+
+OnboardingWindowController::~OnboardingWindowController()
+{
+    stopPermissionMonitoring();
+}
+
+PermissionManager& OnboardingWindowController::permissions() const
+{
+    return permissions_ ? *permissions_ : PermissionManager::shared();
+}
+
+void OnboardingWindowController::setupWindow()
+{
+    setWindowTitle(QStringLiteral("Pelloquin Permissions"));
+    setObjectName(QStringLiteral("OnboardingWindow"));
+    setFixedSize(560, 480);
+}
+
+void OnboardingWindowController::setupContent()
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(40, 20, 40, 20);
+    stack->setSpacing(24);
+    stack->addStretch();
+    stack->addWidget(createHeader());
+
+    auto* cards = new QVBoxLayout();
+    cards->setSpacing(16);
+    screenRecordingCard_ = new PermissionCardView(QStringLiteral("rectangle.dashed.badge.record"), text("onboarding_screen_recording"),
+                                                  text("onboarding_screen_recording_desc"), true, this);
+    screenRecordingCard_->onGrantClicked = [self = QPointer(this)] {
+        if (self)
+            self->openScreenRecordingSettings();
+    };
+    accessibilityCard_ = new PermissionCardView(QStringLiteral("keyboard"), text("onboarding_accessibility"),
+                                                text("onboarding_accessibility_desc"), false, this);
+    accessibilityCard_->onGrantClicked = [self = QPointer(this)] {
+        if (self)
+            self->requestAccessibilityPermission();
+    };
+    cards->addWidget(screenRecordingCard_, 0, Qt::AlignHCenter);
+    cards->addWidget(accessibilityCard_, 0, Qt::AlignHCenter);
+    stack->addLayout(cards);
+
+    auto* info = new QLabel(text("onboarding_permission_info"), this);
+    info->setWordWrap(true);
+    info->setAlignment(Qt::AlignHCenter);
+    info->setMaximumWidth(400);
+    QFont infoFont = info->font();
+    infoFont.setPointSizeF(11);
+    info->setFont(infoFont);
+    info->setForegroundRole(QPalette::PlaceholderText);
+    stack->addWidget(info, 0, Qt::AlignHCenter);
+    stack->addSpacing(10);
+
+    continueButton_ = new QPushButton(text("btn_continue"), this);
+    continueButton_->setObjectName(QStringLiteral("continueButton"));
+    continueButton_->setMinimumWidth(140);
+    continueButton_->setDefault(true);
+    continueButton_->setEnabled(false);
+    connect(continueButton_, &QPushButton::clicked, this, &OnboardingWindowController::continueClicked);
+    stack->addWidget(continueButton_, 0, Qt::AlignHCenter);
+    stack->addStretch();
+
+    updatePermissionStatus();
+}
+
+QWidget* OnboardingWindowController::createHeader()
+{
+    auto* header = new QWidget(this);
+    auto* layout = new QVBoxLayout(header);
+    layout->setSpacing(8);
+    auto* icon = new QLabel(header);
+    icon->setPixmap(QIcon::fromTheme(QStringLiteral("security-high")).pixmap(48, 48));
+    icon->setAccessibleName(QStringLiteral("Permissions"));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(text("onboarding_permissions_required"), header);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(22);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    auto* subtitle = new QLabel(text("onboarding_permissions_subtitle"), header);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    subtitle->setWordWrap(true);
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(subtitle);
+    return header;
+}
+
+void OnboardingWindowController::openScreenRecordingSettings()
+{
+    permissions().requestScreenRecordingPermission();
+}
+
+void OnboardingWindowController::requestAccessibilityPermission()
+{
+    permissions().requestAccessibilityPermission();
+}
+
+void OnboardingWindowController::startPermissionMonitoring()
+{
+    stopPermissionMonitoring();
+    permissionMonitorTimer_ = new QTimer(this);
+    permissionMonitorTimer_->setInterval(1000);
+    connect(permissionMonitorTimer_, &QTimer::timeout, this, &OnboardingWindowController::updatePermissionStatus);
+    permissionMonitorTimer_->start();
+}
+
+void OnboardingWindowController::stopPermissionMonitoring()
+{
+    if (permissionMonitorTimer_) {
+        permissionMonitorTimer_->stop();
+        permissionMonitorTimer_->deleteLater();
+    }
+    permissionMonitorTimer_ = nullptr;
+}
+
+void OnboardingWindowController::updatePermissionStatus()
+{
+    const bool screenRecording = permissions().hasScreenRecordingPermission();
+    const bool accessibility = permissions().hasAccessibilityPermission();
+    if (screenRecordingCard_)
+        screenRecordingCard_->setGranted(screenRecording);
+    if (accessibilityCard_)
+        accessibilityCard_->setGranted(accessibility);
+    if (continueButton_) {
+        continueButton_->setEnabled(screenRecording);
+        continueButton_->setText(text(screenRecording ? "btn_continue" : "btn_waiting_permissions"));
+    }
+}
+
+void OnboardingWindowController::continueClicked()
+{
+    stopPermissionMonitoring();
+    if (delegate)
+        delegate->onboardingDidComplete();
+}
+
+void OnboardingWindowController::show()
+{
+    updatePermissionStatus();
+    QWidget::show();
+    raise();
+    activateWindow();
+}
+
+void OnboardingWindowController::dismiss()
+{
+    stopPermissionMonitoring();
+    close();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class PermissionCardView;
+class PermissionManager;
+class QPushButton;
+
+// Told when the user presses Continue in the onboarding window.
+class OnboardingWindowDelegate {
+public:
+    virtual ~OnboardingWindowDelegate() = default;
+    virtual void onboardingDidComplete() = 0;
+};
+
+// Asks for the permissions the program uses, one card each, checks them once
+// a second, and enables Continue only while screen capture is allowed.
+class OnboardingWindowController : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingWindowController(PermissionManager* permissions = nullptr, QWidget* parent = nullptr);
+    ~OnboardingWindowController() override;
+
+    OnboardingWindowDelegate* delegate = nullptr;  // not owned
+
+    void show();
+    void dismiss();
+
+    PermissionCardView* screenRecordingCard() const { return screenRecordingCard_; }
+    PermissionCardView* accessibilityCard() const { return accessibilityCard_; }
+    QPushButton* continueButton() const { return continueButton_; }
+    bool isMonitoring() const { return permissionMonitorTimer_ != nullptr; }
+    void updatePermissionStatus();
+
+private:
+    void setupWindow();
+    void setupContent();
+    QWidget* createHeader();
+    void openScreenRecordingSettings();
+    void requestAccessibilityPermission();
+    void startPermissionMonitoring();
+    void stopPermissionMonitoring();
+    void continueClicked();
+    PermissionManager& permissions() const;
+
+    PermissionManager* permissions_ = nullptr;
+    PermissionCardView* screenRecordingCard_ = nullptr;
+    PermissionCardView* accessibilityCard_ = nullptr;
+    QPushButton* continueButton_ = nullptr;
+    QPointer<QTimer> permissionMonitorTimer_;
+};

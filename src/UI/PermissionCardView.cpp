@@ -1,0 +1,108 @@
+#include "UI/PermissionCardView.h"
+
+#include "Core/LanguageManager.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+// Freedesktop icon names standing in for the symbols the card names.
+QIcon symbol(const QString& name)
+{
+    static const QHash<QString, QString> themeNames = {
+        {"rectangle.dashed.badge.record", "camera-photo"},
+        {"keyboard", "input-keyboard"},
+        {"checkmark.circle.fill", "emblem-ok"},
+    };
+    return QIcon::fromTheme(themeNames.value(name, name));
+}
+
+const char* neutralStyle = "PermissionCardView { border: 1px solid palette(mid); border-radius: 12px; background: palette(base); }";
+const char* grantedStyle = "PermissionCardView { border: 1px solid rgba(52,199,89,128); border-radius: 12px; background: rgba(52,199,89,13); }";
+}  // namespace
+
+PermissionCardView::PermissionCardView(const QString& icon, const QString& title, const QString& description,
+                                       bool isRequired, QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedSize(460, 80);
+    setStyleSheet(QString::fromLatin1(neutralStyle));
+    setupContent(icon, title, description, isRequired);
+}
+
+void PermissionCardView::setupContent(const QString& icon, const QString& title, const QString& description, bool isRequired)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+
+    auto* symbolView = new QLabel(this);
+    symbolView->setPixmap(symbol(icon).pixmap(32, 32));
+    symbolView->setFixedSize(32, 32);
+    symbolView->setAccessibleName(title);
+    row->addWidget(symbolView);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    auto* titleLabel = new QLabel(title, this);
+    QFont titleFont = titleLabel->font();
+    titleFont.setPointSizeF(14);
+    titleFont.setWeight(QFont::DemiBold);
+    titleLabel->setFont(titleFont);
+    titleRow->addWidget(titleLabel);
+    if (isRequired) {
+        badge_ = new QLabel(LanguageManager::shared().string("label_required"), this);
+        QFont badgeFont = badge_->font();
+        badgeFont.setPointSizeF(10);
+        badgeFont.setWeight(QFont::Medium);
+        badge_->setFont(badgeFont);
+        badge_->setStyleSheet("color: rgb(255,149,0);");
+        titleRow->addWidget(badge_);
+    }
+    titleRow->addStretch();
+    texts->addLayout(titleRow);
+    auto* descriptionLabel = new QLabel(description, this);
+    QFont descriptionFont = descriptionLabel->font();
+    descriptionFont.setPointSizeF(11);
+    descriptionLabel->setFont(descriptionFont);
+    descriptionLabel->setWordWrap(false);
+    descriptionLabel->setToolTip(description);
+    descriptionLabel->setForegroundRole(QPalette::PlaceholderText);
+    descriptionLabel->setMinimumWidth(1);
+    texts->addWidget(descriptionLabel);
+    row->addLayout(texts, 1);
+
+    statusIcon_ = new QLabel(this);
+    statusIcon_->setFixedSize(20, 20);
+    statusIcon_->hide();
+    row->addWidget(statusIcon_);
+
+    grantButton_ = new QPushButton(LanguageManager::shared().string("btn_grant"), this);
+    connect(grantButton_, &QPushButton::clicked, this, &PermissionCardView::grantClicked);
+    row->addWidget(grantButton_);
+}
+
+void PermissionCardView::setGranted(bool granted)
+{
+    isGranted_ = granted;
+    grantButton_->setVisible(!granted);
+    statusIcon_->setVisible(granted);
+    if (granted) {
+        statusIcon_->setPixmap(symbol("checkmark.circle.fill").pixmap(20, 20));
+        statusIcon_->setAccessibleName(QStringLiteral("Granted"));
+    }
+    setStyleSheet(QString::fromLatin1(granted ? grantedStyle : neutralStyle));
+}
+
+void PermissionCardView::grantClicked()
+{
+    if (onGrantClicked)
+        onGrantClicked();
+}

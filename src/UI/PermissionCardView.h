@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// The card the onboarding window shows for one permission: a symbol, a title
+// with an optional "required" badge, a description, and either a Grant button
+// or a check mark. The owner says whether the permission is granted.
+class PermissionCardView : public QWidget {
+    Q_OBJECT
+public:
+    PermissionCardView(const QString& icon, const QString& title, const QString& description, bool isRequired,
+                       QWidget* parent = nullptr);
+
+    void setGranted(bool granted);
+    bool isGranted() const { return isGranted_; }
+
+    std::function<void()> onGrantClicked;
+
+    QPushButton* grantButton() const { return grantButton_; }
+    QLabel* statusIcon() const { return statusIcon_; }
+    QLabel* badge() const { return badge_; }
+
+private:
+    void setupContent(const QString& icon, const QString& title, const QString& description, bool isRequired);
+    void grantClicked();
+
+    QLabel* statusIcon_ = nullptr;
+    QPushButton* grantButton_ = nullptr;
+    QLabel* badge_ = nullptr;
+    bool isGranted_ = false;
+};

@@ -1,0 +1,208 @@
+#include "UI/WelcomeWindowController.h"
+
+#include "App/AppDelegate.h"
+#include "Core/LanguageManager.h"
+#include "Core/Logger.h"
+#include "Core/Theme.h"
+#include "Platform/Desktop.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString text(const char* key)
+{
+    return LanguageManager::shared().string(QString::fromLatin1(key));
+}
+
+QLabel* label(const QString& content, const QFont& font, QWidget* parent, bool secondary = false)
+{
+    auto* view = new QLabel(content, parent);
+    view->setFont(font);
+    view->setAlignment(Qt::AlignHCenter);
+    if (secondary)
+        view->setForegroundRole(QPalette::PlaceholderText);
+    return view;
+}
+
+struct Feature {
+    const char* symbol;
+    const char* themeIcon;
+    const char* titleKey;
+    const char* descriptionKey;
+};
+constexpr Feature features[] = {
+    {"camera.viewfinder", "camera-photo", "feature_capture_region", "feature_capture_region_desc"},
+    {"pin.fill", "view-pin", "feature_persistent_overlays", "feature_persistent_overlays_desc"},
+    {"pencil.tip.crop.circle", "document-edit", "feature_quick_annotations", "feature_quick_annotations_desc"},
+    {"arrow.counterclockwise", "edit-undo", "feature_instant_restore", "feature_instant_restore_desc"},
+};
+}  // namespace
+
+WelcomeWindowController::WelcomeWindowController(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setupWindow();
+    setupContent();
+    Logger::shared().info(QStringLiteral("WelcomeWindowController initialized"));
+}
+
+void WelcomeWindowController::setupWindow()
+{
+    setWindowTitle(QStringLiteral("Welcome to Pelloquin"));
+    setObjectName(QStringLiteral("WelcomeWindow"));
+    resize(420, 560);
+    Desktop& desktop = Desktop::shared();
+    auto screen = desktop.screenContaining(desktop.pointerLocation());
+    if (!screen)
+        screen = desktop.primaryScreen();
+    if (screen) {
+        const GlobalRect visible = screen->visibleFrame;
+        desktop.setFrame(this, GlobalRect(visible.midX() - 210, visible.midY() - 280, 420, 560));
+    }
+}
+
+void WelcomeWindowController::setupContent()
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(40, 50, 40, 20);
+    stack->setSpacing(20);
+    stack->addWidget(createAppIconView(), 0, Qt::AlignHCenter);
+    stack->addWidget(label(text("welcome_to_app").arg(text("app_name")), Theme::Fonts::welcomeTitle(), this));
+    auto* subtitle = label(text("welcome_subtitle"), Theme::Fonts::secondaryLabel(), this, true);
+    subtitle->setWordWrap(true);
+    stack->addWidget(subtitle);
+    stack->addSpacing(10);
+    stack->addWidget(createFeaturesStack());
+    stack->addSpacing(20);
+    stack->addWidget(createGetStartedButton(), 0, Qt::AlignHCenter);
+    stack->addSpacing(10);
+    auto* footer = label(text("legal_footer_format").arg(text("company_name")), Theme::Fonts::legal(), this, true);
+    footer->setWordWrap(true);
+    footer->setMaximumWidth(340);
+    stack->addWidget(footer, 0, Qt::AlignHCenter);
+    stack->addWidget(createLegalLinksRow(), 0, Qt::AlignHCenter);
+    stack->addStretch();
+}
+
+QWidget* WelcomeWindowController::createAppIconView()
+{
+    auto* icon = new QLabel(this);
+    icon->setFixedSize(100, 100);
+    QIcon image(QStringLiteral(":/icons/pelloquin.svg"));
+    if (image.isNull())
+        image = QIcon::fromTheme(QStringLiteral("camera-photo"));
+    icon->setPixmap(image.pixmap(100, 100));
+    icon->setAccessibleName(text("accessibility_app_icon"));
+    return icon;
+}
+
+QWidget* WelcomeWindowController::createFeaturesStack()
+{
+    auto* container = new QWidget(this);
+    auto* stack = new QVBoxLayout(container);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+    for (const Feature& feature : features)
+        stack->addWidget(createFeatureRow(QString::fromLatin1(feature.themeIcon), text(feature.titleKey), text(feature.descriptionKey)));
+    return container;
+}
+
+QWidget* WelcomeWindowController::createFeatureRow(const QString& icon, const QString& title, const QString& description)
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* image = new QLabel(row);
+    image->setPixmap(QIcon::fromTheme(icon).pixmap(24, 24));
+    image->setFixedSize(24, 24);
+    image->setAccessibleName(title);
+    layout->addWidget(image, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, row);
+    titleLabel->setFont(Theme::Fonts::featureTitle());
+    auto* descriptionLabel = new QLabel(description, row);
+    descriptionLabel->setFont(Theme::Fonts::caption());
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(titleLabel);
+    texts->addWidget(descriptionLabel);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+QPushButton* WelcomeWindowController::createGetStartedButton()
+{
+    getStartedButton_ = new QPushButton(text("btn_get_started"), this);
+    getStartedButton_->setObjectName(QStringLiteral("getStartedButton"));
+    getStartedButton_->setMinimumWidth(140);
+    getStartedButton_->setDefault(true);  // Return presses it
+    getStartedButton_->setAutoDefault(true);
+    connect(getStartedButton_, &QPushButton::clicked, this, &WelcomeWindowController::getStartedClicked);
+    return getStartedButton_;
+}
+
+QWidget* WelcomeWindowController::createLegalLinksRow()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(createLinkButton(text("btn_privacy"), &WelcomeWindowController::openPrivacyPolicy));
+    auto* bullet = new QLabel(QStringLiteral("•"), row);
+    bullet->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(bullet);
+    QString terms = text("btn_terms");
+    if (terms == QLatin1String("btn_terms"))
+        terms = QStringLiteral("Terms of Use");
+    layout->addWidget(createLinkButton(terms, &WelcomeWindowController::openTermsOfUse));
+    return row;
+}
+
+QPushButton* WelcomeWindowController::createLinkButton(const QString& title, void (WelcomeWindowController::*action)())
+{
+    auto* button = new QPushButton(title, this);
+    button->setFlat(true);
+    button->setFont(Theme::Fonts::legal());
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; }"));
+    button->setAccessibleName(title);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, action);
+    return button;
+}
+
+void WelcomeWindowController::getStartedClicked()
+{
+    if (delegate)
+        delegate->welcomeWindowDidClickGetStarted();
+}
+
+void WelcomeWindowController::openPrivacyPolicy()
+{
+    if (auto* app = AppDelegate::shared())
+        app->openPrivacyPolicy();
+}
+
+void WelcomeWindowController::openTermsOfUse()
+{
+    if (auto* app = AppDelegate::shared())
+        app->openTermsOfUse();
+}
+
+void WelcomeWindowController::show()
+{
+    QWidget::show();
+    raise();
+    activateWindow();
+}
+
+void WelcomeWindowController::dismiss()
+{
+    close();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+
+// Told when the user presses Get Started in the welcome window.
+class WelcomeWindowDelegate {
+public:
+    virtual ~WelcomeWindowDelegate() = default;
+    virtual void welcomeWindowDidClickGetStarted() = 0;
+};
+
+// The first step of the first run: the program's icon, a title, four feature
+// rows, Get Started, and the legal footer with its two links. Persists nothing;
+// its owner moves on when Get Started is pressed.
+class WelcomeWindowController : public QWidget {
+    Q_OBJECT
+public:
+    explicit WelcomeWindowController(QWidget* parent = nullptr);
+
+    WelcomeWindowDelegate* delegate = nullptr;  // not owned
+
+    void show();
+    void dismiss();
+
+    QPushButton* getStartedButton() const { return getStartedButton_; }
+
+private:
+    void setupWindow();
+    void setupContent();
+    QWidget* createAppIconView();
+    QWidget* createFeaturesStack();
+    QWidget* createFeatureRow(const QString& icon, const QString& title, const QString& description);
+    QPushButton* createGetStartedButton();
+    QWidget* createLegalLinksRow();
+    QPushButton* createLinkButton(const QString& title, void (WelcomeWindowController::*action)());
+    void getStartedClicked();
+    void openPrivacyPolicy();
+    void openTermsOfUse();
+
+    QPushButton* getStartedButton_ = nullptr;
+};
