@@ -77,6 +77,9 @@ TEST(HotkeyX11, ACombinationHeldByAnotherClientIsRefused)
     xcb_key_symbols_free(symbols);
     xcb_disconnect(other);
 
-    // Once the other program is gone the combination can be had.
-    EXPECT_FALSE(manager.registerHotkey(Hotkey{KeyCode::l, KeyModifiers{KeyModifiers::control}}, [] {}));
+    // Once the other program is gone the combination can be had (the server
+    // lets go of its grab a moment after the connection closes).
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return !manager.registerHotkey(Hotkey{KeyCode::l, KeyModifiers{KeyModifiers::control}}, [] {});
+    }));
 }

@@ -1,0 +1,178 @@
+#include "App/AppDelegate.h"
+
+#include "Capture/CaptureMetadata.h"
+#include "Capture/RegionSelector.h"
+#include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
+#include "Core/Logger.h"
+#include "Core/SwiftText.h"
+#include "Export/ExportManager.h"
+#include "Overlay/OverlayWindow.h"
+#include "Platform/Alert.h"
+#include "Platform/SoundPlayer.h"
+#include "Utilities/MonitoringService.h"
+#include "Utilities/PermissionManager.h"
+#include "Utilities/PermissionRecoveryCoordinator.h"
+#include "Utilities/SecurityScopedBookmarkManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLocale>
+#include <QSaveFile>
+
+void AppDelegate::startNewCaptureAction()
+{
+    startNewCapture(0);
+}
+
+void AppDelegate::startDelayedCapture(int seconds)
+{
+    const double delay = seconds;
+    if (!(delay > 0))
+        return;
+    AppSettings::shared().setLastDelayedCaptureSeconds(delay);
+    Logger::shared().info(QStringLiteral("Starting delayed capture in ") + SwiftText::number(delay) + QStringLiteral(" seconds"));
+    startNewCapture(delay);
+}
+
+void AppDelegate::startLastUsedDelayedCapture()
+{
+    double delay = AppSettings::shared().lastDelayedCaptureSeconds();
+    if (!(delay > 0))
+        delay = 3;
+    Logger::shared().info(QStringLiteral("Starting last used delayed capture: ") + SwiftText::number(delay) + QStringLiteral("s"));
+    startNewCapture(delay);
+}
+
+void AppDelegate::startNewCapture(double delay)
+{
+    Logger::shared().info(QStringLiteral("Start New Capture Requested"));
+    if (PermissionManager::shared().hasScreenRecordingPermission()) {
+        if (regionSelector_)
+            regionSelector_->close();
+        Logger::shared().info(QStringLiteral("Creating RegionSelector (Delay: ") + SwiftText::number(delay) + QStringLiteral(")"));
+        QPointer<AppDelegate> self(this);
+        // The old selector may still be unwinding a callback: let it go later.
+        if (regionSelector_)
+            regionSelector_.release()->deleteLater();
+        regionSelector_ = std::make_unique<RegionSelector>(delay, [self](const QImage& image, const GlobalRect& rect, DisplayID displayID) {
+            Logger::shared().info(QStringLiteral("Region selection complete callback"));
+            if (self)
+                self->handleCaptureComplete(image, rect, displayID);
+        });
+        regionSelector_->beginSelection();
+        return;
+    }
+    Logger::shared().info(QStringLiteral("Capture blocked: screen recording permission denied"));
+    if (monitoringService)
+        monitoringService->addBreadcrumb(QStringLiteral("capture.permission.denied"), {{QStringLiteral("flow"), QStringLiteral("startNewCapture")}});
+    QPointer<AppDelegate> self(this);
+    permissionRecoveryCoordinator->recoverScreenRecordingPermission(
+        60,
+        [self, delay] {
+            if (self)
+                self->startNewCapture(delay);
+        },
+        [self] {
+            if (self)
+                self->showScreenRecordingPermissionAlert();
+        });
+}
+
+void AppDelegate::showScreenRecordingPermissionAlert()
+{
+    LanguageManager& texts = LanguageManager::shared();
+    Alert::Request request;
+    request.style = Alert::Style::Warning;
+    request.messageText = texts.string("permission_screen_title");
+    request.informativeText = texts.string("permission_screen_desc");
+    request.buttons = {texts.string("btn_open_settings"), texts.string("btn_cancel")};
+    if (Alert::shared().run(request) == 0)
+        PermissionManager::shared().openScreenRecordingSettings();
+}
+
+void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metadata)
+{
+    auto* overlay = new OverlayWindow(image, metadata);
+    overlay->setOverlayDelegate(this);
+    overlay->show();
+    overlay->raise();
+    registerOverlay(overlay);
+}
+
+void AppDelegate::handleCaptureComplete(const QImage& image, const GlobalRect& rect, DisplayID displayID)
+{
+    Logger& log = Logger::shared();
+    log.info(QStringLiteral("Handling capture complete - Image size: %1x%2").arg(image.width()).arg(image.height()));
+    AppSettings& settings = AppSettings::shared();
+    if (settings.playSoundsEnabled())
+        SoundPlayer::shared().play(QStringLiteral("1108"));
+
+    const CaptureMetadata metadata(rect, displayID);
+    log.info(QStringLiteral("Creating OverlayWindow"));
+    openOverlay(image, metadata);
+    log.info(QStringLiteral("OverlayWindow presented"));
+    OverlayWindow* overlay = activeOverlays_.value(metadata.id);
+
+    if (settings.autoCopyEnabled() && overlay) {
+        ExportManager::shared().copyOverlayToClipboard(overlay);
+        log.info(QStringLiteral("Auto-copied screenshot to clipboard"));
+    }
+    if (settings.autoSaveEnabled())
+        saveAutoCopy(image, metadata);
+
+    log.info(QStringLiteral("Updating status menu"));
+    updateStatusMenu();
+    log.info(QStringLiteral("Status menu updated"));
+    log.info(QStringLiteral("handleCaptureComplete finished"));
+}
+
+bool AppDelegate::autoSaveWritesJPEG(const QString& format)
+{
+    const QString lower = format.toLower();
+    return lower == QLatin1String("jpg") || lower == QLatin1String("jpeg");
+}
+
+// "Pelloquin yyyy-MM-dd at HH.mm.ss.png". Only "png", "jpg" and "jpeg" (any
+// case) become the extension: anything else, and above all a value with a path
+// separator, is written as a PNG named ".png". A name already taken in the
+// folder gets " (2)", " (3)", ... so two captures in one second both survive.
+QString AppDelegate::autoSaveFileName(const QDateTime& timestamp, const QString& format,
+                                      const std::function<bool(const QString&)>& taken)
+{
+    const QString lower = format.toLower();
+    const bool known = lower == QLatin1String("png") || autoSaveWritesJPEG(format);
+    const QString extension = known ? format : QStringLiteral("png");
+    const QString stem = QStringLiteral("Pelloquin ")
+        + QLocale::c().toString(timestamp.toLocalTime(), QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss"));
+    QString name = stem + QLatin1Char('.') + extension;
+    for (int counter = 2; taken && taken(name); ++counter)
+        name = stem + QStringLiteral(" (%1).").arg(counter) + extension;
+    return name;
+}
+
+void AppDelegate::saveAutoCopy(const QImage& image, const CaptureMetadata& metadata)
+{
+    SecurityScopedBookmarkManager::shared().withAutoSaveAccess([&](const QString& folder) {
+        QDir().mkpath(folder);
+        const QString format = AppSettings::shared().autoSaveFormat();
+        const QString name = autoSaveFileName(metadata.timestamp, format, [&](const QString& candidate) {
+            return QFileInfo::exists(QDir(folder).filePath(candidate));
+        });
+        const QString path = QDir(folder).filePath(name);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            Logger::shared().error(QStringLiteral("Failed to create image destination for auto-save"));
+            return;
+        }
+        QImageWriter writer(&file, autoSaveWritesJPEG(format) ? "jpeg" : "png");
+        if (!writer.write(image) || !file.commit()) {
+            Logger::shared().error(QStringLiteral("Failed to finalize auto-save image"));
+            return;
+        }
+        Logger::shared().info(QStringLiteral("Auto-saved copy to: ") + path);
+        Logger::shared().info(QStringLiteral("Auto-saved screenshot to disk"));
+    });
+}

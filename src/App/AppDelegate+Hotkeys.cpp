@@ -1,0 +1,93 @@
+#include "App/AppDelegate.h"
+
+#include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
+#include "Core/Logger.h"
+#include "Hotkeys/HotkeyBinding.h"
+#include "Hotkeys/HotkeyManager.h"
+#include "Platform/Alert.h"
+
+void AppDelegate::setupHotkeys()
+{
+    hotkeyManager_.reset();  // the old manager gives its keys back first
+    hotkeyManager_ = hotkeyGrabber_ ? std::make_unique<HotkeyManager>(*hotkeyGrabber_) : std::make_unique<HotkeyManager>();
+    registerHotkeys();
+}
+
+QList<HotkeyBinding> AppDelegate::hotkeyBindings()
+{
+    QPointer<AppDelegate> self(this);
+    auto run = [self](void (AppDelegate::*command)()) {
+        return [self, command] {
+            if (self)
+                (self.data()->*command)();
+        };
+    };
+    using S = Constants::Shortcut;
+    return {
+        {S::newCapture, [self] {
+             if (self)
+                 self->startNewCapture(0);
+         }},
+        {S::delayedCapture, run(&AppDelegate::startLastUsedDelayedCapture)},
+        {S::restoreLast, run(&AppDelegate::restoreLastClosed)},
+        {S::saveCurrent, run(&AppDelegate::saveCurrentOverlay)},
+        {S::closeCurrent, run(&AppDelegate::closeCurrentOverlay)},
+        {S::copyCurrent, run(&AppDelegate::copyCurrentOverlay)},
+        {S::lockCurrent, run(&AppDelegate::toggleLockCurrentOverlay)},
+        {S::findPelloquins, run(&AppDelegate::findPelloquins)},
+        {S::ocrSelectText, run(&AppDelegate::selectTextCurrentOverlay)},
+    };
+}
+
+void AppDelegate::registerHotkeys()
+{
+    if (!AppSettings::shared().globalHotkeysEnabled()) {
+        Logger::shared().info(QStringLiteral("Global hotkeys disabled by user preference"));
+        return;
+    }
+    for (const HotkeyBinding& binding : hotkeyBindings()) {
+        const auto hotkey = asHotkey(binding.shortcut);
+        if (!hotkey) {
+            Logger::shared().warning(QStringLiteral("Skipping unsupported hotkey: ") + binding.shortcut.displayString());
+            continue;
+        }
+        if (!hotkeyManager_)
+            continue;
+        if (const auto error = hotkeyManager_->registerHotkey(*hotkey, binding.handler)) {
+            Logger::shared().info(QStringLiteral("Hotkey registration failed: ") + error->errorDescription());
+            showHotkeyConflictAlert();
+            return;
+        }
+    }
+    Logger::shared().info(QStringLiteral("All hotkeys registered successfully"));
+}
+
+void AppDelegate::unregisterHotkeys()
+{
+    if (hotkeyManager_)
+        hotkeyManager_->unregisterAll();
+    Logger::shared().info(QStringLiteral("Hotkeys unregistered"));
+}
+
+void AppDelegate::toggleGlobalHotkeys()
+{
+    const bool wasOn = AppSettings::shared().globalHotkeysEnabled();
+    AppSettings::shared().setGlobalHotkeysEnabled(!wasOn);
+    if (wasOn)
+        unregisterHotkeys();
+    else
+        registerHotkeys();
+    updateStatusMenu();
+}
+
+void AppDelegate::showHotkeyConflictAlert()
+{
+    LanguageManager& texts = LanguageManager::shared();
+    Alert::Request request;
+    request.style = Alert::Style::Warning;
+    request.messageText = texts.string("error_hotkey_conflict");
+    request.informativeText = texts.string("alert_hotkey_conflict");
+    request.buttons = {texts.string("ok")};
+    Alert::shared().run(request);
+}

@@ -1,0 +1,229 @@
+#include "App/AppDelegate.h"
+
+#include "Core/AppNotifications.h"
+#include "Core/AppSettings.h"
+#include "Core/Constants.h"
+#include "Core/LanguageManager.h"
+#include "Core/Logger.h"
+#include "Overlay/OverlayWindow.h"
+#include "Platform/DesktopNotifications.h"
+#include "Platform/KeyMapping.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+// Freedesktop icon names for the symbols the menu items carry.
+QIcon symbolIcon(const QString& symbol)
+{
+    static const QHash<QString, QString> names = {
+        {"camera", "camera-photo"},
+        {"note.text", "document-new"},
+        {"timer", "chronometer"},
+        {"keyboard", "input-keyboard"},
+        {"square.and.arrow.down.on.square", "document-save-all"},
+        {"doc.on.clipboard", "edit-copy"},
+        {"xmark.circle", "window-close"},
+        {"square.on.square.dashed", "object-ungroup"},
+        {"square.stack.3d.down.forward", "object-group"},
+        {"eye.slash", "view-hidden"},
+        {"eye", "view-visible"},
+        {"hand.point.up.braille", "input-mouse"},
+        {"hand.raised.slash", "input-mouse"},
+        {"scope", "edit-find"},
+        {"arrow.uturn.backward", "edit-undo"},
+        {"clock.arrow.2.circlepath", "view-history"},
+        {"trash", "edit-delete"},
+        {"gear", "preferences-system"},
+        {"info.circle", "help-about"},
+        {"power", "application-exit"},
+        {"doc.on.doc", "edit-copy"},
+        {"sidebar.left", "view-sidebar"},
+    };
+    return QIcon::fromTheme(names.value(symbol, symbol));
+}
+
+// The tray icon: a viewfinder drawn here, so it never depends on an icon theme.
+QIcon viewfinderIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(0x4a, 0x90, 0xe2), std::max(1.5, size / 12.0));
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const double m = size * 0.14;
+        const double l = size * 0.28;
+        const double e = size - m;
+        QPainterPath corners;
+        corners.moveTo(m, m + l); corners.lineTo(m, m); corners.lineTo(m + l, m);
+        corners.moveTo(e - l, m); corners.lineTo(e, m); corners.lineTo(e, m + l);
+        corners.moveTo(e, e - l); corners.lineTo(e, e); corners.lineTo(e - l, e);
+        corners.moveTo(m + l, e); corners.lineTo(m, e); corners.lineTo(m, e - l);
+        painter.drawPath(corners);
+        painter.setBrush(QColor(0x4a, 0x90, 0xe2));
+        painter.drawEllipse(QPointF(size / 2.0, size / 2.0), size * 0.1, size * 0.1);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QString text(const char* key)
+{
+    return LanguageManager::shared().string(QString::fromLatin1(key));
+}
+
+}  // namespace
+
+void AppDelegate::setupStatusBarItem()
+{
+    if (statusItem_) {
+        updateStatusMenu();
+        return;
+    }
+    statusItem_ = new QSystemTrayIcon(viewfinderIcon(), this);
+    statusItem_->setToolTip(QStringLiteral("Pelloquin (") + KeyMapping::displayText(Constants::Shortcut::newCapture) + QStringLiteral(")"));
+    updateStatusMenu();
+    statusItem_->show();
+    connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, &AppDelegate::updateStatusMenu);
+    connect(&AppNotifications::shared(), &AppNotifications::ghostModeToggled, this, &AppDelegate::updateStatusMenu);
+
+    // Without a tray (common on GNOME) the program must not look dead: say so
+    // once, and stay reachable through hotkeys and links.
+    QTimer::singleShot(1500, this, [this] {
+        if (trayMissingReported_ || QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        trayMissingReported_ = true;
+        const QString message = QStringLiteral("Pelloquin is running, but this desktop shows no tray icons. Use the hotkeys (%1 starts a capture) or pelloquin: links.")
+                                    .arg(KeyMapping::displayText(Constants::Shortcut::newCapture));
+        Logger::shared().warning(QStringLiteral("No system tray available"));
+        DesktopNotifications::shared().post(QStringLiteral("Pelloquin"), message);
+    });
+}
+
+void AppDelegate::updateStatusMenu()
+{
+    if (!statusItem_)
+        return;
+    std::unique_ptr<QMenu> previous = std::move(statusMenu_);
+    statusMenu_ = createStatusMenu();
+    statusItem_->setContextMenu(statusMenu_.get());
+    if (previous)
+        previous.release()->deleteLater();  // it may be the menu that is running this command
+}
+
+std::unique_ptr<QMenu> AppDelegate::createStatusMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    menu->setSeparatorsCollapsible(false);
+    auto add = [&](const QString& title, const char* symbol, const Constants::Shortcut* shortcut, auto command) {
+        QAction* action = menu->addAction(symbolIcon(QString::fromLatin1(symbol)), title);
+        if (shortcut)
+            action->setShortcut(KeyMapping::toKeySequence(*shortcut));
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
+    using S = Constants::Shortcut;
+
+    add(text("menu.new"), "camera", &S::newCapture, &AppDelegate::startNewCaptureAction);
+    QString sticky = text("menu.new.sticky");
+    if (sticky.isEmpty())
+        sticky = QStringLiteral("New PelloquinNote");
+    add(sticky, "note.text", &S::stickyNote, &AppDelegate::startNewStickyNote);
+    menu->addAction(buildTimerCaptureMenuItem(menu.get()));
+    menu->addAction(buildGlobalHotkeysMenuItem(menu.get()));
+    menu->addSeparator();
+
+    const QList<OverlayWindow*> overlays = registeredOverlays();
+    if (!overlays.isEmpty()) {
+        add(text("menu.save.all"), "square.and.arrow.down.on.square", &S::saveAll, &AppDelegate::saveAllScreenshots);
+        add(text("menu.copy.image"), "doc.on.clipboard", &S::copyImage, &AppDelegate::copyCurrentOverlay);
+        add(text("menu.close.all"), "xmark.circle", &S::closeAll, &AppDelegate::closeAllScreenshots);
+        menu->addSeparator();
+        if (overlays.size() > 1) {
+            if (areScreenshotsStacked)
+                add(text("menu.ungroup.all"), "square.on.square.dashed", nullptr, &AppDelegate::ungroupAllScreenshots);
+            else
+                add(text("menu.group.all"), "square.stack.3d.down.forward", nullptr, &AppDelegate::groupAllScreenshots);
+        }
+        const bool anyVisible = std::any_of(overlays.begin(), overlays.end(), [](OverlayWindow* o) { return o->isVisible(); });
+        const bool anyHidden = std::any_of(overlays.begin(), overlays.end(), [](OverlayWindow* o) { return !o->isVisible(); });
+        const bool anyGhost = std::any_of(overlays.begin(), overlays.end(), [](OverlayWindow* o) { return o->isGhostMode(); });
+        if (anyVisible)
+            add(text("menu.hide.all"), "eye.slash", &S::hideAll, &AppDelegate::hideAllScreenshots);
+        if (anyHidden)
+            add(text("menu.unhide"), "eye", &S::unhideAll, &AppDelegate::unhideAllScreenshots);
+        if (anyGhost)
+            add(text("menu.ghost.mode.off"), "hand.raised.slash", &S::ghostMode, &AppDelegate::turnOffGhostMode);
+        else
+            add(text("menu.ghost.mode.on"), "hand.point.up.braille", &S::ghostMode, &AppDelegate::turnOnGhostMode);
+        add(text("menu.find.pelloquins"), "scope", &S::findPelloquins, &AppDelegate::findPelloquins);
+        menu->addSeparator();
+    }
+
+    add(text("menu.restore.last"), "arrow.uturn.backward", &S::restoreLast, &AppDelegate::restoreLastClosed);
+    add(text("menu.restore.all"), "clock.arrow.2.circlepath", &S::restoreAll, &AppDelegate::restoreAllCached);
+    add(text("menu.clear.cached"), "trash", &S::clearCached, &AppDelegate::confirmClearCache);
+    menu->addSeparator();
+    QAction* restoreSticky = add(text("menu.restore.sticky"), "arrow.uturn.backward", nullptr, &AppDelegate::restoreLastStickyNote);
+    restoreSticky->setEnabled(false);  // no sticky-note history on this desktop yet
+    menu->addSeparator();
+    add(text("menu.settings"), "gear", &S::preferences, &AppDelegate::showPreferences);
+    menu->addSeparator();
+    add(text("menu.about"), "info.circle", nullptr, &AppDelegate::showAboutWindow);
+    menu->addSeparator();
+    add(text("menu.quit"), "power", &S::quit, &AppDelegate::confirmQuit);
+    return menu;
+}
+
+QAction* AppDelegate::buildTimerCaptureMenuItem(QMenu* parent)
+{
+    auto* submenu = new QMenu(text("menu.capture.delayed"), parent);
+    submenu->setIcon(symbolIcon(QStringLiteral("timer")));
+    for (int seconds : {3, 5, 10}) {
+        QAction* item = submenu->addAction(QStringLiteral("%1 ").arg(seconds) + text("menu.seconds"));
+        item->setData(seconds);
+        connect(item, &QAction::triggered, this, [this, seconds] { startDelayedCapture(seconds); });
+    }
+    return submenu->menuAction();
+}
+
+QAction* AppDelegate::buildGlobalHotkeysMenuItem(QMenu* parent)
+{
+    auto* item = new QAction(symbolIcon(QStringLiteral("keyboard")), text("menu.enable.hotkeys"), parent);
+    item->setCheckable(true);
+    item->setChecked(AppSettings::shared().globalHotkeysEnabled());
+    connect(item, &QAction::triggered, this, &AppDelegate::toggleGlobalHotkeys);
+    return item;
+}
+
+QAction* AppDelegate::buildAutoCopyMenuItem(QMenu* parent)
+{
+    auto* item = new QAction(symbolIcon(QStringLiteral("doc.on.doc")), text("menu.auto.copy"), parent);
+    item->setCheckable(true);
+    item->setChecked(AppSettings::shared().autoCopyEnabled());
+    connect(item, &QAction::triggered, this, &AppDelegate::toggleAutoCopy);
+    return item;
+}
+
+QAction* AppDelegate::buildShowInDockMenuItem(QMenu* parent)
+{
+    auto* item = new QAction(symbolIcon(QStringLiteral("sidebar.left")), text("menu.show.dock"), parent);
+    item->setCheckable(true);
+    item->setChecked(AppSettings::shared().showInDock());
+    connect(item, &QAction::triggered, this, &AppDelegate::toggleShowInDock);
+    return item;
+}
+
+void AppDelegate::toggleAutoCopy()
+{
+    AppSettings::shared().setAutoCopyEnabled(!AppSettings::shared().autoCopyEnabled());
+    updateStatusMenu();
+}

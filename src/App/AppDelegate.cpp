@@ -1,0 +1,192 @@
+#include "App/AppDelegate.h"
+
+#include "Capture/RegionSelector.h"
+#include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
+#include "Core/Logger.h"
+#include "Hotkeys/HotkeyManager.h"
+#include "Overlay/OverlayWindow.h"
+#include "Platform/DesktopNotifications.h"
+#include "Utilities/MonitoringServiceRegistry.h"
+#include "Utilities/PermissionManager.h"
+#include "Utilities/PermissionRecoveryCoordinator.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+AppDelegate* runningDelegate = nullptr;
+}
+
+AppDelegate::AppDelegate()
+    : permissionRecoveryCoordinator(std::make_unique<PermissionRecoveryCoordinator>())
+    , monitoringService(&MonitoringServiceRegistry::shared().current())
+{
+    runningDelegate = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (runningDelegate == this)
+        runningDelegate = nullptr;
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return runningDelegate;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    Logger::shared().info(QStringLiteral("App Launched"));
+    MonitoringServiceRegistry::shared().start();
+    configureDeepLinkHandling();
+
+    const bool needsOnboarding = shouldShowOnboarding();
+    applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);
+    setupStatusBarItem();
+    if (needsOnboarding) {
+        if (AppSettings::shared().hasSeenWelcomeFlow()) {
+            Logger::shared().info(QStringLiteral("Showing Onboarding Window"));
+            showOnboardingWindow();
+        } else {
+            Logger::shared().info(QStringLiteral("Showing Welcome Window"));
+            showWelcomeWindow();
+        }
+    } else {
+        Logger::shared().info(QStringLiteral("Skipping Onboarding - Completing Setup"));
+        completeSetup();
+    }
+    setupLifecycleObservers();
+}
+
+bool AppDelegate::shouldShowOnboarding()
+{
+    AppSettings& settings = AppSettings::shared();
+    if (!settings.hasSeenWelcomeFlow())
+        return true;
+    const bool completed = settings.hasCompletedOnboarding();
+    const bool granted = PermissionManager::shared().allRequiredPermissionsGranted();
+    return completed ? !granted : true;
+}
+
+void AppDelegate::showWelcomeWindow()
+{
+    Logger::shared().info(QStringLiteral("Initializing WelcomeWindowController"));
+    welcomeWindow = new WelcomeWindowController();
+    welcomeWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    welcomeWindow->delegate = this;
+    welcomeWindow->show();
+}
+
+void AppDelegate::showOnboardingWindow()
+{
+    if (welcomeWindow) {
+        welcomeWindow->dismiss();
+        welcomeWindow->deleteLater();
+    }
+    welcomeWindow = nullptr;
+    AppSettings::shared().setHasSeenWelcomeFlow(true);
+    onboardingWindow = new OnboardingWindowController();
+    onboardingWindow->delegate = this;
+    onboardingWindow->show();
+}
+
+void AppDelegate::welcomeWindowDidClickGetStarted()
+{
+    showOnboardingWindow();
+}
+
+void AppDelegate::onboardingDidComplete()
+{
+    completeSetup();
+}
+
+void AppDelegate::completeSetup()
+{
+    Logger::shared().info(QStringLiteral("completeSetup() started"));
+    if (welcomeWindow) {
+        welcomeWindow->dismiss();
+        welcomeWindow->deleteLater();
+    }
+    welcomeWindow = nullptr;
+    if (onboardingWindow) {
+        onboardingWindow->dismiss();
+        onboardingWindow->deleteLater();
+    }
+    onboardingWindow = nullptr;
+
+    AppSettings& settings = AppSettings::shared();
+    settings.setHasCompletedOnboarding(true);
+    settings.setHasSeenWelcomeFlow(true);
+    isOnboardingComplete = true;
+
+    applyDockVisibility(settings.showInDock(), false);
+    setupStatusBarItem();
+    setupHotkeys();
+    startCacheCleanupScheduler();
+
+    QPointer<AppDelegate> self(this);
+    DesktopNotifications::shared().requestAuthorization([self](bool granted) {
+        if (self && granted)
+            self->showStartupNotification();
+    });
+}
+
+void AppDelegate::showStartupNotification()
+{
+    DesktopNotifications::shared().post(LanguageManager::shared().string(QStringLiteral("title_app_running")),
+                                        QString::fromUtf8("Effectively running in the background. Access settings or Quit via the Menu Bar icon \u2197\uFE0F"),
+                                        QStringLiteral("message"));
+}
+
+// "Dock icon on" is a small application window that carries the main menu and
+// gives the program a taskbar entry; "off" leaves the tray icon alone. The
+// window starts minimised, so it never covers what the user wants to capture.
+void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
+{
+    if (!showInDock) {
+        if (dockWindow_)
+            dockWindow_->deleteLater();
+        dockWindow_ = nullptr;
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, this, [self, activateApp] {
+        if (!self)
+            return;
+        if (!self->dockWindow_) {
+            auto* window = new QMainWindow();
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->setObjectName(QStringLiteral("PelloquinMainWindow"));
+            window->setWindowTitle(QStringLiteral("Pelloquin"));
+            window->resize(360, 1);
+            self->dockWindow_ = window;
+            window->showMinimized();
+        }
+        // A fresh main menu on every call, like the status menu.
+        auto* window = static_cast<QMainWindow*>(self->dockWindow_.data());
+        auto* bar = new QMenuBar(window);
+        QMenu* menu = self->createStatusMenu().release();
+        menu->setTitle(QStringLiteral("Pelloquin"));
+        menu->setParent(bar, menu->windowFlags());
+        bar->addMenu(menu);
+        window->setMenuBar(bar);
+        if (activateApp) {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+    });
+}
+
+void AppDelegate::toggleShowInDock()
+{
+    const bool newValue = !AppSettings::shared().showInDock();
+    AppSettings::shared().setShowInDock(newValue);
+    applyDockVisibility(newValue, newValue);
+    updateStatusMenu();
+    Logger::shared().info(QStringLiteral("Dock Icon ") + (newValue ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+}

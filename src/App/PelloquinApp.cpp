@@ -1,0 +1,84 @@
+#include "App/PelloquinApp.h"
+
+#include "App/AppDelegate.h"
+#include "Core/Logger.h"
+#include "Platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString linkArgument(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("pelloquin:"), Qt::CaseInsensitive))
+            return argument;
+    }
+    return QString();
+}
+
+}  // namespace
+
+AppDelegate& PelloquinApp::delegate()
+{
+    static AppDelegate* delegate = new AppDelegate();  // lives until the process ends
+    return *delegate;
+}
+
+int PelloquinApp::main(int argc, char** argv)
+{
+    // Pelloquin grabs the screen and the keyboard through X11; a Wayland
+    // session without X11 offers neither.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("Pelloquin needs an X11 display (DISPLAY is not set). It does not run on Wayland without X11.\n", stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelloquin"));
+    QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
+    QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString link = linkArgument(argc, argv);
+    SingleInstance instance;
+    switch (instance.start(link)) {
+    case SingleInstance::Role::secondary:
+        return 0;  // the running instance has the link
+    case SingleInstance::Role::failed:
+        std::fputs("Pelloquin could not reach its running instance or become one.\n", stderr);
+        return 1;
+    case SingleInstance::Role::primary:
+        break;
+    }
+
+    // The first use opens the log: rotation, then the session banner.
+    Logger::shared();
+
+    AppDelegate& appDelegate = delegate();
+    QObject::connect(&instance, &SingleInstance::messageReceived, &appDelegate, [&appDelegate](const QString& message) {
+        if (!message.isEmpty())
+            appDelegate.handleDeepLink(message);
+    });
+    // The session's logout asks before captures with annotations are lost.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &appDelegate, [&appDelegate](QSessionManager& manager) {
+        if (manager.allowsInteraction() && !appDelegate.applicationShouldTerminate())
+            manager.cancel();
+        manager.release();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate] { appDelegate.applicationWillTerminate(); });
+
+    QTimer::singleShot(0, &appDelegate, [&appDelegate, link] {
+        appDelegate.applicationDidFinishLaunching();
+        if (!link.isEmpty())
+            appDelegate.handleDeepLink(link);
+    });
+    return app.exec();
+}

@@ -1,0 +1,102 @@
+#include "App/AppDelegate.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <gtest/gtest.h>
+
+TEST(AutoSaveName, FormatsAndNeverOverwrites)
+{
+    const QDateTime when = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime);
+    const struct { const char* format; const char* name; bool jpeg; } table[] = {
+        {"png", "Pelloquin 2026-03-04 at 05.06.07.png", false},
+        {"jpg", "Pelloquin 2026-03-04 at 05.06.07.jpg", true},
+        {"JPG", "Pelloquin 2026-03-04 at 05.06.07.JPG", true},
+        {"jpeg", "Pelloquin 2026-03-04 at 05.06.07.jpeg", true},
+        {"gif", "Pelloquin 2026-03-04 at 05.06.07.png", false},
+        {"../../etc/x", "Pelloquin 2026-03-04 at 05.06.07.png", false},
+        {"png/evil", "Pelloquin 2026-03-04 at 05.06.07.png", false},
+        {"", "Pelloquin 2026-03-04 at 05.06.07.png", false},
+    };
+    for (const auto& row : table) {
+        const QString name = AppDelegate::autoSaveFileName(when, QString::fromLatin1(row.format), {});
+        EXPECT_EQ(name, QString::fromLatin1(row.name)) << row.format;
+        EXPECT_FALSE(name.contains('/')) << row.format;
+        EXPECT_EQ(AppDelegate::autoSaveWritesJPEG(QString::fromLatin1(row.format)), row.jpeg) << row.format;
+    }
+
+    QSet<QString> folder;
+    for (int i = 0; i < 3; ++i)
+        folder.insert(AppDelegate::autoSaveFileName(when, "png", [&](const QString& n) { return folder.contains(n); }));
+    EXPECT_TRUE(folder.contains("Pelloquin 2026-03-04 at 05.06.07.png"));
+    EXPECT_TRUE(folder.contains("Pelloquin 2026-03-04 at 05.06.07 (2).png"));
+    EXPECT_TRUE(folder.contains("Pelloquin 2026-03-04 at 05.06.07 (3).png"));
+}
+
+TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
+{
+    const QList<GlobalRect> screens = {GlobalRect(0, 0, 1920, 1080), GlobalRect(1920, 0, 1280, 1024)};
+    const GlobalRect preferred(0, 0, 1920, 1050);
+
+    // Partly on a screen, by a single point of area: stays.
+    EXPECT_EQ(AppDelegate::rescuedOriginIfNeeded(GlobalRect(-99, 500, 100, 100), screens, preferred), std::nullopt);
+    // Wholly off every screen: centred in the preferred one.
+    const auto centred = AppDelegate::rescuedOriginIfNeeded(GlobalRect(5000, 5000, 200, 100), screens, preferred);
+    ASSERT_TRUE(centred);
+    EXPECT_EQ(*centred, (GlobalPoint{860, 475}));
+    // Larger than the target: pinned to its lower-left corner.
+    EXPECT_EQ(AppDelegate::centeredAndClampedOrigin(GlobalRect(0, 0, 3000, 2000), preferred), (GlobalPoint{0, 0}));
+    // No screens: nothing to do.
+    EXPECT_EQ(AppDelegate::rescuedOriginIfNeeded(GlobalRect(5000, 5000, 10, 10), {}, preferred), std::nullopt);
+    // Without a preferred screen the first one is the target.
+    EXPECT_EQ(AppDelegate::rescuedOriginIfNeeded(GlobalRect(-500, -500, 20, 20), screens, std::nullopt), (GlobalPoint{950, 530}));
+}
+
+#include "Core/AppSettings.h"
+#include "Hotkeys/HotkeyManager.h"
+#include "Platform/HotkeyGrabber.h"
+#include "Platform/ScriptedAlert.h"
+
+#include <QMenu>
+
+TEST(AppDelegateHotkeys, AConflictStopsThePassWithOneAlert)
+{
+    ScriptedAlert alerts;
+    FakeHotkeyGrabber grabber;
+    grabber.refuse(QKeyCombination(Qt::MetaModifier, Qt::Key_Z));  // restore-last, the third binding
+    AppDelegate delegate;
+    delegate.setHotkeyGrabber(&grabber);
+    AppSettings::shared().setGlobalHotkeysEnabled(true);
+    delegate.setupHotkeys();
+    EXPECT_EQ(alerts.count(), 1);
+    EXPECT_EQ(grabber.grabs().size(), 2);  // new capture and delayed capture only
+
+    // Switching off and on again registers under new ids; this time nothing is refused.
+    FakeHotkeyGrabber clean;
+    delegate.setHotkeyGrabber(&clean);
+    delegate.setupHotkeys();
+    EXPECT_EQ(clean.grabs().size(), 9);
+    delegate.toggleGlobalHotkeys();
+    EXPECT_FALSE(AppSettings::shared().globalHotkeysEnabled());
+    EXPECT_TRUE(clean.grabs().isEmpty());
+    delegate.toggleGlobalHotkeys();
+    EXPECT_EQ(clean.grabs().size(), 9);
+    EXPECT_EQ(delegate.hotkeyManager()->registeredIDs().first(), 10u);
+    EXPECT_EQ(alerts.count(), 1);
+}
+
+TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
+{
+    AppDelegate delegate;
+    const auto menu = delegate.createStatusMenu();
+    QStringList rows;
+    for (QAction* action : menu->actions())
+        rows << (action->isSeparator() ? QStringLiteral("-") : action->menu() ? QStringLiteral("submenu") : QStringLiteral("item"));
+    // new capture, sticky note, delayed submenu, hotkeys, -, restore, restore all, clear, -, restore sticky, -, settings, -, about, -, quit
+    EXPECT_EQ(rows, (QStringList{"item", "item", "submenu", "item", "-", "item", "item", "item", "-", "item", "-", "item", "-", "item", "-", "item"}));
+    QAction* delayed = menu->actions().at(2);
+    QList<int> delays;
+    for (QAction* item : delayed->menu()->actions())
+        delays << item->data().toInt();
+    EXPECT_EQ(delays, (QList<int>{3, 5, 10}));
+    EXPECT_TRUE(menu->actions().at(3)->isCheckable());
+}
