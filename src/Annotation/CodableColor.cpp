@@ -1,41 +1,13 @@
 #include "Annotation/CodableColor.h"
 
+#include "Core/ColorHex.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace {
-
-// The scanner rule the stored colours were written against: optional
-// white space, optional 0x, then the longest run of hexadecimal digits.
-// A number too large for 64 bits saturates.
-std::uint64_t leadingHexNumber(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    if (i + 1 < text.size() && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X'))
-        i += 2;
-    std::uint64_t value = 0;
-    bool saturated = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        if (digit < 0)
-            break;
-        if (value > (std::numeric_limits<std::uint64_t>::max() >> 4))
-            saturated = true;
-        value = (value << 4) | std::uint64_t(digit);
-    }
-    return saturated ? std::numeric_limits<std::uint64_t>::max() : value;
-}
 
 QString hexComponent(double component)
 {
@@ -69,7 +41,7 @@ CodableColor CodableColor::fromHex(const QString& hex)
 {
     QString text = hex.trimmed();
     text.remove(u'#');
-    const std::uint64_t number = leadingHexNumber(text);
+    const std::uint64_t number = ColorHex::leadingHexNumber(text);
     return CodableColor(double((number >> 16) & 0xFF) / 255.0, double((number >> 8) & 0xFF) / 255.0,
                         double(number & 0xFF) / 255.0, 1.0);
 }

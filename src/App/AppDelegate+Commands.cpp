@@ -136,17 +136,23 @@ void AppDelegate::toggleColorPicker()
         current->toggleColorPicker();
 }
 
-void AppDelegate::selectTextCurrentOverlay()
+// Text selection and crop belong to one capture at a time.
+void AppDelegate::endCropAndTextSelectionExcept(OverlayWindow* current)
 {
-    OverlayWindow* current = currentActiveOverlay();
-    if (!current)
-        return;
     for (OverlayWindow* overlay : registeredOverlays()) {
         if (overlay == current)
             continue;
         overlay->endCropMode();
         OverlayFeatures::hideTextSelection(overlay);
     }
+}
+
+void AppDelegate::selectTextCurrentOverlay()
+{
+    OverlayWindow* current = currentActiveOverlay();
+    if (!current)
+        return;
+    endCropAndTextSelectionExcept(current);
     OverlayFeatures::showTextSelection(current);
     Logger::shared().info(QStringLiteral("OCR text selection triggered via hotkey"));
 }
@@ -156,12 +162,7 @@ void AppDelegate::selectCropTool()
     OverlayWindow* current = currentActiveOverlay();
     if (!current)
         return;
-    for (OverlayWindow* overlay : registeredOverlays()) {
-        if (overlay == current)
-            continue;
-        overlay->endCropMode();
-        OverlayFeatures::hideTextSelection(overlay);
-    }
+    endCropAndTextSelectionExcept(current);
     OverlayFeatures::startCropMode(current);
     QApplication::changeOverrideCursor(Qt::CrossCursor);
     Logger::shared().info(QStringLiteral("Crop selected for highest priority overlay"));
