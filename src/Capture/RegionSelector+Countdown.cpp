@@ -64,16 +64,8 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
             return;
         }
         timer->stop();
-        if (timerWindow_) {
-            timerWindow_->hide();
-            timerWindow_->deleteLater();
-        }
-        timerWindow_ = nullptr;
-        if (borderWindow_) {
-            borderWindow_->hide();
-            borderWindow_->deleteLater();
-        }
-        borderWindow_ = nullptr;
+        dismiss(timerWindow_);
+        dismiss(borderWindow_);
 
         // The pause lets the frame disappear from the screen before the grab.
         // close() stops it: a closed selector never captures.

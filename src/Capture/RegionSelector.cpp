@@ -228,21 +228,9 @@ void RegionSelector::close()
     }
     backgroundWindows_.clear();
     frozenScreenshots_.clear();
-    if (timerWindow_) {
-        timerWindow_->hide();
-        timerWindow_->deleteLater();
-    }
-    timerWindow_ = nullptr;
-    if (borderWindow_) {
-        borderWindow_->hide();
-        borderWindow_->deleteLater();
-    }
-    borderWindow_ = nullptr;
-    if (sizeTooltipWindow_) {
-        sizeTooltipWindow_->hide();
-        sizeTooltipWindow_->deleteLater();
-    }
-    sizeTooltipWindow_ = nullptr;
+    dismiss(timerWindow_);
+    dismiss(borderWindow_);
+    dismiss(sizeTooltipWindow_);
     activeSelectionView_ = nullptr;
     restoreCursorState();
 }

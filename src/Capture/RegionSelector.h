@@ -142,6 +142,17 @@ private:
     std::optional<DisplayID> activeDisplayID_;
     QPointer<SelectionView> activeSelectionView_;
     bool isCountingDown_ = false;
+    // Hides a helper window, lets it go once its events are done, and forgets it.
+    template <typename Window>
+    static void dismiss(QPointer<Window>& window)
+    {
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
+        window = nullptr;
+    }
+
     QPointer<SizeTooltipWindow> sizeTooltipWindow_;
     QPointer<QLabel> sizeLabel_;
     OnComplete onComplete_;
