@@ -20,6 +20,10 @@ void ExportManager::saveOverlay(OverlayWindow* overlay, std::function<void(SaveO
     QPointer<OverlayWindow> target(overlay);
     SaveHooks hooks;
     hooks.above = overlay;
+    hooks.setSavingHighlight = [target](bool on) {
+        if (target)
+            target->setSavingHighlight(on);
+    };
     hooks.takeCapture = [target] { return target ? captureOf(target) : ExportCapture{}; };
     saveCaptureWithOutcome(std::move(hooks), std::move(completion));
 }

@@ -1,82 +1,15 @@
-// The capture's switches (lock, lock to display, ghost, grayscale, crop) and
-// the hand-over to its instruments. The badges, the ghost-mode side effects
-// and crop mode itself arrive with their own commands; what is here is what
-// pointer and key handling rely on.
+// The hand-over to the capture's instruments (loupe, colour picker, rulers,
+// context menu), which live outside the window.
 #include "Overlay/OverlayWindow.h"
 
-#include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayInstruments.h"
 
-#include <QApplication>
-#include <QWindow>
 
 namespace {
 
-bool globalGhostMode = false;
 OverlayInstruments* installedInstruments = nullptr;
 
 }  // namespace
-
-void OverlayWindow::setLocked(bool locked)
-{
-    isLocked_ = locked;
-}
-
-void OverlayWindow::setLockToDisplay(bool locked)
-{
-    lockToDisplay_ = locked;
-}
-
-void OverlayWindow::setGhostMode(bool ghost)
-{
-    isGhostMode_ = ghost;
-    // Through the native window so a shown capture stays shown.
-    if (QWindow* handle = windowHandle())
-        handle->setFlag(Qt::WindowTransparentForInput, ghost);
-    else
-        setWindowFlag(Qt::WindowTransparentForInput, ghost);
-    setWindowOpacity(ghost ? 0.3 : 1.0);
-    if (overlayView_)
-        overlayView_->resetCursorRects();
-}
-
-bool OverlayWindow::isGlobalGhostMode()
-{
-    return globalGhostMode;
-}
-
-void OverlayWindow::setGlobalGhostMode(bool ghost)
-{
-    globalGhostMode = ghost;
-    for (OverlayWindow* overlay : allOverlays())
-        overlay->setGhostMode(ghost);
-}
-
-void OverlayWindow::toggleGrayscale()
-{
-    isGrayscale_ = !isGrayscale_;
-    updateDisplayImage();
-}
-
-void OverlayWindow::endCropMode()
-{
-    isCropMode_ = false;
-    cropStartPoint_.reset();
-}
-
-void OverlayWindow::flashLockedIndicator()
-{
-    QApplication::beep();
-}
-
-void OverlayWindow::updateLockIndicatorPosition() {}
-void OverlayWindow::updateDisplayLockIndicatorPosition() {}
-void OverlayWindow::updateCropHandlePositions() {}
-
-void OverlayWindow::setupCropSelectionLayer() {}
-void OverlayWindow::updateCropSelectionLayer(QPointF, QPointF) {}
-void OverlayWindow::removeCropSelectionLayer() {}
-void OverlayWindow::applyCrop(const QRectF&) {}
 
 // --- Instruments ------------------------------------------------------------------
 

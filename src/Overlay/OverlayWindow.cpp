@@ -13,6 +13,7 @@
 #include "Overlay/OverlayToolState.h"
 #include "Overlay/ToolManagerToolState.h"
 #include "Overlay/OverlayWindowDelegate.h"
+#include "Platform/ClickThrough.h"
 #include "Platform/CompositorDetector.h"
 #include "Platform/KeyboardState.h"
 
@@ -206,7 +207,7 @@ void OverlayWindow::setupWindow()
     keyFilterInstalled_ = true;
 
     connect(&AppNotifications::shared(), &AppNotifications::smartRestoreCheckVisibility, this,
-            [](const QString&) { /* pinned-application visibility arrives with smart restore */ });
+            &OverlayWindow::handleSmartRestoreVisibility);
 }
 
 void OverlayWindow::applyWindowShape()
@@ -254,6 +255,8 @@ void OverlayWindow::cleanupWindowResources()
         loupeWindow->hide();
     loupeWindow = nullptr;
     colorPickerBitmapRep = QImage();
+    QObject::disconnect(cropClickMonitor_);
+    cropClickMonitor_ = {};
     disconnect(&AppNotifications::shared(), nullptr, this, nullptr);
 }
 
@@ -270,6 +273,20 @@ void OverlayWindow::closeEvent(QCloseEvent* event)
 {
     windowWillClose();
     QWidget::closeEvent(event);
+}
+
+void OverlayWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (hasBeenShown_)
+        return;
+    hasBeenShown_ = true;
+    // The native window exists only now: it joins every workspace (or stays
+    // on its own), and a capture that starts in ghost mode gets the window
+    // manager's frame made click-through as well.
+    applyWorkspacePresence();
+    if (isGhostMode_)
+        ClickThrough::shared().setClickThrough(windowHandle(), true);
 }
 
 void OverlayWindow::moveEvent(QMoveEvent* event)

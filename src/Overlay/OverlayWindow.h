@@ -3,22 +3,27 @@
 #include "Annotation/Stroke.h"
 #include "Annotation/ToolType.h"
 #include "Capture/CaptureMetadata.h"
+#include "Overlay/CropEdge.h"
+#include "Overlay/CropGeometry.h"
 #include "Overlay/OverlayClickTracker.h"
 #include "Overlay/OverlayContentViewDelegate.h"
 #include "Platform/Desktop.h"
 #include "Platform/GlobalGeometry.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AnnotationLayer;
 class CompositorDetector;
+class CropHandle;
 class KeyboardState;
 class OverlayContentView;
 class OverlayInstruments;
@@ -26,6 +31,7 @@ class OverlayTextField;
 class OverlayToolState;
 class OverlayWindowDelegate;
 class QTimer;
+class ShapeLayer;
 
 // One pinned capture: a borderless, always-on-top window showing the capture
 // image with its annotation layer, sized capture pixels x zoom / scale factor
@@ -36,7 +42,13 @@ class QTimer;
 //   OverlayWindow+Clicks.cpp click, double click and close behaviour
 //   OverlayWindow+Keys.cpp   the tool shortcuts and the content view's keys
 //   OverlayWindow+Text.cpp   in-place text entry
-//   OverlayWindow+Modes.cpp  lock, ghost, crop and instrument switches
+//   OverlayWindow+Lock.cpp   lock, lock to display and their badges
+//   OverlayWindow+Ghost.cpp  ghost mode, grayscale and the ruler switch
+//   OverlayWindow+Crop.cpp   crop mode and the selection crop
+//   OverlayWindow+EdgeCrop.cpp  the edge handles and their trim
+//   OverlayWindow+Feedback.cpp  the highlight border and the copied toast
+//   OverlayWindow+SmartRestore.cpp  showing only with the pinned applications
+//   OverlayWindow+Modes.cpp  the hand-over to the instruments
 class OverlayWindow : public QWidget, public OverlayContentViewDelegate {
     Q_OBJECT
 
@@ -132,6 +144,47 @@ public:
     static bool isGlobalGhostMode();
     static void setGlobalGhostMode(bool ghost);
 
+    // --- Lock badges and workspaces (OverlayWindow+Lock.cpp) ---------------------
+    // Applies lock to display: every workspace when unlocked, this one when locked.
+    void applyWorkspacePresence();
+
+    // --- Ghost mode extras (OverlayWindow+Ghost.cpp) -----------------------------
+    // Lays the rulers over the capture or takes them away.
+    void toggleRuler();
+    // Builds the ruler view over the content view; without one a transparent
+    // placeholder keeps the switch and its state working.
+    using RulerFactory = std::function<QWidget*(OverlayWindow& overlay, QWidget* contentView)>;
+    static void setRulerFactory(RulerFactory factory);
+
+    // --- Crop mode and crops (OverlayWindow+Crop.cpp, OverlayWindow+EdgeCrop.cpp) --
+    void startCropMode();
+    // A window origin moved into the visible frame of the capture's display.
+    GlobalPoint constrainToSourceDisplay(GlobalPoint proposedOrigin) const;
+    // What a drag on an edge bar started from.
+    struct CropAnchorState {
+        GlobalRect initialFrame;
+        GlobalPoint startMouseLocation;
+        CropGeometry::Insets initialInsets;
+        double initialScale = 1;  // pixels of the image shown per point
+    };
+    void setupCropHandles();
+    void removeCropHandles();
+    void showCropHandles();
+    void hideCropHandles();
+    void startCrop(CropEdge edge);
+    void updateCrop(CropEdge edge);
+    void performCropFromHandles();
+    const QList<CropHandle*>& cropHandles() const { return cropHandles_; }
+    // The uncropped base of edge trims (null before the first) and the trim.
+    const QImage& originalImage() const { return originalImage_; }
+    CropGeometry::Insets cropInsets() const { return cropInsets_; }
+    const std::optional<CropAnchorState>& cropAnchor() const { return cropAnchor_; }
+
+    // --- Feedback (OverlayWindow+Feedback.cpp) -------------------------------------
+    void setSavingHighlight(bool on);
+    QColor determineHighlightColor();  // chosen once per capture
+    void showCopiedFeedback();
+
     // --- Instruments (loupe, colour picker, rulers, context menu) -------------
     // State kept here for the instruments' owner (see OverlayInstruments).
     QPointer<QWidget> colorPickerHUD;
@@ -185,6 +238,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -212,7 +266,16 @@ private:
     QRectF textFieldFrame() const;                      // view points, y up
     void setTextFieldFrame(const QRectF& viewFrame);    // view points, y up
 
-    // Crop selection (crop mode itself comes with the crop commands)
+    // Lock badges (OverlayWindow+Lock.cpp)
+    void showLockedIndicator();
+    void hideLockedIndicator();
+    void showDisplayLockedIndicator();
+    void hideDisplayLockedIndicator();
+
+    // Smart restore: shows or hides this capture for the application just activated.
+    void handleSmartRestoreVisibility(const QString& activeBundleID);
+
+    // Crop selection (OverlayWindow+Crop.cpp)
     void setupCropSelectionLayer();
     void updateCropSelectionLayer(QPointF from, QPointF to);
     void removeCropSelectionLayer();
@@ -248,4 +311,15 @@ private:
     std::optional<QPointF> dragStartMouse_;
     OverlayClickTracker clickTracker_;
     QPointer<QScreen> lastScreen_;
+    // Crops and feedback
+    std::shared_ptr<ShapeLayer> cropSelectionLayer_;
+    QMetaObject::Connection cropClickMonitor_;
+    QList<CropHandle*> cropHandles_;
+    QImage originalImage_;
+    CropGeometry::Insets cropInsets_;
+    std::optional<QList<Stroke>> originalAnnotations_;
+    std::optional<CropAnchorState> cropAnchor_;
+    QList<Stroke> cropAnchorStrokes_;  // the strokes when the latest edge drag began
+    std::optional<QColor> cachedHighlightColor_;
+    bool hasBeenShown_ = false;
 };

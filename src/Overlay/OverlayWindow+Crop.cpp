@@ -1,0 +1,155 @@
+// Crop mode and the selection crop: a dragged rectangle cuts the capture down
+// to it and becomes the new uncropped base for edge trims.
+#include "Overlay/OverlayWindow.h"
+
+#include "Annotation/AnnotationLayer.h"
+#include "Core/DebugLogger.h"
+#include "Overlay/CropGeometry.h"
+#include "Overlay/OverlayContentView.h"
+#include "Overlay/OverlayToolState.h"
+#include "Platform/FrontmostApplication.h"
+#include "Platform/ShapeLayer.h"
+
+#include <QPainterPath>
+
+namespace {
+
+constexpr double selectionZPosition = 2000;
+constexpr double fallbackScreenWidth = 640;
+
+}  // namespace
+
+void OverlayWindow::startCropMode()
+{
+    if (isCropMode_)
+        return;
+    isCropMode_ = true;
+    toolState().setCurrentTool(std::nullopt);
+    if (overlayView_)
+        overlayView_->resetCursorRects();
+    showCropHandles();
+    QObject::disconnect(cropClickMonitor_);
+    // A click in another program activates it: that ends crop mode, as a click
+    // outside the application does. Our own windows do not.
+    cropClickMonitor_ = connect(&FrontmostApplication::shared(), &FrontmostApplication::applicationActivated, this,
+                                [this](const FrontmostApplication::Application& application) {
+                                    if (!application.isOwnApplication)
+                                        endCropMode();
+                                });
+    DebugLogger::shared().log(QStringLiteral("Crop mode started - use edge handles to crop"));
+}
+
+void OverlayWindow::endCropMode()
+{
+    isCropMode_ = false;
+    hideCropHandles();
+    if (overlayView_)
+        overlayView_->setCursor(Qt::ArrowCursor);
+    QObject::disconnect(cropClickMonitor_);
+    cropClickMonitor_ = {};
+    DebugLogger::shared().log(QStringLiteral("Crop mode ended (Non-Destructive)"));
+}
+
+void OverlayWindow::setupCropSelectionLayer()
+{
+    if (cropSelectionLayer_)
+        cropSelectionLayer_->removeFromSuperlayer();
+    auto layer = std::make_shared<ShapeLayer>();
+    QColor fill(0, 122, 255);
+    fill.setAlphaF(0.2);
+    layer->setFillColor(fill);
+    layer->setStrokeColor(QColor());
+    layer->setZPosition(selectionZPosition);
+    layer->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
+    overlayView_->layer().addSublayer(layer);
+    cropSelectionLayer_ = layer;
+}
+
+void OverlayWindow::updateCropSelectionLayer(QPointF from, QPointF to)
+{
+    if (!cropSelectionLayer_)
+        return;
+    const QRectF rect(QPointF(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                      QSizeF(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())));
+    QPainterPath area;
+    area.addRect(rect);
+    cropSelectionLayer_->setPath(area);
+    // The layer kit strokes solid lines only: the dashed outline (5 points
+    // drawn, 3 apart, 2 wide) is a filled sublayer made from the stroke.
+    QPainterPathStroker stroker;
+    stroker.setWidth(2);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setDashPattern(QList<qreal>{5.0 / 2, 3.0 / 2});
+    std::shared_ptr<ShapeLayer> dashes;
+    if (cropSelectionLayer_->sublayers().empty()) {
+        dashes = std::make_shared<ShapeLayer>();
+        dashes->setStrokeColor(QColor());
+        dashes->setFillColor(QColor(0, 122, 255));
+        cropSelectionLayer_->addSublayer(dashes);
+    } else {
+        dashes = std::static_pointer_cast<ShapeLayer>(cropSelectionLayer_->sublayers().front());
+    }
+    dashes->setFrame(cropSelectionLayer_->bounds());
+    dashes->setPath(stroker.createStroke(area));
+    overlayView_->update();
+}
+
+void OverlayWindow::removeCropSelectionLayer()
+{
+    if (cropSelectionLayer_)
+        cropSelectionLayer_->removeFromSuperlayer();
+    cropSelectionLayer_.reset();
+    if (overlayView_)
+        overlayView_->update();
+}
+
+void OverlayWindow::applyCrop(const QRectF& viewRect)
+{
+    if (!(viewRect.width() > 10 && viewRect.height() > 10))
+        return;
+    const QSize oldPixels = capturedImage_.size();
+    const QRect pixels = CropGeometry::selectionPixelRect(viewRect, oldPixels, overlayView_->width());
+    if (pixels.isEmpty()) {
+        isCropMode_ = false;
+        overlayView_->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    // The strokes are normalised to the image shown; carry them over to the
+    // cut so each stays on the pixels it was drawn on.
+    const QList<Stroke> strokes = CropGeometry::strokesForCut(annotationLayer_->getAllStrokes(), pixels, oldPixels);
+    setCapturedImage(capturedImage_.copy(pixels));
+
+    // The cut keeps its size on screen: pixels x zoom / the capture's own
+    // scale factor, no wider than the screen it is on.
+    const GlobalRect old = frame();
+    const std::optional<DesktopScreen> screen = desktop().screenContaining(old.center());
+    const double maxWidth = screen ? std::abs(screen->frame.width) : fallbackScreenWidth;
+    const QSizeF size = CropGeometry::cutWindowSize(capturedImage_.size(), metadata_.zoom, captureScaleFactor(), maxWidth);
+    setFrame(GlobalRect(old.x, old.y, size.width(), size.height()));
+    updateDisplayImage();
+    overlayView_->setGeometry(rect());
+    applyWindowShape();
+
+    metadata_.annotations = strokes;
+    annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
+    replaceLayerStrokes(strokes);
+
+    originalImage_ = capturedImage_;
+    updateLockIndicatorPosition();
+    updateDisplayLockIndicatorPosition();
+    originalAnnotations_ = strokes;
+    cropInsets_ = {};
+    isCropMode_ = false;
+    overlayView_->setCursor(Qt::ArrowCursor);
+}
+
+GlobalPoint OverlayWindow::constrainToSourceDisplay(GlobalPoint proposedOrigin) const
+{
+    const std::optional<DesktopScreen> screen = sourceScreen();
+    if (!screen)
+        return proposedOrigin;
+    const GlobalRect v = screen->visibleFrame;
+    const GlobalRect f = frame();
+    return {std::max(v.minX(), std::min(proposedOrigin.x, v.maxX() - f.width)),
+            std::max(v.minY(), std::min(proposedOrigin.y, v.maxY() - f.height))};
+}

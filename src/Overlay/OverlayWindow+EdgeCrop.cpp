@@ -1,0 +1,126 @@
+// The edge crop: bars at the middle of each side trim the capture one side at
+// a time, without losing the uncropped image.
+//
+// The strokes are always kept normalised to the image shown, also while it is
+// trimmed: each step re-expresses the strokes of the drag's start for the new
+// trim. So the record, the cache, a copy and a saved file all get strokes that
+// sit exactly where the user drew them, a later zoom keeps them in place, and
+// a side dragged back out shows its strokes again (points beyond the image are
+// kept, not clipped).
+#include "Overlay/OverlayWindow.h"
+
+#include "Annotation/AnnotationLayer.h"
+#include "Core/DebugLogger.h"
+#include "Core/SwiftText.h"
+#include "Overlay/CropHandle.h"
+#include "Overlay/OverlayContentView.h"
+#include "Overlay/OverlayTextField.h"
+
+void OverlayWindow::setupCropHandles()
+{
+    removeCropHandles();
+    for (CropEdge edge : allCropEdges()) {
+        auto* handle = new CropHandle(edge, this, overlayView_);
+        handle->raise();
+        cropHandles_.append(handle);
+    }
+    updateCropHandlePositions();
+}
+
+void OverlayWindow::updateCropHandlePositions()
+{
+    if (!overlayView_)
+        return;
+    const double w = overlayView_->width();
+    const double h = overlayView_->height();
+    constexpr double L = CropHandle::longSide;
+    constexpr double S = CropHandle::shortSide;
+    constexpr double I = CropHandle::inset;
+    for (CropHandle* handle : std::as_const(cropHandles_)) {
+        QRectF viewFrame;  // view points, y up
+        switch (handle->edge()) {
+        case CropEdge::top: viewFrame = QRectF((w - L) / 2, h - S - I, L, S); break;
+        case CropEdge::bottom: viewFrame = QRectF((w - L) / 2, I, L, S); break;
+        case CropEdge::left: viewFrame = QRectF(I, (h - L) / 2, S, L); break;
+        case CropEdge::right: viewFrame = QRectF(w - S - I, (h - L) / 2, S, L); break;
+        }
+        const QPointF topLeft = overlayView_->toWidgetPoint(QPointF(viewFrame.x(), viewFrame.y() + viewFrame.height()));
+        handle->setGeometry(QRectF(topLeft, viewFrame.size()).toRect());
+    }
+}
+
+void OverlayWindow::removeCropHandles()
+{
+    for (CropHandle* handle : std::as_const(cropHandles_))
+        delete handle;
+    cropHandles_.clear();
+}
+
+void OverlayWindow::showCropHandles()
+{
+    setupCropHandles();
+    for (CropHandle* handle : std::as_const(cropHandles_))
+        handle->show();
+}
+
+void OverlayWindow::hideCropHandles()
+{
+    for (CropHandle* handle : std::as_const(cropHandles_))
+        handle->hide();
+}
+
+void OverlayWindow::startCrop(CropEdge edge)
+{
+    if (activeTextField_)
+        commitTextEntry();
+    const QList<Stroke> strokes = annotationLayer_->getAllStrokes();
+    if (originalImage_.isNull()) {
+        originalImage_ = capturedImage_;
+        originalAnnotations_ = strokes;
+    }
+    const double scale = capturedImage_.width() / std::max(1.0, double(overlayView_->width()));
+    const GlobalRect windowFrame = frame();
+    cropAnchor_ = CropAnchorState{windowFrame, desktop().pointerLocation(), cropInsets_, scale};
+    cropAnchorStrokes_ = strokes;
+    DebugLogger::shared().log(QStringLiteral("Started Crop: ") + toString(edge) + QStringLiteral(" | Frame: ")
+                              + SwiftText::rect(QRectF(windowFrame.x, windowFrame.y, windowFrame.width,
+                                                       windowFrame.height)));
+}
+
+void OverlayWindow::updateCrop(CropEdge edge)
+{
+    if (!cropAnchor_ || originalImage_.isNull())
+        return;
+    const CropAnchorState& anchor = *cropAnchor_;
+    const GlobalPoint pointer = desktop().pointerLocation();
+    const QPointF delta(pointer.x - anchor.startMouseLocation.x, pointer.y - anchor.startMouseLocation.y);
+    const QSize base = originalImage_.size();
+    const std::optional<CropGeometry::Insets> insets =
+        CropGeometry::dragInsets(edge, anchor.initialInsets, delta, anchor.initialScale, base);
+    if (!insets)
+        return;
+    cropInsets_ = *insets;
+
+    const QRect kept = CropGeometry::trimmedPixelRect(cropInsets_, base);
+    const QSizeF size(kept.width() / anchor.initialScale, kept.height() / anchor.initialScale);
+    setFrame(CropGeometry::trimmedFrame(edge, anchor.initialFrame, size));
+    overlayView_->setGeometry(rect());
+    applyWindowShape();
+    setCapturedImage(originalImage_.copy(kept));
+    updateCropHandlePositions();
+
+    const QList<Stroke> strokes =
+        CropGeometry::retrimStrokes(cropAnchorStrokes_, anchor.initialInsets, cropInsets_, base);
+    annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
+    metadata_.annotations = strokes;
+    replaceLayerStrokes(strokes);
+    updateLockIndicatorPosition();
+    updateDisplayLockIndicatorPosition();
+}
+
+void OverlayWindow::performCropFromHandles()
+{
+    annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
+    overlayView_->update();
+    updateCropHandlePositions();
+}

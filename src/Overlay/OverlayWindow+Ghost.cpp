@@ -1,0 +1,107 @@
+// Ghost mode (click-through and translucent), grayscale and the ruler switch.
+#include "Overlay/OverlayWindow.h"
+
+#include "Core/AppNotifications.h"
+#include "Overlay/OverlayContentView.h"
+#include "Platform/ClickThrough.h"
+
+#include <QEvent>
+#include <QWindow>
+
+namespace {
+
+bool globalGhostMode = false;
+
+// Stands in for the pixel rulers until their owner provides them: a
+// transparent sheet over the capture that follows the content view's size
+// and takes no input.
+class RulerPlaceholder : public QWidget {
+public:
+    explicit RulerPlaceholder(QWidget* contentView) : QWidget(contentView)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(contentView->rect());
+        contentView->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
+OverlayWindow::RulerFactory& rulerFactory()
+{
+    static OverlayWindow::RulerFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void OverlayWindow::setGhostMode(bool ghost)
+{
+    isGhostMode_ = ghost;
+    // The window stays shown: the flag goes through the native window, and the
+    // window manager's frame is made click-through as well.
+    if (QWindow* handle = windowHandle())
+        ClickThrough::shared().setClickThrough(handle, ghost);
+    else
+        setWindowFlag(Qt::WindowTransparentForInput, ghost);
+    setWindowOpacity(ghost ? 0.3 : 1.0);
+    if (ghost) {
+        if (isColorPickerMode)
+            toggleColorPicker();
+        if (isLoupeActive())
+            toggleLoupe();
+        if (isRulerActive())
+            toggleRuler();
+        setCurrentTool(std::nullopt);
+        if (overlayView_)
+            overlayView_->setCursor(Qt::ArrowCursor);
+    }
+    if (overlayView_)
+        overlayView_->resetCursorRects();
+    AppNotifications::shared().post(QString::fromLatin1(AppNotifications::ghostModeToggledName));
+}
+
+bool OverlayWindow::isGlobalGhostMode()
+{
+    return globalGhostMode;
+}
+
+void OverlayWindow::setGlobalGhostMode(bool ghost)
+{
+    globalGhostMode = ghost;
+    for (OverlayWindow* overlay : allOverlays())
+        overlay->setGhostMode(ghost);
+}
+
+void OverlayWindow::toggleGrayscale()
+{
+    isGrayscale_ = !isGrayscale_;
+    updateDisplayImage();
+}
+
+void OverlayWindow::setRulerFactory(RulerFactory factory)
+{
+    rulerFactory() = std::move(factory);
+}
+
+void OverlayWindow::toggleRuler()
+{
+    if (isRulerActive()) {
+        delete rulerOverlay.data();
+        rulerOverlay = nullptr;
+        return;
+    }
+    QWidget* ruler = rulerFactory() ? rulerFactory()(*this, overlayView_) : nullptr;
+    if (!ruler)
+        ruler = new RulerPlaceholder(overlayView_);
+    rulerOverlay = ruler;
+    updateRulerPixelScale();
+    ruler->show();
+}
