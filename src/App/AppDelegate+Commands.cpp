@@ -23,7 +23,7 @@ void AppDelegate::copyCurrentOverlay()
     QPointer<OverlayWindow> target(overlay);
     ExportManager::shared().copyOverlayToClipboard(overlay, [target](bool copied) {
         if (target && copied)
-            OverlayFeatures::showCopiedFeedback(target.data());
+            target->showCopiedFeedback();
     });
 }
 
@@ -97,7 +97,7 @@ void AppDelegate::toggleLockDisplay()
 
 void AppDelegate::toggleRuler()
 {
-    applyToAllOverlays([](OverlayWindow* o) { return o->isRulerActive(); }, [](OverlayWindow* o) { OverlayFeatures::toggleRuler(o); }, false);
+    applyToAllOverlays([](OverlayWindow* o) { return o->isRulerActive(); }, [](OverlayWindow* o) { o->toggleRuler(); }, false);
 }
 
 void AppDelegate::toggleGrayscale()
@@ -163,7 +163,7 @@ void AppDelegate::selectCropTool()
     if (!current)
         return;
     endCropAndTextSelectionExcept(current);
-    OverlayFeatures::startCropMode(current);
+    current->startCropMode();
     QApplication::changeOverrideCursor(Qt::CrossCursor);
     Logger::shared().info(QStringLiteral("Crop selected for highest priority overlay"));
 }

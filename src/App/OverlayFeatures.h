@@ -1,8 +1,8 @@
 #pragma once
 
-// Capture-window operations that arrive with the capture's later modes (text
-// selection, crop, rulers, feedback). The commands call them through here, so
-// they act as soon as the window offers them and do nothing before.
+// Capture-window operations that arrive with text selection. The commands
+// call them through here, so they act as soon as the window offers them and
+// do nothing before.
 namespace OverlayFeatures {
 
 #define PELLOQUIN_OVERLAY_FEATURE(name)                     \
@@ -15,9 +15,6 @@ namespace OverlayFeatures {
 
 PELLOQUIN_OVERLAY_FEATURE(hideTextSelection)
 PELLOQUIN_OVERLAY_FEATURE(showTextSelection)
-PELLOQUIN_OVERLAY_FEATURE(startCropMode)
-PELLOQUIN_OVERLAY_FEATURE(toggleRuler)
-PELLOQUIN_OVERLAY_FEATURE(showCopiedFeedback)
 
 #undef PELLOQUIN_OVERLAY_FEATURE
 

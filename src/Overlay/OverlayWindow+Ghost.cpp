@@ -1,6 +1,7 @@
 // Ghost mode (click-through and translucent), grayscale and the ruler switch.
 #include "Overlay/OverlayWindow.h"
 
+#include "Annotation/AnnotationLayer.h"
 #include "Core/AppNotifications.h"
 #include "Overlay/OverlayContentView.h"
 #include "Platform/ClickThrough.h"
@@ -84,6 +85,12 @@ void OverlayWindow::toggleGrayscale()
 {
     isGrayscale_ = !isGrayscale_;
     updateDisplayImage();
+    // The strokes lose their colour on screen too; saved and copied images
+    // keep theirs, since those draw the strokes without this setting.
+    if (annotationLayer_)
+        annotationLayer_->setDesaturated(isGrayscale_);
+    if (overlayView_)
+        overlayView_->update();
 }
 
 void OverlayWindow::setRulerFactory(RulerFactory factory)

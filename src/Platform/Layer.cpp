@@ -101,7 +101,49 @@ void Layer::render(QPainter& painter) const
         return;
     painter.save();
     painter.setTransform(transformToSuperlayer(), true);
-    paintSelf(painter, true);
+    if (m_desaturated)
+        paintDesaturated(painter);
+    else
+        paintSelf(painter, true);
+    painter.restore();
+}
+
+void Layer::paintDesaturated(QPainter& painter) const
+{
+    // Painted into a buffer over the part of the device the layer covers,
+    // made grey there, and laid down in one piece.
+    const QTransform toDevice = painter.combinedTransform();
+    QRectF area = toDevice.mapRect(m_bounds);
+    if (const QPaintDevice* device = painter.device())
+        area = area.intersected(QRectF(0, 0, device->width(), device->height()));
+    const QRect pixels = area.toAlignedRect();
+    if (pixels.isEmpty())
+        return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage buffer(pixels.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    if (buffer.isNull())
+        return;
+    buffer.setDevicePixelRatio(ratio);
+    buffer.fill(Qt::transparent);
+    {
+        QPainter inner(&buffer);
+        inner.setRenderHints(painter.renderHints());
+        inner.setTransform(toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
+        inner.setOpacity(painter.opacity());
+        paintSelf(inner, true);
+    }
+    for (int y = 0; y < buffer.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(buffer.scanLine(y));
+        for (int x = 0; x < buffer.width(); ++x) {
+            // Premultiplied components: the grey of them is the premultiplied grey.
+            const int gray = qGray(line[x]);
+            line[x] = qRgba(gray, gray, gray, qAlpha(line[x]));
+        }
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1.0);
+    painter.drawImage(QPointF(pixels.topLeft()), buffer);
     painter.restore();
 }
 

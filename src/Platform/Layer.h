@@ -85,6 +85,11 @@ public:
     // The composition used when this layer's own drawing meets what lies below.
     QPainter::CompositionMode compositionMode() const { return m_compositionMode; }
     void setCompositionMode(QPainter::CompositionMode mode) { m_compositionMode = mode; }
+    // Shown without colour, sublayers included, like a colour-controls filter
+    // with saturation 0. Only on screen: renderInContext and renderToImage
+    // ignore it, as Core Animation ignores filters there.
+    bool isDesaturated() const { return m_desaturated; }
+    void setDesaturated(bool desaturated) { m_desaturated = desaturated; }
 
     // An image stretched over the bounds, upright; null = none.
     QImage contents() const { return m_contents; }
@@ -130,6 +135,7 @@ protected:
 
 private:
     void paintSelf(QPainter& painter, bool withShadow) const;
+    void paintDesaturated(QPainter& painter) const;
     void collectPreparations(const QTransform& world, std::vector<std::pair<const Layer*, QTransform>>& out) const;
     void paintShadow(QPainter& painter) const;
     QPainterPath outline() const;
@@ -143,6 +149,7 @@ private:
     std::vector<std::shared_ptr<Layer>> m_sublayers;
     double m_opacity = 1;
     bool m_hidden = false;
+    bool m_desaturated = false;
     bool m_masksToBounds = false;
     QColor m_backgroundColor;
     double m_cornerRadius = 0;

@@ -156,6 +156,29 @@ TEST_F(OverlayTest, GlobalGhostModeReachesEveryCaptureAndNewOnes)
     EXPECT_FALSE(later.isGhostMode());
 }
 
+TEST_F(OverlayTest, GrayscaleGreysCaptureAndStrokesOnScreenOnly)
+{
+    OverlayWindow& window = makeOverlay({400, 300}, {100, 100, 400, 300});
+    window.show();
+    window.addStroke(dotAtPixel({200, 150}, {400, 300}));
+    const auto isGrey = [](QColor c) { return std::abs(c.red() - c.green()) <= 2 && std::abs(c.green() - c.blue()) <= 2; };
+    const auto shown = [&](QPoint p) { return view().grab().toImage().pixelColor(p); };
+    ASSERT_TRUE(isRed(shown({200, 150})));
+
+    window.toggleGrayscale();
+    EXPECT_TRUE(window.isGrayscale());
+    EXPECT_TRUE(isGrey(shown({200, 150})));  // the stroke
+    EXPECT_TRUE(isGrey(shown({20, 280})));   // the capture
+    // Sharing flattens a grey capture with the strokes as drawn.
+    const QImage flat = window.renderFlattenedImage();
+    EXPECT_TRUE(isRed(flat.pixelColor(200, 150)));
+    EXPECT_TRUE(isGrey(flat.pixelColor(20, 280)));
+
+    window.toggleGrayscale();
+    EXPECT_TRUE(isRed(shown({200, 150})));
+    EXPECT_EQ(shown({20, 280}), window.capturedImage().pixelColor(20, 280));
+}
+
 TEST_F(OverlayTest, RulerSwitchFollowsTheContentView)
 {
     OverlayWindow& window = makeOverlay({800, 600}, {100, 100, 400, 300}, 1.0, 2.0);

@@ -6,6 +6,7 @@
 #include "Annotation/AnnotationLayer.h"
 #include "Annotation/ToolManager.h"
 #include "Capture/CaptureMetadata.h"
+#include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayWindow.h"
@@ -156,7 +157,7 @@ TEST_F(OverlayModesX11Test, GhostModeLetsARealClickReachTheWindowBelow)
     EXPECT_EQ(below.presses, 1);
 }
 
-TEST_F(OverlayModesX11Test, LockedCaptureRefusesAClosingClick)
+TEST_F(OverlayModesX11Test, LockedCaptureRefusesAClosingClickButStillMoves)
 {
     OverlayWindow& window = pin({300, 200}, Desktop::shared().fromQt(QPointF(400, 500)));
     window.setLocked(true);
@@ -167,6 +168,18 @@ TEST_F(OverlayModesX11Test, LockedCaptureRefusesAClosingClick)
             if (layer->name() == "LockedFeedback")
                 return true;
         return false;
+    }));
+    EXPECT_EQ(owner.closes, 0);
+
+    // The lock guards against closing, not moving: a drag still moves it.
+    const GlobalRect before = window.frame();
+    const QPoint grip = globalOf({150, 100});
+    ASSERT_TRUE(run("xdotool", {"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1"}));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(moveTo(grip + QPoint(15 * step, 10 * step)));
+    ASSERT_TRUE(run("xdotool", {"mouseup", "1"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return window.frame().origin() == GlobalPoint(before.x + 60, before.y - 40);
     }));
     EXPECT_EQ(owner.closes, 0);
 
@@ -239,7 +252,14 @@ TEST_F(OverlayModesX11Test, SmartRestoreFollowsTheActivatedApplication)
     OverlayWindow& window = pin({300, 200}, Desktop::shared().fromQt(QPointF(600, 500)));
     SmartRestoreManager& manager = SmartRestoreManager::shared();
     manager.setEnabled(true);
+    QStringList checks;  // the applications each visibility check was made for
+    QObject::connect(&AppNotifications::shared(), &AppNotifications::smartRestoreCheckVisibility, &window,
+                     [&](const QString& activeBundleID) { checks << activeBundleID; });
+    // An activation is seen by its effect on the active-window property, read
+    // when the event arrives: wait until this one has been seen before the
+    // next, or the two would read as one.
     ASSERT_TRUE(message.activate());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return checks.contains("Xmessage"); }));
     manager.pinOverlay(window.metadata().id, "Xmessage");
     EXPECT_TRUE(window.isVisible());
 
