@@ -7,8 +7,10 @@
 #include "Export/ExportManager.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -69,6 +71,25 @@ void BM_EncodeFormat(benchmark::State& state)
     state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_EncodeFormat)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What a user waits for when saving a pinned 3840×2160 capture with a pen
+// stroke as PNG: flattening, encoding at the chosen level and the atomic write.
+void BM_SavePng4k(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("capture.png"));
+    ExportCapture capture{photo4k(), {}, 1.0, 1.0};
+    capture.strokes << Stroke::line(ToolType::pen, {{0.1, 0.1}, {0.5, 0.6}, {0.9, 0.2}}, CodableColor(1, 0, 0, 1), 4, 1);
+    bool saved = false;
+    for (auto _ : state) {
+        ExportManager::shared().exportToFile(capture, path, [&saved](bool ok) { saved = ok; });
+        QCoreApplication::processEvents();  // the report the save posts
+    }
+    if (!saved)
+        state.SkipWithError("the save failed");
+    state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_SavePng4k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Burning a few pen, highlighter and blur strokes into the capture.
 void BM_Flatten(benchmark::State& state)

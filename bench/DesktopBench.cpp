@@ -1,0 +1,475 @@
+// Figures of the real program as a user meets them, measured from outside:
+// this starts the built program with a fresh profile on the X server it runs
+// on, presses its hotkeys and drags with xdotool, hands it links through a
+// second start, and watches its windows (xdotool search), its cache folder and
+// /proc. scripts/bench runs it once per screen size on a desktop of its own,
+// with a photo-like wallpaper (a flat screen makes every image cheap to
+// encode). Without an X display it measures nothing.
+//
+// A time starts before the xdotool or second start that triggers it (starting
+// xdotool costs 2 to 4 ms) and ends when a poll sees the result; one poll
+// (one `xdotool search`) takes a few milliseconds, so figures are a few
+// milliseconds pessimistic.
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const QString kPanelName = QStringLiteral("^Pelloquin selection$");
+// Pinned captures carry the application's name as their title (so does the
+// application window while it is shown): a new one raises the count.
+const QString kPinnedName = QStringLiteral("^Pelloquin$");
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+QByteArray run(const QString& program, const QStringList& arguments, bool* ok = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(10000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    run(QStringLiteral("xdotool"), arguments, &ok);
+    return ok;
+}
+
+int visibleWindows(const QString& namePattern)
+{
+    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                          QStringLiteral("--name"), namePattern});
+    return int(out.split('\n').count([](const QByteArray& line) { return !line.trimmed().isEmpty(); }));
+}
+
+// Polls until `condition` holds; the seconds from `start` to the poll that saw
+// it, or nothing after `timeout`.
+std::optional<double> secondsUntil(Clock::time_point start, const std::function<bool()>& condition,
+                                   std::chrono::milliseconds timeout = 15s)
+{
+    while (Clock::now() - start < timeout) {
+        if (condition())
+            return secondsSince(start);
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 15s)
+{
+    return secondsUntil(Clock::now(), condition, timeout).has_value();
+}
+
+QSize screenSize()
+{
+    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    const QList<QByteArray> parts = out.trimmed().split(' ');
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+// The pelloquin binary beside this build's bench folder.
+QString binary()
+{
+    const QString fromEnvironment = qEnvironmentVariable("PELLOQUIN_BINARY");
+    return fromEnvironment.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../src/pelloquin")
+                                     : fromEnvironment;
+}
+
+// One running program with a profile of its own that has finished the first
+// run, so it starts straight into the tray.
+class Program {
+public:
+    Program()
+    {
+        environment_ = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            const QString path = home_.path() + QLatin1Char('/') + QLatin1String(name);
+            QDir().mkpath(path);
+            environment_.insert(QLatin1String(name), path);
+        }
+        const QString runtime = home_.path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment_.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+        const QString preferences = path("XDG_CONFIG_HOME", QStringLiteral("MorrowFell/Pelloquin"));
+        QDir().mkpath(preferences);
+        QFile file(preferences + QStringLiteral("/preferences.json"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("hasSeenWelcomeFlow"), true},
+                                                 {QStringLiteral("hasCompletedOnboarding"), true}})
+                           .toJson());
+    }
+
+    ~Program() { stop(); }
+
+    bool start()
+    {
+        process_.setProcessEnvironment(environment_);
+        process_.setProgram(binary());
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(home_.path() + QStringLiteral("/stderr.txt"));
+        process_.start();
+        return process_.waitForStarted() && waitUntil([this] {
+                   return log().contains(QStringLiteral("All hotkeys registered successfully"))
+                       || process_.state() == QProcess::NotRunning;
+               }) && process_.state() == QProcess::Running;
+    }
+
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    qint64 pid() const { return process_.processId(); }
+
+    QString log() const
+    {
+        QFile file(path("XDG_STATE_HOME", QStringLiteral("MorrowFell/Pelloquin/Logs/pelloquin.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Name and modification time of every cached record: a close shows as a
+    // new name, a capture closed again as a newer time.
+    QMap<QString, qint64> cachedRecords() const
+    {
+        QMap<QString, qint64> records;
+        const QDir folder(path("XDG_DATA_HOME", QStringLiteral("Pelloquin/Cache")));
+        for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.json")}, QDir::Files))
+            records.insert(info.fileName(), info.lastModified().toMSecsSinceEpoch() * 1000000 + info.size());
+        return records;
+    }
+
+    // Runs a second start with `arguments` and waits for it to end.
+    std::unique_ptr<QProcess> startSecond(const QStringList& arguments) const
+    {
+        auto second = std::make_unique<QProcess>();
+        second->setProcessEnvironment(environment_);
+        second->setStandardOutputFile(QProcess::nullDevice());
+        second->setStandardErrorFile(QProcess::nullDevice());
+        second->start(binary(), arguments);
+        return second;
+    }
+
+private:
+    QString path(const char* variable, const QString& relative) const
+    {
+        return environment_.value(QLatin1String(variable)) + QLatin1Char('/') + relative;
+    }
+
+    QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/pelloquin-desktop-bench-XXXXXX")};
+    QProcessEnvironment environment_;
+    QProcess process_;
+};
+
+std::unique_ptr<Program> sharedProgram;
+
+// The program that every figure but the memory one is measured on.
+Program& program()
+{
+    if (!sharedProgram)
+        sharedProgram = std::make_unique<Program>();
+    return *sharedProgram;
+}
+
+bool panelsUp() { return visibleWindows(kPanelName) > 0; }
+
+bool cancelSelection()
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    return waitUntil([] { return !panelsUp(); });
+}
+
+bool startSelection()
+{
+    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+n")})
+        && waitUntil(panelsUp);
+}
+
+// A 1920×1080 region (cut to the screen) from the upper left of the screen.
+QRect captureRegion()
+{
+    const QSize screen = screenSize();
+    const QPoint origin = screen.width() > 1920 ? QPoint(200, 150) : QPoint(0, 0);
+    return QRect(origin, QSize(1920, 1080)).intersected(QRect(QPoint(0, 0), screen - QSize(1, 1)));
+}
+
+// Presses and drags over `region` with the panels up, short of the release.
+void dragAcross(const QRect& region)
+{
+    const auto move = [](int x, int y) {
+        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+    };
+    move(region.left(), region.top());
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 4; ++step)
+        move(region.left() + region.width() * step / 5, region.top() + region.height() * step / 5);
+    move(region.left() + region.width(), region.top() + region.height());
+}
+
+// Pins one capture of captureRegion(); the seconds from mouse-up to the new
+// pinned window on screen.
+std::optional<double> pinCapture()
+{
+    if (!startSelection())
+        return std::nullopt;
+    const int before = visibleWindows(kPinnedName);
+    dragAcross(captureRegion());
+    const auto start = Clock::now();
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    return secondsUntil(start, [before] { return visibleWindows(kPinnedName) > before; });
+}
+
+// Closes the current capture by hotkey; the seconds until its record is on disk.
+std::optional<double> closeCurrent()
+{
+    const auto before = program().cachedRecords();
+    const auto start = Clock::now();
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+w")});
+    return secondsUntil(start, [&before] { return program().cachedRecords() != before; });
+}
+
+void fail(benchmark::State& state, const char* what)
+{
+    state.SkipWithError(what);
+}
+
+void BM_HotkeyToSelectionPanels(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+n")});
+        const auto seconds = secondsUntil(start, panelsUp);
+        if (!seconds)
+            return fail(state, "no selection panels after the hotkey");
+        state.SetIterationTime(*seconds);
+        if (!cancelSelection())
+            return fail(state, "the selection did not end on Escape");
+    }
+}
+
+// A link handed to a second start: the time until the running instance shows
+// its panels, and (as a counter) the second start's own run time.
+void BM_LinkToSelectionPanels(benchmark::State& state)
+{
+    double exitSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto second = program().startSecond({QStringLiteral("pelloquin://capture")});
+        std::optional<double> exited;
+        const auto seconds = secondsUntil(start, [&] {
+            if (!exited && second->waitForFinished(0))
+                exited = secondsSince(start);
+            return panelsUp();
+        });
+        if (!seconds)
+            return fail(state, "no selection panels after the link");
+        if (!exited) {
+            if (!second->waitForFinished(10000))
+                return fail(state, "the second start did not end");
+            exited = secondsSince(start);
+        }
+        if (second->exitCode() != 0)
+            return fail(state, "the second start failed");
+        state.SetIterationTime(*seconds);
+        exitSeconds += *exited;
+        if (!cancelSelection())
+            return fail(state, "the selection did not end on Escape");
+    }
+    state.counters["secondStartRunTime_ms"] = benchmark::Counter(exitSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
+void BM_MouseUpToPinnedWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto seconds = pinCapture();
+        if (!seconds)
+            return fail(state, "no pinned window after the mouse-up");
+        state.SetIterationTime(*seconds);
+        state.PauseTiming();
+        if (!closeCurrent())
+            return fail(state, "the capture was not cached on close");
+        state.ResumeTiming();
+    }
+    const QRect region = captureRegion();
+    state.SetLabel(QStringLiteral("%1x%2 region").arg(region.width()).arg(region.height()).toStdString());
+}
+
+void BM_CloseToCachedOnDisk(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!pinCapture())
+            return fail(state, "no pinned window after the mouse-up");
+        const auto seconds = closeCurrent();
+        if (!seconds)
+            return fail(state, "the capture was not cached on close");
+        state.SetIterationTime(*seconds);
+    }
+}
+
+void BM_RestoreLastClosed(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!pinCapture() || !closeCurrent())
+            return fail(state, "no capture to restore");
+        const int before = visibleWindows(kPinnedName);
+        const auto start = Clock::now();
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+z")});
+        const auto seconds = secondsUntil(start, [before] { return visibleWindows(kPinnedName) > before; });
+        if (!seconds)
+            return fail(state, "the last closed capture did not come back");
+        state.SetIterationTime(*seconds);
+        if (!closeCurrent())
+            return fail(state, "the restored capture was not cached on close");
+    }
+}
+
+struct Memory {
+    double rssMB = 0;
+    double pssMB = 0;
+};
+
+Memory memoryOf(qint64 pid)
+{
+    Memory memory;
+    const auto kilobytes = [](const QString& text, const QString& field) {
+        const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB").arg(field), QRegularExpression::MultilineOption);
+        return line.match(text).captured(1).toDouble();
+    };
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        memory.rssMB = kilobytes(QString::fromLatin1(status.readAll()), QStringLiteral("VmRSS")) / 1024;
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (rollup.open(QIODevice::ReadOnly))
+        memory.pssMB = kilobytes(QString::fromLatin1(rollup.readAll()), QStringLiteral("Pss")) / 1024;
+    return memory;
+}
+
+// The program's memory once it has settled: two readings 300 ms apart within 1%.
+Memory settledMemory(qint64 pid)
+{
+    Memory last = memoryOf(pid);
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        std::this_thread::sleep_for(300ms);
+        const Memory now = memoryOf(pid);
+        const bool settled = std::abs(now.rssMB - last.rssMB) <= 0.01 * last.rssMB;
+        last = now;
+        if (settled)
+            break;
+    }
+    return last;
+}
+
+// A fresh program idle in the tray, then with five pinned 1920×1080 captures.
+void BM_ProgramMemory(benchmark::State& state)
+{
+    constexpr int kCaptures = 5;
+    Memory idle, pinned;
+    for (auto _ : state) {
+        // The shared program holds the hotkeys: hand them to a fresh one.
+        program().stop();
+        Program fresh;
+        if (!fresh.start())
+            return fail(state, "the program did not start");
+        idle = settledMemory(fresh.pid());
+        for (int index = 0; index < kCaptures; ++index)
+            if (!pinCapture())
+                return fail(state, "no pinned window after the mouse-up");
+        pinned = settledMemory(fresh.pid());
+        fresh.stop();
+    }
+    state.counters["idleRss_MB"] = idle.rssMB;
+    state.counters["idlePss_MB"] = idle.pssMB;
+    state.counters["fivePinnedRss_MB"] = pinned.rssMB;
+    state.counters["fivePinnedPss_MB"] = pinned.pssMB;
+    state.counters["perCaptureRss_MB"] = (pinned.rssMB - idle.rssMB) / kCaptures;
+    state.counters["perCapturePss_MB"] = (pinned.pssMB - idle.pssMB) / kCaptures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const QSize screen = qEnvironmentVariableIsEmpty("DISPLAY") ? QSize() : screenSize();
+    if (screen.isEmpty()) {
+        std::fputs("DesktopBench needs an X display: scripts/bench runs it on a virtual one.\n", stderr);
+        return 0;
+    }
+
+    // The wallpaper is the root window's background, which the X server
+    // paints itself wherever a window goes away.
+    QTemporaryDir folder;
+    const QString wallpaper = folder.filePath(QStringLiteral("wallpaper.png"));
+    BenchSupport::photoLikeImage(screen.width(), screen.height()).save(wallpaper);
+    bool ok = false;
+    run(QStringLiteral("display"), {QStringLiteral("-window"), QStringLiteral("root"), wallpaper}, &ok);
+    if (!ok)
+        std::fputs("DesktopBench: could not set the wallpaper (ImageMagick's display); the screen stays flat.\n", stderr);
+
+    if (!program().start()) {
+        std::fputs("DesktopBench: the program did not start.\n", stderr);
+        return 1;
+    }
+
+    const std::string size = QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height()).toStdString();
+    const auto add = [&](const char* name, void (*function)(benchmark::State&), int iterations) {
+        benchmark::RegisterBenchmark((name + size).c_str(), function)
+            ->Iterations(iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 10);
+    add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 10);
+    add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 8);
+    add("BM_CloseToCachedOnDisk", BM_CloseToCachedOnDisk, 8);
+    add("BM_RestoreLastClosed", BM_RestoreLastClosed, 8);
+    // Last: it stops the shared program to own the hotkeys.
+    benchmark::RegisterBenchmark(("BM_ProgramMemory" + size).c_str(), BM_ProgramMemory)->Iterations(1);
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedProgram.reset();
+    return 0;
+}
