@@ -38,9 +38,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const QString kPanelName = QStringLiteral("^Pelloquin selection$");
-// Pinned captures carry the application's name as their title (so does the
-// application window while it is shown): a new one raises the count.
-const QString kPinnedName = QStringLiteral("^Pelloquin$");
 
 double secondsSince(Clock::time_point start)
 {
@@ -68,11 +65,26 @@ bool xdotool(const QStringList& arguments)
     return ok;
 }
 
-int visibleWindows(const QString& namePattern)
+int visibleWindows(const QString& option, const QString& pattern)
 {
     const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                          QStringLiteral("--name"), namePattern});
-    return int(out.split('\n').count([](const QByteArray& line) { return !line.trimmed().isEmpty(); }));
+                                                          option, pattern});
+    int count = 0;
+    for (const QByteArray& line : out.split('\n'))
+        count += line.trimmed().isEmpty() ? 0 : 1;
+    return count;
+}
+
+bool panelsUp() { return visibleWindows(QStringLiteral("--name"), kPanelName) > 0; }
+
+// Pinned captures are the program's windows without a plain X11 title (its
+// panels and application window have one); so is its tray icon, which stays
+// put. Titled windows are counted first, so one that goes away between the
+// two searches can only make the count smaller.
+int pinnedWindows()
+{
+    const int titled = visibleWindows(QStringLiteral("--name"), QStringLiteral("^Pelloquin"));
+    return visibleWindows(QStringLiteral("--classname"), QStringLiteral("^pelloquin$")) - titled;
 }
 
 // Polls until `condition` holds; the seconds from `start` to the poll that saw
@@ -212,12 +224,14 @@ Program& program()
     return *sharedProgram;
 }
 
-bool panelsUp() { return visibleWindows(kPanelName) > 0; }
-
+// Escape reaches the selection once its panel holds the keyboard, which can
+// take a moment after it shows: press again while the panels stay.
 bool cancelSelection()
 {
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    return waitUntil([] { return !panelsUp(); });
+    return waitUntil([] {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        return waitUntil([] { return !panelsUp(); }, 300ms);
+    });
 }
 
 bool startSelection()
@@ -253,11 +267,11 @@ std::optional<double> pinCapture()
 {
     if (!startSelection())
         return std::nullopt;
-    const int before = visibleWindows(kPinnedName);
+    const int before = pinnedWindows();
     dragAcross(captureRegion());
     const auto start = Clock::now();
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    return secondsUntil(start, [before] { return visibleWindows(kPinnedName) > before; });
+    return secondsUntil(start, [before] { return pinnedWindows() > before; });
 }
 
 // Closes the current capture by hotkey; the seconds until its record is on disk.
@@ -352,10 +366,10 @@ void BM_RestoreLastClosed(benchmark::State& state)
     for (auto _ : state) {
         if (!pinCapture() || !closeCurrent())
             return fail(state, "no capture to restore");
-        const int before = visibleWindows(kPinnedName);
+        const int before = pinnedWindows();
         const auto start = Clock::now();
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+z")});
-        const auto seconds = secondsUntil(start, [before] { return visibleWindows(kPinnedName) > before; });
+        const auto seconds = secondsUntil(start, [before] { return pinnedWindows() > before; });
         if (!seconds)
             return fail(state, "the last closed capture did not come back");
         state.SetIterationTime(*seconds);
@@ -443,9 +457,10 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString wallpaper = folder.filePath(QStringLiteral("wallpaper.png"));
     BenchSupport::photoLikeImage(screen.width(), screen.height()).save(wallpaper);
-    bool ok = false;
-    run(QStringLiteral("display"), {QStringLiteral("-window"), QStringLiteral("root"), wallpaper}, &ok);
-    if (!ok)
+    // ImageMagick's display sets it and exits, with status 1 even then.
+    QProcess display;
+    display.start(QStringLiteral("display"), {QStringLiteral("-window"), QStringLiteral("root"), wallpaper});
+    if (!display.waitForFinished(20000) || display.exitStatus() != QProcess::NormalExit)
         std::fputs("DesktopBench: could not set the wallpaper (ImageMagick's display); the screen stays flat.\n", stderr);
 
     if (!program().start()) {
