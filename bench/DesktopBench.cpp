@@ -192,11 +192,15 @@ public:
         return records;
     }
 
-    // Runs a second start with `arguments` and waits for it to end.
-    std::unique_ptr<QProcess> startSecond(const QStringList& arguments) const
+    // Starts a second start with `arguments`; `withDisplay` false leaves
+    // DISPLAY out, so it only loads and exits.
+    std::unique_ptr<QProcess> startSecond(const QStringList& arguments, bool withDisplay = true) const
     {
         auto second = std::make_unique<QProcess>();
-        second->setProcessEnvironment(environment_);
+        QProcessEnvironment environment = environment_;
+        if (!withDisplay)
+            environment.remove(QStringLiteral("DISPLAY"));
+        second->setProcessEnvironment(environment);
         second->setStandardOutputFile(QProcess::nullDevice());
         second->setStandardErrorFile(QProcess::nullDevice());
         second->start(binary(), arguments);
@@ -303,11 +307,20 @@ void BM_HotkeyToSelectionPanels(benchmark::State& state)
 }
 
 // A link handed to a second start: the time until the running instance shows
-// its panels, and (as a counter) the second start's own run time.
+// its panels, and as counters the second start's own run time and, beside it,
+// the run time of a start that only loads the program and exits at once (no
+// display), which is the least any second start costs.
 void BM_LinkToSelectionPanels(benchmark::State& state)
 {
     double exitSeconds = 0;
+    double bareSeconds = 0;
     for (auto _ : state) {
+        const auto bareStart = Clock::now();
+        auto bare = program().startSecond({QStringLiteral("pelloquin://capture")}, false);
+        if (!bare->waitForFinished(10000))
+            return fail(state, "a start without a display did not end");
+        bareSeconds += secondsSince(bareStart);
+
         const auto start = Clock::now();
         auto second = program().startSecond({QStringLiteral("pelloquin://capture")});
         std::optional<double> exited;
@@ -331,6 +344,7 @@ void BM_LinkToSelectionPanels(benchmark::State& state)
             return fail(state, "the selection did not end on Escape");
     }
     state.counters["secondStartRunTime_ms"] = benchmark::Counter(exitSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["loadOnlyRunTime_ms"] = benchmark::Counter(bareSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void BM_MouseUpToPinnedWindow(benchmark::State& state)
