@@ -1,0 +1,149 @@
+// Captures as a set-up user makes them: with auto-copy on, from a link handed
+// to a second start, on the second of two monitors, and on a scaled desktop.
+#include "support/JourneySupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace Journey;
+
+namespace {
+
+class CaptureJourney : public JourneyTest {};
+
+// Splits the one Xvfb screen into two monitors side by side for as long as it
+// lives, the way a second monitor appears to programs.
+class TwoMonitors {
+public:
+    TwoMonitors()
+    {
+        TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-left", "960/254x1080/286+0+0", "screen"}, &ok);
+        bool right = false;
+        TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-right", "960/254x1080/286+960+0", "none"}, &right);
+        ok = ok && right && TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 2; });
+    }
+    ~TwoMonitors()
+    {
+        TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-left"});
+        TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-right"});
+        TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 1; });
+    }
+    bool ok = false;
+};
+
+}  // namespace
+
+// With auto-copy on, a capture is on the clipboard as soon as it is pinned:
+// exactly the selected pixels.
+TEST_F(CaptureJourney, AutoCopyPutsTheCaptureOnTheClipboard)
+{
+    QJsonObject preferences = setUpDone();
+    preferences.insert("AutoCopyEnabled", true);
+    writePreferences(preferences);
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 5);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(330, 270, 220, 170);
+    ASSERT_TRUE(dragAndPin(area));
+    screenshot(QStringLiteral("pinned"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Auto-copied screenshot to clipboard")));
+    QImage copied;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(copied = clipboardImage()).isNull(); }, 10s))
+        << "the clipboard holds no image after an auto-copied capture";
+    ASSERT_EQ(copied.size(), area.size());
+    EXPECT_EQ(mismatches(copied, copied.rect(), pattern, wallpaper.pos() - area.topLeft()), 0);
+}
+
+// A delayed-capture link given to a second start reaches the running program,
+// and the second start ends at once. The selection comes up, the countdown
+// follows the drag, and the capture takes what the screen shows when the
+// countdown ends.
+TEST_F(CaptureJourney, DelayedCaptureFromALinkGivenToASecondStart)
+{
+    writePreferences(setUpDone());
+    const QImage before = TestEnvironment::patternImage(400, 300, 2);
+    const QImage after = TestEnvironment::patternImage(400, 300, 9);
+    PictureWindow wallpaper(before, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.setStandardOutputFile(QProcess::nullDevice());
+    second.start(QStringLiteral(PELLOQUIN_BINARY_DIR "/src/pelloquin"), {"pelloquin://capture-delayed?seconds=3"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return second.state() == QProcess::NotRunning; }, 10s))
+        << "the second start did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    ASSERT_TRUE(waitForLog(QStringLiteral("Creating RegionSelector (Delay: 3.0)")));
+    ASSERT_TRUE(waitForSelectionPanels());
+    screenshot(QStringLiteral("selecting"));
+    const QRect area(340, 290, 200, 150);
+    ASSERT_TRUE(drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height())));
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin countdown"))) << "no countdown after the drag";
+    screenshot(QStringLiteral("countdown"));
+    EXPECT_EQ(logCount(QStringLiteral("OverlayWindow presented")), 0) << "captured before the countdown ended";
+    wallpaper.setPicture(after);
+
+    ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), 1, 15s));
+    wallpaper.hide();
+    EXPECT_TRUE(waitForPixels(area, after, wallpaper.pos())) << "the capture is not what the screen showed at its end";
+    screenshot(QStringLiteral("pinned"));
+    EXPECT_TRUE(windowsNamed(QStringLiteral("Pelloquin countdown")).isEmpty());
+}
+
+// On the right-hand of two monitors the capture is cut from that monitor and
+// pinned where it was taken.
+TEST_F(CaptureJourney, CaptureOnTheSecondOfTwoMonitors)
+{
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ok) << "could not split the screen into two monitors";
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 4);
+    PictureWindow wallpaper(pattern, QPoint(1200, 400));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    EXPECT_EQ(windowsNamed(QStringLiteral("Pelloquin selection")).size(), 2) << "one selection panel per monitor";
+    screenshot(QStringLiteral("selecting"));
+    const QRect area(1250, 450, 240, 180);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+    screenshot(QStringLiteral("pinned"));
+}
+
+// On a desktop scaled by 2 the capture keeps the screen's device pixels: the
+// pinned window shows them one to one and the copy has the screen's pixel count.
+TEST_F(CaptureJourney, ScaledDesktopKeepsDevicePixels)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 6);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    QProcessEnvironment scaled;
+    scaled.insert("QT_SCALE_FACTOR", "2");
+    startReadyProgram({}, scaled);
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(340, 290, 200, 150);  // device pixels
+    ASSERT_TRUE(dragAndPin(area));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Handling capture complete - Image size: 200x150")))
+        << "the capture does not have the screen's pixel count";
+    wallpaper.hide();
+    EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos(), 2 * pinnedCorner));
+    screenshot(QStringLiteral("pinned"));
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+c")));
+    QImage copied;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(copied = clipboardImage()).isNull(); }, 10s));
+    ASSERT_EQ(copied.size(), area.size());
+    EXPECT_EQ(mismatches(copied, copied.rect(), pattern, wallpaper.pos() - area.topLeft()), 0);
+}

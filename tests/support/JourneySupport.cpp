@@ -1,0 +1,379 @@
+#include "support/JourneySupport.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
+
+#include <iostream>
+#include <optional>
+
+namespace Journey {
+
+namespace {
+
+QString binary()
+{
+    return QStringLiteral(PELLOQUIN_BINARY_DIR "/src/pelloquin");
+}
+
+// Runs a helper while our event loop keeps serving: the program may ask us
+// for the clipboard or the pictures we show while the helper waits on it.
+QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = TestEnvironment::waitFor([&] { return process.state() == QProcess::NotRunning; }, 10s);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
+
+std::optional<Window> describe(const QString& id)
+{
+    bool ok = false;
+    const QString geometry = QString::fromUtf8(runServing("xdotool", {"getwindowgeometry", id}, &ok));
+    if (!ok)
+        return std::nullopt;
+    const auto position = QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+)")).match(geometry);
+    const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
+    if (!position.hasMatch() || !size.hasMatch())
+        return std::nullopt;
+    Window window;
+    window.id = id;
+    window.frame = QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                         size.captured(2).toInt());
+    window.name = QString::fromUtf8(runServing("xdotool", {"getwindowname", id}, &ok)).trimmed();
+    return window;
+}
+
+QList<Window> search(const QStringList& arguments)
+{
+    bool ok = false;
+    const QString ids = QString::fromUtf8(runServing("xdotool", QStringList{"search", "--onlyvisible"} + arguments, &ok));
+    QList<Window> windows;
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+        if (const auto window = describe(id.trimmed()))
+            windows << *window;
+    return windows;
+}
+
+}  // namespace
+
+bool xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    runServing(QStringLiteral("xdotool"), arguments, &ok);
+    return ok;
+}
+
+bool pressKeys(const QString& keys)
+{
+    return xdotool({"key", "--clearmodifiers", keys});
+}
+
+bool drag(QPoint from, QPoint to, int steps)
+{
+    if (!xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) || !xdotool({"mousedown", "1"}))
+        return false;
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    }
+    return xdotool({"mouseup", "1"});
+}
+
+QImage grabScreen()
+{
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    QImage whole(desktop.size(), QImage::Format_RGB32);
+    whole.fill(Qt::black);
+    QPainter painter(&whole);
+    for (QScreen* screen : QGuiApplication::screens())
+        painter.drawPixmap(screen->geometry().topLeft() - desktop.topLeft(), screen->grabWindow(0));
+    painter.end();
+    return whole;
+}
+
+int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner)
+{
+    const auto inCorner = [&](int x, int y) {
+        const bool side = x < area.left() + corner || x > area.right() - corner;
+        const bool end = y < area.top() + corner || y > area.bottom() - corner;
+        return side && end;
+    };
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (inCorner(x, y))
+                continue;
+            const QPoint inPicture = QPoint(x, y) - origin;
+            if (!screen.rect().contains(x, y) || !expected.rect().contains(inPicture) ||
+                (screen.pixel(x, y) & 0xffffff) != (expected.pixel(inPicture) & 0xffffff))
+                ++count;
+        }
+    return count;
+}
+
+QImage clipboardImage()
+{
+    bool ok = false;
+    const QByteArray png = runServing("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, &ok);
+    return ok ? QImage::fromData(png, "PNG") : QImage();
+}
+
+QString clipboardText()
+{
+    bool ok = false;
+    const QByteArray text = runServing("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"}, &ok);
+    return ok ? QString::fromUtf8(text) : QString();
+}
+
+QList<Window> windowsOf(qint64 pid)
+{
+    return search({"--pid", QString::number(pid)});
+}
+
+QString posixPattern(const QString& text)
+{
+    QString pattern;
+    for (const QChar c : text) {
+        if (QStringLiteral(".[]()*+?{}|^$\\").contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern;
+}
+
+QList<Window> windowsNamed(const QString& name)
+{
+    QList<Window> windows;
+    for (const Window& window : search({"--name", posixPattern(name)}))
+        if (window.name == name)
+            windows << window;
+    return windows;
+}
+
+bool activateWindowNamed(const QString& name)
+{
+    const QList<Window> windows = windowsNamed(name);
+    return !windows.isEmpty() && xdotool({"windowactivate", "--sync", windows.first().id});
+}
+
+bool waitForWindowNamed(const QString& name, std::chrono::milliseconds timeout)
+{
+    return TestEnvironment::waitFor([&] { return !windowsNamed(name).isEmpty(); }, timeout);
+}
+
+// The tray host embeds the icon as a small window of ours; the X server knows
+// where it ended up (Qt's own idea of the icon's geometry is relative to the
+// tray's socket).
+QPoint trayIconCenter(qint64 pid)
+{
+    for (const Window& window : windowsOf(pid))
+        if (window.frame.width() <= 64 && window.frame.height() <= 64)
+            return window.frame.center();
+    return QPoint();
+}
+
+// --- PictureWindow
+
+PictureWindow::PictureWindow(const QImage& picture, QPoint topLeft)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    , picture_(picture.convertToFormat(QImage::Format_RGB32))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(QRect(topLeft, picture_.size()));
+}
+
+void PictureWindow::setPicture(const QImage& picture)
+{
+    picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    repaint();
+}
+
+bool PictureWindow::showAndWait()
+{
+    show();
+    return TestEnvironment::waitFor([this] {
+        return mismatches(grabScreen(), geometry(), picture_, geometry().topLeft()) == 0;
+    });
+}
+
+void PictureWindow::paintEvent(QPaintEvent*)
+{
+    QPainter(this).drawImage(0, 0, picture_);
+}
+
+// --- JourneyTest
+
+void JourneyTest::SetUp()
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display()) << "journeys need the desktop of scripts/with-desktop";
+    profile_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pelloquin-journey-profile-XXXXXX"));
+    ASSERT_TRUE(profile_->isValid());
+    for (const char* folder : {"/.config", "/.local/share", "/.local/state", "/.cache", "/runtime", "/etc-xdg"})
+        QDir().mkpath(profile_->path() + QLatin1String(folder));
+    QFile::setPermissions(profile_->path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()));
+    // PELLOQUIN_JOURNEY_SHOTS keeps every journey's steps there, passed or not.
+    keepShots_ = qEnvironmentVariableIsSet("PELLOQUIN_JOURNEY_SHOTS");
+    shots_ = keepShots_ ? qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS") + QLatin1Char('/') + name
+                        : QDir::tempPath() + QStringLiteral("/pelloquin-journey-") + name;
+    QDir(shots_).removeRecursively();
+    QDir().mkpath(shots_);
+}
+
+void JourneyTest::TearDown()
+{
+    if (HasFailure()) {
+        screenshot(QStringLiteral("failure"));
+        std::cerr << "Journey screenshots in " << shots_.toStdString() << "\nEnd of the program's log:\n"
+                  << logText().right(6000).toStdString() << std::endl;
+    } else if (keepShots_) {
+        std::cout << "Journey screenshots in " << shots_.toStdString() << std::endl;
+    } else {
+        QDir(shots_).removeRecursively();
+    }
+    stopProgram();
+}
+
+QString JourneyTest::logPath() const
+{
+    return profile_->path() + QStringLiteral("/.local/state/MorrowFell/Pelloquin/Logs/pelloquin.log");
+}
+
+QString JourneyTest::logText() const
+{
+    QFile file(logPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void JourneyTest::writePreferences(const QJsonObject& values)
+{
+    const QString folder = profile_->path() + QStringLiteral("/.config/MorrowFell/Pelloquin");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(values).toJson());
+}
+
+QJsonObject JourneyTest::setUpDone()
+{
+    return QJsonObject{{"hasSeenWelcomeFlow", true}, {"hasCompletedOnboarding", true}};
+}
+
+QProcessEnvironment JourneyTest::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString root = profile_->path();
+    environment.insert("HOME", root);
+    environment.insert("XDG_CONFIG_HOME", root + "/.config");
+    environment.insert("XDG_DATA_HOME", root + "/.local/share");
+    environment.insert("XDG_STATE_HOME", root + "/.local/state");
+    environment.insert("XDG_CACHE_HOME", root + "/.cache");
+    environment.insert("XDG_RUNTIME_DIR", root + "/runtime");
+    environment.insert("XDG_CONFIG_DIRS", root + "/etc-xdg");
+    environment.remove("QT_QPA_PLATFORM");
+    return environment;
+}
+
+void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvironment& extra)
+{
+    QProcessEnvironment environment = this->environment();
+    for (const QString& key : extra.keys())
+        environment.insert(key, extra.value(key));
+    program_ = std::make_unique<QProcess>();
+    program_->setProgram(binary());
+    program_->setArguments(arguments);
+    program_->setProcessEnvironment(environment);
+    // The log file has every line; the terminal gets only the program's errors.
+    program_->setStandardOutputFile(QProcess::nullDevice());
+    program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_->start();
+    ASSERT_TRUE(program_->waitForStarted());
+}
+
+void JourneyTest::stopProgram()
+{
+    if (!program_)
+        return;
+    if (program_->state() != QProcess::NotRunning) {
+        program_->terminate();
+        if (!TestEnvironment::waitFor([this] { return program_->state() == QProcess::NotRunning; }, 5s)) {
+            program_->kill();
+            program_->waitForFinished(5000);
+        }
+    }
+    program_.reset();
+}
+
+int JourneyTest::logCount(const QString& line) const
+{
+    return int(logText().count(line));
+}
+
+bool JourneyTest::waitForLog(const QString& line, int count, std::chrono::milliseconds timeout)
+{
+    return TestEnvironment::waitFor([&] { return logCount(line) >= count; }, timeout);
+}
+
+void JourneyTest::startReadyProgram(const QStringList& arguments, const QProcessEnvironment& extra)
+{
+    startProgram(arguments, extra);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Skipping Onboarding - Completing Setup")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully")));
+}
+
+bool JourneyTest::waitForSelectionPanels()
+{
+    return TestEnvironment::waitFor([] { return !windowsNamed(QStringLiteral("Pelloquin selection")).isEmpty(); }, 10s);
+}
+
+bool JourneyTest::startCaptureByHotkey()
+{
+    const int before = logCount(QStringLiteral("Creating RegionSelector"));
+    return pressKeys(QStringLiteral("super+n")) && waitForLog(QStringLiteral("Creating RegionSelector"), before + 1) &&
+           waitForSelectionPanels();
+}
+
+bool JourneyTest::dragAndPin(const QRect& area)
+{
+    const int before = logCount(QStringLiteral("OverlayWindow presented"));
+    return drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height())) &&
+           waitForLog(QStringLiteral("OverlayWindow presented"), before + 1);
+}
+
+bool JourneyTest::waitForPixels(const QRect& area, const QImage& expected, QPoint origin, int corner,
+                                std::chrono::milliseconds timeout)
+{
+    return TestEnvironment::waitFor([&] { return mismatches(grabScreen(), area, expected, origin, corner) == 0; },
+                                    timeout);
+}
+
+QString JourneyTest::windowCovering(const QRect& area) const
+{
+    for (const Window& window : windowsOf(pid()))
+        if (window.frame.contains(area))
+            return window.id;
+    return QString();
+}
+
+void JourneyTest::screenshot(const QString& step)
+{
+    grabScreen().save(shots_ + QStringLiteral("/%1-%2.png").arg(++step_, 2, 10, QLatin1Char('0')).arg(step));
+}
+
+}  // namespace Journey

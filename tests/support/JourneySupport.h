@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QImage>
+#include <QJsonObject>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// Journeys drive the built program from outside, as a person does: the
+// pointer and keys (xdotool), the clipboard (xclip), links handed to a second
+// start, and the files it writes. Each journey gets a profile of its own (HOME
+// and every XDG folder), so every start is a first run unless the journey
+// writes preferences first.
+namespace Journey {
+
+using namespace std::chrono_literals;
+
+// xdotool with these arguments; true when it exited with 0.
+bool xdotool(const QStringList& arguments);
+// Presses a key combination in xdotool's notation ("super+shift+c").
+bool pressKeys(const QString& keys);
+// Presses the left button at `from`, moves in steps to `to`, releases.
+bool drag(QPoint from, QPoint to, int steps = 10);
+
+// The whole screen as it is now, in device pixels.
+QImage grabScreen();
+// How many pixels of `screen` inside `area` differ from `expected` placed
+// with its top-left corner at `origin`, leaving out squares of `corner`
+// pixels at the area's corners (where a pinned capture's corners are rounded).
+int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner = 0);
+
+// The rounded corners of a pinned capture on an unscaled screen: what a
+// comparison of its pixels leaves out.
+constexpr int pinnedCorner = 10;
+
+// The clipboard as another program reads it; null or empty when it holds
+// nothing of that kind. Never blocks our event loop, which may own the
+// clipboard.
+QImage clipboardImage();
+QString clipboardText();
+
+// Visible top-level windows of a process: id and frame in screen pixels.
+struct Window {
+    QString id;
+    QRect frame;
+    QString name;
+};
+QList<Window> windowsOf(qint64 pid);
+// `text` as a POSIX regular expression that matches it literally (xdotool's --name).
+QString posixPattern(const QString& text);
+// Visible windows whose title is exactly `name`.
+QList<Window> windowsNamed(const QString& name);
+// Gives the keyboard to the visible window titled `name`.
+bool activateWindowNamed(const QString& name);
+bool waitForWindowNamed(const QString& name, std::chrono::milliseconds timeout = 10s);
+
+// Where the program's tray icon sits, or a null point when no tray host shows it.
+QPoint trayIconCenter(qint64 pid);
+
+// A frameless window showing a known picture: the "wallpaper" a journey captures.
+class PictureWindow : public QWidget {
+public:
+    explicit PictureWindow(const QImage& picture, QPoint topLeft);
+    void setPicture(const QImage& picture);
+    // Shows the window and waits until the X server shows its pixels.
+    bool showAndWait();
+    const QImage& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage picture_;
+};
+
+// The fixture every journey uses: a fresh profile, the built program, and a
+// folder of step screenshots that is kept (and printed) when the journey fails,
+// or always under the folder that PELLOQUIN_JOURNEY_SHOTS names.
+class JourneyTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // --- The profile
+    QString profilePath() const { return profile_->path(); }
+    QString logPath() const;
+    QString logText() const;
+    // Writes these preferences before the program starts.
+    void writePreferences(const QJsonObject& values);
+    // Preferences of a user who has finished the first-run windows.
+    static QJsonObject setUpDone();
+    QProcessEnvironment environment() const;
+
+    // --- The program
+    void startProgram(const QStringList& arguments = {}, const QProcessEnvironment& extra = {});
+    // Stops it as a session would (SIGTERM), killing it if it hangs.
+    void stopProgram();
+    QProcess* program() const { return program_.get(); }
+    qint64 pid() const { return program_ ? program_->processId() : 0; }
+    // True once the log holds `line` at least `count` times.
+    bool waitForLog(const QString& line, int count = 1, std::chrono::milliseconds timeout = 20s);
+    int logCount(const QString& line) const;
+    // Starts the program until it has finished its set-up and holds its hotkeys.
+    void startReadyProgram(const QStringList& arguments = {}, const QProcessEnvironment& extra = {});
+
+    // --- Steps a user takes
+    // Starts a capture by the new-capture hotkey and waits for the selection panels.
+    bool startCaptureByHotkey();
+    // Waits until the selection panels cover the screen.
+    bool waitForSelectionPanels();
+    // Drags `area` out and waits until its capture is pinned.
+    bool dragAndPin(const QRect& area);
+    // Waits until the screen shows `expected` at `origin` inside `area`,
+    // corners of `corner` pixels left out.
+    bool waitForPixels(const QRect& area, const QImage& expected, QPoint origin, int corner = pinnedCorner,
+                       std::chrono::milliseconds timeout = 10s);
+    // The program's visible window whose frame covers `area`, if any.
+    QString windowCovering(const QRect& area) const;
+
+    // Saves the screen as the next numbered step.
+    void screenshot(const QString& step);
+
+private:
+    std::unique_ptr<QTemporaryDir> profile_;
+    std::unique_ptr<QProcess> program_;
+    QString shots_;
+    bool keepShots_ = false;
+    int step_ = 0;
+};
+
+}  // namespace Journey
