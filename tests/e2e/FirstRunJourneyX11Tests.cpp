@@ -42,10 +42,18 @@ protected:
         QPoint icon;
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
             << "no tray icon of the program is shown";
-        const int windowsBefore = int(windowsOf(pid()).size());
+        // The menu is the tall window of ours that appears beside the icon
+        // (not its tooltip, nor a capture away from it).
+        const auto menuShown = [&] {
+            for (const Window& window : windowsOf(pid()))
+                if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
+                    window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
+                    return true;
+            return false;
+        };
+        ASSERT_FALSE(menuShown());
         xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() > windowsBefore; }))
-            << "the tray menu did not open";
+        ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
         screenshot(QStringLiteral("tray-menu"));
         pressKeys(key);
         pressKeys(QStringLiteral("Return"));
