@@ -1,5 +1,4 @@
 #include "App/AppDelegate.h"
-#include "App/OverlayFeatures.h"
 
 #include "Annotation/ToolManager.h"
 #include "Core/Logger.h"
@@ -143,7 +142,7 @@ void AppDelegate::endCropAndTextSelectionExcept(OverlayWindow* current)
         if (overlay == current)
             continue;
         overlay->endCropMode();
-        OverlayFeatures::hideTextSelection(overlay);
+        overlay->hideTextSelection();
     }
 }
 
@@ -153,7 +152,7 @@ void AppDelegate::selectTextCurrentOverlay()
     if (!current)
         return;
     endCropAndTextSelectionExcept(current);
-    OverlayFeatures::showTextSelection(current);
+    current->showTextSelection();
     Logger::shared().info(QStringLiteral("OCR text selection triggered via hotkey"));
 }
 

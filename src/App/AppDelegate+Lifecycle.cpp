@@ -1,5 +1,4 @@
 #include "App/AppDelegate.h"
-#include "App/OverlayFeatures.h"
 
 #include "Capture/RegionSelector.h"
 #include "Core/Logger.h"
@@ -84,7 +83,7 @@ void AppDelegate::handleSystemWillSleep()
     }
     for (OverlayWindow* overlay : registeredOverlays()) {
         overlay->endCropMode();
-        OverlayFeatures::hideTextSelection(overlay);
+        overlay->hideTextSelection();
         if (overlay->isColorPickerMode)
             overlay->toggleColorPicker();
         if (overlay->isLoupeActive())

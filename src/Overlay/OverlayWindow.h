@@ -32,6 +32,8 @@ class OverlayToolState;
 class OverlayWindowDelegate;
 class QTimer;
 class ShapeLayer;
+class TextRecognizer;
+class TextSelectionOverlay;
 
 // One pinned capture: a borderless, always-on-top window showing the capture
 // image with its annotation layer, sized capture pixels x zoom / scale factor
@@ -49,6 +51,8 @@ class ShapeLayer;
 //   OverlayWindow+Feedback.cpp  the highlight border and the copied toast
 //   OverlayWindow+SmartRestore.cpp  showing only with the pinned applications
 //   OverlayWindow+Modes.cpp  the hand-over to the instruments
+//   OverlayWindow+TextSelection.cpp  selecting and copying recognised text
+//   OverlayWindow+FloatingToast.cpp  the instruments' floating confirmation
 class OverlayWindow : public QWidget, public OverlayContentViewDelegate {
     Q_OBJECT
 
@@ -58,6 +62,7 @@ public:
         Desktop* desktop = nullptr;
         KeyboardState* keyboard = nullptr;
         CompositorDetector* compositor = nullptr;
+        TextRecognizer* textRecognizer = nullptr;  // null: the program's engine
     };
 
     // --- Construction -------------------------------------------------------
@@ -213,6 +218,10 @@ public:
     static bool isAnySamplingModeActive();
     static void setInstruments(OverlayInstruments* instruments);
     static OverlayInstruments* instruments();
+    // A short confirmation with its lower-left corner at `point` (global, y
+    // up), fading out over two seconds; it replaces this capture's earlier
+    // one (OverlayWindow+FloatingToast.cpp).
+    void showFloatingToast(const QString& message, GlobalPoint point);
 
     // Every overlay that exists, oldest first.
     static QList<OverlayWindow*> allOverlays();
@@ -220,6 +229,19 @@ public:
     // The application-wide tool state every overlay works with.
     static void setToolState(OverlayToolState* tools);
     static OverlayToolState& toolState();
+
+    // --- Text selection (OverlayWindow+TextSelection.cpp) ----------------------
+    // Lays a fresh selection view over the capture (replacing any earlier one)
+    // unless the administrator turned text recognition off, which an alert
+    // says instead; true when the view was opened.
+    bool showTextSelection();
+    void hideTextSelection();
+    // The selection view's copy: clipboard, audit entry, then the view goes.
+    void handleTextSelectionComplete(const QString& text);
+    TextSelectionOverlay* textSelectionOverlay() const;
+    // False, after telling the user, when the managed configuration forbids
+    // text recognition.
+    static bool textRecognitionAllowed();
 
     // --- Content view requirements ---------------------------------------------
     void overlayViewDidReceiveClick(OverlayContentView* view) override;

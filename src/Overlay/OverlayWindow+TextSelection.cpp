@@ -1,0 +1,101 @@
+// Selecting recognised text on the capture: the selection view lies over the
+// content view, and what the user copies out of it goes to the clipboard and
+// the audit log.
+#include "Overlay/OverlayWindow.h"
+
+#include "Core/AuditLogger.h"
+#include "Core/LanguageManager.h"
+#include "Overlay/OverlayContentView.h"
+#include "Overlay/RecognizedTextCopier.h"
+#include "Platform/Alert.h"
+#include "UI/TextSelectionOverlay.h"
+#include "Utilities/MDMManager.h"
+
+#include <QEvent>
+#include <QPointer>
+
+namespace {
+
+// Keeps a selection view covering its content view through every zoom.
+class FollowsParentSize : public QObject {
+public:
+    explicit FollowsParentSize(QWidget* view) : QObject(view), view_(view) { view->parentWidget()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == view_->parentWidget())
+            view_->setGeometry(view_->parentWidget()->rect());
+        return false;
+    }
+
+private:
+    QWidget* view_;
+};
+
+QList<TextSelectionOverlay*> selectionViews(QWidget* contentView)
+{
+    if (!contentView)
+        return {};
+    return contentView->findChildren<TextSelectionOverlay*>(Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+bool OverlayWindow::textRecognitionAllowed()
+{
+    if (MDMManager::shared().isActionAllowed(MDMManager::MDMAction::ocr))
+        return true;
+    LanguageManager& language = LanguageManager::shared();
+    Alert::shared().run({Alert::Style::Informational, language.string("alert_ocr_disabled_title"),
+                         language.string("alert_ocr_disabled"), {}});
+    return false;
+}
+
+bool OverlayWindow::showTextSelection()
+{
+    // The hotkey and the Tools menu reach here without the context menu's
+    // check, and the administrator's switch must hold on every road.
+    if (!textRecognitionAllowed())
+        return false;
+    hideTextSelection();
+    QPointer<OverlayWindow> self(this);
+    auto* view = new TextSelectionOverlay(
+        overlayView_->rect(), capturedImage_,
+        [self](const QString& text) {
+            if (self)
+                self->handleTextSelectionComplete(text);
+        },
+        [self] {
+            if (self)
+                self->hideTextSelection();
+        },
+        overlayView_, TextSelectionServices{environment_.textRecognizer, nullptr});
+    new FollowsParentSize(view);
+    view->raise();
+    view->show();
+    return true;
+}
+
+void OverlayWindow::hideTextSelection()
+{
+    for (TextSelectionOverlay* view : selectionViews(overlayView_)) {
+        // The view may be calling us from one of its own buttons or keys, so
+        // it is taken out now and deleted once that call has returned.
+        view->hide();
+        view->setParent(nullptr);
+        view->deleteLater();
+    }
+}
+
+void OverlayWindow::handleTextSelectionComplete(const QString& text)
+{
+    RecognizedTextCopier::copy(text, metadata_.id, AuditLogger::shared());
+    hideTextSelection();
+}
+
+TextSelectionOverlay* OverlayWindow::textSelectionOverlay() const
+{
+    const QList<TextSelectionOverlay*> views = selectionViews(overlayView_);
+    return views.isEmpty() ? nullptr : views.first();
+}
