@@ -7,6 +7,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
+#include "UI/OverlayContextMenuInstruments.h"
 #include "Utilities/MonitoringServiceRegistry.h"
 #include "Utilities/PermissionManager.h"
 #include "Utilities/PermissionRecoveryCoordinator.h"
@@ -41,6 +42,7 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::applicationDidFinishLaunching()
 {
     Logger::shared().info(QStringLiteral("App Launched"));
+    OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
     MonitoringServiceRegistry::shared().start();
     configureDeepLinkHandling();
 

@@ -146,6 +146,11 @@ void OverlayContentView::mousePressEvent(QMouseEvent* event)
 // press; the click tracker does its own counting, so it is a press like any other.
 void OverlayContentView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // A quick second right click must open the menu again, not vanish.
+    if (event->button() == Qt::RightButton) {
+        mousePressEvent(event);
+        return;
+    }
     if (event->button() == Qt::LeftButton)
         leftPress(event);
 }

@@ -211,8 +211,14 @@ void OverlayWindow::overlayViewDidReceiveRightClick(OverlayContentView*, QPointF
     OverlayInstruments* tools = instruments();
     if (!tools)
         return;
-    std::unique_ptr<QMenu> menu = tools->buildMenu(*this);
-    if (!menu)
+    std::unique_ptr<QMenu> built = tools->buildMenu(*this);
+    if (!built)
         return;
-    menu->exec(overlayView_->mapToGlobal(overlayView_->toWidgetPoint(point).toPoint()));
+    // Shown without a nested event loop, owned by this window so it never
+    // outlives the capture, and dropped once it closes (the chosen item has
+    // been handed on by then).
+    QMenu* menu = built.release();
+    menu->setParent(this, menu->windowFlags());
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(overlayView_->mapToGlobal(overlayView_->toWidgetPoint(point).toPoint()));
 }

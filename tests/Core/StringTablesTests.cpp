@@ -97,6 +97,7 @@ const char* const catalogue = R"(
     settings.notifications.tooltip settings.opacity.tooltip settings.pathControl.tooltip
     settings.rulersCheckbox.tooltip settings.showDockCheckbox.tooltip settings.slider.tooltip
     settings.soundsCheckbox.tooltip settings.theme.tooltip settings.themePopup.tooltip
+    share_email
     size_large size_medium size_normal size_small size_thick size_thin
     status_click_select status_regions_found_format status_selected_count_format
     status_selected_type_format
