@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -20,6 +21,27 @@ QString linkArgument(int argc, char** argv)
             return argument;
     }
     return QString();
+}
+
+// A later start is a small client: while an instance listens, the link goes
+// to it before this process connects to the display or builds any GUI, which
+// would cost it more than loading the program does. Nothing when no instance
+// listens (the full start then decides under its lock).
+std::optional<int> handOverToRunningInstance(int& argc, char** argv, const QString& link)
+{
+    QCoreApplication client(argc, argv);
+    SingleInstance instance;
+    switch (instance.handOver(link)) {
+    case SingleInstance::HandOver::delivered:
+        return 0;
+    case SingleInstance::HandOver::failed:
+        // The running instance may have the link: never hand it over twice.
+        std::fputs("Pelloquin could not reach its running instance or become one.\n", stderr);
+        return 1;
+    case SingleInstance::HandOver::noListener:
+        break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -41,13 +63,16 @@ int PelloquinApp::main(int argc, char** argv)
         return 1;
     }
 
+    const QString link = linkArgument(argc, argv);
+    if (const auto status = handOverToRunningInstance(argc, argv, link))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloquin"));
     QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
     QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString link = linkArgument(argc, argv);
     SingleInstance instance;
     switch (instance.start(link)) {
     case SingleInstance::Role::secondary:

@@ -63,21 +63,26 @@ SingleInstance::Role SingleInstance::start(const QString& message)
 
 bool SingleInstance::sendToRunning(const QString& message)
 {
+    return handOver(message) == HandOver::delivered;
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QString& message)
+{
     if (!QFile::exists(socketPath()))
-        return false;
+        return HandOver::noListener;
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(connectTimeoutMs))
-        return false;
+        return HandOver::noListener;
     socket.write(message.left(maximumMessageLength / 4).toUtf8() + '\n');
     if (!socket.waitForBytesWritten(connectTimeoutMs))
-        return false;
+        return HandOver::failed;
     // Wait for the acknowledgement so the link is in the running instance's
     // hands before this process exits.
     while (!socket.canReadLine())
         if (!socket.waitForReadyRead(connectTimeoutMs))
-            return false;
-    return socket.readLine().trimmed() == "ok";
+            return HandOver::failed;
+    return socket.readLine().trimmed() == "ok" ? HandOver::delivered : HandOver::failed;
 }
 
 bool SingleInstance::listen()

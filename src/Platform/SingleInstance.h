@@ -27,6 +27,13 @@ public:
     // hands it `message` and reports `secondary`. `failed` means neither worked.
     Role start(const QString& message);
 
+    // Hands `message` to an instance that already listens, without the lock
+    // and without ever listening: a later start can do this before it builds
+    // any GUI. `noListener` means nobody answered the socket; `failed` that a
+    // listener took the connection but did not acknowledge the message.
+    enum class HandOver { delivered, noListener, failed };
+    HandOver handOver(const QString& message);
+
     QString socketPath() const;
 
     // Longest message accepted from a peer; anything longer is dropped.
