@@ -265,12 +265,17 @@ void dragAcross(const QRect& region)
     move(region.left() + region.width(), region.top() + region.height());
 }
 
+// Why the last pinCapture() failed.
+const char* pinFailure = "";
+
 // Pins one capture of captureRegion(); the seconds from mouse-up to the new
 // pinned window on screen.
 std::optional<double> pinCapture()
 {
+    pinFailure = "no selection panels after the hotkey";
     if (!startSelection())
         return std::nullopt;
+    pinFailure = "no pinned window after the mouse-up";
     const int before = pinnedWindows();
     dragAcross(captureRegion());
     const auto start = Clock::now();
@@ -287,9 +292,13 @@ std::optional<double> closeCurrent()
     return secondsUntil(start, [&before] { return program().cachedRecords() != before; });
 }
 
-void fail(benchmark::State& state, const char* what)
+// Skips the figure, and leaves the end of the program's log on stderr so
+// the failure can be read.
+void fail(benchmark::State& state, const char* what, const Program* which = nullptr)
 {
     state.SkipWithError(what);
+    const QString log = (which ? which : &program())->log();
+    std::fprintf(stderr, "%s; the program's log ends:\n%s\n", what, qPrintable(log.right(3000)));
 }
 
 void BM_HotkeyToSelectionPanels(benchmark::State& state)
@@ -352,7 +361,7 @@ void BM_MouseUpToPinnedWindow(benchmark::State& state)
     for (auto _ : state) {
         const auto seconds = pinCapture();
         if (!seconds)
-            return fail(state, "no pinned window after the mouse-up");
+            return fail(state, pinFailure);
         state.SetIterationTime(*seconds);
         state.PauseTiming();
         if (!closeCurrent())
@@ -367,7 +376,7 @@ void BM_CloseToCachedOnDisk(benchmark::State& state)
 {
     for (auto _ : state) {
         if (!pinCapture())
-            return fail(state, "no pinned window after the mouse-up");
+            return fail(state, pinFailure);
         const auto seconds = closeCurrent();
         if (!seconds)
             return fail(state, "the capture was not cached on close");
@@ -378,8 +387,10 @@ void BM_CloseToCachedOnDisk(benchmark::State& state)
 void BM_RestoreLastClosed(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (!pinCapture() || !closeCurrent())
-            return fail(state, "no capture to restore");
+        if (!pinCapture())
+            return fail(state, pinFailure);
+        if (!closeCurrent())
+            return fail(state, "the capture was not cached on close");
         const int before = pinnedWindows();
         const auto start = Clock::now();
         xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+z")});
@@ -438,11 +449,11 @@ void BM_ProgramMemory(benchmark::State& state)
         program().stop();
         Program fresh;
         if (!fresh.start())
-            return fail(state, "the program did not start");
+            return fail(state, "the program did not start", &fresh);
         idle = settledMemory(fresh.pid());
         for (int index = 0; index < kCaptures; ++index)
             if (!pinCapture())
-                return fail(state, "no pinned window after the mouse-up");
+                return fail(state, pinFailure, &fresh);
         pinned = settledMemory(fresh.pid());
         fresh.stop();
     }
