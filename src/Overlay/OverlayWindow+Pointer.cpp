@@ -206,7 +206,7 @@ void OverlayWindow::overlayViewMouseUp(OverlayContentView*, QPointF point)
     initialWindowOrigin.reset();
 }
 
-void OverlayWindow::overlayViewDidReceiveRightClick(OverlayContentView*, QPointF point)
+void OverlayWindow::overlayViewDidReceiveRightClick(OverlayContentView*, QPointF)
 {
     OverlayInstruments* tools = instruments();
     if (!tools)
@@ -220,5 +220,8 @@ void OverlayWindow::overlayViewDidReceiveRightClick(OverlayContentView*, QPointF
     QMenu* menu = built.release();
     menu->setParent(this, menu->windowFlags());
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    menu->popup(overlayView_->mapToGlobal(overlayView_->toWidgetPoint(point).toPoint()));
+    // At the pointer, which is where the click was: right after the window
+    // manager frames a new capture, Qt can still hold its frame's origin as
+    // the window's, and a mapped view point would open the menu far away.
+    menu->popup(desktop().toQt(desktop().pointerLocation()).toPoint());
 }

@@ -177,6 +177,7 @@ TEST_F(ContextMenuX11Test, RightClickOpensTheMenuWithItsItemsInOrder)
                                tr("menu.lock.display"), "-", "-", tr("save"), tr("menu.copy.image"),
                                tr("menu.share"), "-", "-", tr("menu.hide"), tr("menu.close")};
     EXPECT_EQ(lines(*menu), expected);
+    EXPECT_EQ(menu->geometry().topLeft(), onScreen(overlay, overlay->rect().center()));  // at the click
 
     QPointer<QMenu> shown(menu);
     xdotool({"key", "Escape"});
@@ -262,6 +263,13 @@ TEST_F(ContextMenuX11Test, PinSubmenuListsARunningProgramAndPinsTheCaptureToIt)
         return !otherID.isEmpty() && !otherID.contains('\n');
     }));
     xdotool({"set_window", "--class", "Xev", "--classname", "xev", QString::fromLatin1(otherID)});
+    // The user comes from the message window: pinning there keeps the capture shown.
+    QByteArray messageID;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        messageID = TestEnvironment::runProgram("xdotool", {"search", "--onlyvisible", "--class", "Xmessage"}).trimmed();
+        return !messageID.isEmpty() && !messageID.contains('\n');
+    }));
+    xdotool({"windowactivate", "--sync", QString::fromLatin1(messageID)});
     OverlayWindow* overlay = pin();
 
     QMenu* menu = nullptr;
