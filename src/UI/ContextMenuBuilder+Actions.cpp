@@ -81,11 +81,6 @@ const QHash<QString, ContextMenuBuilder::Action>& ContextMenuBuilder::actionTabl
     return table;
 }
 
-bool ContextMenuBuilder::handles(const QString& selector)
-{
-    return actionTable().contains(selector);
-}
-
 void ContextMenuBuilder::perform(const QString& selector, const ContextMenuItemData& data)
 {
     if (const Action action = actionTable().value(selector))
@@ -272,7 +267,7 @@ void ContextMenuBuilder::shareScreenshot(const ContextMenuItemData& data)
     menu->setObjectName(QStringLiteral("shareMenu"));
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     QAction* email = menu->addAction(LanguageManager::shared().string("share_email"));
-    QObject::connect(email, &QAction::triggered, [image] { emailImage(image); });
+    QObject::connect(email, &QAction::triggered, email, [image] { emailImage(image); });
     menu->popup(view->mapToGlobal(QPoint(0, view->height())));
 }
 

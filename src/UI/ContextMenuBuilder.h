@@ -66,7 +66,6 @@ public:
     // shape, does nothing.
     static void perform(const QString& selector, const ContextMenuItemData& data);
     static void perform(const QAction* action);
-    static bool handles(const QString& selector);
 
     // The eraser toggle, also sent by the main menu's Tools menu.
     static void calculateEraserAction(const ContextMenuItemData& data);
