@@ -27,14 +27,14 @@ void CropHandle::mousePressEvent(QMouseEvent* event)
         return;
     isDragging_ = true;
     if (overlayWindow_)
-        overlayWindow_->startCrop(edge_);
+        overlayWindow_->startCrop(edge_, event->globalPosition());
     event->accept();
 }
 
 void CropHandle::mouseMoveEvent(QMouseEvent* event)
 {
     if (isDragging_ && overlayWindow_)
-        overlayWindow_->updateCrop(edge_);
+        overlayWindow_->updateCrop(edge_, event->globalPosition());
     event->accept();
 }
 

@@ -71,6 +71,26 @@ void OverlayWindow::hideCropHandles()
 
 void OverlayWindow::startCrop(CropEdge edge)
 {
+    startCrop(edge, desktop().pointerLocation());
+}
+
+void OverlayWindow::startCrop(CropEdge edge, QPointF globalPosition)
+{
+    startCrop(edge, desktop().fromQt(globalPosition));
+}
+
+void OverlayWindow::updateCrop(CropEdge edge)
+{
+    updateCrop(edge, desktop().pointerLocation());
+}
+
+void OverlayWindow::updateCrop(CropEdge edge, QPointF globalPosition)
+{
+    updateCrop(edge, desktop().fromQt(globalPosition));
+}
+
+void OverlayWindow::startCrop(CropEdge edge, GlobalPoint pointer)
+{
     if (activeTextField_)
         commitTextEntry();
     const QList<Stroke> strokes = annotationLayer_->getAllStrokes();
@@ -80,19 +100,18 @@ void OverlayWindow::startCrop(CropEdge edge)
     }
     const double scale = capturedImage_.width() / std::max(1.0, double(overlayView_->width()));
     const GlobalRect windowFrame = frame();
-    cropAnchor_ = CropAnchorState{windowFrame, desktop().pointerLocation(), cropInsets_, scale};
+    cropAnchor_ = CropAnchorState{windowFrame, pointer, cropInsets_, scale};
     cropAnchorStrokes_ = strokes;
     DebugLogger::shared().log(QStringLiteral("Started Crop: ") + toString(edge) + QStringLiteral(" | Frame: ")
                               + SwiftText::rect(QRectF(windowFrame.x, windowFrame.y, windowFrame.width,
                                                        windowFrame.height)));
 }
 
-void OverlayWindow::updateCrop(CropEdge edge)
+void OverlayWindow::updateCrop(CropEdge edge, GlobalPoint pointer)
 {
     if (!cropAnchor_ || originalImage_.isNull())
         return;
     const CropAnchorState& anchor = *cropAnchor_;
-    const GlobalPoint pointer = desktop().pointerLocation();
     const QPointF delta(pointer.x - anchor.startMouseLocation.x, pointer.y - anchor.startMouseLocation.y);
     const QSize base = originalImage_.size();
     const std::optional<CropGeometry::Insets> insets =

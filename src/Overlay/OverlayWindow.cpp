@@ -278,15 +278,22 @@ void OverlayWindow::closeEvent(QCloseEvent* event)
 void OverlayWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (hasBeenShown_)
-        return;
-    hasBeenShown_ = true;
-    // The native window exists only now: it joins every workspace (or stays
-    // on its own), and a capture that starts in ghost mode gets the window
-    // manager's frame made click-through as well.
-    applyWorkspacePresence();
+    // The window manager takes the window on anew at every show: the frame
+    // it puts around a capture in ghost mode must pass clicks through too.
     if (isGhostMode_)
         ClickThrough::shared().setClickThrough(windowHandle(), true);
+    // Joining every workspace (or staying on this one) is asked once the
+    // window is mapped. A window manager that is still placing the window
+    // then may report it at the screen's corner; asking for the place it
+    // already has makes it report the true one.
+    const GlobalRect placed = frame();
+    QTimer::singleShot(0, this, [this, placed] {
+        applyWorkspacePresence();
+        QTimer::singleShot(0, this, [this, placed] {
+            if (isVisible() && frame() != placed)
+                setFrame(placed);
+        });
+    });
 }
 
 void OverlayWindow::moveEvent(QMoveEvent* event)

@@ -176,8 +176,13 @@ public:
     void removeCropHandles();
     void showCropHandles();
     void hideCropHandles();
+    // A drag on an edge bar: where the pointer is now, or where a mouse
+    // event saw it (global, Qt's y-down). The event's own place counts when
+    // events queue up behind a busy moment, so the trim never loses distance.
     void startCrop(CropEdge edge);
+    void startCrop(CropEdge edge, QPointF globalPosition);
     void updateCrop(CropEdge edge);
+    void updateCrop(CropEdge edge, QPointF globalPosition);
     void performCropFromHandles();
     const QList<CropHandle*>& cropHandles() const { return cropHandles_; }
     // The uncropped base of edge trims (null before the first) and the trim.
@@ -294,6 +299,9 @@ private:
     void showDisplayLockedIndicator();
     void hideDisplayLockedIndicator();
 
+    void startCrop(CropEdge edge, GlobalPoint pointer);
+    void updateCrop(CropEdge edge, GlobalPoint pointer);
+
     // Smart restore: shows or hides this capture for the application just activated.
     void handleSmartRestoreVisibility(const QString& activeBundleID);
 
@@ -343,5 +351,4 @@ private:
     std::optional<CropAnchorState> cropAnchor_;
     QList<Stroke> cropAnchorStrokes_;  // the strokes when the latest edge drag began
     std::optional<QColor> cachedHighlightColor_;
-    bool hasBeenShown_ = false;
 };

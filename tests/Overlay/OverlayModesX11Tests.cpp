@@ -8,6 +8,7 @@
 #include "Capture/CaptureMetadata.h"
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
+#include "Overlay/CropHandle.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayWindow.h"
 #include "Overlay/OverlayWindowDelegate.h"
@@ -94,6 +95,15 @@ struct ForeignWindow {
     QByteArray id;
 };
 
+// Switches the workspace and waits until the window manager is on it.
+bool switchToDesktop(int desktop)
+{
+    return run("xdotool", {"set_desktop", QString::number(desktop)}) && TestEnvironment::waitFor([&] {
+        return TestEnvironment::runProgram("xprop", {"-root", "_NET_CURRENT_DESKTOP"})
+            .contains("= " + QByteArray::number(desktop));
+    });
+}
+
 QString uniqueName()
 {
     return "w" + QUuid::createUuid().toString(QUuid::Id128);
@@ -112,14 +122,15 @@ protected:
     OverlayWindow& pin(QSize pixels, GlobalPoint origin)
     {
         CaptureMetadata record(GlobalRect(origin.x, origin.y, pixels.width(), pixels.height()),
-                               Desktop::shared().primaryScreen()->displayID);
+                               0);
         overlay = std::make_unique<OverlayWindow>(TestEnvironment::patternImage(pixels.width(), pixels.height()), record);
         overlay->setOverlayDelegate(&owner);
         overlay->show();
         const QRect expected = Desktop::shared().toQt(overlay->frame()).toRect();
         EXPECT_TRUE(TestEnvironment::waitFor([&] {
             return overlay->windowHandle() && overlay->windowHandle()->isExposed() && overlay->geometry() == expected;
-        }));
+        })) << "at " << overlay->geometry().x() << "," << overlay->geometry().y() << " " << overlay->width() << "x"
+            << overlay->height() << ", expected " << expected.x() << "," << expected.y();
         return *overlay;
     }
     QPoint globalOf(QPointF viewPoint) const
@@ -192,22 +203,23 @@ TEST_F(OverlayModesX11Test, LockedCaptureRefusesAClosingClickButStillMoves)
 TEST_F(OverlayModesX11Test, LockToDisplayKeepsTheCaptureOnItsWorkspace)
 {
     ASSERT_TRUE(run("xdotool", {"set_num_desktops", "2"}));
-    ASSERT_TRUE(run("xdotool", {"set_desktop", "0"}));
+    ASSERT_TRUE(switchToDesktop(0));
+    // A new capture is on every workspace.
     OverlayWindow& window = pin({300, 200}, Desktop::shared().fromQt(QPointF(400, 300)));
-    window.setLockToDisplay(false);
+    const auto desktopOf = [&] {
+        return TestEnvironment::runProgram("xprop", {"-id", QString::number(window.winId()), "_NET_WM_DESKTOP"});
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktopOf().contains("= 4294967295"); })) << desktopOf().toStdString();
 
-    ASSERT_TRUE(run("xdotool", {"set_desktop", "1"}));
+    ASSERT_TRUE(switchToDesktop(1));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return isViewable(window.winId()); }));  // follows the user
-    ASSERT_TRUE(run("xdotool", {"set_desktop", "0"}));
+    ASSERT_TRUE(switchToDesktop(0));
 
     window.setLockToDisplay(true);
-    TestEnvironment::waitFor([&] {
-        return TestEnvironment::runProgram("xprop", {"-id", QString::number(window.winId()), "_NET_WM_DESKTOP"})
-            .contains("= 0");
-    });
-    ASSERT_TRUE(run("xdotool", {"set_desktop", "1"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktopOf().contains("= 0"); }));
+    ASSERT_TRUE(switchToDesktop(1));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !isViewable(window.winId()); }));  // stays behind
-    ASSERT_TRUE(run("xdotool", {"set_desktop", "0"}));
+    ASSERT_TRUE(switchToDesktop(0));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return isViewable(window.winId()); }));
 }
 
@@ -238,16 +250,57 @@ TEST_F(OverlayModesX11Test, DraggedSelectionCropKeepsTheStrokesInPlace)
     EXPECT_LT(dot.green(), 60);
 }
 
+TEST_F(OverlayModesX11Test, DraggingAnEdgeHandleTrimsThatSideAndAnotherApplicationEndsCropMode)
+{
+    OverlayWindow& window = pin({600, 400}, Desktop::shared().fromQt(QPointF(300, 600)));
+    const QImage whole = window.capturedImage();
+    const GlobalRect before = window.frame();
+    window.startCropMode();
+    CropHandle* right = nullptr;
+    for (CropHandle* handle : window.cropHandles())
+        if (handle->edge() == CropEdge::right)
+            right = handle;
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return right->isVisible(); }));
+
+    // Press on the bar, pull it 100 points to the left and let go.
+    const QPoint grip = right->mapToGlobal(right->rect().center());
+    ASSERT_TRUE(moveTo(grip));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return right->underMouse(); }));
+    ASSERT_TRUE(run("xdotool", {"mousedown", "1"}));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(moveTo(grip - QPoint(25 * step, 0)));
+    ASSERT_TRUE(run("xdotool", {"mouseup", "1"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.capturedImage().width() == 500; }))
+        << window.capturedImage().width();
+    EXPECT_EQ(window.capturedImage(), whole.copy(0, 0, 500, 400));
+    EXPECT_EQ(window.frame(), GlobalRect(before.x, before.y, 500, 400));
+    EXPECT_TRUE(window.isCropMode());
+
+    // A click into another program ends crop mode; the trim stays.
+    const QString name = uniqueName();
+    ForeignWindow message("xmessage", {"-name", name, "-geometry", "+1300+50", "elsewhere"}, "--classname", name);
+    ASSERT_TRUE(message.activate());
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !window.isCropMode(); }));
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_EQ(window.capturedImage().size(), QSize(500, 400));
+}
+
 TEST_F(OverlayModesX11Test, SmartRestoreFollowsTheActivatedApplication)
 {
+    // Each program gets an application name of its own, so no activation an
+    // earlier test left behind can pass for one of these.
+    const QString pinnedApp = uniqueName();
+    const QString otherApp = uniqueName();
     const QString messageName = uniqueName();
     ForeignWindow message("xmessage", {"-name", messageName, "-geometry", "+50+50", "pinned"}, "--classname",
                           messageName);
+    ASSERT_FALSE(message.id.isEmpty());
+    ASSERT_TRUE(run("xdotool", {"set_window", "--class", pinnedApp, QString::fromLatin1(message.id)}));
     const QString evName = uniqueName();
     ForeignWindow other("xev", {"-name", evName, "-geometry", "200x200+1200+50"}, "--name", evName);
-    ASSERT_FALSE(message.id.isEmpty());
     ASSERT_FALSE(other.id.isEmpty());
-    ASSERT_TRUE(run("xdotool", {"set_window", "--class", "Xev", "--classname", "xev", QString::fromLatin1(other.id)}));
+    ASSERT_TRUE(run("xdotool", {"set_window", "--class", otherApp, QString::fromLatin1(other.id)}));
 
     OverlayWindow& window = pin({300, 200}, Desktop::shared().fromQt(QPointF(600, 500)));
     SmartRestoreManager& manager = SmartRestoreManager::shared();
@@ -259,15 +312,17 @@ TEST_F(OverlayModesX11Test, SmartRestoreFollowsTheActivatedApplication)
     // when the event arrives: wait until this one has been seen before the
     // next, or the two would read as one.
     ASSERT_TRUE(message.activate());
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return checks.contains("Xmessage"); }));
-    manager.pinOverlay(window.metadata().id, "Xmessage");
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return checks.contains(pinnedApp); }));
+    manager.pinOverlay(window.metadata().id, pinnedApp);
     EXPECT_TRUE(window.isVisible());
 
     ASSERT_TRUE(other.activate());
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !window.isVisible(); }));
+    const QRect place = window.geometry();
     ASSERT_TRUE(message.activate());
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
     EXPECT_TRUE(exposed(window));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return window.geometry() == place; }));
 
     manager.clearPins(window.metadata().id);
     manager.setEnabled(false);
