@@ -477,6 +477,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // On a busy machine xdotool can be descheduled between a key's press and
+    // release for longer than the X server's auto-repeat delay; a repeated
+    // hotkey would start a second selection in the middle of a figure.
+    run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("off")});
+
     // The wallpaper is the root window's background, which the X server
     // paints itself wherever a window goes away.
     QTemporaryDir folder;
