@@ -75,7 +75,7 @@ TEST_F(CaptureJourney, DelayedCaptureFromALinkGivenToASecondStart)
     second.setProcessEnvironment(environment());
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     second.setStandardOutputFile(QProcess::nullDevice());
-    second.start(QStringLiteral(PELLOQUIN_BINARY_DIR "/src/pelloquin"), {"pelloquin://capture-delayed?seconds=3"});
+    second.start(programBinary(), {"pelloquin://capture-delayed?seconds=3"});
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return second.state() == QProcess::NotRunning; }, 10s))
         << "the second start did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);

@@ -16,12 +16,12 @@
 
 namespace Journey {
 
-namespace {
-
-QString binary()
+QString programBinary()
 {
     return QStringLiteral(PELLOQUIN_BINARY_DIR "/src/pelloquin");
 }
+
+namespace {
 
 // Runs a helper while our event loop keeps serving: the program may ask us
 // for the clipboard or the pictures we show while the helper waits on it.
@@ -296,7 +296,7 @@ void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvir
     for (const QString& key : extra.keys())
         environment.insert(key, extra.value(key));
     program_ = std::make_unique<QProcess>();
-    program_->setProgram(binary());
+    program_->setProgram(programBinary());
     program_->setArguments(arguments);
     program_->setProcessEnvironment(environment);
     // The log file has every line; the terminal gets only the program's errors.

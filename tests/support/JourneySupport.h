@@ -26,6 +26,9 @@ namespace Journey {
 
 using namespace std::chrono_literals;
 
+// The built program.
+QString programBinary();
+
 // xdotool with these arguments; true when it exited with 0.
 bool xdotool(const QStringList& arguments);
 // Presses a key combination in xdotool's notation ("super+shift+c").
