@@ -120,6 +120,40 @@ TEST_F(CaptureJourney, CaptureOnTheSecondOfTwoMonitors)
     screenshot(QStringLiteral("pinned"));
 }
 
+// A monitor unplugged under a pinned capture: the capture comes back onto the
+// remaining monitor, whole and unchanged.
+TEST_F(CaptureJourney, CaptureOnAnUnpluggedMonitorComesBack)
+{
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ok) << "could not split the screen into two monitors";
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 8);
+    PictureWindow wallpaper(pattern, QPoint(1200, 400));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(1300, 500, 200, 150);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+    const QString capture = windowCovering(area);
+    ASSERT_FALSE(capture.isEmpty());
+
+    ASSERT_TRUE(TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-right"}).isEmpty());
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 1; }));
+    const QRect left(0, 0, 960, 1080);
+    QRect frame;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        for (const Window& window : windowsOf(pid()))
+            if (window.id == capture)
+                frame = window.frame;
+        return left.contains(frame);
+    })) << "the capture stayed off screen";
+    screenshot(QStringLiteral("rescued"));
+    ASSERT_EQ(frame.size(), area.size());
+    EXPECT_TRUE(waitForPixels(frame, pattern, frame.topLeft() - (area.topLeft() - wallpaper.pos())));
+}
+
 // On a desktop scaled by 2 the capture keeps the screen's device pixels: the
 // pinned window shows them one to one and the copy has the screen's pixel count.
 TEST_F(CaptureJourney, ScaledDesktopKeepsDevicePixels)
