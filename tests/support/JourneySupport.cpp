@@ -226,6 +226,10 @@ void JourneyTest::SetUp()
     QFile::setPermissions(profile_->path() + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // A key held a moment too long on a loaded machine must not repeat: a
+    // second capture hotkey would restart the selection under the drag.
+    TestEnvironment::runProgram(QStringLiteral("xset"), {"r", "off"});
+
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()));
     // PELLOQUIN_JOURNEY_SHOTS keeps every journey's steps there, passed or not.
