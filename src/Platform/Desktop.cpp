@@ -1,5 +1,7 @@
 #include "Platform/Desktop.h"
 
+#include "Platform/MappedWindowPositionFilter.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,6 +20,7 @@ Desktop::Desktop()
     : live_(true)
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        MappedWindowPositionFilter::install();
         connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
             watchScreen(screen);
             onScreensChanged();

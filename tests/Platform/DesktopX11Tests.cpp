@@ -3,7 +3,9 @@
 #include "Platform/Desktop.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
@@ -107,6 +109,39 @@ TEST(DesktopX11, SetFramePlacesWindowsAtTheGlobalRectUnderTheWindowManager)
             << "server geometry " << serverGeometry(window).x() << "," << serverGeometry(window).y();
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktop.frame(&window) == GlobalRect(640, 481, 240, 160); }));
     }
+}
+
+// openbox places a new window after Qt has asked where it is, and now and then
+// Qt keeps (0, 0) while the window is shown elsewhere. The race belongs to a
+// program's first window, so each try is a fresh run of this test program
+// showing one capture-style window; every one must report where it is shown.
+TEST(DesktopX11, AFreshProgramsFirstWindowReportsWhereItIsShown)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    if (qEnvironmentVariableIsSet("PELLOQUIN_FIRST_WINDOW_CHILD")) {
+        Desktop& desktop = Desktop::shared();
+        QWidget window(nullptr,
+                       Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+        const GlobalRect target(300, 200, 320, 200);
+        desktop.setFrame(&window, target);
+        window.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return desktop.frame(&window) == target; }, std::chrono::milliseconds(2000)))
+            << "Qt reports " << window.geometry().x() << "," << window.geometry().y() << ", the server "
+            << serverGeometry(window).x() << "," << serverGeometry(window).y();
+        return;
+    }
+    qputenv("PELLOQUIN_FIRST_WINDOW_CHILD", "1");
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=DesktopX11.AFreshProgramsFirstWindowReportsWhereItIsShown")});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    }
+    qunsetenv("PELLOQUIN_FIRST_WINDOW_CHILD");
 }
 
 TEST(DesktopX11, SplitIntoTwoMonitorsGivesTwoScreensWithTheirOwnIdentifiers)
