@@ -160,6 +160,9 @@ void X11HotkeyGrabber::ungrab(std::uint32_t id)
     if (it == grabs_.constEnd())
         return;
     ungrabKeys(*it);
+    // Its release may never reach us now; a later grab starts with the key up.
+    for (std::uint8_t keycode : it->keycodes)
+        heldKeycodes_.remove(keycode);
     grabs_.erase(it);
 }
 
@@ -180,13 +183,27 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
     if (eventType != "xcb_generic_event_t" || grabs_.isEmpty())
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+    const std::uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_KEY_RELEASE) {
+        // Auto-repeat sends a release and a press with one timestamp; a real
+        // release is followed by a press with a later one.
+        auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
+        heldKeycodes_.remove(release->detail);
+        lastRelease_ = {release->detail, release->time};
+        return false;
+    }
+    if (type != XCB_KEY_PRESS)
         return false;
     auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
     const std::uint16_t relevant = press->state & ~(capsLock | numLock_) & 0xff;
     for (const Grab& grab : std::as_const(grabs_)) {
         if (grab.modifiers == relevant && grab.keycodes.contains(press->detail)) {
-            Q_EMIT pressed(grab.id);
+            // A shortcut held down acts once, not again with every repeat.
+            const bool repeat = heldKeycodes_.contains(press->detail)
+                                || (lastRelease_.keycode == press->detail && lastRelease_.time == press->time);
+            heldKeycodes_.insert(press->detail);
+            if (!repeat)
+                Q_EMIT pressed(grab.id);
             return true;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>
+#include <QSet>
 #include <QList>
 
 struct xcb_connection_t;
@@ -41,4 +42,11 @@ private:
     bool numLockKnown_ = false;
     bool filterInstalled_ = false;
     QHash<std::uint32_t, Grab> grabs_;
+    // Keys of our shortcuts that are down, and the latest release, to tell
+    // auto-repeat from a new press.
+    QSet<std::uint8_t> heldKeycodes_;
+    struct Release {
+        std::uint8_t keycode = 0;
+        std::uint32_t time = 0;
+    } lastRelease_;
 };

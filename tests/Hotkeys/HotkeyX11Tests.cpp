@@ -53,6 +53,32 @@ TEST(HotkeyX11, PressesReachTheHandlerWithLockKeysOnOrOff)
     EXPECT_EQ(newCaptures, 2);
 }
 
+// Holding a shortcut down a little too long must not start the same command
+// again from the keyboard's auto-repeat.
+TEST(HotkeyX11, AHeldShortcutActsOnceDespiteAutoRepeat)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    bool ok = false;
+    TestEnvironment::runProgram("xset", {"r", "on", "r", "rate", "200", "30"}, &ok);
+    ASSERT_TRUE(ok);
+    HotkeyManager manager;
+    int newCaptures = 0;
+    ASSERT_FALSE(manager.registerHotkey(Hotkey{KeyCode::n, KeyModifiers{KeyModifiers::control}}, [&] { ++newCaptures; }));
+
+    for (int hold = 1; hold <= 2; ++hold) {
+        SCOPED_TRACE(hold);
+        TestEnvironment::runProgram("xdotool", {"keydown", "super+n"}, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == hold; }, std::chrono::seconds(15)));
+        // Well past the repeat delay: repeats would have arrived by now.
+        EXPECT_FALSE(TestEnvironment::waitFor([&] { return newCaptures > hold; }, std::chrono::milliseconds(1200)));
+        TestEnvironment::runProgram("xdotool", {"keyup", "n", "keyup", "super"}, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(newCaptures, hold);  // released and pressed again, it acts again
+    }
+    manager.unregisterAll();
+}
+
 TEST(HotkeyX11, ACombinationHeldByAnotherClientIsRefused)
 {
     ASSERT_TRUE(TestEnvironment::hasX11Display());
