@@ -12,6 +12,10 @@
 
 namespace {
 constexpr int connectTimeoutMs = 1000;
+// The running instance answers from its main thread, which may be busy for a
+// moment (grabbing the screen for a capture the previous link started); a
+// slow answer is not a lost one.
+constexpr int acknowledgementTimeoutMs = 10000;
 
 // Only a process of the same user may talk to us: the socket lives in a
 // user-only folder, and the peer's credentials are checked as well.
@@ -75,12 +79,12 @@ SingleInstance::HandOver SingleInstance::handOver(const QString& message)
     if (!socket.waitForConnected(connectTimeoutMs))
         return HandOver::noListener;
     socket.write(message.left(maximumMessageLength / 4).toUtf8() + '\n');
-    if (!socket.waitForBytesWritten(connectTimeoutMs))
+    if (!socket.waitForBytesWritten(acknowledgementTimeoutMs))
         return HandOver::failed;
     // Wait for the acknowledgement so the link is in the running instance's
     // hands before this process exits.
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(connectTimeoutMs))
+        if (!socket.waitForReadyRead(acknowledgementTimeoutMs))
             return HandOver::failed;
     return socket.readLine().trimmed() == "ok" ? HandOver::delivered : HandOver::failed;
 }
