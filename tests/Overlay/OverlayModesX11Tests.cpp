@@ -14,6 +14,7 @@
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/Desktop.h"
 #include "Utilities/SmartRestoreManager.h"
+#include "support/CountingOverlayOwner.h"
 #include "support/TestEnvironment.h"
 
 #include <QProcess>
@@ -25,16 +26,6 @@
 #include <memory>
 
 namespace {
-
-class CountingOwner : public OverlayWindowDelegate {
-public:
-    int closes = 0;
-    void overlayWindowDidRequestClose(OverlayWindow*) override { ++closes; }
-    void overlayWindowDidRequestNewCapture(OverlayWindow*) override {}
-    void overlayWindowDidMove(OverlayWindow*, GlobalPoint) override {}
-    void overlayWindowDidStartDrag(OverlayWindow*) override {}
-    void overlayWindowWasTouched(OverlayWindow*) override {}
-};
 
 class PressCounter : public QWidget {
 public:
@@ -139,7 +130,7 @@ protected:
         return view.mapToGlobal(view.toWidgetPoint(viewPoint)).toPoint();
     }
 
-    CountingOwner owner;
+    CountingOverlayOwner owner;
     std::unique_ptr<OverlayWindow> overlay;
 };
 

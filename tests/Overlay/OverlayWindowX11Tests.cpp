@@ -8,6 +8,7 @@
 #include "Overlay/OverlayWindow.h"
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/Desktop.h"
+#include "support/CountingOverlayOwner.h"
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -18,17 +19,6 @@
 #include <memory>
 
 namespace {
-
-class CountingOwner : public OverlayWindowDelegate {
-public:
-    int closes = 0;
-    int touches = 0;
-    void overlayWindowDidRequestClose(OverlayWindow*) override { ++closes; }
-    void overlayWindowDidRequestNewCapture(OverlayWindow*) override {}
-    void overlayWindowDidMove(OverlayWindow*, GlobalPoint) override {}
-    void overlayWindowDidStartDrag(OverlayWindow*) override {}
-    void overlayWindowWasTouched(OverlayWindow*) override { ++touches; }
-};
 
 void xdotool(const QStringList& arguments)
 {
@@ -88,7 +78,7 @@ protected:
 
     QImage image;
     FakeToolState tools;
-    CountingOwner owner;
+    CountingOverlayOwner owner;
     std::unique_ptr<OverlayWindow> overlay;
 };
 

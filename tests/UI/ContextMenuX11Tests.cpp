@@ -13,6 +13,7 @@
 #include "UI/TextSelectionOverlay.h"
 #include "Utilities/SmartRestoreManager.h"
 #include "support/RenderedText.h"
+#include "support/CountingOverlayOwner.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -29,16 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class CloseRecorder : public OverlayWindowDelegate {
-public:
-    int closes = 0;
-    void overlayWindowDidRequestClose(OverlayWindow*) override { ++closes; }
-    void overlayWindowDidRequestNewCapture(OverlayWindow*) override {}
-    void overlayWindowDidMove(OverlayWindow*, GlobalPoint) override {}
-    void overlayWindowDidStartDrag(OverlayWindow*) override {}
-    void overlayWindowWasTouched(OverlayWindow*) override {}
-};
 
 QString tr(const char* key)
 {
@@ -161,7 +152,7 @@ protected:
         choose(submenu, entry);
     }
 
-    CloseRecorder owner;
+    CountingOverlayOwner owner;
     std::vector<std::unique_ptr<OverlayWindow>> overlays;
     QHash<const QWidget*, QPoint> placed;
 };
