@@ -135,23 +135,12 @@ void AppDelegate::toggleColorPicker()
         current->toggleColorPicker();
 }
 
-// Text selection and crop belong to one capture at a time.
-void AppDelegate::endCropAndTextSelectionExcept(OverlayWindow* current)
-{
-    for (OverlayWindow* overlay : registeredOverlays()) {
-        if (overlay == current)
-            continue;
-        overlay->endCropMode();
-        overlay->hideTextSelection();
-    }
-}
-
 void AppDelegate::selectTextCurrentOverlay()
 {
     OverlayWindow* current = currentActiveOverlay();
     if (!current)
         return;
-    endCropAndTextSelectionExcept(current);
+    OverlayWindow::endCropAndTextSelectionOfOthers(current);
     current->showTextSelection();
     Logger::shared().info(QStringLiteral("OCR text selection triggered via hotkey"));
 }
@@ -161,7 +150,7 @@ void AppDelegate::selectCropTool()
     OverlayWindow* current = currentActiveOverlay();
     if (!current)
         return;
-    endCropAndTextSelectionExcept(current);
+    OverlayWindow::endCropAndTextSelectionOfOthers(current);
     current->startCropMode();
     QApplication::changeOverrideCursor(Qt::CrossCursor);
     Logger::shared().info(QStringLiteral("Crop selected for highest priority overlay"));

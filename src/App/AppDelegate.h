@@ -210,7 +210,6 @@ private:
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
     void noteWindowOrder(OverlayWindow* overlay);
-    void endCropAndTextSelectionExcept(OverlayWindow* current);
 
     QPointer<QWidget> dockWindow_;  // the "Dock icon": a small window with the menu bar
     QSystemTrayIcon* statusItem_ = nullptr;

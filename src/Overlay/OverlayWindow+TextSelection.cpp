@@ -77,6 +77,16 @@ bool OverlayWindow::showTextSelection()
     return true;
 }
 
+void OverlayWindow::endCropAndTextSelectionOfOthers(OverlayWindow* keep)
+{
+    for (OverlayWindow* other : allOverlays()) {
+        if (other == keep)
+            continue;
+        other->endCropMode();
+        other->hideTextSelection();
+    }
+}
+
 void OverlayWindow::hideTextSelection()
 {
     for (TextSelectionOverlay* view : selectionViews(overlayView_)) {

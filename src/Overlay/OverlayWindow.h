@@ -244,6 +244,9 @@ public:
     // The selection view's copy: clipboard, audit entry, then the view goes.
     void handleTextSelectionComplete(const QString& text);
     TextSelectionOverlay* textSelectionOverlay() const;
+    // Text selection and crop belong to one capture at a time: every other
+    // capture leaves both.
+    static void endCropAndTextSelectionOfOthers(OverlayWindow* keep);
     // False, after telling the user, when the managed configuration forbids
     // text recognition.
     static bool textRecognitionAllowed();

@@ -118,16 +118,6 @@ void ContextMenuBuilder::copyImage(const ContextMenuItemData& data)
     });
 }
 
-void ContextMenuBuilder::endCropAndTextSelectionOfOthers(OverlayWindow* overlay)
-{
-    for (OverlayWindow* other : OverlayWindow::allOverlays()) {
-        if (other == overlay)
-            continue;
-        other->endCropMode();
-        other->hideTextSelection();
-    }
-}
-
 void ContextMenuBuilder::selectText(const ContextMenuItemData& data)
 {
     OverlayWindow* overlay = captureAlone(data);
@@ -136,7 +126,7 @@ void ContextMenuBuilder::selectText(const ContextMenuItemData& data)
     // Refused before anything changes: the other captures keep their modes.
     if (!OverlayWindow::textRecognitionAllowed())
         return;
-    endCropAndTextSelectionOfOthers(overlay);
+    OverlayWindow::endCropAndTextSelectionOfOthers(overlay);
     overlay->showTextSelection();
 }
 
@@ -145,7 +135,7 @@ void ContextMenuBuilder::cropScreenshot(const ContextMenuItemData& data)
     OverlayWindow* overlay = captureAlone(data);
     if (!overlay)
         return;
-    endCropAndTextSelectionOfOthers(overlay);
+    OverlayWindow::endCropAndTextSelectionOfOthers(overlay);
     overlay->startCropMode();
 }
 

@@ -98,7 +98,6 @@ private:
     static void togglePin(const ContextMenuItemData& data);
     static void unpinFromAll(const ContextMenuItemData& data);
     static void setMagnification(const ContextMenuItemData& data);
-    static void endCropAndTextSelectionOfOthers(OverlayWindow* overlay);
     static void emailImage(const QImage& image);
 
     // Tool and style choices (ContextMenuBuilder+ToolActions.cpp)
