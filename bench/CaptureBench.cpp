@@ -8,7 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -149,10 +149,7 @@ BENCHMARK(BM_FreezeFrameOfEveryDisplay)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    // Never write logs or preferences into the real home folder.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toLocal8Bit());
+    BenchSupport::isolateHome();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -11,7 +11,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTemporaryDir>
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,10 +116,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Keep the preferences the overlay reads away from the real home folder.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toUtf8());
+    BenchSupport::isolateHome();
     QApplication app(argc, argv);
     FakeToolState tools;
     OverlayWindow::setToolState(&tools);
