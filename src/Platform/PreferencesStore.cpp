@@ -263,6 +263,12 @@ QVariant PreferencesStore::object(const QString& key) const
     return registered_.value(key);
 }
 
+QStringList PreferencesStore::storedKeys() const
+{
+    std::scoped_lock lock(mutex_);
+    return stored_.keys();
+}
+
 bool PreferencesStore::boolValue(const QString& key) const { return toBool(object(key)); }
 qint64 PreferencesStore::integer(const QString& key) const { return toInteger(object(key)); }
 double PreferencesStore::doubleValue(const QString& key) const { return toDouble(object(key)); }

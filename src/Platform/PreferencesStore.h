@@ -35,6 +35,8 @@ public:
 
     // The stored value, else the registered one, else an invalid QVariant.
     QVariant object(const QString& key) const;
+    // The keys that hold a stored value (registered defaults aside).
+    QStringList storedKeys() const;
 
     // Typed reads, converting the way user defaults do; each has a result for
     // "no usable value": false, 0, 0.0 or nothing.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 MDMManager& MDMManager::shared()
 {
@@ -42,8 +43,14 @@ void MDMManager::loadManagedConfiguration(const QStringList& configDirs)
             break;
         }
     }
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        // The administrator took the whole configuration away: nothing of it
+        // may go on restricting the user.
+        const int withdrawn = removeMirroredKeysExcept({});
+        if (withdrawn > 0)
+            Logger::shared().info(QStringLiteral("Managed configuration withdrawn: %1 mirrored keys removed").arg(withdrawn));
         return;
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -51,23 +58,42 @@ void MDMManager::loadManagedConfiguration(const QStringList& configDirs)
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(maximumFileBytes), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError
             ? QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)
             : QStringLiteral("not a JSON object");
-        // Half a policy could silently lift a restriction, so none of it is used.
+        // Half a policy could silently lift a restriction, so none of it is
+        // used, and the last good mirror stays in force.
         Logger::shared().warning(QStringLiteral("Ignoring malformed managed configuration %1: %2").arg(path, reason));
         return;
     }
 
     const QVariantMap entries = document.object().toVariantMap();
+    QSet<QString> present;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it.value().isNull())
             continue;  // JSON null has no stored form; a missing value reads as unset anyway
         m_store.set(mirroredKey(it.key()), it.value());
+        present.insert(mirroredKey(it.key()));
     }
+    // A key the administrator dropped from the file is dropped from the mirror,
+    // so a withdrawn restriction stops applying.
+    removeMirroredKeysExcept(present);
     Logger::shared().info(QStringLiteral("Loaded MDM configuration"));
+}
+
+int MDMManager::removeMirroredKeysExcept(const QSet<QString>& kept)
+{
+    const QString prefix = mdmDomain + QLatin1Char('.');
+    int removed = 0;
+    for (const QString& key : m_store.storedKeys()) {
+        if (key.startsWith(prefix) && !kept.contains(key)) {
+            m_store.removeObject(key);
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool MDMManager::flag(const QString& managedKey) const

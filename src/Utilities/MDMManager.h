@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -11,8 +12,10 @@ class PreferencesStore;
 // <config dir>/MorrowFell/Pelloquin/managed.json under one of the system
 // configuration folders ($XDG_CONFIG_DIRS, e.g. /etc/xdg); the first folder
 // that holds the file wins. At creation every entry is copied into the
-// preferences under "com.pelloquin.app.managed.<key>", where it stays until a
-// later configuration replaces it; the getters read that copy every time.
+// preferences under "com.pelloquin.app.managed.<key>"; the getters read that copy every time.
+// A key that leaves the file, or the whole file going away, removes its copy
+// at the next start, so a withdrawn restriction stops applying. A file that
+// cannot be read or parsed changes nothing.
 //
 // Main thread only.
 class MDMManager {
@@ -65,6 +68,12 @@ public:
 private:
     void loadManagedConfiguration(const QStringList& configDirs);
     bool flag(const QString& managedKey) const;
+    // Removes every mirrored key not in `kept`; returns how many went.
+    int removeMirroredKeysExcept(const QSet<QString>& kept);
+
+    // An administrator's file is a few hundred bytes; a larger one is cut and
+    // then fails to parse rather than filling memory.
+    static constexpr qint64 maximumFileBytes = 1024 * 1024;
 
     static inline const QString mdmDomain = QStringLiteral("com.pelloquin.app.managed");
     PreferencesStore& m_store;

@@ -116,19 +116,32 @@ TEST_F(MDMManagerTest, AMalformedFileIsIgnoredWithALogLine)
     }
 }
 
-TEST_F(MDMManagerTest, AMirroredPolicyOutlivesItsRemovalFromTheFile)
+TEST_F(MDMManagerTest, AWithdrawnPolicyStopsApplyingAtTheNextStart)
 {
     QTemporaryDir dir;
-    placeManagedFile(dir.path(), json({{"DisableOCR", true}}));
-    MDMManager(store, {dir.path()});
+    placeManagedFile(dir.path(), json({{"DisableOCR", true}, {"SiteName", "HQ"}}));
+    store.set("AutoCopy", true);  // the user's own preference, never touched
+    EXPECT_FALSE(MDMManager(store, {dir.path()}).isActionAllowed(Action::ocr));
 
+    // DisableOCR dropped from the file, DisableCopy added.
     placeManagedFile(dir.path(), json({{"DisableCopy", true}}));
     MDMManager later(store, {dir.path()});
-    EXPECT_FALSE(later.isActionAllowed(Action::ocr));
+    EXPECT_TRUE(later.isActionAllowed(Action::ocr));
     EXPECT_FALSE(later.isActionAllowed(Action::copy));
+    EXPECT_FALSE(store.object(MDMManager::mirroredKey("SiteName")).isValid());
 
+    // A broken file keeps the last good policy rather than lifting it.
+    placeManagedFile(dir.path(), "{\"DisableCopy\": fal");
+    EXPECT_FALSE(MDMManager(store, {dir.path()}).isActionAllowed(Action::copy));
+
+    // The whole file removed: nothing of it applies any more.
     QTemporaryDir gone;
-    EXPECT_FALSE(MDMManager(store, {gone.path()}).isActionAllowed(Action::ocr));
+    MDMManager afterRemoval(store, {gone.path()});
+    EXPECT_TRUE(afterRemoval.isActionAllowed(Action::copy));
+    EXPECT_TRUE(afterRemoval.isActionAllowed(Action::ocr));
+    for (const QString& key : store.storedKeys())
+        EXPECT_FALSE(key.startsWith("com.pelloquin.app.managed.")) << key.toStdString();
+    EXPECT_TRUE(store.boolValue("AutoCopy"));
 }
 
 TEST_F(MDMManagerTest, CacheAgeIsAtLeastOneDayElseTwo)
