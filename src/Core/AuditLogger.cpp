@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -209,30 +210,42 @@ void AuditLogger::cleanupOldLogs()
     if (archives.size() <= keptArchives)
         return;
 
-    // Not every file system records a birth time, and archives made in one
-    // burst share a millisecond: an archive's last write (when it stopped
-    // being the current file) breaks the tie, then the seconds in its name.
+    // An archive's age is its creation time. Not every file system records
+    // one, and archives made in one burst share it: then the seconds in the
+    // archive's name (when it was archived) decide, and last its final write.
     struct Age {
         QDateTime created;
+        std::optional<qint64> namedSeconds;
         QDateTime modified;
-        QString name;
     };
     const auto ageOf = [](const QFileInfo& info) {
-        const QDateTime birth = info.birthTime();
-        return Age{birth.isValid() ? birth : info.lastModified(), info.lastModified(), info.fileName()};
+        static const QRegularExpression named(QStringLiteral("^audit-(\\d{1,12})\\.log$"));
+        const QRegularExpressionMatch match = named.match(info.fileName());
+        std::optional<qint64> seconds;
+        if (match.hasMatch())
+            seconds = match.captured(1).toLongLong();
+        return Age{info.birthTime(), seconds, info.lastModified()};
     };
     std::vector<std::pair<Age, QString>> byAge;
     for (const QFileInfo& info : archives)
         byAge.emplace_back(ageOf(info), info.absoluteFilePath());
-    std::stable_sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) {
+    const auto effectiveCreation = [](const Age& age) {
+        if (age.created.isValid())
+            return age.created;
+        if (age.namedSeconds)
+            return QDateTime::fromSecsSinceEpoch(*age.namedSeconds, Qt::UTC);
+        return age.modified;  // invalid when unreadable: the most distant past
+    };
+    std::stable_sort(byAge.begin(), byAge.end(), [&](const auto& a, const auto& b) {
         const Age &x = a.first, &y = b.first;
-        if (x.created.isValid() != y.created.isValid())
-            return x.created.isValid();  // unreadable dates count as the most distant past
-        if (x.created != y.created)
-            return x.created > y.created;
-        if (x.modified != y.modified)
-            return x.modified > y.modified;
-        return x.name.size() != y.name.size() ? x.name.size() > y.name.size() : x.name > y.name;
+        const QDateTime cx = effectiveCreation(x), cy = effectiveCreation(y);
+        if (cx.isValid() != cy.isValid())
+            return cx.isValid();
+        if (cx != cy)
+            return cx > cy;
+        if (x.namedSeconds.value_or(-1) != y.namedSeconds.value_or(-1))
+            return x.namedSeconds.value_or(-1) > y.namedSeconds.value_or(-1);
+        return x.modified > y.modified;
     });
     for (size_t i = keptArchives; i < byAge.size(); ++i)
         QFile::remove(byAge[i].second);
