@@ -3,6 +3,7 @@
 // translation holds a key that English does not know (a typo there would
 // never be shown).
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -197,4 +198,47 @@ TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
             EXPECT_EQ(placeholders(it.value().toString()), expected) << where;
         }
     }
+}
+
+TEST(StringTables, EveryTranslationHasEveryEnglishKey)
+{
+    const QJsonObject english = loadTable(":/strings/en.json");
+    for (const QString& path : tablePaths()) {
+        const QJsonObject table = loadTable(path);
+        QStringList missing;
+        for (const QString& key : english.keys())
+            if (!table.value(key).isString() || table.value(key).toString().trimmed().isEmpty())
+                missing << key;
+        EXPECT_TRUE(missing.isEmpty()) << path.toStdString() << " lacks " << missing.join(", ").toStdString();
+    }
+}
+
+// The hand-written list above could fall behind the code: every literal in
+// the sources that is shaped like a text key must be a key English knows.
+TEST(StringTables, EveryKeyShapedLiteralInTheSourcesIsInTheEnglishTable)
+{
+    const QJsonObject english = loadTable(":/strings/en.json");
+    // Literals of a key's shape that are not looked up in the tables.
+    const QSet<QString> notKeys = {
+        "crash_occurred",             // the crash marker's contents
+        "status_recognition_failed",  // looked up with a fixed English fallback
+    };
+    static const QRegularExpression literal(
+        "\"((?:accessibility|alert|app|btn|checkbox|click|color|company|crash|data|email|err|error|feature|format|"
+        "label|legal|license|list|menu|msg|onboarding|perm|permission|report|section|settings|share|size|status|"
+        "sticky|tab|theme|title|tool|tooltip|translation|welcome|zoom)[._][a-z][A-Za-z0-9_.]*)\"");
+    int scanned = 0;
+    for (QDirIterator it(PELLOQUIN_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        ++scanned;
+        for (auto match = literal.globalMatch(text); match.hasNext();) {
+            const QString key = match.next().captured(1);
+            if (!notKeys.contains(key))
+                EXPECT_TRUE(english.contains(key)) << key.toStdString() << " in " << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(scanned, 100) << "the sources were not found";
 }
