@@ -159,12 +159,22 @@ void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
     QTimer::singleShot(0, this, [self, activateApp] {
         if (!self)
             return;
+        // While the first-run windows are up the main window must not take
+        // the keyboard from them (Return presses their buttons); once they are
+        // gone it is made anew as an ordinary window.
+        const bool firstRun = self->welcomeWindow || self->onboardingWindow;
+        if (self->dockWindow_ && self->dockWindow_->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) != firstRun) {
+            self->dockWindow_->deleteLater();
+            self->dockWindow_ = nullptr;
+        }
         if (!self->dockWindow_) {
             auto* window = new QMainWindow();
             window->setAttribute(Qt::WA_DeleteOnClose);
             window->setObjectName(QStringLiteral("PelloquinMainWindow"));
             window->setWindowTitle(QStringLiteral("Pelloquin"));
             window->resize(360, 1);
+            window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, firstRun);
+            window->setAttribute(Qt::WA_ShowWithoutActivating, firstRun);
             self->dockWindow_ = window;
             window->showMinimized();
         }

@@ -1,7 +1,11 @@
 #include "UI/OnboardingWindowController.h"
 
 #include "Core/LanguageManager.h"
+#include "Core/SymbolIcons.h"
 #include "UI/PermissionCardView.h"
+#include "UI/WindowPlacement.h"
+
+#include <QScrollArea>
 #include "Utilities/PermissionManager.h"
 
 #include <QIcon>
@@ -9,11 +13,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QString text(const char* key)
 {
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
+
+constexpr int windowWidth = 560;
+constexpr int windowHeight = 480;
 }  // namespace
 
 OnboardingWindowController::OnboardingWindowController(PermissionManager* permissions, QWidget* parent)
@@ -37,14 +46,15 @@ PermissionManager& OnboardingWindowController::permissions() const
 
 void OnboardingWindowController::setupWindow()
 {
-    setWindowTitle(QStringLiteral("Pelloquin Permissions"));
+    setWindowTitle(text("onboarding_permissions_required"));
+    setWindowIcon(SymbolIcons::appIcon());
     setObjectName(QStringLiteral("OnboardingWindow"));
-    setFixedSize(560, 480);
 }
 
 void OnboardingWindowController::setupContent()
 {
-    auto* stack = new QVBoxLayout(this);
+    auto* content = new QWidget(this);
+    auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(40, 20, 40, 20);
     stack->setSpacing(24);
     stack->addStretch();
@@ -71,11 +81,12 @@ void OnboardingWindowController::setupContent()
     auto* info = new QLabel(text("onboarding_permission_info"), this);
     info->setWordWrap(true);
     info->setAlignment(Qt::AlignHCenter);
-    info->setMaximumWidth(400);
+    info->setFixedWidth(400);  // a wrapped label sized by its hint would be cut short
     QFont infoFont = info->font();
     infoFont.setPointSizeF(11);
     info->setFont(infoFont);
     info->setForegroundRole(QPalette::PlaceholderText);
+    info->setMinimumHeight(info->heightForWidth(info->width()));
     stack->addWidget(info, 0, Qt::AlignHCenter);
     stack->addSpacing(10);
 
@@ -88,6 +99,12 @@ void OnboardingWindowController::setupContent()
     stack->addWidget(continueButton_, 0, Qt::AlignHCenter);
     stack->addStretch();
 
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(WindowPlacement::scrollingContainer(content, this));
+    const int needed = WindowPlacement::heightForWidth(content, windowWidth);
+    WindowPlacement::centreOnPointerScreen(this, QSize(windowWidth, std::max(windowHeight, needed)));
+
     updatePermissionStatus();
 }
 
@@ -97,7 +114,7 @@ QWidget* OnboardingWindowController::createHeader()
     auto* layout = new QVBoxLayout(header);
     layout->setSpacing(8);
     auto* icon = new QLabel(header);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("security-high")).pixmap(48, 48));
+    icon->setPixmap(SymbolIcons::icon(QStringLiteral("lock.shield.fill"), SymbolIcons::accent()).pixmap(48, 48));
     icon->setAccessibleName(QStringLiteral("Permissions"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(text("onboarding_permissions_required"), header);
@@ -106,6 +123,7 @@ QWidget* OnboardingWindowController::createHeader()
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
     layout->addWidget(title);
     auto* subtitle = new QLabel(text("onboarding_permissions_subtitle"), header);
     subtitle->setAlignment(Qt::AlignHCenter);
@@ -170,6 +188,8 @@ void OnboardingWindowController::show()
     QWidget::show();
     raise();
     activateWindow();
+    // Return presses Continue once it is enabled.
+    continueButton_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void OnboardingWindowController::dismiss()

@@ -1,6 +1,8 @@
 #include "UI/PermissionCardView.h"
 
 #include "Core/LanguageManager.h"
+#include "Core/SymbolIcons.h"
+#include "UI/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,17 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Freedesktop icon names standing in for the symbols the card names.
-QIcon symbol(const QString& name)
-{
-    static const QHash<QString, QString> themeNames = {
-        {"rectangle.dashed.badge.record", "camera-photo"},
-        {"keyboard", "input-keyboard"},
-        {"checkmark.circle.fill", "emblem-ok"},
-    };
-    return QIcon::fromTheme(themeNames.value(name, name));
-}
-
 const char* neutralStyle = "PermissionCardView { border: 1px solid palette(mid); border-radius: 12px; background: palette(base); }";
 const char* grantedStyle = "PermissionCardView { border: 1px solid rgba(52,199,89,128); border-radius: 12px; background: rgba(52,199,89,13); }";
 }  // namespace
@@ -42,7 +33,7 @@ void PermissionCardView::setupContent(const QString& icon, const QString& title,
     row->setSpacing(12);
 
     auto* symbolView = new QLabel(this);
-    symbolView->setPixmap(symbol(icon).pixmap(32, 32));
+    symbolView->setPixmap(SymbolIcons::icon(icon, SymbolIcons::accent()).pixmap(32, 32));
     symbolView->setFixedSize(32, 32);
     symbolView->setAccessibleName(title);
     row->addWidget(symbolView);
@@ -51,7 +42,8 @@ void PermissionCardView::setupContent(const QString& icon, const QString& title,
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = new ElidedLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("cardTitle"));
     QFont titleFont = titleLabel->font();
     titleFont.setPointSizeF(14);
     titleFont.setWeight(QFont::DemiBold);
@@ -66,16 +58,14 @@ void PermissionCardView::setupContent(const QString& icon, const QString& title,
         badge_->setStyleSheet("color: rgb(255,149,0);");
         titleRow->addWidget(badge_);
     }
-    titleRow->addStretch();
+    titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* descriptionLabel = new QLabel(description, this);
+    auto* descriptionLabel = new ElidedLabel(description, this);
+    descriptionLabel->setObjectName(QStringLiteral("cardDescription"));
     QFont descriptionFont = descriptionLabel->font();
     descriptionFont.setPointSizeF(11);
     descriptionLabel->setFont(descriptionFont);
-    descriptionLabel->setWordWrap(false);
-    descriptionLabel->setToolTip(description);
     descriptionLabel->setForegroundRole(QPalette::PlaceholderText);
-    descriptionLabel->setMinimumWidth(1);
     texts->addWidget(descriptionLabel);
     row->addLayout(texts, 1);
 
@@ -95,7 +85,7 @@ void PermissionCardView::setGranted(bool granted)
     grantButton_->setVisible(!granted);
     statusIcon_->setVisible(granted);
     if (granted) {
-        statusIcon_->setPixmap(symbol("checkmark.circle.fill").pixmap(20, 20));
+        statusIcon_->setPixmap(SymbolIcons::icon(QStringLiteral("checkmark.circle.fill")).pixmap(20, 20));
         statusIcon_->setAccessibleName(QStringLiteral("Granted"));
     }
     setStyleSheet(QString::fromLatin1(granted ? grantedStyle : neutralStyle));

@@ -4,13 +4,18 @@
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Core/Theme.h"
-#include "Platform/Desktop.h"
+#include "Core/SymbolIcons.h"
+#include "UI/WindowPlacement.h"
+
+#include <QScrollArea>
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QString text(const char* key)
@@ -30,16 +35,18 @@ QLabel* label(const QString& content, const QFont& font, QWidget* parent, bool s
 
 struct Feature {
     const char* symbol;
-    const char* themeIcon;
     const char* titleKey;
     const char* descriptionKey;
 };
 constexpr Feature features[] = {
-    {"camera.viewfinder", "camera-photo", "feature_capture_region", "feature_capture_region_desc"},
-    {"pin.fill", "view-pin", "feature_persistent_overlays", "feature_persistent_overlays_desc"},
-    {"pencil.tip.crop.circle", "document-edit", "feature_quick_annotations", "feature_quick_annotations_desc"},
-    {"arrow.counterclockwise", "edit-undo", "feature_instant_restore", "feature_instant_restore_desc"},
+    {"camera.viewfinder", "feature_capture_region", "feature_capture_region_desc"},
+    {"pin.fill", "feature_persistent_overlays", "feature_persistent_overlays_desc"},
+    {"pencil.tip.crop.circle", "feature_quick_annotations", "feature_quick_annotations_desc"},
+    {"arrow.counterclockwise", "feature_instant_restore", "feature_instant_restore_desc"},
 };
+
+constexpr int windowWidth = 420;
+constexpr int windowHeight = 560;
 }  // namespace
 
 WelcomeWindowController::WelcomeWindowController(QWidget* parent)
@@ -52,27 +59,22 @@ WelcomeWindowController::WelcomeWindowController(QWidget* parent)
 
 void WelcomeWindowController::setupWindow()
 {
-    setWindowTitle(QStringLiteral("Welcome to Pelloquin"));
+    setWindowTitle(text("welcome_to_app").arg(text("app_name")));
+    setWindowIcon(SymbolIcons::appIcon());
     setObjectName(QStringLiteral("WelcomeWindow"));
-    resize(420, 560);
-    Desktop& desktop = Desktop::shared();
-    auto screen = desktop.screenContaining(desktop.pointerLocation());
-    if (!screen)
-        screen = desktop.primaryScreen();
-    if (screen) {
-        const GlobalRect visible = screen->visibleFrame;
-        desktop.setFrame(this, GlobalRect(visible.midX() - 210, visible.midY() - 280, 420, 560));
-    }
 }
 
 void WelcomeWindowController::setupContent()
 {
-    auto* stack = new QVBoxLayout(this);
+    auto* content = new QWidget(this);
+    auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(40, 50, 40, 20);
     stack->setSpacing(20);
     stack->addWidget(createAppIconView(), 0, Qt::AlignHCenter);
-    stack->addWidget(label(text("welcome_to_app").arg(text("app_name")), Theme::Fonts::welcomeTitle(), this));
-    auto* subtitle = label(text("welcome_subtitle"), Theme::Fonts::secondaryLabel(), this, true);
+    auto* title = label(windowTitle(), Theme::Fonts::welcomeTitle(), content);
+    title->setWordWrap(true);
+    stack->addWidget(title);
+    auto* subtitle = label(text("welcome_subtitle"), Theme::Fonts::secondaryLabel(), content, true);
     subtitle->setWordWrap(true);
     stack->addWidget(subtitle);
     stack->addSpacing(10);
@@ -80,22 +82,29 @@ void WelcomeWindowController::setupContent()
     stack->addSpacing(20);
     stack->addWidget(createGetStartedButton(), 0, Qt::AlignHCenter);
     stack->addSpacing(10);
-    auto* footer = label(text("legal_footer_format").arg(text("company_name")), Theme::Fonts::legal(), this, true);
+    auto* footer = label(text("legal_footer_format").arg(text("company_name")), Theme::Fonts::legal(), content, true);
+    footer->setObjectName(QStringLiteral("legalFooter"));
     footer->setWordWrap(true);
-    footer->setMaximumWidth(340);
+    footer->setFixedWidth(340);  // a wrapped label sized by its hint would be cut short
+    footer->setMinimumHeight(footer->heightForWidth(footer->width()));
     stack->addWidget(footer, 0, Qt::AlignHCenter);
     stack->addWidget(createLegalLinksRow(), 0, Qt::AlignHCenter);
     stack->addStretch();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(WindowPlacement::scrollingContainer(content, this));
+    // As tall as its texts need (longer in some languages), never less than
+    // the designed height, and never more than the screen holds.
+    const int needed = WindowPlacement::heightForWidth(content, windowWidth);
+    WindowPlacement::centreOnPointerScreen(this, QSize(windowWidth, std::max(windowHeight, needed)));
 }
 
 QWidget* WelcomeWindowController::createAppIconView()
 {
     auto* icon = new QLabel(this);
     icon->setFixedSize(100, 100);
-    QIcon image(QStringLiteral(":/icons/pelloquin.svg"));
-    if (image.isNull())
-        image = QIcon::fromTheme(QStringLiteral("camera-photo"));
-    icon->setPixmap(image.pixmap(100, 100));
+    icon->setPixmap(SymbolIcons::appIcon().pixmap(100, 100));
     icon->setAccessibleName(text("accessibility_app_icon"));
     return icon;
 }
@@ -107,7 +116,7 @@ QWidget* WelcomeWindowController::createFeaturesStack()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
     for (const Feature& feature : features)
-        stack->addWidget(createFeatureRow(QString::fromLatin1(feature.themeIcon), text(feature.titleKey), text(feature.descriptionKey)));
+        stack->addWidget(createFeatureRow(QString::fromLatin1(feature.symbol), text(feature.titleKey), text(feature.descriptionKey)));
     return container;
 }
 
@@ -118,7 +127,7 @@ QWidget* WelcomeWindowController::createFeatureRow(const QString& icon, const QS
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     auto* image = new QLabel(row);
-    image->setPixmap(QIcon::fromTheme(icon).pixmap(24, 24));
+    image->setPixmap(SymbolIcons::icon(icon, SymbolIcons::accent()).pixmap(24, 24));
     image->setFixedSize(24, 24);
     image->setAccessibleName(title);
     layout->addWidget(image, 0, Qt::AlignTop);
@@ -126,6 +135,7 @@ QWidget* WelcomeWindowController::createFeatureRow(const QString& icon, const QS
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, row);
     titleLabel->setFont(Theme::Fonts::featureTitle());
+    titleLabel->setWordWrap(true);
     auto* descriptionLabel = new QLabel(description, row);
     descriptionLabel->setFont(Theme::Fonts::caption());
     descriptionLabel->setWordWrap(true);
@@ -200,6 +210,8 @@ void WelcomeWindowController::show()
     QWidget::show();
     raise();
     activateWindow();
+    // Return presses Get Started from the first moment.
+    getStartedButton_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void WelcomeWindowController::dismiss()

@@ -12,26 +12,25 @@ namespace {
 
 class FirstRunJourney : public JourneyTest {
 protected:
-    // Welcome, then onboarding: the user presses Return on each window.
+    // Welcome, then onboarding: the user presses Return once on each window,
+    // which has the keyboard as soon as it shows (nobody hands it the focus).
     void passFirstRunWindows()
     {
         ASSERT_TRUE(waitForLog(QStringLiteral("Showing Welcome Window")));
         ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Welcome to Pelloquin")));
+        ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Welcome to Pelloquin")));
         screenshot(QStringLiteral("welcome"));
-        activateWindowNamed(QStringLiteral("Welcome to Pelloquin"));
         pressKeys(QStringLiteral("Return"));
-        ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin Permissions")));
+        ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Permissions Required")));
+        ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Permissions Required")));
         screenshot(QStringLiteral("onboarding"));
-        activateWindowNamed(QStringLiteral("Pelloquin Permissions"));
-        // Continue becomes enabled within a second: X11 needs no permission.
-        ASSERT_TRUE(TestEnvironment::waitFor([&] {
-            pressKeys(QStringLiteral("Return"));
-            return logText().contains(QStringLiteral("completeSetup() started"));
-        }, 10s));
+        // X11 needs no permission, so Continue is enabled from the start.
+        pressKeys(QStringLiteral("Return"));
+        ASSERT_TRUE(waitForLog(QStringLiteral("completeSetup() started")));
         ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully")));
         EXPECT_TRUE(TestEnvironment::waitFor([] {
             return windowsNamed(QStringLiteral("Welcome to Pelloquin")).isEmpty() &&
-                   windowsNamed(QStringLiteral("Pelloquin Permissions")).isEmpty();
+                   windowsNamed(QStringLiteral("Permissions Required")).isEmpty();
         }));
     }
 

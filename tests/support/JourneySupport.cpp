@@ -174,6 +174,15 @@ bool waitForWindowNamed(const QString& name, std::chrono::milliseconds timeout)
     return TestEnvironment::waitFor([&] { return !windowsNamed(name).isEmpty(); }, timeout);
 }
 
+bool waitForActiveWindowNamed(const QString& name, std::chrono::milliseconds timeout)
+{
+    return TestEnvironment::waitFor([&] {
+        bool ok = false;
+        const QString active = QString::fromUtf8(runServing("xdotool", {"getactivewindow", "getwindowname"}, &ok)).trimmed();
+        return ok && active == name;
+    }, timeout);
+}
+
 // The tray host embeds the icon as a small window of ours; the X server knows
 // where it ended up (Qt's own idea of the icon's geometry is relative to the
 // tray's socket).

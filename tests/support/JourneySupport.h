@@ -67,6 +67,9 @@ QList<Window> windowsNamed(const QString& name);
 // Gives the keyboard to the visible window titled `name`.
 bool activateWindowNamed(const QString& name);
 bool waitForWindowNamed(const QString& name, std::chrono::milliseconds timeout = 10s);
+// Waits until the window manager reports the window titled `name` as the
+// active one (the one the keyboard goes to), without doing anything for it.
+bool waitForActiveWindowNamed(const QString& name, std::chrono::milliseconds timeout = 10s);
 
 // Where the program's tray icon sits, or a null point when no tray host shows it.
 QPoint trayIconCenter(qint64 pid);

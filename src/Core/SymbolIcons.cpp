@@ -1,0 +1,109 @@
+#include "Core/SymbolIcons.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+
+namespace {
+
+// The ink every drawing is made in; a tint replaces it.
+constexpr char ink[] = "#505050";
+// Sizes rendered into each icon, in device pixels: menus (16, 22/24), windows
+// (32, 48), and the same again on 2x screens.
+constexpr int renderedSizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 200, 256};
+
+QString symbolPath(const QString& name)
+{
+    return QStringLiteral(":/icons/symbols/") + name + QStringLiteral(".svg");
+}
+
+QImage render(const QByteArray& svg, int size)
+{
+    QBuffer buffer;
+    buffer.setData(svg);
+    QImageReader reader(&buffer, "svg");
+    reader.setScaledSize(QSize(size, size));
+    return reader.read();
+}
+
+QIcon iconFromSvg(const QByteArray& svg)
+{
+    QIcon icon;
+    for (int size : renderedSizes) {
+        const QImage image = render(svg, size);
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+QByteArray readSymbol(const QString& name)
+{
+    QFile file(symbolPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+namespace SymbolIcons {
+
+QIcon appIcon()
+{
+    static const QIcon icon = [] {
+        QFile file(QStringLiteral(":/icons/pelloquin.svg"));
+        return file.open(QIODevice::ReadOnly) ? iconFromSvg(file.readAll()) : QIcon();
+    }();
+    return icon;
+}
+
+bool has(const QString& name)
+{
+    return QFile::exists(symbolPath(name));
+}
+
+QIcon icon(const QString& name, const QColor& tint)
+{
+    static QHash<QString, QIcon> cache;
+    const QString key = name + QLatin1Char('|') + (tint.isValid() ? tint.name() : QString());
+    const auto cached = cache.constFind(key);
+    if (cached != cache.constEnd())
+        return *cached;
+    QByteArray svg = readSymbol(name);
+    if (!svg.isEmpty() && tint.isValid())
+        svg.replace(ink, tint.name().toLatin1());
+    const QIcon result = svg.isEmpty() ? QIcon() : iconFromSvg(svg);
+    cache.insert(key, result);
+    return result;
+}
+
+QIcon checkable(const QString& name, bool checked)
+{
+    const QIcon plain = icon(name);
+    if (!checked || plain.isNull())
+        return plain;
+    static QHash<QString, QIcon> cache;
+    const auto cached = cache.constFind(name);
+    if (cached != cache.constEnd())
+        return *cached;
+    const QIcon badge = icon(QStringLiteral("checkmark.circle.fill"));
+    QIcon result;
+    for (int size : renderedSizes) {
+        QPixmap canvas = plain.pixmap(QSize(size, size), 1.0);
+        QPainter painter(&canvas);
+        const int badgeSize = (size * 5 + 7) / 9;
+        painter.drawPixmap(size - badgeSize, size - badgeSize, badge.pixmap(QSize(badgeSize, badgeSize), 1.0));
+        painter.end();
+        result.addPixmap(canvas);
+    }
+    cache.insert(name, result);
+    return result;
+}
+
+QColor accent()
+{
+    return QColor(0x2F, 0x7B, 0xF5);
+}
+
+}  // namespace SymbolIcons

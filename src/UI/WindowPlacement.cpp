@@ -1,0 +1,72 @@
+#include "UI/WindowPlacement.h"
+
+#include "Platform/Desktop.h"
+
+#include <QLayout>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace WindowPlacement {
+
+namespace {
+
+// Title bar and borders the window manager adds around the window.
+constexpr int frameAllowance = 40;
+
+std::optional<DesktopScreen> pointerScreen()
+{
+    Desktop& desktop = Desktop::shared();
+    auto screen = desktop.screenContaining(desktop.pointerLocation());
+    return screen ? screen : desktop.primaryScreen();
+}
+
+}  // namespace
+
+QSize availableRoom()
+{
+    const auto screen = pointerScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return QSize(int(screen->visibleFrame.width) - frameAllowance, int(screen->visibleFrame.height) - frameAllowance);
+}
+
+void centreOnPointerScreen(QWidget* window, QSize preferred)
+{
+    const QSize room = availableRoom();
+    const QSize size(std::min(preferred.width(), room.width()), std::min(preferred.height(), room.height()));
+    window->resize(size);
+    const auto screen = pointerScreen();
+    if (!screen)
+        return;
+    const GlobalRect visible = screen->visibleFrame;
+    Desktop::shared().setFrame(window, GlobalRect(visible.midX() - size.width() / 2.0,
+                                                  visible.midY() - size.height() / 2.0, size.width(), size.height()));
+}
+
+int heightForWidth(QWidget* content, int width)
+{
+    if (QLayout* layout = content->layout()) {
+        layout->activate();
+        if (layout->hasHeightForWidth())
+            return layout->totalHeightForWidth(width);
+        return layout->totalSizeHint().height();
+    }
+    return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+}
+
+QScrollArea* scrollingContainer(QWidget* content, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    // The content keeps the window's own background.
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return area;
+}
+
+}  // namespace WindowPlacement

@@ -1,0 +1,118 @@
+// The welcome and permission windows a new user meets first: whole texts in
+// every language, our own pictures, and the keyboard ready for Return.
+#include "Core/LanguageManager.h"
+#include "Platform/FakePermissionSource.h"
+#include "UI/ElidedLabel.h"
+#include "UI/OnboardingWindowController.h"
+#include "UI/PermissionCardView.h"
+#include "UI/WelcomeWindowController.h"
+#include "Utilities/PermissionManager.h"
+#include "support/TestEnvironment.h"
+#include "support/TextFit.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QStringList languageCodes()
+{
+    QStringList codes;
+    for (const auto& language : LanguageManager::shared().availableLanguages())
+        if (language.code != QLatin1String("system"))
+            codes << language.code;
+    return codes;
+}
+
+// Every QLabel that carries a picture, and whether the picture is there.
+int emptyPictures(const QWidget* window)
+{
+    int empty = 0;
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->text().isEmpty() && label->pixmap().isNull() && label->isVisibleTo(window))
+            ++empty;
+    return empty;
+}
+
+bool insideScreen(const QWidget* window)
+{
+    const QRect screen = window->screen()->availableGeometry();
+    return screen.contains(window->geometry());
+}
+
+class FirstRunWindows : public ::testing::Test {
+protected:
+    void TearDown() override { LanguageManager::shared().setLanguage("en"); }
+};
+
+}  // namespace
+
+TEST_F(FirstRunWindows, WelcomeShowsEveryTextWholeAndEveryPictureInEveryLanguage)
+{
+    for (const QString& code : languageCodes()) {
+        LanguageManager::shared().setLanguage(code);
+        WelcomeWindowController welcome;
+        welcome.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return welcome.isVisible(); }));
+        EXPECT_TRUE(TextFit::clippedTexts(&welcome).isEmpty())
+            << code.toStdString() << ": " << TextFit::clippedTexts(&welcome).join("; ").toStdString();
+        EXPECT_EQ(emptyPictures(&welcome), 0) << code.toStdString();
+        EXPECT_TRUE(insideScreen(&welcome)) << code.toStdString();
+        EXPECT_FALSE(welcome.windowTitle().isEmpty());
+    }
+}
+
+TEST_F(FirstRunWindows, ReturnOnTheWelcomeWindowPressesGetStarted)
+{
+    struct Recorder : WelcomeWindowDelegate {
+        int clicks = 0;
+        void welcomeWindowDidClickGetStarted() override { ++clicks; }
+    } recorder;
+    WelcomeWindowController welcome;
+    welcome.delegate = &recorder;
+    welcome.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return welcome.isActiveWindow(); }));
+    ASSERT_EQ(QApplication::focusWidget(), welcome.getStartedButton());
+    // Where the window system delivers the key: the focused widget.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(recorder.clicks, 1);
+}
+
+TEST_F(FirstRunWindows, PermissionCardsShowTheirCheckAndElideLongTextsWithATooltip)
+{
+    FakePermissionSource source;
+    PermissionManager permissions(&source);
+    source.screenRecording = true;
+    for (const QString& code : languageCodes()) {
+        LanguageManager::shared().setLanguage(code);
+        OnboardingWindowController onboarding(&permissions);
+        onboarding.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return onboarding.isVisible(); }));
+        EXPECT_TRUE(TextFit::clippedTexts(&onboarding).isEmpty())
+            << code.toStdString() << ": " << TextFit::clippedTexts(&onboarding).join("; ").toStdString();
+        EXPECT_EQ(emptyPictures(&onboarding), 0) << code.toStdString();
+        EXPECT_TRUE(insideScreen(&onboarding)) << code.toStdString();
+        const auto cards = onboarding.findChildren<PermissionCardView*>();
+        ASSERT_EQ(cards.size(), 2);
+        EXPECT_TRUE(cards[0]->isGranted());  // screen recording: the check mark shows
+        EXPECT_FALSE(cards[1]->isGranted());
+        for (const ElidedLabel* label : onboarding.findChildren<ElidedLabel*>())
+            EXPECT_EQ(label->toolTip(), label->text());
+    }
+
+    PermissionCardView card("keyboard", "Accessibility",
+                            "A description far too long to be shown on the one line that a card has room for, "
+                            "so it must end in an ellipsis instead of being cut off in the middle of a word",
+                            false);
+    card.show();
+    auto* description = card.findChild<ElidedLabel*>("cardDescription");
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(description->isElided());
+    EXPECT_TRUE(description->toolTip().endsWith("middle of a word"));
+}

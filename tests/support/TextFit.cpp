@@ -1,0 +1,62 @@
+#include "support/TextFit.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QWidget>
+
+namespace TextFit {
+
+namespace {
+
+QString describe(const QWidget* widget, const QString& text, const QSize& needed)
+{
+    return QStringLiteral("%1 \"%2\": %3x%4, needs %5x%6")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), text.left(60))
+        .arg(widget->width())
+        .arg(widget->height())
+        .arg(needed.width())
+        .arg(needed.height());
+}
+
+bool elidesOnPurpose(const QLabel* label)
+{
+    return label->inherits("ElidedLabel");
+}
+
+}  // namespace
+
+QStringList clippedTexts(const QWidget* window)
+{
+    QStringList found;
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            if (label->text().isEmpty() || elidesOnPurpose(label))
+                continue;
+            if (label->wordWrap()) {
+                const int needed = label->heightForWidth(label->width());
+                if (label->height() < needed)
+                    found << describe(label, label->text(), QSize(label->width(), needed));
+            } else {
+                const QSize hint = label->sizeHint();
+                if (label->width() < hint.width() || label->height() < hint.height())
+                    found << describe(label, label->text(), hint);
+            }
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            const QSize hint = button->sizeHint();
+            if (button->width() < hint.width() || button->height() < hint.height())
+                found << describe(button, button->text(), hint);
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            const QSize hint = combo->sizeHint();
+            if (combo->width() < hint.width())
+                found << describe(combo, combo->currentText(), hint);
+        }
+    }
+    return found;
+}
+
+}  // namespace TextFit
