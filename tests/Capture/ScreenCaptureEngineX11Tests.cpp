@@ -52,9 +52,14 @@ TEST(ScreenCaptureEngineX11, StreamsOnlyWhenTheScreenChanges)
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !recorder.middles.isEmpty(); }));
     EXPECT_EQ(recorder.middles.last(), QColor(0x40, 0x40, 0x40));
 
-    // An idle screen: nothing to grab, nothing delivered.
+    // A desktop that has just started still maps its panels for a moment;
+    // once it is idle the stream must fall silent. A stream that grabbed on
+    // its timer alone would never do so.
+    bool silent = false;
+    for (int attempt = 0; attempt < 10 && !silent; ++attempt)
+        silent = recorder.staysWithout(recorder.middles.size(), std::chrono::milliseconds(1500));
+    ASSERT_TRUE(silent) << recorder.middles.size() << " frames and no pause in them";
     const qsizetype settled = recorder.middles.size();
-    EXPECT_TRUE(recorder.staysWithout(settled, std::chrono::milliseconds(1500)));
 
     ASSERT_TRUE(setRootColor(QStringLiteral("#2a6f3c")));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return recorder.middles.size() > settled; }));
