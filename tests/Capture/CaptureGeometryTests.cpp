@@ -66,6 +66,17 @@ TEST(CaptureGeometry, CutsToTheScreenAndRoundsEdgesOutward)
     }
 }
 
+TEST(CaptureGeometry, ARoundingHairDoesNotWidenTheRegionByAPixel)
+{
+    // At 1.5 pixels per point, 0.1 + 5.9 points end at 9.000000000000002
+    // pixels: the region ends on pixel 9, not 10.
+    const Desktop desktop({{5, QRectF(0, 0, 1280, 800), {}, 1.5, QStringLiteral("fractional")}});
+    const auto geometry = CaptureGeometry::resolve(GlobalRect(0.1, 10, 5.9, 20), 5, desktop);
+    ASSERT_TRUE(geometry.ok());
+    EXPECT_EQ(geometry.value().scaleX, 1.5);
+    EXPECT_EQ(geometry.value().localPixelRect, QRectF(0, 1155, 9, 30));
+}
+
 TEST(CaptureGeometry, RefusesWhatCannotBeCaptured)
 {
     const Desktop desktop = makeDesktop();
