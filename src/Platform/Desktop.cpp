@@ -233,6 +233,13 @@ void Desktop::setFrame(QWindow* window, const GlobalRect& frame) const
     window->setGeometry(roundedQtRect(toQt(frame)));
 }
 
+void Desktop::moveFrameTopLeft(QWidget* window, GlobalPoint topLeft) const
+{
+    if (!window)
+        return;
+    window->move(toQt(topLeft).toPoint());  // QWidget::move() places the decorated frame
+}
+
 GlobalRect Desktop::frame(const QWidget* window) const
 {
     if (!window)

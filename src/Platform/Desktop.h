@@ -93,6 +93,9 @@ public:
     void setFrame(QWindow* window, const GlobalRect& frame) const;
     GlobalRect frame(const QWidget* window) const;
     GlobalRect frame(const QWindow* window) const;
+    // Moves a window so that the top-left corner of its frame, window-manager
+    // decoration included, lands on `topLeft`.
+    void moveFrameTopLeft(QWidget* window, GlobalPoint topLeft) const;
 
 signals:
     void screensChanged();

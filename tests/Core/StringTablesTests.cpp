@@ -83,6 +83,7 @@ const char* const catalogue = R"(
     onboarding_screen_recording_desc
     perm_accessibility perm_denied perm_granted perm_screen_recording
     permission_screen_desc permission_screen_title
+    preview_window_title
     report_translation_error
     save
     section_appearance section_general

@@ -1,0 +1,205 @@
+#include "Capture/ScreenCaptureEngine.h"
+#include "Core/Logger.h"
+#include "Platform/Desktop.h"
+#include "Platform/FakeDamageWatcher.h"
+#include "Platform/ScreenGrabber.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr DisplayID kDisplay = 7;
+
+// Every grab returns a new 64×48 picture whose first pixel carries the grab's
+// number in its red channel, so a test can tell frames apart and see their order.
+class CountingGrabber : public ScreenGrabber {
+public:
+    Job prepareGrab(DisplayID displayID) override
+    {
+        return [this, displayID]() -> QImage {
+            if (displayID != kDisplay)
+                return {};
+            const int number = ++grabs;
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(qRgb(number % 256, 10, 20));
+            return image;
+        };
+    }
+    std::atomic<int> grabs{0};
+};
+
+struct Frame {
+    int number = 0;
+    int width = 0;
+    int height = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    QThread* thread = nullptr;
+};
+
+// The engine with fake damage: every watcher it makes is kept here so the test
+// can mark the display as changed.
+struct Fixture {
+    Desktop desktop{QList<Desktop::QtScreen>{{kDisplay, QRectF(0, 0, 64, 48), {}, 1.0, QStringLiteral("fake")}}};
+    CountingGrabber grabber;
+    QList<FakeDamageWatcher*> watchers;
+    bool watchersStart = true;
+    ScreenCaptureEngine engine{kDisplay, desktop, grabber, [this] {
+                                   auto watcher = std::make_unique<FakeDamageWatcher>(watchersStart);
+                                   watchers.append(watcher.get());
+                                   return watcher;
+                               }};
+    QList<Frame> frames;
+
+    ScreenCaptureEngine::FrameHandler recorder()
+    {
+        return [this](const QImage& image, int width, int height) {
+            frames.append({qRed(image.pixel(0, 0)), width, height, image.format(), QThread::currentThread()});
+        };
+    }
+
+    // Waits, without running the GUI thread's queue, until the stream has
+    // grabbed `count` frames: what they carry is then queued but not delivered.
+    bool grabbedWithoutDelivering(int count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (grabber.grabs < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+};
+
+QString logText()
+{
+    Logger::shared().waitForPendingWrites();
+    QFile file(Logger::shared().getLogFileURL());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+TEST(ScreenCaptureEngine, DeliversAFrameAtStartAndOneAfterEachChangeInOrderOnTheGuiThread)
+{
+    Fixture f;
+    f.engine.start(f.recorder());
+    ASSERT_TRUE(f.engine.isRunning());
+    ASSERT_EQ(f.watchers.size(), 1);
+    EXPECT_EQ(f.watchers[0]->watchedDisplay(), kDisplay);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 1; }));
+
+    for (int change = 2; change <= 4; ++change) {
+        f.watchers[0]->damage();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == change; })) << change;
+    }
+    for (int i = 0; i < f.frames.size(); ++i) {
+        EXPECT_EQ(f.frames[i].number, i + 1);
+        EXPECT_EQ(f.frames[i].width, 64);
+        EXPECT_EQ(f.frames[i].height, 48);
+        EXPECT_EQ(f.frames[i].format, ScreenCaptureEngine::defaultPixelFormat);
+        EXPECT_EQ(f.frames[i].thread, QCoreApplication::instance()->thread());
+    }
+    // No change, no grab: the stream only waits.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.grabber.grabs, 4);
+}
+
+TEST(ScreenCaptureEngine, ScalesAndConvertsFramesToTheRequestedOutput)
+{
+    Fixture f;
+    f.engine.start(32, 16, QImage::Format_RGB888, f.recorder());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 1; }));
+    EXPECT_EQ(f.frames[0].width, 32);
+    EXPECT_EQ(f.frames[0].height, 16);
+    EXPECT_EQ(f.frames[0].format, QImage::Format_RGB888);
+    EXPECT_EQ(f.frames[0].number, 1);
+}
+
+TEST(ScreenCaptureEngine, NothingArrivesAfterStopNotEvenFramesAlreadyOnTheirWay)
+{
+    Fixture f;
+    f.engine.start(f.recorder());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 1; }));
+
+    f.watchers[0]->damage();
+    ASSERT_TRUE(f.grabbedWithoutDelivering(2));
+    f.engine.stop();
+    EXPECT_FALSE(f.engine.isRunning());
+    EXPECT_FALSE(f.engine.hasHandler());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.frames.size(), 1);
+
+    f.watchers[0]->damage();  // a stopped stream no longer listens
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.frames.size(), 1);
+    f.engine.stop();  // twice is harmless
+}
+
+TEST(ScreenCaptureEngine, ASecondStartReplacesTheFirstStreamAndItsFrames)
+{
+    Fixture f;
+    QList<Frame> first;
+    f.engine.start([&](const QImage& image, int, int) { first.append(Frame{qRed(image.pixel(0, 0))}); });
+    ASSERT_TRUE(f.grabbedWithoutDelivering(1));
+    f.engine.start(f.recorder());
+    ASSERT_EQ(f.watchers.size(), 2);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 1; }));
+    // The first stream's frame was grabbed before the restart: it is neither
+    // delivered to the old handler nor passed off as the new stream's.
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_EQ(f.frames[0].number, 2);
+    f.watchers[0]->damage();
+    f.watchers[1]->damage();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 2; }));
+    EXPECT_EQ(f.grabber.grabs, 3);
+}
+
+TEST(ScreenCaptureEngine, AStreamThatCannotStartIsLoggedAndDeliversNothing)
+{
+    struct Case {
+        const char* what;
+        DisplayID display;
+        bool watcherStarts;
+    };
+    for (const Case& c : {Case{"no damage reports", kDisplay, false}, Case{"unknown display", 99, true}}) {
+        Desktop desktop{QList<Desktop::QtScreen>{{kDisplay, QRectF(0, 0, 64, 48), {}, 1.0, QStringLiteral("fake")}}};
+        CountingGrabber grabber;
+        ScreenCaptureEngine engine(c.display, desktop, grabber,
+                                   [&] { return std::make_unique<FakeDamageWatcher>(c.watcherStarts); });
+        int frames = 0;
+        engine.start([&](const QImage&, int, int) { ++frames; });
+        EXPECT_FALSE(engine.isRunning()) << c.what;
+        EXPECT_TRUE(engine.hasHandler()) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frames, 0) << c.what;
+        EXPECT_EQ(grabber.grabs, 0) << c.what;
+        EXPECT_TRUE(logText().contains(
+            QStringLiteral("ScreenCaptureEngine: failed to create display stream for display %1").arg(c.display)))
+            << c.what;
+    }
+}
+
+TEST(ScreenCaptureEngine, AnEngineLetGoOfMidFrameCallsNothing)
+{
+    Fixture f;
+    int frames = 0;
+    auto engine = std::make_unique<ScreenCaptureEngine>(kDisplay, f.desktop, f.grabber,
+                                                        [] { return std::make_unique<FakeDamageWatcher>(); });
+    engine->start([&](const QImage&, int, int) { ++frames; });
+    ASSERT_TRUE(f.grabbedWithoutDelivering(1));
+    engine.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 0);
+}
