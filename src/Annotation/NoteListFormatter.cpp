@@ -18,13 +18,13 @@ QTextBlockFormat NoteListFormatter::paragraphFormat()
 int NoteListFormatter::apply(QTextDocument& document, ListStyle style, int position)
 {
     std::optional<int> newPosition;
-    int newStart = 0;  // start of the current line in the new text
+    int oldStart = 0;  // start of the current line in the old text
+    int newStart = 0;  // and in the new text
     int number = 1;
 
     QTextCursor edit(&document);
     edit.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next(), ++number) {
-        const int oldStart = block.position();  // unchanged until this line is edited
         const QString line = block.text();
         const int oldLength = int(line.size());
         const int stripped = ListStyles::existingPrefixLength(line);
@@ -37,7 +37,7 @@ int NoteListFormatter::apply(QTextDocument& document, ListStyle style, int posit
 
         QTextCursor line_(block);
         if (stripped > 0) {
-            line_.setPosition(oldStart + stripped, QTextCursor::KeepAnchor);
+            line_.setPosition(block.position() + stripped, QTextCursor::KeepAnchor);
             line_.removeSelectedText();
         }
         if (!prefix.isEmpty()) {
@@ -46,6 +46,7 @@ int NoteListFormatter::apply(QTextDocument& document, ListStyle style, int posit
             format.setFontStrikeOut(false);
             line_.insertText(prefix, format);
         }
+        oldStart += oldLength + 1;
         newStart += oldLength - stripped + int(prefix.size()) + 1;
     }
     edit.endEditBlock();

@@ -100,28 +100,41 @@ QByteArray RtfWriter::write(const QTextDocument& document)
         for (const QTextOption::Tab& tab : paragraph.tabPositions())
             out += "\\tx" + QByteArray::number(twips(tab.position));
         out += ' ';
+        // Neighbouring runs that read the same are written as one.
+        QByteArray controls;
+        QString run;
+        const auto flush = [&] {
+            if (run.isEmpty())
+                return;
+            out += "{\\plain" + controls + ' ';
+            appendText(out, run);
+            out += '}';
+            run.clear();
+        };
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
-            out += "{\\plain";
+            QByteArray these;
             if (const qsizetype f = fonts.indexOf(familyOf(format)); f >= 0)
-                out += "\\f" + QByteArray::number(f);
+                these += "\\f" + QByteArray::number(f);
             if (const auto size = sizeOf(format))
-                out += "\\fs" + QByteArray::number(int(std::lround(*size * 2)));
+                these += "\\fs" + QByteArray::number(int(std::lround(*size * 2)));
             if (format.fontWeight() > QFont::Medium)
-                out += "\\b";
+                these += "\\b";
             if (format.fontItalic())
-                out += "\\i";
+                these += "\\i";
             if (format.fontUnderline())
-                out += "\\ul";
+                these += "\\ul";
             if (format.fontStrikeOut())
-                out += "\\strike";
+                these += "\\strike";
             if (const auto color = colorOf(format))
-                out += "\\cf" + QByteArray::number(colors.indexOf(color->rgb()) + 1);
-            out += ' ';
-            appendText(out, fragment.text());
-            out += '}';
+                these += "\\cf" + QByteArray::number(colors.indexOf(color->rgb()) + 1);
+            if (these != controls)
+                flush();
+            controls = these;
+            run += fragment.text();
         }
+        flush();
         if (block.next().isValid())
             out += "\\par\n";
     }

@@ -84,7 +84,7 @@ void StickyNoteManager::reopenNotesLeftOpen()
     const QList<ClosedNote> open = openNotes_.load();
     for (const ClosedNote& record : open) {
         StickyNoteWindow* note = openWindow(record.frame().origin());
-        if (record.frameWidth >= StickyNoteWindow::minimumSize && record.frameHeight >= StickyNoteWindow::minimumSize)
+        if (record.frameWidth >= StickyNoteWindow::minimumSide && record.frameHeight >= StickyNoteWindow::minimumSide)
             note->setFrame(record.frame());
         if (!note->restoreText(record.text))
             note->textView()->setPlainText(QString::fromUtf8(record.text));

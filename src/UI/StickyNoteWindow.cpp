@@ -39,9 +39,9 @@ StickyNoteWindow::StickyNoteWindow(GlobalPoint point, Desktop* desktop)
     setAttribute(Qt::WA_DeleteOnClose, false);  // the manager lets go of it
     setObjectName(QStringLiteral("StickyNoteWindow"));
     setWindowTitle(QStringLiteral("Pelloquin Note"));
-    setMinimumSize(int(minimumSize), int(minimumSize));
+    setMinimumSize(int(minimumSide), int(minimumSide));
     setMouseTracking(true);
-    setFrame(GlobalRect(point, GlobalSize{defaultSize, defaultSize}));
+    setFrame(GlobalRect(point, GlobalSize{defaultSide, defaultSide}));
     setupUI();
     setupCloseButton();
 
@@ -234,13 +234,13 @@ void StickyNoteWindow::mouseMoveEvent(QMouseEvent* event)
         g.translate(delta);
     } else {
         if (edges & Qt::LeftEdge)
-            g.setLeft(std::min(g.left() + delta.x(), g.right() - minimumSize));
+            g.setLeft(std::min(g.left() + delta.x(), g.right() - minimumSide));
         if (edges & Qt::RightEdge)
-            g.setRight(std::max(g.right() + delta.x(), g.left() + minimumSize));
+            g.setRight(std::max(g.right() + delta.x(), g.left() + minimumSide));
         if (edges & Qt::TopEdge)
-            g.setTop(std::min(g.top() + delta.y(), g.bottom() - minimumSize));
+            g.setTop(std::min(g.top() + delta.y(), g.bottom() - minimumSide));
         if (edges & Qt::BottomEdge)
-            g.setBottom(std::max(g.bottom() + delta.y(), g.top() + minimumSize));
+            g.setBottom(std::max(g.bottom() + delta.y(), g.top() + minimumSide));
     }
     setFrame(desktop_.fromQt(g));
 }

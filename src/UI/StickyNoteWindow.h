@@ -41,8 +41,8 @@ public:
     ~StickyNoteWindow() override;
 
     const QUuid id = QUuid::createUuid();
-    static constexpr double defaultSize = 220;
-    static constexpr double minimumSize = 120;
+    static constexpr double defaultSide = 220;
+    static constexpr double minimumSide = 120;
 
     // --- Text and RTF
     QTextEdit* textView() const;
