@@ -189,21 +189,30 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     xdotool({"type", "--delay", "30", "left open"});
     screenshot(QStringLiteral("second-note"));
 
-    // Quit from the tray: both notes come back at the next start.
+    // Quit from the tray: both notes come back at the next start, where they were.
+    const auto framesOfNotes = [] {
+        QList<QRect> frames;
+        for (const Window& window : windowsNamed(noteTitle))
+            frames << window.frame;
+        std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        return frames;
+    };
+    const QList<QRect> framesBefore = framesOfNotes();
+    ASSERT_EQ(framesBefore.size(), 2);
     chooseFromTrayMenu(QStringLiteral("Up"), 1);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s)) << "Quit did not end it";
     startReadyProgram();
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 2 notes left open")));
-    EXPECT_EQ(windowsNamed(noteTitle).size(), 2);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return framesOfNotes() == framesBefore; }, 5s)) << "the notes came back elsewhere";
     screenshot(QStringLiteral("after-quit"));
 
     // Ended by the session (SIGTERM): they come back again.
     stopProgram();
     startReadyProgram();
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 2 notes left open"), 2));
-    EXPECT_EQ(waitForNote(2).isNull(), false);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return framesOfNotes() == framesBefore; }, 5s)) << "the notes came back elsewhere";
     QStringList texts;
     for (const QJsonValue& kept : openNotesFile())
         texts << QString::fromLatin1(rtfOf(kept));
