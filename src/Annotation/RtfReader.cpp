@@ -68,6 +68,7 @@ private:
 
     QTextBlockFormat paragraph_;
     RtfReader::Paragraphs paragraphs_;
+    bool tooManyParagraphs_ = false;
     RtfReader::Run run_;
     CharState runState_;
     bool runStarted_ = false;
@@ -80,9 +81,12 @@ Result<RtfReader::Paragraphs> Parser::run()
     if (!data_.startsWith("{\\rtf"))
         return Result<RtfReader::Paragraphs>::failure(QStringLiteral("not RTF"));
     paragraphs_.append(RtfReader::Paragraph());
-    while (!finished_ && pos_ < data_.size())
+    while (!finished_ && pos_ < data_.size()) {
         if (!step())
             return Result<RtfReader::Paragraphs>::failure(error_);
+        if (tooManyParagraphs_)
+            return Result<RtfReader::Paragraphs>::failure(QStringLiteral("too many lines for a note"));
+    }
     if (!finished_)
         return Result<RtfReader::Paragraphs>::failure(QStringLiteral("the text ends inside a group"));
     endParagraph();
@@ -401,6 +405,10 @@ void Parser::endParagraph()
 {
     if (group_.destination != Destination::text)
         return;
+    if (paragraphs_.size() >= RtfReader::maxParagraphs) {
+        tooManyParagraphs_ = true;
+        return;
+    }
     flushRun();
     paragraphs_.last().format = paragraph_;
     paragraphs_.append(RtfReader::Paragraph());

@@ -15,10 +15,10 @@ class QTextDocument;
 // groups it does not know are skipped, "\*" destinations and pictures too).
 //
 // The reader is bounded: input over a few megabytes, groups nested deeper
-// than `maxGroupDepth`, "\binN" reaching past the end, numbers too long to be
-// real, truncated escapes, unbalanced braces and text that is not RTF end in
-// a failure with a reason, never a crash or a hang. On failure nothing is
-// changed.
+// than `maxGroupDepth`, more lines than `maxParagraphs`, "\binN" reaching
+// past the end, numbers too long to be real, truncated escapes, unbalanced
+// braces and text that is not RTF end in a failure with a reason, never a
+// crash or a hang. On failure nothing is changed.
 class RtfReader {
 public:
     struct Run {
@@ -39,4 +39,6 @@ public:
 
     static constexpr int maxGroupDepth = 64;
     static constexpr qsizetype maxInputBytes = 8 * 1024 * 1024;
+    // A document of millions of empty lines would take the editor minutes.
+    static constexpr qsizetype maxParagraphs = 100000;
 };

@@ -177,6 +177,7 @@ TEST(Rtf, HostileDataFailsCleanlyAndChangesNothing)
         {"unclosed group", "{\\rtf1 {\\b bold"},
         {"control word too long", "{\\rtf1 \\" + QByteArray(200, 'a') + " x}"},
         {"minus without number", "{\\rtf1 \\fs- x}"},
+        {"millions of lines", "{\\rtf1 " + QByteArray("\\par ").repeated(300000) + "}"},
         {"too large", "{\\rtf1 " + QByteArray(RtfReader::maxInputBytes, 'x') + "}"},
     };
     for (const Case& c : cases) {
