@@ -9,7 +9,9 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -366,4 +368,29 @@ TEST(ColorPalette, MarksTheSelectedColourAndTellsItsDelegate)
     palette.delegate = &recorder;
     palette.buttons().at(5)->click();
     EXPECT_EQ(recorder.chosen, QStringList({"#E1BEE7"}));
+}
+
+// Without a window manager to take the gesture (as here, offscreen) the note
+// follows the pointer itself: the sheet moves it, an edge resizes it, never
+// below 120 × 120.
+TEST_F(StickyNote, WithoutAWindowManagerTheNoteMovesAndResizesItself)
+{
+    note.show();
+    const auto press = [&](QPoint at, QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), note.mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(&note, &event);
+    };
+    const auto gesture = [&](QPoint from, QPoint by) {
+        press(from, QEvent::MouseButtonPress, Qt::LeftButton);
+        press(from + by, QEvent::MouseMove, Qt::LeftButton);
+        press(from + by, QEvent::MouseButtonRelease, Qt::NoButton);
+    };
+    gesture(QPoint(110, 9), QPoint(40, -30));
+    EXPECT_EQ(note.frame(), GlobalRect(340, 230, 220, 220)) << "y grows upwards: dragged up is a larger y";
+    gesture(QPoint(218, 110), QPoint(50, 0));
+    EXPECT_EQ(note.frame().width, 270);
+    gesture(QPoint(268, 110), QPoint(-400, 0));
+    EXPECT_EQ(note.frame().width, 120);
+    note.hide();
 }

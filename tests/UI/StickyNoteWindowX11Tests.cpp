@@ -9,6 +9,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,35 @@ TEST(StickyNoteWindowX11, MovesByTheSheetResizesByTheEdgesAndShowsWhatIsBehindTh
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return noteFrame().width() == 120; }, 5s)) << "width " << noteFrame().width();
     EXPECT_EQ(note.width(), 120);
     EXPECT_EQ(note.noteMenu() != nullptr, true);
+}
+
+// The format keys of the note's menu work while the note has the keyboard.
+TEST(StickyNoteWindowX11, FormatKeysWorkWhileTheNoteHasTheKeyboard)
+{
+    StickyNoteWindow note(GlobalPoint{200, 200});
+    note.show();
+    QRect frame;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(frame = noteFrame()).isNull(); }, 10s));
+    xdotool({"mousemove", QString::number(frame.left() + 100), QString::number(frame.top() + 80), "click", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return note.textView()->hasFocus() && note.isActiveWindow(); }, 5s));
+    xdotool({"type", "--delay", "20", "one two"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return note.plainText() == QStringLiteral("one two"); }, 5s));
+    pressKeys(QStringLiteral("ctrl+shift+Left"));
+    pressKeys(QStringLiteral("ctrl+u"));
+    pressKeys(QStringLiteral("ctrl+shift+x"));
+    pressKeys(QStringLiteral("ctrl+b"));
+    const auto formatAt = [&](int position) {
+        QTextCursor cursor(note.textView()->document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return formatAt(5).fontWeight() > QFont::Medium; }, 5s));
+    EXPECT_TRUE(formatAt(5).fontUnderline());
+    EXPECT_TRUE(formatAt(5).fontStrikeOut());
+    EXPECT_FALSE(formatAt(1).fontUnderline());
+    pressKeys(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return formatAt(5).fontWeight() <= QFont::Medium; }, 5s)) << "undo takes back bold alone";
+    EXPECT_TRUE(formatAt(5).fontStrikeOut());
 }
 
 // Unlocked notes are on every workspace; locked, on the one they are on.
