@@ -83,12 +83,19 @@ protected:
     {
         return QByteArray::fromBase64(note.toObject().value(QStringLiteral("text")).toString().toLatin1());
     }
-    // The note's pixels with the pointer elsewhere (no close button) and its
-    // text's insertion point hidden by a click outside.
+    // Whether the close button shows in the note's top-left corner: its
+    // middle differs from the sheet beside it.
+    static bool closeButtonShown(const QRect& note)
+    {
+        const QImage screen = grabScreen();
+        return screen.pixel(note.topLeft() + QPoint(15, 15)) != screen.pixel(note.topLeft() + QPoint(110, 15));
+    }
+    // The note's pixels with the pointer elsewhere, once the close button has
+    // faded out.
     QImage noteImage(const QRect& note)
     {
         xdotool({"mousemove", "5", "5"});
-        TestEnvironment::waitFor([] { return false; }, 400ms);  // the close button's fade-out
+        TestEnvironment::waitFor([&] { return !closeButtonShown(note); }, 5s);
         return grabScreen().copy(note);
     }
 };
@@ -148,12 +155,12 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
         const QJsonArray open = openNotesFile();
         rtf = open.isEmpty() ? QByteArray() : rtfOf(open.first());
-        return rtf.contains("\\u8226?") && rtf.contains("bread");
+        return rtf.contains("\\u8226?") && rtf.contains("bread") &&
+               open.first().toObject().value("colorHex").toString() == QStringLiteral("#FF4081");
     }, 10s)) << rtf.toStdString();
     EXPECT_TRUE(QString::fromLatin1(rtf).contains(QRegularExpression(QStringLiteral("\\\\b[^ ]* bread"))))
         << "the last word is not bold: " << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("milk and ")) << rtf.toStdString();
-    EXPECT_EQ(openNotesFile().first().toObject().value("colorHex").toString(), QStringLiteral("#FF4081"));
 
     clickAt(QPoint(5, 5));  // away from the note: no insertion point drawn in it
     const QImage before = noteImage(note);
@@ -161,7 +168,7 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     // Close it with the close button that appears under the pointer.
     xdotool({"mousemove", QString::number(note.left() + 60), QString::number(note.top() + 60)});
     xdotool({"mousemove", QString::number(note.left() + 15), QString::number(note.top() + 15)});
-    TestEnvironment::waitFor([] { return false; }, 300ms);  // the fade-in
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return closeButtonShown(note); }, 5s)) << "no close button under the pointer";
     screenshot(QStringLiteral("close-button"));
     clickAt(note.topLeft() + QPoint(15, 15));
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Saved note to history. Color: #FF4081")));
@@ -203,12 +210,18 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s)) << "Quit did not end it";
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program()->exitCode(), 0);
     startReadyProgram();
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 2 notes left open")));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return framesOfNotes() == framesBefore; }, 5s)) << "the notes came back elsewhere";
     screenshot(QStringLiteral("after-quit"));
 
     // Ended by the session (SIGTERM): they come back again.
+    program()->terminate();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 10s)) << "SIGTERM did not end it";
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit) << "SIGTERM killed it instead of ending it";
+    EXPECT_TRUE(logText().contains(QStringLiteral("Received signal 15, ending")));
     stopProgram();
     startReadyProgram();
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 2 notes left open"), 2));
