@@ -7,6 +7,7 @@
 #include "Platform/Alert.h"
 #include "Platform/CacheKeySource.h"
 #include "Platform/SoundPlayer.h"
+#include "UI/StickyNoteManager.h"
 
 #include <QApplication>
 
@@ -94,6 +95,7 @@ void AppDelegate::confirmClearCache()
     if (Alert::shared().run(request) != 0)
         return;
     CacheManager::shared().clearAll();
+    StickyNoteManager::shared().clearHistory();
     SoundPlayer::shared().play(QStringLiteral("Funk"));
     updateStatusMenu();
 }

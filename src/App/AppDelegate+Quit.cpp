@@ -8,6 +8,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Alert.h"
+#include "UI/StickyNoteManager.h"
 
 #include <QApplication>
 
@@ -115,6 +116,8 @@ void AppDelegate::applicationWillTerminate()
     Logger::shared().info(QStringLiteral("App Terminating"));
     if (hotkeyManager_)
         hotkeyManager_->unregisterAll();
+    // Open notes come back at the next start.
+    StickyNoteManager::shared().prepareForQuit();
     // Closed captures are written on the cache's own queue: finish before exit.
     CacheManager::shared().waitForPendingWrites();
 }

@@ -8,6 +8,7 @@
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/KeyMapping.h"
+#include "UI/StickyNoteManager.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -173,7 +174,11 @@ std::unique_ptr<QMenu> AppDelegate::createStatusMenu()
     add(text("menu.clear.cached"), "trash", &S::clearCached, &AppDelegate::confirmClearCache);
     menu->addSeparator();
     QAction* restoreSticky = add(text("menu.restore.sticky"), "arrow.uturn.backward", nullptr, &AppDelegate::restoreLastStickyNote);
-    restoreSticky->setEnabled(false);  // no sticky-note history on this desktop yet
+    // Enabled while the history holds a note; a note closes without a rebuild
+    // of the menu, so this is asked again each time the menu opens.
+    const auto enableRestoreSticky = [restoreSticky] { restoreSticky->setEnabled(!StickyNoteManager::shared().getHistory().isEmpty()); };
+    enableRestoreSticky();
+    connect(menu.get(), &QMenu::aboutToShow, restoreSticky, enableRestoreSticky);
     menu->addSeparator();
     add(text("menu.settings"), "gear", &S::preferences, &AppDelegate::showPreferences);
     menu->addSeparator();

@@ -24,16 +24,6 @@ void AppDelegate::showAboutWindow()
     Logger::shared().info(QStringLiteral("About window is not available in this version"));
 }
 
-void AppDelegate::startNewStickyNote()
-{
-    Logger::shared().info(QStringLiteral("Sticky notes are not available in this version"));
-}
-
-void AppDelegate::restoreLastStickyNote()
-{
-    Logger::shared().info(QStringLiteral("Sticky notes are not available in this version"));
-}
-
 void AppDelegate::openPrivacyPolicy()
 {
     openExternalURL(QUrl(AppConfig::link(AppLink::privacyPolicy)));

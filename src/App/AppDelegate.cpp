@@ -8,6 +8,7 @@
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
 #include "UI/OverlayContextMenuInstruments.h"
+#include "UI/StickyNoteManager.h"
 #include "Utilities/MonitoringServiceRegistry.h"
 #include "Utilities/PermissionManager.h"
 #include "Utilities/PermissionRecoveryCoordinator.h"
@@ -49,6 +50,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const bool needsOnboarding = shouldShowOnboarding();
     applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);
     setupStatusBarItem();
+    StickyNoteManager::shared().reopenNotesLeftOpen();
     if (needsOnboarding) {
         if (AppSettings::shared().hasSeenWelcomeFlow()) {
             Logger::shared().info(QStringLiteral("Showing Onboarding Window"));

@@ -47,6 +47,7 @@ class QAction;
 //   AppDelegate+Commands.cpp    commands on the current capture or on all
 //   AppDelegate+Cache.cpp       caching, restoring and clearing captures
 //   AppDelegate+Quit.cpp        quitting
+//   AppDelegate+StickyNotes.cpp the sticky-note commands
 //   AppDelegate+Stubs.cpp       commands of windows this program does not have yet
 class AppDelegate : public QObject,
                     public OverlayWindowDelegate,
@@ -186,12 +187,28 @@ public:
     bool applicationShouldTerminate();
     void applicationWillTerminate();
 
+    // --- Sticky notes (AppDelegate+StickyNotes.cpp). The formatting commands
+    // act on the frontmost note and do nothing without one; a command with a
+    // value takes what its menu item carries (a FontSize, a ListStyle, a
+    // colour as "#RRGGBB").
+    void startNewStickyNote();
+    void showAllStickyNotes();
+    void hideAllStickyNotes();
+    void unhideAllStickyNotes();
+    void closeAllStickyNotes();
+    void restoreLastStickyNote();
+    void stickyNoteBold();
+    void stickyNoteUnderline();
+    void stickyNoteStrikethrough();
+    void stickyNoteSetFontSize(const QVariant& representedObject);
+    void stickyNoteSetListStyle(const QVariant& representedObject);
+    void stickyNoteSetColor(const QVariant& representedObject);
+    void stickyNoteToggleLockToDisplay();
+
     // --- Windows this program does not have (AppDelegate+Stubs.cpp)
     void showPreferences();
     void openSettings();
     void showAboutWindow();
-    void startNewStickyNote();
-    void restoreLastStickyNote();
     void openPrivacyPolicy();
     void openTermsOfUse();
     // Opens an address in the user's browser or mail program: http, https and

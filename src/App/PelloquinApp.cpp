@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "Core/Logger.h"
 #include "Platform/SingleInstance.h"
+#include "Platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -99,6 +100,14 @@ int PelloquinApp::main(int argc, char** argv)
         manager.release();
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate] { appDelegate.applicationWillTerminate(); });
+    // A session that ends (or `kill`) sends SIGTERM: end as Quit does, so open
+    // sticky notes and pending cache writes are kept, without asking.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &appDelegate, [&appDelegate](int signalNumber) {
+        Logger::shared().info(QStringLiteral("Received signal %1, ending").arg(signalNumber));
+        appDelegate.applicationWillTerminate();
+        QApplication::quit();
+    });
 
     QTimer::singleShot(0, &appDelegate, [&appDelegate, link] {
         appDelegate.applicationDidFinishLaunching();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Annotation/ClosedNote.h"
+
+#include <QList>
+#include <QString>
+
+// A list of closed-note records in one JSON file: the history of closed notes,
+// and (in a file of its own) the notes still open when the program ended.
+//
+// The file is a compact JSON array, rewritten whole and atomically, so an
+// interrupted write leaves the previous list. A file that cannot be read is
+// moved aside as "<name>.bad-<time>" before the caller goes on with an empty
+// list, so the next save never erases what the user had. Its folder is made
+// user-only; when it cannot be made the list lives in memory only.
+class StickyNoteHistoryStore {
+public:
+    // `folder` empty: the program's data folder.
+    explicit StickyNoteHistoryStore(QString fileName, QString folder = QString());
+
+    QString filePath() const;
+    // The records in file order; empty when there is no file or it could not
+    // be read (then it has been moved aside, see above).
+    QList<ClosedNote> load();
+    bool save(const QList<ClosedNote>& notes);
+
+    static QByteArray encode(const QList<ClosedNote>& notes);
+    static Result<QList<ClosedNote>> decode(const QByteArray& data);
+
+    static constexpr const char* historyFileName = "sticky_notes_history.json";
+    static constexpr const char* openNotesFileName = "sticky_notes_open.json";
+
+private:
+    bool ensureFolder() const;
+    void setAside(const QString& reason);
+
+    QString fileName_;
+    QString folder_;
+};

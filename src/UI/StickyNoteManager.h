@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Annotation/ClosedNote.h"
+#include "Annotation/StickyNoteHistoryStore.h"
+#include "Platform/GlobalGeometry.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class Desktop;
+class StickyNoteWindow;
+
+// Owns every open sticky note and the short history of closed ones. A note
+// that closes by any means is filed into the history unless it is blank, then
+// forgotten. The history (five entries, newest first) lives in
+// sticky_notes_history.json; the notes still open when the program ends are
+// kept in a file of their own beside it and reopened where they were at the
+// next start.
+//
+// Implementation by concern:
+//   StickyNoteManager.cpp            notes: create, close, show, hide, frontmost
+//   StickyNoteManager+History.cpp    the history and the notes kept across a restart
+class StickyNoteManager : public QObject {
+    Q_OBJECT
+public:
+    using ClosedNote = ::ClosedNote;
+
+    struct Environment {
+        QString folder;              // empty: the program's data folder
+        Desktop* desktop = nullptr;  // null: the live desktop
+        // A number drawn uniformly from [low, high]; empty: the global generator.
+        std::function<double(double low, double high)> random;
+    };
+
+    static StickyNoteManager& shared();
+    StickyNoteManager();
+    explicit StickyNoteManager(Environment environment);
+    ~StickyNoteManager() override;
+
+    // --- Notes (StickyNoteManager.cpp)
+    // A new empty note near the pointer, or the closed note reopened (text,
+    // colour, position; the standard size).
+    StickyNoteWindow* createNote(const std::optional<ClosedNote>& closed = std::nullopt);
+    // The note that has the keyboard, else the most recently created open note.
+    StickyNoteWindow* frontmostNote() const;
+    const QList<StickyNoteWindow*>& activeNotes() const { return activeNotes_; }
+    void closeAllNotes();
+    void showAllNotes();
+    void hideAllNotes();
+    void unhideAllNotes();
+    bool hasActiveNotes() const;
+    bool hasVisibleNotes() const;
+    bool hasHiddenNotes() const;
+    void removeNote(StickyNoteWindow* note);
+    void printDebugInfo() const;
+    // Where a new note goes in this visible frame: 100 points in from the left
+    // and bottom, drawn at random where the frame leaves room.
+    static GlobalPoint newNoteOrigin(const GlobalRect& visibleFrame, const std::function<double(double, double)>& random);
+
+    // --- History (StickyNoteManager+History.cpp)
+    QList<ClosedNote> getHistory() const { return closedNotesHistory_; }
+    void restoreMostRecent();
+    void clearHistory();
+    static constexpr int maxHistorySize = 5;
+    QString historyFilePath() const { return history_.filePath(); }
+
+    // --- Notes kept across a restart (StickyNoteManager+History.cpp)
+    // Writes every open note, hidden ones too, that holds any text.
+    void saveOpenNotes();
+    // The program is ending: writes the open notes and stops filing notes
+    // that close from here on (the toolkit may close every window on its way
+    // out; those notes stay open notes, not history).
+    void prepareForQuit();
+    // Reopens the notes that were open when the program last ended.
+    void reopenNotesLeftOpen();
+    QString openNotesFilePath() const { return openNotes_.filePath(); }
+
+private:
+    void addToHistory(const ClosedNote& note);
+    void windowWillClose(StickyNoteWindow* note);
+    void saveHistoryToDisk();
+    void loadHistoryFromDisk();
+    StickyNoteWindow* openWindow(GlobalPoint origin);
+    void scheduleOpenNotesSave();
+    static bool isBlank(const StickyNoteWindow* note);
+
+    Environment environment_;
+    Desktop& desktop_;
+    QList<StickyNoteWindow*> activeNotes_;
+    QList<ClosedNote> closedNotesHistory_;
+    StickyNoteHistoryStore history_;
+    StickyNoteHistoryStore openNotes_;
+    QTimer openNotesSaveTimer_;
+    bool quitting_ = false;
+};

@@ -1,0 +1,79 @@
+// The controller's sticky-note commands reach the manager and the frontmost
+// note; the tray's restore item follows the history; clearing the capture
+// cache clears the history too.
+#include "App/AppDelegate.h"
+#include "Core/ColorHex.h"
+#include "Platform/ScriptedAlert.h"
+#include "UI/StickyNoteManager.h"
+#include "UI/StickyNoteWindow.h"
+
+#include <QMenu>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+QAction* restoreStickyItem(QMenu& menu)
+{
+    for (QAction* item : menu.actions())
+        if (item->text() == QStringLiteral("Restore Last Sticky Note"))
+            return item;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(AppDelegateStickyNotes, CommandsActOnTheFrontmostNoteAndTheHistory)
+{
+    AppDelegate delegate;
+    StickyNoteManager& notes = StickyNoteManager::shared();
+    ASSERT_FALSE(notes.hasActiveNotes());
+
+    // Without a note, formatting changes nothing and makes no note.
+    delegate.stickyNoteBold();
+    delegate.stickyNoteSetColor(QStringLiteral("#FF4081"));
+    delegate.stickyNoteSetListStyle(QVariant::fromValue(ListStyle::bullet));
+    EXPECT_FALSE(notes.hasActiveNotes());
+
+    auto menu = delegate.createStatusMenu();
+    QAction* restore = restoreStickyItem(*menu);
+    ASSERT_NE(restore, nullptr);
+    emit menu->aboutToShow();
+    EXPECT_FALSE(restore->isEnabled()) << "nothing to restore yet";
+
+    delegate.startNewStickyNote();
+    delegate.startNewStickyNote();
+    ASSERT_EQ(notes.activeNotes().size(), 2);
+    StickyNoteWindow* first = notes.activeNotes().first();
+    StickyNoteWindow* second = notes.activeNotes().last();
+    second->textView()->setPlainText(QStringLiteral("groceries"));
+    delegate.stickyNoteSetColor(QStringLiteral("#00E5FF"));
+    delegate.stickyNoteSetListStyle(QVariant::fromValue(ListStyle::numbered));
+    delegate.stickyNoteToggleLockToDisplay();
+    delegate.stickyNoteSetFontSize(QVariant::fromValue(FontSize::large));
+    EXPECT_EQ(ColorHex::hexString(second->noteColor()), QStringLiteral("#00E5FF"));
+    EXPECT_EQ(second->plainText(), QStringLiteral("1. groceries"));
+    EXPECT_TRUE(second->isLockedToDisplay());
+    EXPECT_EQ(second->fontSize(), FontSize::large);
+    EXPECT_EQ(ColorHex::hexString(first->noteColor()), QStringLiteral("#FFEB3B")) << "only the frontmost note changes";
+
+    delegate.hideAllStickyNotes();
+    EXPECT_FALSE(notes.hasVisibleNotes());
+    delegate.unhideAllStickyNotes();
+    EXPECT_TRUE(notes.hasVisibleNotes());
+
+    delegate.closeAllStickyNotes();
+    EXPECT_FALSE(notes.hasActiveNotes());
+    ASSERT_EQ(notes.getHistory().size(), 1) << "the blank note is not kept";
+    emit menu->aboutToShow();
+    EXPECT_TRUE(restore->isEnabled());
+    restore->trigger();
+    ASSERT_EQ(notes.activeNotes().size(), 1);
+    EXPECT_EQ(notes.activeNotes().first()->plainText(), QStringLiteral("1. groceries"));
+    notes.closeAllNotes();
+
+    ScriptedAlert alerts;
+    alerts.answer(0);  // "Clear Cache"
+    delegate.confirmClearCache();
+    EXPECT_TRUE(notes.getHistory().isEmpty());
+}

@@ -1,0 +1,182 @@
+// The manager of sticky notes: where new notes go, which closed notes enter
+// the history, restoring, and the notes kept across a restart.
+#include "Core/ColorHex.h"
+#include "Platform/Desktop.h"
+#include "UI/StickyNoteManager.h"
+#include "UI/StickyNoteWindow.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoteManager : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    Desktop desktop{QList<Desktop::QtScreen>{{1, QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875), 1.0, "fake"}}};
+
+    std::unique_ptr<StickyNoteManager> makeManager()
+    {
+        StickyNoteManager::Environment environment;
+        environment.folder = folder.path();
+        environment.desktop = &desktop;
+        return std::make_unique<StickyNoteManager>(environment);
+    }
+    static StickyNoteWindow* write(StickyNoteWindow* note, const QString& text)
+    {
+        note->textView()->setPlainText(text);
+        return note;
+    }
+    QJsonArray fileArray(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
+    }
+};
+
+}  // namespace
+
+TEST_F(NoteManager, ANewNoteGoesAtRandomWhereTheVisibleFrameLeavesRoom)
+{
+    const auto low = [](double a, double) { return a; };
+    const auto high = [](double, double b) { return b; };
+    // A visible frame of 1440 × 875 at (0, 25).
+    const GlobalRect frame(0, 25, 1440, 875);
+    EXPECT_EQ(StickyNoteManager::newNoteOrigin(frame, low), (GlobalPoint{100, 125}));
+    EXPECT_EQ(StickyNoteManager::newNoteOrigin(frame, high), (GlobalPoint{1140, 600}));
+    EXPECT_EQ(StickyNoteManager::newNoteOrigin(GlobalRect(), high), (GlobalPoint{100, 100})) << "no screen at all";
+    EXPECT_EQ(StickyNoteManager::newNoteOrigin(GlobalRect(50, 0, 350, 900), high).x, 150) << "a narrow frame";
+
+    auto manager = makeManager();
+    desktop.overridePointerLocation(GlobalPoint{700, 400});
+    StickyNoteWindow* note = manager->createNote();
+    const GlobalRect placed = note->frame();
+    EXPECT_GE(placed.x, 100);
+    EXPECT_LE(placed.x, 1140);
+    EXPECT_EQ(placed.size(), (GlobalSize{220, 220}));
+    EXPECT_TRUE(note->isVisible());
+}
+
+// Blank notes are not filed; any character, a list marker too, is.
+TEST_F(NoteManager, ClosingFilesNonBlankNotesNewestFirstAndKeepsFive)
+{
+    auto manager = makeManager();
+    write(manager->createNote(), QStringLiteral("  \n\t "))->close();
+    EXPECT_TRUE(manager->getHistory().isEmpty());
+    EXPECT_FALSE(manager->hasActiveNotes());
+    write(manager->createNote(), QStringLiteral("\u2022 "))->close();
+    EXPECT_EQ(manager->getHistory().size(), 1);
+
+    for (int i = 0; i < 7; ++i)
+        write(manager->createNote(), QStringLiteral("note %1").arg(i));
+    manager->closeAllNotes();
+    const QList<ClosedNote> history = manager->getHistory();
+    ASSERT_EQ(history.size(), StickyNoteManager::maxHistorySize);
+    EXPECT_EQ(fileArray(manager->historyFilePath()).size(), 5);
+    StickyNoteWindow probe(GlobalPoint{}, &desktop);
+    probe.restoreText(history.first().text);
+    EXPECT_EQ(probe.plainText(), QStringLiteral("note 6")) << "the most recently created note first";
+}
+
+TEST_F(NoteManager, RestoringReopensTheNewestAtItsPlaceWithItsColourAndText)
+{
+    auto manager = makeManager();
+    StickyNoteWindow* note = write(manager->createNote(), QStringLiteral("keep me"));
+    note->selectColor(QStringLiteral("#76FF03"));
+    note->setFrame(GlobalRect(333, 222, 300, 260));
+    note->close();
+    write(manager->createNote(), QStringLiteral("older"))->close();
+    write(manager->createNote(), QStringLiteral("newest"))->close();
+    ASSERT_EQ(manager->getHistory().size(), 3);
+
+    manager->restoreMostRecent();
+    manager->restoreMostRecent();
+    manager->restoreMostRecent();
+    ASSERT_EQ(manager->activeNotes().size(), 3);
+    StickyNoteWindow* restored = manager->activeNotes().last();
+    EXPECT_EQ(restored->plainText(), QStringLiteral("keep me"));
+    EXPECT_EQ(ColorHex::hexString(restored->noteColor()), QStringLiteral("#76FF03"));
+    EXPECT_EQ(restored->frame(), GlobalRect(333, 222, 220, 220)) << "its place, the standard size";
+    EXPECT_TRUE(manager->getHistory().isEmpty());
+    EXPECT_EQ(fileArray(manager->historyFilePath()).size(), 0);
+    manager->restoreMostRecent();  // an empty history only logs
+    EXPECT_EQ(manager->activeNotes().size(), 3);
+
+    restored->close();
+    EXPECT_EQ(manager->getHistory().size(), 1) << "a reopened note is filed again";
+
+    // A later manager (the next start) reads the same history.
+    EXPECT_EQ(makeManager()->getHistory().size(), 1);
+    manager->clearHistory();
+    EXPECT_EQ(manager->activeNotes().size(), 2) << "clearing leaves open notes alone";
+    EXPECT_EQ(fileArray(manager->historyFilePath()).size(), 0);
+}
+
+TEST_F(NoteManager, TheFrontmostNoteIsTheKeyOneElseTheNewestOpenOne)
+{
+    auto manager = makeManager();
+    EXPECT_EQ(manager->frontmostNote(), nullptr);
+    StickyNoteWindow* first = manager->createNote();
+    StickyNoteWindow* second = manager->createNote();
+    manager->hideAllNotes();
+    EXPECT_EQ(manager->frontmostNote(), second);
+    EXPECT_TRUE(manager->hasHiddenNotes());
+    EXPECT_FALSE(manager->hasVisibleNotes());
+    manager->showAllNotes();
+    EXPECT_TRUE(manager->hasVisibleNotes());
+    EXPECT_FALSE(manager->hasHiddenNotes());
+    first->activateWindow();
+    if (TestEnvironment::waitFor([&] { return first->isActiveWindow(); }, std::chrono::milliseconds(500)))
+        EXPECT_EQ(manager->frontmostNote(), first);
+}
+
+// Notes open (or hidden) when the program ends come back at the next start,
+// where they were, with their size; closing one keeps it out of that file.
+TEST_F(NoteManager, NotesLeftOpenComeBackAtTheNextStart)
+{
+    {
+        auto manager = makeManager();
+        StickyNoteWindow* kept = write(manager->createNote(), QStringLiteral("still open"));
+        kept->setFrame(GlobalRect(400, 300, 260, 240));
+        kept->selectColor(QStringLiteral("#FF4081"));
+        write(manager->createNote(), QStringLiteral("hidden"))->hideNote();
+        manager->createNote();  // blank: nothing to keep
+        write(manager->createNote(), QStringLiteral("closed"))->close();
+        manager->prepareForQuit();
+        // The toolkit closing the windows on its way out changes nothing.
+        for (StickyNoteWindow* note : manager->activeNotes())
+            note->close();
+        EXPECT_TRUE(manager->getHistory().size() == 1);
+    }
+    EXPECT_EQ(fileArray(folder.path() + QStringLiteral("/sticky_notes_open.json")).size(), 2);
+
+    auto next = makeManager();
+    next->reopenNotesLeftOpen();
+    ASSERT_EQ(next->activeNotes().size(), 2);
+    StickyNoteWindow* kept = next->activeNotes().first();
+    EXPECT_EQ(kept->plainText(), QStringLiteral("still open"));
+    EXPECT_EQ(kept->frame(), GlobalRect(400, 300, 260, 240));
+    EXPECT_EQ(ColorHex::hexString(kept->noteColor()), QStringLiteral("#FF4081"));
+    EXPECT_TRUE(kept->isVisible());
+
+    kept->close();
+    EXPECT_EQ(fileArray(folder.path() + QStringLiteral("/sticky_notes_open.json")).size(), 1);
+    EXPECT_EQ(next->getHistory().size(), 2);
+}
+
+// Typing is written to the open-notes file shortly after it stops, so even a
+// crash loses little.
+TEST_F(NoteManager, TypingReachesTheOpenNotesFileSoonAfter)
+{
+    auto manager = makeManager();
+    StickyNoteWindow* note = manager->createNote();
+    QTest::keyClicks(note->textView(), QStringLiteral("typed"));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return fileArray(manager->openNotesFilePath()).size() == 1; }));
+}

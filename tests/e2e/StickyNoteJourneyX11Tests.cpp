@@ -1,0 +1,234 @@
+// Sticky notes in the running program, driven from outside as a person does:
+// a note from the tray menu and one by Super+J from the main window, typing,
+// Ctrl+B, a bullet list and a colour from the note's own right-click menu,
+// closing and restoring from the tray, and notes that outlive the program.
+#include "support/JourneySupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+using namespace Journey;
+
+namespace {
+
+const QString noteTitle = QStringLiteral("Pelloquin Note");
+const QString created = QStringLiteral("Created new Sticky Note via Menu/Shortcut");
+
+class StickyNoteJourney : public JourneyTest {
+protected:
+    // Opens the tray icon's menu with a right click and picks an item by
+    // keyboard ("Down" ×n from the top, "Up" ×n from the bottom).
+    void chooseFromTrayMenu(const QString& key, int times)
+    {
+        QPoint icon;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
+            << "no tray icon of the program is shown";
+        const auto menuShown = [&] {
+            for (const Window& window : windowsOf(pid()))
+                if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
+                    window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
+                    return true;
+            return false;
+        };
+        xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+        ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
+        screenshot(QStringLiteral("tray-menu"));
+        for (int i = 0; i < times; ++i)
+            pressKeys(key);
+        pressKeys(QStringLiteral("Return"));
+    }
+
+    // Right-clicks the note and picks an item of its menu counted from the
+    // bottom: 1 Close Note, 2 Hide Note, 3 Lock, then the colours upwards
+    // (4 White … 7 Pink, 8 Yellow).
+    void chooseFromNoteMenu(const QRect& note, QPoint at, int fromBottom)
+    {
+        const QPoint click = note.topLeft() + at;
+        const auto menuShown = [&] {
+            for (const Window& window : windowsOf(pid()))
+                // It opens below the click, or above it near the screen's bottom.
+                if (window.frame.height() > 300 && std::abs(window.frame.left() - click.x()) < 40 &&
+                    (std::abs(window.frame.top() - click.y()) < 40 || std::abs(window.frame.bottom() - click.y()) < 40))
+                    return true;
+            return false;
+        };
+        xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "3"});
+        ASSERT_TRUE(TestEnvironment::waitFor(menuShown, 10s)) << "the note's menu did not open";
+        screenshot(QStringLiteral("note-menu"));
+        for (int i = 0; i < fromBottom; ++i)
+            pressKeys(QStringLiteral("Up"));
+        pressKeys(QStringLiteral("Return"));
+    }
+
+    QRect waitForNote(int count)
+    {
+        QList<Window> notes;
+        TestEnvironment::waitFor([&] { return (notes = windowsNamed(noteTitle)).size() >= count; }, 10s);
+        return notes.size() >= count ? notes.last().frame : QRect();
+    }
+
+    void clickAt(QPoint p) { xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"}); }
+
+    // Notes kept for the next start, as the program wrote them.
+    QJsonArray openNotesFile() const
+    {
+        QFile file(profilePath() + QStringLiteral("/.local/share/Pelloquin/sticky_notes_open.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
+    }
+    static QByteArray rtfOf(const QJsonValue& note)
+    {
+        return QByteArray::fromBase64(note.toObject().value(QStringLiteral("text")).toString().toLatin1());
+    }
+    // Whether the close button shows in the note's top-left corner: its
+    // middle differs from the sheet beside it.
+    static bool closeButtonShown(const QRect& note)
+    {
+        const QImage screen = grabScreen();
+        return screen.pixel(note.topLeft() + QPoint(15, 15)) != screen.pixel(note.topLeft() + QPoint(110, 15));
+    }
+    // The note's pixels with the pointer elsewhere, once the close button has
+    // faded out.
+    QImage noteImage(const QRect& note)
+    {
+        xdotool({"mousemove", "5", "5"});
+        TestEnvironment::waitFor([&] { return !closeButtonShown(note); }, 5s);
+        return grabScreen().copy(note);
+    }
+};
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
+                ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
+{
+    writePreferences(setUpDone());
+    startReadyProgram();
+
+    // A note from the tray menu (its second item).
+    chooseFromTrayMenu(QStringLiteral("Down"), 2);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForLog(created));
+    const QRect note = waitForNote(1);
+    ASSERT_FALSE(note.isNull()) << "no note window appeared";
+    EXPECT_EQ(note.size(), QSize(220, 220));
+    screenshot(QStringLiteral("new-note"));
+
+    // Type, then make the last word bold with Ctrl+B.
+    clickAt(note.topLeft() + QPoint(110, 60));
+    xdotool({"type", "--delay", "30", "milk and bread"});
+    pressKeys(QStringLiteral("ctrl+shift+Left"));
+    pressKeys(QStringLiteral("ctrl+b"));
+    pressKeys(QStringLiteral("End"));
+    screenshot(QStringLiteral("typed-bold"));
+
+    // A bullet list from the note's menu (from the bottom: past the lock and
+    // the five colours to Numbers, then Bullets; headings are skipped), and
+    // the colour pink.
+    chooseFromNoteMenu(note, QPoint(110, 150), 10);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNote] setListStyle: bullet"))) << "Bullets was not chosen";
+    chooseFromNoteMenu(note, QPoint(110, 150), 7);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNote] Color changed to: #FF4081"))) << "Pink was not chosen";
+    screenshot(QStringLiteral("bullet-pink"));
+
+    // What the program keeps of it: the text with its bold word and bullet.
+    QByteArray rtf;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const QJsonArray open = openNotesFile();
+        rtf = open.isEmpty() ? QByteArray() : rtfOf(open.first());
+        return rtf.contains("\\u8226?") && rtf.contains("bread") &&
+               open.first().toObject().value("colorHex").toString() == QStringLiteral("#FF4081");
+    }, 10s)) << rtf.toStdString();
+    EXPECT_TRUE(QString::fromLatin1(rtf).contains(QRegularExpression(QStringLiteral("\\\\b[^ ]* bread"))))
+        << "the last word is not bold: " << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("milk and ")) << rtf.toStdString();
+
+    clickAt(QPoint(5, 5));  // away from the note: no insertion point drawn in it
+    const QImage before = noteImage(note);
+
+    // Close it with the close button that appears under the pointer.
+    xdotool({"mousemove", QString::number(note.left() + 60), QString::number(note.top() + 60)});
+    xdotool({"mousemove", QString::number(note.left() + 15), QString::number(note.top() + 15)});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return closeButtonShown(note); }, 5s)) << "no close button under the pointer";
+    screenshot(QStringLiteral("close-button"));
+    clickAt(note.topLeft() + QPoint(15, 15));
+    ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Saved note to history. Color: #FF4081")));
+    EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(noteTitle).isEmpty(); })) << "the note stayed up";
+
+    // Restore it from the tray (fourth item from the bottom).
+    chooseFromTrayMenu(QStringLiteral("Up"), 4);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Restoring most recent note. Color: #FF4081")));
+    const QRect restored = waitForNote(1);
+    EXPECT_EQ(restored, note) << "the note came back elsewhere";
+    clickAt(QPoint(5, 5));
+    const QImage after = noteImage(restored);
+    screenshot(QStringLiteral("restored"));
+    EXPECT_LT(differingPixels(before, after), 40) << "the restored note looks different";
+
+    // A second note by Super+J in the main window.
+    ASSERT_TRUE(activateWindowNamed(QStringLiteral("Pelloquin"))) << "no main window";
+    pressKeys(QStringLiteral("super+j"));
+    ASSERT_TRUE(waitForLog(created, 2)) << "Super+J in the main window made no note";
+    const QRect second = waitForNote(2);
+    ASSERT_FALSE(second.isNull());
+    clickAt(second.topLeft() + QPoint(110, 60));
+    xdotool({"type", "--delay", "30", "left open"});
+    screenshot(QStringLiteral("second-note"));
+
+    // Quit from the tray: both notes come back at the next start, where they were.
+    const auto framesOfNotes = [] {
+        QList<QRect> frames;
+        for (const Window& window : windowsNamed(noteTitle))
+            frames << window.frame;
+        std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        return frames;
+    };
+    const QList<QRect> framesBefore = framesOfNotes();
+    ASSERT_EQ(framesBefore.size(), 2);
+    chooseFromTrayMenu(QStringLiteral("Up"), 1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s)) << "Quit did not end it";
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program()->exitCode(), 0);
+    startReadyProgram();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 2 notes left open")));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return framesOfNotes() == framesBefore; }, 5s)) << "the notes came back elsewhere";
+    screenshot(QStringLiteral("after-quit"));
+
+    // Ended by the session (SIGTERM): they come back again.
+    program()->terminate();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 10s)) << "SIGTERM did not end it";
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit) << "SIGTERM killed it instead of ending it";
+    EXPECT_TRUE(logText().contains(QStringLiteral("Received signal 15, ending")));
+    stopProgram();
+    startReadyProgram();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 2 notes left open"), 2));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return framesOfNotes() == framesBefore; }, 5s)) << "the notes came back elsewhere";
+    QStringList texts;
+    for (const QJsonValue& kept : openNotesFile())
+        texts << QString::fromLatin1(rtfOf(kept));
+    EXPECT_TRUE(texts.join("|").contains("left open")) << texts.join("|").toStdString();
+    screenshot(QStringLiteral("after-sigterm"));
+}
