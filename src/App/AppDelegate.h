@@ -5,6 +5,8 @@
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/GlobalGeometry.h"
 #include "UI/OnboardingWindowController.h"
+#include "UI/PreferencesWindowController.h"
+#include "UI/PreferencesWindowDelegate.h"
 #include "UI/WelcomeWindowController.h"
 
 #include <QHash>
@@ -46,12 +48,14 @@ class QAction;
 //   AppDelegate+DeepLinks.cpp   pelloquin: links
 //   AppDelegate+Commands.cpp    commands on the current capture or on all
 //   AppDelegate+Cache.cpp       caching, restoring and clearing captures
-//   AppDelegate+Quit.cpp        quitting
+//   AppDelegate+Quit.cpp        quitting (and the restart after a language change)
+//   AppDelegate+Settings.cpp    the settings window
 //   AppDelegate+Stubs.cpp       commands of windows this program does not have yet
 class AppDelegate : public QObject,
                     public OverlayWindowDelegate,
                     public WelcomeWindowDelegate,
-                    public OnboardingWindowDelegate {
+                    public OnboardingWindowDelegate,
+                    public PreferencesWindowDelegate {
     Q_OBJECT
 public:
     AppDelegate();
@@ -186,9 +190,14 @@ public:
     bool applicationShouldTerminate();
     void applicationWillTerminate();
 
-    // --- Windows this program does not have (AppDelegate+Stubs.cpp)
+    // --- The settings window (AppDelegate+Settings.cpp)
     void showPreferences();
     void openSettings();
+    PreferencesWindowController* preferencesWindow() const { return preferencesWindow_.get(); }
+    void preferencesDidToggleShowInDock(bool showInDock) override;
+    void preferencesDidRequestRestart() override;
+
+    // --- Windows this program does not have (AppDelegate+Stubs.cpp)
     void showAboutWindow();
     void startNewStickyNote();
     void restoreLastStickyNote();
@@ -204,6 +213,7 @@ private:
     void saveAllAndQuit();
     void closeAllAndQuit();
     void terminate();
+    bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
@@ -226,4 +236,7 @@ private:
     bool lifecycleObserversInstalled_ = false;
     bool trayMissingReported_ = false;
     bool terminating_ = false;
+    std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
+    bool restartRequested_ = false;  // the next certain quit starts a new instance
+    bool replacementStarted_ = false;
 };
