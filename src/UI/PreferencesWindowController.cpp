@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -51,7 +52,6 @@ PreferencesWindowController::PreferencesWindowController(PreferencesWindowDelega
     setWindowTitle(text("title_preferences"));
     setupTabs(delegate);
 
-    // Hiding, not closing for good: the application reuses this window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
@@ -71,17 +71,11 @@ void PreferencesWindowController::setupTabs(PreferencesWindowDelegate* delegate)
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolBar_->setIconSize(QSize(24, 24));
 
-    tabs_ = new QStackedWidget(this);
-    general_ = new GeneralPreferencesViewController(delegate, nullptr, tabs_);
-    appearance_ = new AppearancePreferencesViewController(tabs_);
-    tools_ = new ToolsPreferencesViewController(nullptr, tabs_);
-    permissions_ = new PermissionsPreferencesViewController(nullptr, tabs_);
-    const QList<PreferencePane*> panes = {general_, appearance_, tools_, permissions_};
-
+    // The toolbar's buttons are made before the panes, so Tab reaches them
+    // first, then the controls of the pane shown, in reading order.
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
-    for (int i = 0; i < panes.size(); ++i) {
-        tabs_->addWidget(panes[i]);
+    for (int i = 0; i < 4; ++i) {
         const PaneInfo& info = paneInfo[i];
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(info.themeIcon), QIcon(QString::fromLatin1(info.ownIcon)));
         QAction* action = toolBar_->addAction(icon, text(info.labelKey));
@@ -95,6 +89,14 @@ void PreferencesWindowController::setupTabs(PreferencesWindowDelegate* delegate)
             button->setFocusPolicy(Qt::TabFocus);
         }
     }
+
+    tabs_ = new QStackedWidget(this);
+    general_ = new GeneralPreferencesViewController(delegate, nullptr, tabs_);
+    appearance_ = new AppearancePreferencesViewController(tabs_);
+    tools_ = new ToolsPreferencesViewController(nullptr, tabs_);
+    permissions_ = new PermissionsPreferencesViewController(nullptr, tabs_);
+    for (PreferencePane* pane : QList<PreferencePane*>{general_, appearance_, tools_, permissions_})
+        tabs_->addWidget(pane);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -138,6 +140,15 @@ void PreferencesWindowController::selectPane(int index)
 int PreferencesWindowController::selectedPane() const
 {
     return tabs_->currentIndex();
+}
+
+// Closing only hides: the application reuses this window, and a closed Qt
+// window would lose its X window, with the place the user moved it to and
+// its presence on every workspace.
+void PreferencesWindowController::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
 }
 
 void PreferencesWindowController::showWindow()
