@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCloseEvent>
 #include <QIcon>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -52,11 +51,14 @@ PreferencesWindowController::PreferencesWindowController(PreferencesWindowDelega
     setWindowTitle(text("title_preferences"));
     setupTabs(delegate);
 
+    // Escape only hides, so the window keeps its X window and its place.
+    // Closing it from the title bar is a real close (a close that refused
+    // would also refuse the application's own quit); showWindow() then
+    // brings it back where it was.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(escape, &QShortcut::activated, this, &QWidget::hide);
 
     createWinId();
-    WorkspacePresence::shared().setOnAllWorkspaces(windowHandle(), true);
     placeOnPointerScreen();
 }
 
@@ -142,20 +144,21 @@ int PreferencesWindowController::selectedPane() const
     return tabs_->currentIndex();
 }
 
-// Closing only hides: the application reuses this window, and a closed Qt
-// window would lose its X window, with the place the user moved it to and
-// its presence on every workspace.
-void PreferencesWindowController::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    hide();
-}
-
+// A window that was hidden comes back with the keyboard on its toolbar, so
+// Tab always starts from the top of the window.
 void PreferencesWindowController::showWindow()
 {
+    const bool wasHidden = !isVisible();
+    if (wasHidden) {
+        createWinId();
+        WorkspacePresence::shared().setOnAllWorkspaces(windowHandle(), true);
+    }
     show();
     raise();
     activateWindow();
+    if (wasHidden)
+        if (QWidget* button = toolBar_->widgetForAction(paneActions_.value(selectedPane())))
+            button->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void PreferencesWindowController::placeOnPointerScreen()

@@ -17,7 +17,7 @@ class ToolsPreferencesViewController;
 // every workspace, with a toolbar of four panes (General, Appearance, Tools,
 // Permissions). It is sized to the pane shown and placed on the pointer's
 // screen when it is created; later openings show it where the user left it.
-// The application keeps one for the whole run. Escape closes (hides) it.
+// The application keeps one for the whole run. Escape hides it.
 class PreferencesWindowController : public QWidget {
     Q_OBJECT
 public:
@@ -37,9 +37,6 @@ public:
     PermissionsPreferencesViewController* permissionsPane() const { return permissions_; }
     QToolBar* toolBar() const { return toolBar_; }
     const QList<QAction*>& paneActions() const { return paneActions_; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setupTabs(PreferencesWindowDelegate* delegate);
