@@ -75,12 +75,9 @@ void GeneralPreferencesViewController::setupUI()
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);
-    const auto row = [grid](int index, QLabel* label, auto* control) {
+    const auto row = [grid](int index, QLabel* label, QWidget* control) {
         grid->addWidget(label, index, 0, Qt::AlignRight | Qt::AlignVCenter);
-        if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(control)>>)
-            grid->addLayout(control, index, 1, Qt::AlignLeft);
-        else
-            grid->addWidget(control, index, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(control, index, 1, Qt::AlignLeft | Qt::AlignVCenter);
     };
     row(0, languageLabel_, languagePopup_);
     row(1, launchLabel_, launchCheckbox_);
