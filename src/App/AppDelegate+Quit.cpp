@@ -9,8 +9,11 @@
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Alert.h"
 #include "UI/StickyNoteManager.h"
+#include "Platform/InstanceLauncher.h"
 
 #include <QApplication>
+
+#include <utility>
 
 void AppDelegate::confirmQuit()
 {
@@ -79,10 +82,35 @@ void AppDelegate::closeAllAndQuit()
 
 void AppDelegate::terminate()
 {
+    // A restart asked for now belongs to this quit only: a cancelled quit
+    // drops it, so a later ordinary quit never starts the program again.
+    const bool restart = std::exchange(restartRequested_, false);
     if (!applicationShouldTerminate())
+        return;
+    if (restart && !startReplacementInstance())
         return;
     applicationWillTerminate();
     QApplication::quit();
+}
+
+// Started only once the quit is certain, and only once. The new instance
+// waits until this process has gone before it starts, so two never share the
+// cache folder. When it cannot be started the program keeps running.
+bool AppDelegate::startReplacementInstance()
+{
+    if (replacementStarted_)
+        return true;
+    const std::optional<qint64> started = InstanceLauncher::shared().launchAfterExit(QCoreApplication::applicationPid());
+    if (started) {
+        replacementStarted_ = true;
+        Logger::shared().info(QStringLiteral("Restarting: started a new instance (pid %1)").arg(*started));
+        return true;
+    }
+    Logger::shared().error(QStringLiteral("Failed to relaunch app at ") + QCoreApplication::applicationFilePath());
+    Alert::shared().run({Alert::Style::Warning, QStringLiteral("Restart Failed"),
+                         QStringLiteral("Pelloquin could not relaunch automatically. Please reopen it manually."),
+                         {QStringLiteral("OK")}});
+    return false;
 }
 
 bool AppDelegate::applicationShouldTerminate()

@@ -9,16 +9,6 @@
 // Windows and features this program does not have on this desktop yet. Their
 // menu items stay, so the menus read as they always have; each says so in the
 // log instead of doing something half-made.
-void AppDelegate::showPreferences()
-{
-    Logger::shared().info(QStringLiteral("Settings window is not available in this version"));
-}
-
-void AppDelegate::openSettings()
-{
-    showPreferences();
-}
-
 void AppDelegate::showAboutWindow()
 {
     Logger::shared().info(QStringLiteral("About window is not available in this version"));

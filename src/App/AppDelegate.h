@@ -5,6 +5,8 @@
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/GlobalGeometry.h"
 #include "UI/OnboardingWindowController.h"
+#include "UI/PreferencesWindowController.h"
+#include "UI/PreferencesWindowDelegate.h"
 #include "UI/WelcomeWindowController.h"
 
 #include <QHash>
@@ -48,11 +50,14 @@ class QAction;
 //   AppDelegate+Cache.cpp       caching, restoring and clearing captures
 //   AppDelegate+Quit.cpp        quitting
 //   AppDelegate+StickyNotes.cpp the sticky-note commands
+//   AppDelegate+Quit.cpp        quitting (and the restart after a language change)
+//   AppDelegate+Settings.cpp    the settings window
 //   AppDelegate+Stubs.cpp       commands of windows this program does not have yet
 class AppDelegate : public QObject,
                     public OverlayWindowDelegate,
                     public WelcomeWindowDelegate,
-                    public OnboardingWindowDelegate {
+                    public OnboardingWindowDelegate,
+                    public PreferencesWindowDelegate {
     Q_OBJECT
 public:
     AppDelegate();
@@ -205,9 +210,14 @@ public:
     void stickyNoteSetColor(const QVariant& representedObject);
     void stickyNoteToggleLockToDisplay();
 
-    // --- Windows this program does not have (AppDelegate+Stubs.cpp)
+    // --- The settings window (AppDelegate+Settings.cpp)
     void showPreferences();
     void openSettings();
+    PreferencesWindowController* preferencesWindow() const { return preferencesWindow_.get(); }
+    void preferencesDidToggleShowInDock(bool showInDock) override;
+    void preferencesDidRequestRestart() override;
+
+    // --- Windows this program does not have (AppDelegate+Stubs.cpp)
     void showAboutWindow();
     void openPrivacyPolicy();
     void openTermsOfUse();
@@ -221,6 +231,7 @@ private:
     void saveAllAndQuit();
     void closeAllAndQuit();
     void terminate();
+    bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
@@ -243,4 +254,7 @@ private:
     bool lifecycleObserversInstalled_ = false;
     bool trayMissingReported_ = false;
     bool terminating_ = false;
+    std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
+    bool restartRequested_ = false;  // the next certain quit starts a new instance
+    bool replacementStarted_ = false;
 };

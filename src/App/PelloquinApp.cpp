@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "Core/Logger.h"
+#include "Platform/InstanceLauncher.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 
@@ -63,6 +64,14 @@ int PelloquinApp::main(int argc, char** argv)
         std::fputs("Pelloquin needs an X11 display (DISPLAY is not set). It does not run on Wayland without X11.\n", stderr);
         return 1;
     }
+
+    // A restart's new instance starts only once the old one has gone: before
+    // that it would hand itself to the quitting instance and vanish.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const qint64 previous = InstanceLauncher::pidToWaitFor(arguments))
+        InstanceLauncher::waitForExitOf(previous, std::chrono::seconds(30));
 
     const QString link = linkArgument(argc, argv);
     if (const auto status = handOverToRunningInstance(argc, argv, link))

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -135,6 +137,34 @@ void LanguageManager::systemLocaleDidChange()
 }
 
 void LanguageManager::loadBundle(const QString& code)
+{
+    loadTable(code);
+    installQtTranslations();
+}
+
+// Qt's own texts (the standard buttons, the folder chooser) follow the table
+// in use, so a window never mixes two languages. English and a language Qt
+// has no translation for use Qt's built-in English.
+void LanguageManager::installQtTranslations()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (m_qtTranslator) {
+        app->removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+    }
+    if (!m_bundle || m_bundle->code == englishCode)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(m_bundle->code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    app->installTranslator(translator.get());
+    m_qtTranslator = std::move(translator);
+}
+
+void LanguageManager::loadTable(const QString& code)
 {
     std::optional<QString> wanted;
     if (code == systemCode)

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
+class QTranslator;
 
 // The one source of user-interface texts. A text is looked up by key in the
 // table of the chosen language, then in the English table, and is the key
@@ -73,7 +75,9 @@ private:
 
     void systemLocaleDidChange();
     void loadBundle(const QString& code);
+    void loadTable(const QString& code);
     void setAppleLanguages(const QString& code);
+    void installQtTranslations();
 
     std::optional<LoadedTable> openTable(const QString& code) const;
     std::optional<QString> bestSystemMatch() const;
@@ -85,4 +89,5 @@ private:
     const QList<Language> m_availableLanguages;
     std::optional<LoadedTable> m_bundle;
     mutable std::optional<std::optional<LoadedTable>> m_english;  // opened on first need
+    std::unique_ptr<QTranslator> m_qtTranslator;  // Qt's own texts (standard buttons, file dialog)
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -184,4 +185,24 @@ TEST_F(LanguageManagerTest, EveryChoiceHasAShippedTable)
     EXPECT_EQ(manager.string("app_name"), "Pelloquin");
     manager.setLanguage("en");
     EXPECT_EQ(manager.string("menu.new.sticky"), "New PelloquinNote");
+}
+
+// Qt's own texts (shortcut names, standard buttons, the folder chooser) come
+// in the chosen language too, from the stored choice at start and after a
+// change; English and languages Qt does not translate keep Qt's English.
+TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheChosenLanguage)
+{
+    const auto shortcutText = [] { return QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText); };
+    settings->setAppLanguage("de");
+    {
+        LanguageManager manager(*settings);  // as at start, from the stored choice
+        EXPECT_EQ(shortcutText(), "Strg+S");
+        manager.setLanguage("en");
+        EXPECT_EQ(shortcutText(), "Ctrl+S");
+        manager.setLanguage("fr");
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
+        manager.setLanguage("hi");
+        EXPECT_EQ(shortcutText(), "Ctrl+S");
+    }
+    EXPECT_EQ(shortcutText(), "Ctrl+S") << "a manager that is gone leaves no translation behind";
 }

@@ -194,6 +194,26 @@ QPoint trayIconCenter(qint64 pid)
     return QPoint();
 }
 
+QRect openTrayMenu(qint64 pid)
+{
+    QPoint icon;
+    if (!TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid)).isNull(); }, 10s))
+        return QRect();
+    // The menu is the tall window of ours that appears beside the icon (not
+    // its tooltip, nor a capture away from it).
+    const auto menu = [&] {
+        for (const Window& window : windowsOf(pid))
+            if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
+                window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
+                return window.frame;
+        return QRect();
+    };
+    xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    QRect frame;
+    TestEnvironment::waitFor([&] { return !(frame = menu()).isEmpty(); });
+    return frame;
+}
+
 // --- PictureWindow
 
 PictureWindow::PictureWindow(const QImage& picture, QPoint topLeft)

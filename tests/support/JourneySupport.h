@@ -73,6 +73,10 @@ bool waitForActiveWindowNamed(const QString& name, std::chrono::milliseconds tim
 
 // Where the program's tray icon sits, or a null point when no tray host shows it.
 QPoint trayIconCenter(qint64 pid);
+// Opens the tray icon's menu of process `pid` with a right click and gives
+// back the menu's frame; an empty rectangle when no menu opened. "Down" then
+// reaches the first item, "Up" the last.
+QRect openTrayMenu(qint64 pid);
 
 // A frameless window showing a known picture: the "wallpaper" a journey captures.
 class PictureWindow : public QWidget {

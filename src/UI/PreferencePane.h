@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <initializer_list>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+// What the four settings panes share: relabelling on every language change,
+// a size of their own that grows when a language's texts need more room, and
+// the generic controls that carry their preference key and write every change
+// at once (no apply or cancel step).
+class PreferencePane : public QWidget {
+    Q_OBJECT
+public:
+    // `paneSize` is the pane's own size; texts that need more make it larger.
+    explicit PreferencePane(QSize paneSize, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+    // Sets every text from the current language; control states stay.
+    virtual void updateLocalizedStrings() = 0;
+
+    // The preference key a generic control carries, or empty.
+    static QString preferenceKey(const QWidget* control);
+
+protected:
+    static QString text(const char* key);
+    // The looked-up text, or `fallback` where no table has the key.
+    static QString textOr(const char* key, const QString& fallback);
+    static QString labelText(const char* key) { return text(key) + QLatin1Char(':'); }
+
+    QLabel* createLabel(const QString& text);
+    // A checkbox that shows and writes the Boolean preference `key`.
+    QCheckBox* createCheckbox(const QString& title, const QString& key);
+    // Writes the sender's state under the key it carries; without a key, nothing.
+    static void checkboxToggled(QCheckBox* sender);
+    // Rebuilds a pop-up's items, keeping the selected index where it still exists.
+    static void replaceItems(QComboBox* popup, const QStringList& items);
+    // Tab follows reading order, whatever order the controls were made in.
+    static void chainTabOrder(std::initializer_list<QWidget*> controls);
+
+private:
+    QSize paneSize_;
+};

@@ -1,0 +1,175 @@
+#include "UI/PreferencesWindowController.h"
+
+#include "Core/AppNotifications.h"
+#include "Core/LanguageManager.h"
+#include "Platform/Desktop.h"
+#include "Platform/WorkspacePresence.h"
+#include "UI/AppearancePreferencesViewController.h"
+#include "UI/GeneralPreferencesViewController.h"
+#include "UI/PermissionsPreferencesViewController.h"
+#include "UI/ToolsPreferencesViewController.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QIcon>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char* key)
+{
+    return LanguageManager::shared().string(QString::fromLatin1(key));
+}
+
+// Toolbar order. The Tools pane's button reads "label_tools_tab", not the
+// pane's own title key.
+struct PaneInfo {
+    const char* objectName;
+    const char* themeIcon;  // used where the icon theme has it
+    const char* ownIcon;    // ours otherwise
+    const char* labelKey;
+    const char* descriptionKey;
+};
+const PaneInfo paneInfo[] = {
+    {"generalTab", "preferences-system", ":/icons/settings-general.svg", "section_general", "accessibility_general"},
+    {"appearanceTab", "preferences-desktop-theme", ":/icons/settings-appearance.svg", "section_appearance", "accessibility_appearance"},
+    {"toolsTab", "applications-utilities", ":/icons/settings-tools.svg", "label_tools_tab", "accessibility_tools"},
+    {"permissionsTab", "security-high", ":/icons/settings-permissions.svg", "tab_permissions", "tab_permissions"},
+};
+
+}  // namespace
+
+PreferencesWindowController::PreferencesWindowController(PreferencesWindowDelegate* delegate, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(QStringLiteral("PreferencesWindow"));
+    setWindowTitle(text("title_preferences"));
+    setupTabs(delegate);
+
+    // Escape only hides, so the window keeps its X window and its place.
+    // Closing it from the title bar is a real close (a close that refused
+    // would also refuse the application's own quit); showWindow() then
+    // brings it back where it was.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::hide);
+
+    createWinId();
+    placeOnPointerScreen();
+}
+
+PreferencesWindowController::~PreferencesWindowController() = default;
+
+void PreferencesWindowController::setupTabs(PreferencesWindowDelegate* delegate)
+{
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("settingsToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar_->setIconSize(QSize(24, 24));
+
+    // The toolbar's buttons are made before the panes, so Tab reaches them
+    // first, then the controls of the pane shown, in reading order.
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (int i = 0; i < 4; ++i) {
+        const PaneInfo& info = paneInfo[i];
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(info.themeIcon), QIcon(QString::fromLatin1(info.ownIcon)));
+        QAction* action = toolBar_->addAction(icon, text(info.labelKey));
+        action->setObjectName(QString::fromLatin1(info.objectName));
+        action->setCheckable(true);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { selectPane(i); });
+        paneActions_ << action;
+        if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action))) {
+            button->setObjectName(QString::fromLatin1(info.objectName) + QStringLiteral("Button"));
+            button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
+
+    tabs_ = new QStackedWidget(this);
+    general_ = new GeneralPreferencesViewController(delegate, nullptr, tabs_);
+    appearance_ = new AppearancePreferencesViewController(tabs_);
+    tools_ = new ToolsPreferencesViewController(nullptr, tabs_);
+    permissions_ = new PermissionsPreferencesViewController(nullptr, tabs_);
+    for (PreferencePane* pane : QList<PreferencePane*>{general_, appearance_, tools_, permissions_})
+        tabs_->addWidget(pane);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // the window is as large as the pane shown
+    layout->addWidget(toolBar_);
+    layout->addWidget(tabs_);
+
+    selectPane(general);
+    updateTitle();
+    connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, &PreferencesWindowController::updateTitle);
+}
+
+void PreferencesWindowController::updateTitle()
+{
+    setWindowTitle(text("title_preferences"));
+    for (int i = 0; i < paneActions_.size(); ++i) {
+        paneActions_[i]->setText(text(paneInfo[i].labelKey));
+        paneActions_[i]->setToolTip(text(paneInfo[i].labelKey));
+        if (QWidget* button = toolBar_->widgetForAction(paneActions_[i]))
+            button->setAccessibleDescription(text(paneInfo[i].descriptionKey));
+    }
+}
+
+// Only the shown pane counts towards the window's size, so the window fits
+// each pane rather than the largest.
+void PreferencesWindowController::selectPane(int index)
+{
+    if (index < 0 || index >= tabs_->count())
+        return;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        const QSizePolicy::Policy policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        tabs_->widget(i)->setSizePolicy(policy, policy);
+    }
+    tabs_->setCurrentIndex(index);
+    paneActions_[index]->setChecked(true);
+    tabs_->adjustSize();
+    layout()->activate();
+}
+
+int PreferencesWindowController::selectedPane() const
+{
+    return tabs_->currentIndex();
+}
+
+// A window that was hidden comes back with the keyboard on its toolbar, so
+// Tab always starts from the top of the window.
+void PreferencesWindowController::showWindow()
+{
+    const bool wasHidden = !isVisible();
+    if (wasHidden) {
+        createWinId();
+        WorkspacePresence::shared().setOnAllWorkspaces(windowHandle(), true);
+    }
+    show();
+    raise();
+    activateWindow();
+    if (wasHidden)
+        if (QWidget* button = toolBar_->widgetForAction(paneActions_.value(selectedPane())))
+            button->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void PreferencesWindowController::placeOnPointerScreen()
+{
+    layout()->activate();
+    Desktop& desktop = Desktop::shared();
+    const auto screen = desktop.screenContaining(desktop.pointerLocation());
+    const QSize size = this->size();
+    if (!screen)
+        return;
+    const GlobalRect area = screen->visibleFrame;
+    const GlobalPoint origin{area.midX() - size.width() / 2.0, area.midY() - size.height() / 2.0};
+    desktop.setFrame(this, GlobalRect(origin, GlobalSize{double(size.width()), double(size.height())}));
+}

@@ -1,0 +1,126 @@
+// The settings window on a real X desktop with a window manager: it floats on
+// every workspace, keys move through it in reading order, Escape closes it,
+// Return never acts, and a reopened window stays where the user left it.
+#include "UI/PreferencesWindowController.h"
+
+#include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
+#include "Platform/Desktop.h"
+#include "UI/GeneralPreferencesViewController.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    TestEnvironment::runProgram(QStringLiteral("xdotool"), arguments, &ok);
+    return ok;
+}
+
+QString property(WId window, const char* name)
+{
+    return QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xprop"), {"-id", QString::number(window), name}));
+}
+
+// The X server's own idea of where the window's client area is.
+QPoint serverPosition(WId window)
+{
+    const QString text = QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xdotool"),
+                                                                       {"getwindowgeometry", "--shell", QString::number(window)}));
+    QPoint position;
+    for (const QString& line : text.split('\n')) {
+        if (line.startsWith("X="))
+            position.setX(line.mid(2).toInt());
+        if (line.startsWith("Y="))
+            position.setY(line.mid(2).toInt());
+    }
+    return position;
+}
+
+class PreferencesWindowX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (AppPreferenceKey key : allAppPreferenceKeys())
+            AppSettings::shared().removeObject(key);
+        window = std::make_unique<PreferencesWindowController>();
+        window->showWindow();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window->isActiveWindow(); }, 5s));
+    }
+
+    // Presses `key` and names the control that has the keyboard afterwards.
+    QString press(const char* key)
+    {
+        QWidget* before = QApplication::focusWidget();
+        xdotool({"key", "--clearmodifiers", key});
+        TestEnvironment::waitFor([&] { return QApplication::focusWidget() != before; }, 1s);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        return now ? now->objectName() : QString();
+    }
+
+    std::unique_ptr<PreferencesWindowController> window;
+};
+
+TEST_F(PreferencesWindowX11Test, FloatsOnEveryWorkspaceCentredOnThePointersScreen)
+{
+    const WId id = window->winId();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return property(id, "_NET_WM_DESKTOP").contains("= 4294967295"); }))
+        << property(id, "_NET_WM_DESKTOP").toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return property(id, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"); }))
+        << property(id, "_NET_WM_STATE").toStdString();
+
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint centre = window->geometry().center();
+    EXPECT_LE(std::abs(centre.x() - available.center().x()), 2);
+    EXPECT_LE(std::abs(centre.y() - available.center().y()), 2);
+
+    // Moved, closed with Escape and shown again: where the user left it.
+    ASSERT_TRUE(xdotool({"windowmove", QString::number(id), "100", "120"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return serverPosition(id).x() < 400; }));
+    const QPoint moved = serverPosition(id);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !window->isVisible(); }));
+    window->showWindow();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window->isVisible() && serverPosition(id) == moved; }))
+        << serverPosition(id).x() << "," << serverPosition(id).y();
+    EXPECT_EQ(window->winId(), id);
+    EXPECT_TRUE(property(id, "_NET_WM_DESKTOP").contains("= 4294967295"));
+}
+
+TEST_F(PreferencesWindowX11Test, TabFollowsReadingOrderAndReturnActsNowhere)
+{
+    const QStringList general = {"generalTabButton", "appearanceTabButton", "toolsTabButton", "permissionsTabButton",
+                                 "languagePopup", "launchCheckbox", "AutoSaveEnabled", "changeButton", "AutoSaveFormat",
+                                 "FreezeScreenOnInstant", "PlaySounds", "AutoCopyEnabled", "showDockCheckbox"};
+    window->generalPane()->languagePopup()->setFocus();
+    EXPECT_EQ(press("shift+Tab"), QStringLiteral("permissionsTabButton")) << "the toolbar comes before the pane";
+    window->generalPane()->showDockCheckbox()->setFocus();
+    QStringList seen;
+    for (int i = 0; i < general.size(); ++i) {
+        seen << press("Tab");
+        // Return on every control: nothing opens, nothing is written.
+        xdotool({"key", "--clearmodifiers", "Return"});
+    }
+    EXPECT_EQ(seen, general);
+    QApplication::processEvents();
+    EXPECT_EQ(window->generalPane()->folderChooser(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(AppSettings::shared().autoSaveEnabled());
+    EXPECT_TRUE(AppSettings::shared().playSoundsEnabled());
+    EXPECT_TRUE(AppSettings::shared().showInDock());
+}
+
+}  // namespace
