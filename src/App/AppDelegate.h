@@ -48,9 +48,8 @@ class QAction;
 //   AppDelegate+DeepLinks.cpp   pelloquin: links
 //   AppDelegate+Commands.cpp    commands on the current capture or on all
 //   AppDelegate+Cache.cpp       caching, restoring and clearing captures
-//   AppDelegate+Quit.cpp        quitting
-//   AppDelegate+StickyNotes.cpp the sticky-note commands
 //   AppDelegate+Quit.cpp        quitting (and the restart after a language change)
+//   AppDelegate+StickyNotes.cpp the sticky-note commands
 //   AppDelegate+Settings.cpp    the settings window
 //   AppDelegate+Stubs.cpp       commands of windows this program does not have yet
 class AppDelegate : public QObject,
