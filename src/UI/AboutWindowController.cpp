@@ -148,8 +148,9 @@ void AboutWindowController::show()
 
 bool AboutWindowController::translationNoteApplies(const QStringList& preferredLanguages)
 {
+    // The C locale of an unconfigured session is the untranslated one.
     const QString first = preferredLanguages.isEmpty() ? QStringLiteral("en") : preferredLanguages.first();
-    return !first.startsWith(QLatin1String("en"));
+    return !first.startsWith(QLatin1String("en")) && first != u"C" && first != u"POSIX";
 }
 
 QUrl AboutWindowController::translationErrorMailURL(const QString& address, const QString& subject, const QString& body)
@@ -225,10 +226,12 @@ void AboutWindowController::handleIconClick(Qt::KeyboardModifiers modifiers)
 
 bool AboutWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == icon_ && event->type() == QEvent::MouseButtonPress) {
-        auto* press = static_cast<QMouseEvent*>(event);
-        if (press->button() == Qt::LeftButton)
-            handleIconClick(press->modifiers());
+    // A click soon after another arrives as a double click; it is a click all the same.
+    const bool pressed = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == icon_ && pressed) {
+        auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton)
+            handleIconClick(click->modifiers());
     }
     return QWidget::eventFilter(watched, event);
 }

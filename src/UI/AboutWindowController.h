@@ -46,7 +46,8 @@ public:
     void handleIconClick(Qt::KeyboardModifiers modifiers);
 
     // --- Rules, separated out so they are testable
-    // True unless the first preferred language (English without one) is English.
+    // True unless the first preferred language (English without one) is
+    // English or the untranslated C locale.
     static bool translationNoteApplies(const QStringList& preferredLanguages);
     // A mailto address whose subject and body keep every character but the
     // unreserved ones percent-encoded, so "&", "?" and "=" stay text.

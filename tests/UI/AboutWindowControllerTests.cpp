@@ -98,7 +98,7 @@ TEST(AboutWindow, TheTranslationNoteShowsForEveryLanguageButEnglish)
         bool note;
     } table[] = {
         {{"de-DE", "en-US"}, true}, {{"fr"}, true}, {{"en-AU", "de"}, false},
-        {{"en-GB"}, false},         {{"en"}, false}, {{}, false},
+        {{"en-GB"}, false},         {{"en"}, false}, {{}, false}, {{"C"}, false},
     };
     for (const auto& row : table) {
         EXPECT_EQ(AboutWindowController::translationNoteApplies(row.languages), row.note) << row.languages.join(",").toStdString();

@@ -409,7 +409,8 @@ void JourneyTest::chooseFromTrayMenu(const QString& key)
     xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
     ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
     screenshot(QStringLiteral("tray-menu"));
-    pressKeys(key);
+    for (const QString& step : key.split(u' ', Qt::SkipEmptyParts))
+        pressKeys(step);
     pressKeys(QStringLiteral("Return"));
 }
 

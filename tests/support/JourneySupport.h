@@ -123,7 +123,7 @@ protected:
 
     // --- Steps a user takes
     // Opens the tray icon's menu with a right click and picks an item by
-    // keyboard: "Down" reaches the first item, "Up" the last.
+    // keyboard: "Down" reaches the first item, "Up" the last, "Up Up" the one above it.
     void chooseFromTrayMenu(const QString& key);
     // Starts a capture by the new-capture hotkey and waits for the selection panels.
     bool startCaptureByHotkey();
