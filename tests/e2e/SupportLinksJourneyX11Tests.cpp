@@ -81,6 +81,13 @@ TEST_F(SupportLinksJourney, TheAboutWindowsHelpOpensTheShippedPageAndTheUpdateCh
     screenshot(QStringLiteral("about"));
 
     // Licenses has the focus; then Check for Updates, Help, Privacy Policy, Terms of Use.
+    pressControl(QStringLiteral("About Pelloquin"), {});
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Licenses"))) << "no acknowledgements";
+    screenshot(QStringLiteral("licenses"));
+    activateWindowNamed(QStringLiteral("Licenses"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Licenses")).isEmpty(); }));
+
     pressControl(QStringLiteral("About Pelloquin"), {"Tab", "Tab"});
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedShippedPage("help.html"); }, 10s))
         << "opened: " << opened().join(", ").toStdString();
