@@ -1,8 +1,13 @@
 #include "Platform/UpdateSignature.h"
 #include "Utilities/UpdateFeed.h"
+#include "support/TestEnvironment.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,4 +84,33 @@ TEST(UpdateFeed, ComparesVersionsNumberByNumberThenBuilds)
         EXPECT_EQ(feed.isNewerThan(row.current, row.currentBuild), row.newer)
             << row.feedVersion << "+" << row.feedBuild << " vs " << row.current << "+" << row.currentBuild;
     }
+}
+
+// The release script's feed is one the program believes, and only with the
+// script's own key.
+TEST(UpdateFeed, TheSigningScriptsFeedVerifies)
+{
+    if (QStandardPaths::findExecutable("openssl").isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    QTemporaryDir folder;
+    const QString script = QStringLiteral(PELLOQUIN_SOURCE_DIR "/scripts/sign-update-feed");
+    const QString key = folder.filePath("key.pem");
+    bool ok = false;
+    const QByteArray publicKey = QByteArray::fromBase64(TestEnvironment::runProgram(script, {"--new-key", key}, &ok).trimmed());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(QFileInfo(key).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << "the private key is readable by others";
+    QFile announcement(folder.filePath("announcement.json"));
+    ASSERT_TRUE(announcement.open(QIODevice::WriteOnly));
+    announcement.write(R"({"version": "3.1.4", "downloadPage": "https://downloads.example/pelloquin"})");
+    announcement.close();
+
+    const QByteArray document = TestEnvironment::runProgram(script, {key, announcement.fileName()}, &ok);
+    ASSERT_TRUE(ok);
+    const auto feed = UpdateFeed::fromSignedDocument(document, publicKey);
+    ASSERT_TRUE(feed) << feed.error().toStdString() << "\n" << document.toStdString();
+    EXPECT_EQ(feed->version, "3.1.4");
+    EXPECT_FALSE(UpdateFeed::fromSignedDocument(document, UpdateSignature::generateKeyPair().publicKey));
+    // An existing key is never overwritten.
+    TestEnvironment::runProgram(script, {"--new-key", key}, &ok);
+    EXPECT_FALSE(ok);
 }
