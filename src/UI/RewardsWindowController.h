@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
-
-class QLabel;
-class QPushButton;
 
 // The referral statistics window: an invitation to refer others, the
 // lifetime and monthly referral counts, and a claim button that enables
