@@ -22,8 +22,12 @@ UpdateChecker::UpdateChecker(QUrl feedURL, QByteArray publicKey, QString current
 
 UpdateChecker::~UpdateChecker()
 {
-    if (reply_)
+    // Going away (the program quits) is not a failed check to tell anyone about.
+    waiting_.clear();
+    if (reply_) {
+        reply_->disconnect(this);
         reply_->abort();
+    }
 }
 
 bool UpdateChecker::isAcceptableFeedURL(const QUrl& url)

@@ -155,3 +155,16 @@ TEST_F(UpdateCheck, WithoutAUsableKeyTheDownloadPageOpensInTheFallbackOrder)
     }
     EXPECT_EQ(server.requests, 0);
 }
+
+TEST_F(UpdateCheck, QuittingDuringACheckShowsNothing)
+{
+    server.body = feed("1.5.0", signing.privateKey);
+    {
+        UpdateManager manager(info());
+        manager.configure();
+        manager.checkForUpdates(std::nullopt, std::nullopt, [](const QString&) { return true; });
+        ASSERT_TRUE(manager.updaterController()->isChecking());
+    }
+    TestEnvironment::waitFor([&] { return alerts.count() > 0; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(alerts.count(), 0);
+}

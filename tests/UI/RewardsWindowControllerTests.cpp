@@ -20,6 +20,11 @@ TEST(RewardsWindow, ShowsZeroCountsHalfASecondAfterItIsBuilt)
     EXPECT_EQ(window.monthlyLabel()->text(), "0 confirmed");
     EXPECT_EQ(window.statusLabel()->text(), "Invite friends to earn rewards.");
     EXPECT_FALSE(window.claimButton()->isEnabled());
+
+    // Every text fits the window.
+    window.show();
+    for (const QWidget* child : window.findChildren<QWidget*>())
+        EXPECT_LE(child->sizeHint().width(), window.width()) << child->metaObject()->className();
 }
 
 TEST(RewardsWindow, TheClaimButtonNeedsTwoReferralsAndOnlyAnnouncesRewards)
