@@ -2,6 +2,7 @@
 
 #include "Cache/CacheManager.h"
 #include "Core/AppSettings.h"
+#include "Core/AuditLogger.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Export/ExportManager.h"
@@ -148,4 +149,7 @@ void AppDelegate::applicationWillTerminate()
     StickyNoteManager::shared().prepareForQuit();
     // Closed captures are written on the cache's own queue: finish before exit.
     CacheManager::shared().waitForPendingWrites();
+    // So are the log and the audit log; their last lines belong on disk too.
+    Logger::shared().waitForPendingWrites();
+    AuditLogger::shared().waitForPendingWrites();
 }

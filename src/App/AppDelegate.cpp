@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "App/UpdateManager.h"
 #include "Capture/RegionSelector.h"
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
@@ -9,9 +10,11 @@
 #include "Platform/DesktopNotifications.h"
 #include "UI/OverlayContextMenuInstruments.h"
 #include "UI/StickyNoteManager.h"
+#include "Utilities/CrashHandler.h"
 #include "Utilities/MonitoringServiceRegistry.h"
 #include "Utilities/PermissionManager.h"
 #include "Utilities/PermissionRecoveryCoordinator.h"
+#include "Utilities/SupportPages.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -23,7 +26,9 @@ AppDelegate* runningDelegate = nullptr;
 }
 
 AppDelegate::AppDelegate()
-    : permissionRecoveryCoordinator(std::make_unique<PermissionRecoveryCoordinator>())
+    : updateManager(std::make_unique<UpdateManager>())
+    , supportResourceRoots(SupportPages::defaultRoots())
+    , permissionRecoveryCoordinator(std::make_unique<PermissionRecoveryCoordinator>())
     , monitoringService(&MonitoringServiceRegistry::shared().current())
 {
     runningDelegate = this;
@@ -45,7 +50,10 @@ void AppDelegate::applicationDidFinishLaunching()
     Logger::shared().info(QStringLiteral("App Launched"));
     OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
     MonitoringServiceRegistry::shared().start();
+    updateManager->configure();
     configureDeepLinkHandling();
+    crashHandler().setup();
+    checkForPreviousCrash();
 
     const bool needsOnboarding = shouldShowOnboarding();
     applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);

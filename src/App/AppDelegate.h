@@ -4,6 +4,7 @@
 #include "App/DeepLinkRouter.h"
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/GlobalGeometry.h"
+#include "UI/AboutWindowController.h"
 #include "UI/OnboardingWindowController.h"
 #include "UI/PreferencesWindowController.h"
 #include "UI/PreferencesWindowDelegate.h"
@@ -14,12 +15,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class CrashHandler;
 class HotkeyGrabber;
 class HotkeyManager;
 class MonitoringService;
@@ -29,6 +32,7 @@ class QMenu;
 class QSystemTrayIcon;
 class RegionSelector;
 class SleepWatcher;
+class UpdateManager;
 struct CaptureMetadata;
 struct HotkeyBinding;
 class QAction;
@@ -51,12 +55,14 @@ class QAction;
 //   AppDelegate+Quit.cpp        quitting (and the restart after a language change)
 //   AppDelegate+StickyNotes.cpp the sticky-note commands
 //   AppDelegate+Settings.cpp    the settings window
-//   AppDelegate+Stubs.cpp       commands of windows this program does not have yet
+//   AppDelegate+CrashReport.cpp the crash-report offer at the next start
+//   AppDelegate+Support.cpp     About, help, privacy, terms and the update check
 class AppDelegate : public QObject,
                     public OverlayWindowDelegate,
                     public WelcomeWindowDelegate,
                     public OnboardingWindowDelegate,
-                    public PreferencesWindowDelegate {
+                    public PreferencesWindowDelegate,
+                    public AboutWindowDelegate {
     Q_OBJECT
 public:
     AppDelegate();
@@ -216,13 +222,33 @@ public:
     void preferencesDidToggleShowInDock(bool showInDock) override;
     void preferencesDidRequestRestart() override;
 
-    // --- Windows this program does not have (AppDelegate+Stubs.cpp)
+    // --- Crash-report offer (AppDelegate+CrashReport.cpp)
+    // Queues the offer to mail the last crash's report when one was recorded.
+    void checkForPreviousCrash();
+    // The mail to support with the log and the newest crash record attached.
+    void sendCrashReport();
+    // The handler whose marker and folder are used; the shared one unless a test set another.
+    CrashHandler& crashHandler() const;
+    void setCrashHandler(CrashHandler* handler) { crashHandler_ = handler; }
+
+    // --- Support pages, About and updates (AppDelegate+Support.cpp)
     void showAboutWindow();
-    void openPrivacyPolicy();
-    void openTermsOfUse();
-    // Opens an address in the user's browser or mail program: http, https and
-    // mailto only. False when it was refused or could not be opened.
-    bool openExternalURL(const QUrl& url);
+    void showHelp() override;
+    void openHelp() { showHelp(); }
+    void openPrivacyPolicy() override;
+    void openTermsOfUse() override;
+    void checkForUpdates() override;
+    // Opens an http, https or file address; false when it does not parse, has
+    // another scheme, or the desktop did not take it.
+    bool openExternalURL(const QString& address);
+    // The address, else the shipped page, else an alert with `fallbackMessage`.
+    bool openSupportLink(const QString& primaryURL, const QString& bundledResource, const QString& fallbackMessage);
+    // The text for `key`, or `fallback` when there is no translation.
+    QString localizedString(const QString& key, const QString& fallback) const;
+    bool openBundledSupportResource(const QString& name);
+    QPointer<AboutWindowController> aboutWindow;
+    std::unique_ptr<UpdateManager> updateManager;
+    QStringList supportResourceRoots;  // where the shipped pages are looked up
 
 private:
     void saveNextOverlay(QList<QPointer<OverlayWindow>> overlays, int index);
@@ -237,6 +263,8 @@ private:
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
     void noteWindowOrder(OverlayWindow* overlay);
+    void offerCrashReport();
+    void offerSupportAddress();
 
     QPointer<QWidget> dockWindow_;  // the "Dock icon": a small window with the menu bar
     QSystemTrayIcon* statusItem_ = nullptr;
@@ -256,4 +284,5 @@ private:
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
     bool restartRequested_ = false;  // the next certain quit starts a new instance
     bool replacementStarted_ = false;
+    CrashHandler* crashHandler_ = nullptr;
 };

@@ -282,6 +282,11 @@ void AuditLogger::waitForPendingWrites()
         logQueue_->drain();
 }
 
+bool AuditLogger::waitForPendingWrites(std::chrono::milliseconds timeout)
+{
+    return !logQueue_ || logQueue_->drain(timeout);
+}
+
 void AuditLogger::logCapture(const QUuid& screenshotID, const QSizeF& size)
 {
     log(EventType::capture, QStringLiteral("Screenshot captured"), screenshotID,

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ public:
     // Blocks until every entry logged before the call is in the file (the
     // crash handler may want its entry on disk before the process dies).
     void waitForPendingWrites();
+    // The same, giving up after `timeout`; true when the entries are written.
+    bool waitForPendingWrites(std::chrono::milliseconds timeout);
 
     static constexpr qint64 rotationThresholdBytes = 10 * 1024 * 1024;
     static constexpr int keptArchives = 5;

@@ -293,6 +293,11 @@ void Logger::waitForPendingWrites()
         logQueue_->drain();
 }
 
+bool Logger::waitForPendingWrites(std::chrono::milliseconds timeout)
+{
+    return !logQueue_ || logQueue_->drain(timeout);
+}
+
 QString Logger::getLogFileURL() const { return currentLogFile_; }
 
 QStringList Logger::getAllLogFiles() const

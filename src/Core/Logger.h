@@ -71,6 +71,8 @@ public:
 
     // Blocks until every line logged before the call has reached the file.
     void waitForPendingWrites();
+    // The same, giving up after `timeout`; true when the lines are written.
+    bool waitForPendingWrites(std::chrono::milliseconds timeout);
 
     // "pelloquin.log", then "pelloquin.1.log" (newest) to "pelloquin.5.log" (oldest).
     static constexpr qint64 rotationThresholdBytes = 5 * 1024 * 1024;

@@ -3,6 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+// A new message for the user's mail program to open: nothing is sent until
+// the user sends it there.
+struct MailMessage {
+    QStringList recipients;
+    QString subject;
+    QString body;
+    QStringList attachments;  // absolute paths
+
+    bool operator==(const MailMessage&) const = default;
+};
+
 // Starts a new message in the user's mail program with a file attached: the
 // way a capture is shared here.
 class MailComposer {
@@ -12,6 +25,12 @@ public:
     // True when the mail program could be asked; the message itself is the
     // user's to finish or drop.
     virtual bool composeWithAttachment(const QString& path) = 0;
+
+    // Whether there is a mail program to ask at all.
+    virtual bool canCompose() const = 0;
+    // Opens `message` in the mail program. `finished` (which may be empty)
+    // hears later, on the GUI thread, whether the mail program took it.
+    virtual void compose(const MailMessage& message, std::function<void(bool taken)> finished) = 0;
 
     // xdg-email, for the whole program, unless a test installed another.
     static MailComposer& shared();
@@ -23,6 +42,11 @@ public:
 class XdgMailComposer : public MailComposer {
 public:
     bool composeWithAttachment(const QString& path) override;
+    bool canCompose() const override;
+    void compose(const MailMessage& message, std::function<void(bool taken)> finished) override;
+
+    // xdg-email's arguments for `message`, each text its own argument.
+    static QStringList arguments(const MailMessage& message);
 };
 
 // Remembers the attachments it was given, for tests.
@@ -33,6 +57,15 @@ public:
         attachments << path;
         return succeeds;
     }
+    bool canCompose() const override { return available; }
+    void compose(const MailMessage& message, std::function<void(bool taken)> finished) override
+    {
+        messages << message;
+        if (finished)
+            finished(succeeds);
+    }
     QStringList attachments;
+    QList<MailMessage> messages;
     bool succeeds = true;
+    bool available = true;
 };

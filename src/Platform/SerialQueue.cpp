@@ -1,6 +1,7 @@
 #include "Platform/SerialQueue.h"
 
 #include <future>
+#include <memory>
 
 SerialQueue::SerialQueue(QString label)
     : label_(std::move(label))
@@ -51,6 +52,17 @@ bool SerialQueue::isCurrent() const
 void SerialQueue::drain()
 {
     sync([] {});
+}
+
+bool SerialQueue::drain(std::chrono::milliseconds timeout)
+{
+    if (isCurrent())
+        return true;
+    // Shared with the marker task, which may run after a waiter gave up.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    async([done] { done->set_value(); });
+    return finished.wait_for(timeout) == std::future_status::ready;
 }
 
 void SerialQueue::run()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,6 +31,10 @@ public:
     bool isCurrent() const;
     // Waits until every task queued before this call has finished.
     void drain();
+    // The same, but gives up after `timeout`; true when everything queued
+    // before the call has finished. Called on the queue itself it returns at
+    // once, since nothing queued behind the caller can run while it waits.
+    bool drain(std::chrono::milliseconds timeout);
 
 private:
     void run();

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace XdgPaths {
@@ -37,7 +40,7 @@ QString runtimeDir()
     if (!value.isEmpty())
         return value;
     const QString fallback = QDir::tempPath() + QStringLiteral("/pelloquin-runtime-%1").arg(::getuid());
-    ensureUserOnlyDir(fallback);
+    ensurePrivateDir(fallback);
     return fallback;
 }
 
@@ -62,6 +65,34 @@ bool ensureUserOnlyDir(const QString& path)
         return false;
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return QFileInfo(path).isDir();
+}
+
+bool ensurePrivateDir(const QString& path)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // Checked on what was opened, so a link swapped in between cannot pass.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid();
+    if (ok && (status.st_mode & 077) != 0)
+        ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString privateRuntimeDir()
+{
+    const QString runtime = fromEnvironment("XDG_RUNTIME_DIR", QString());
+    const QString folder = runtime.isEmpty() ? QDir::tempPath() + QStringLiteral("/pelloquin-%1").arg(::getuid())
+                                             : runtime + QStringLiteral("/pelloquin");
+    return ensurePrivateDir(folder) ? folder : QString();
 }
 
 }  // namespace XdgPaths

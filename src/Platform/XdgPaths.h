@@ -22,4 +22,14 @@ QString appDataDir();      // dataHome()/Pelloquin  (cache, audit log, note hist
 // Returns false when the folder does not exist afterwards.
 bool ensureUserOnlyDir(const QString& path);
 
+// Like ensureUserOnlyDir, for folders that another user could have prepared
+// in our way (under the temp folder): the last folder must be a real folder,
+// not a link, and owned by us; it is made user-only. False otherwise.
+bool ensurePrivateDir(const QString& path);
+
+// Our own folder for files that must not outlive the session:
+// $XDG_RUNTIME_DIR/pelloquin, or without that variable a private folder named
+// with the user id under the temp folder. Empty when neither can be had safely.
+QString privateRuntimeDir();
+
 }  // namespace XdgPaths

@@ -1,6 +1,5 @@
 #include "UI/WelcomeWindowController.h"
 
-#include "App/AppDelegate.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Core/Theme.h"
@@ -195,14 +194,14 @@ void WelcomeWindowController::getStartedClicked()
 
 void WelcomeWindowController::openPrivacyPolicy()
 {
-    if (auto* app = AppDelegate::shared())
-        app->openPrivacyPolicy();
+    if (delegate)
+        delegate->openPrivacyPolicy();
 }
 
 void WelcomeWindowController::openTermsOfUse()
 {
-    if (auto* app = AppDelegate::shared())
-        app->openTermsOfUse();
+    if (delegate)
+        delegate->openTermsOfUse();
 }
 
 void WelcomeWindowController::show()

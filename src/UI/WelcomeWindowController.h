@@ -5,11 +5,14 @@
 
 class QPushButton;
 
-// Told when the user presses Get Started in the welcome window.
+// Told when the user presses Get Started in the welcome window, and asked to
+// open the privacy policy or the terms of use from its footer links.
 class WelcomeWindowDelegate {
 public:
     virtual ~WelcomeWindowDelegate() = default;
     virtual void welcomeWindowDidClickGetStarted() = 0;
+    virtual void openPrivacyPolicy() = 0;
+    virtual void openTermsOfUse() = 0;
 };
 
 // The first step of the first run: the program's icon, a title, four feature

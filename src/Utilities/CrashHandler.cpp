@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -70,15 +72,28 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 
 CrashHandler& CrashHandler::shared()
 {
-    static CrashHandler* instance = new CrashHandler(XdgPaths::logsDir() + QStringLiteral("/Crashes"));
+    static CrashHandler* instance = [] {
+        const QString preferred = XdgPaths::logsDir() + QStringLiteral("/Crashes");
+        if (XdgPaths::ensurePrivateDir(preferred))
+            return new CrashHandler(preferred);
+        const QString runtime = XdgPaths::privateRuntimeDir();
+        return new CrashHandler(preferred, runtime.isEmpty() ? QString() : runtime + QStringLiteral("/Crashes"));
+    }();
     return *instance;
 }
 
-CrashHandler::CrashHandler(QString crashDirectory)
+CrashHandler::CrashHandler(QString crashDirectory, QString fallbackDirectory)
     : crashDirectory_(std::move(crashDirectory))
-    , crashMarkerFile_(crashDirectory_ + QStringLiteral("/.crash_marker"))
 {
-    XdgPaths::ensureUserOnlyDir(crashDirectory_);  // a failure only costs the files
+    // Without a usable folder the files are simply not written: a crash
+    // costs its report, never a write through somebody else's link.
+    usable_ = XdgPaths::ensurePrivateDir(crashDirectory_);
+    if (!usable_ && !fallbackDirectory.isEmpty() && XdgPaths::ensurePrivateDir(fallbackDirectory)) {
+        Logger::shared().warning(QStringLiteral("Crash folder unusable; crash reports go to ") + fallbackDirectory);
+        crashDirectory_ = std::move(fallbackDirectory);
+        usable_ = true;
+    }
+    crashMarkerFile_ = crashDirectory_ + QStringLiteral("/.crash_marker");
 }
 
 void CrashHandler::setup()
@@ -101,12 +116,13 @@ void CrashHandler::installSignalHandlers()
 
 bool CrashHandler::hasPendingCrashReport() const
 {
-    return QFile::exists(crashMarkerFile_) || QFileInfo(crashMarkerFile_).isSymLink();
+    return usable_ && (QFile::exists(crashMarkerFile_) || QFileInfo(crashMarkerFile_).isSymLink());
 }
 
 void CrashHandler::clearPendingCrashReport()
 {
-    QFile::remove(crashMarkerFile_);
+    if (usable_)
+        QFile::remove(crashMarkerFile_);
 }
 
 QString CrashHandler::crashMessage(const QString& name, const std::optional<QString>& reason,
@@ -164,12 +180,16 @@ void CrashHandler::saveCrashReport(const QString& message)
 {
     Logger::shared().critical(message);
     AuditLogger::shared().logCrash(message);
-    writeAtomically(crashMarkerFile_, QByteArrayLiteral("crash_occurred"));
-    writeAtomically(newReportPath(), message.toUtf8());
+    if (usable_) {
+        writeAtomically(crashMarkerFile_, QByteArrayLiteral("crash_occurred"));
+        writeAtomically(newReportPath(), message.toUtf8());
+    }
     // The process aborts as soon as this returns; without waiting, the log
     // line and the audit entry of the crash would almost never reach their
-    // files. The marker and report are already safe, and a wait on the
-    // queue's own thread runs inline, so this cannot hang on the queues.
-    Logger::shared().waitForPendingWrites();
-    AuditLogger::shared().waitForPendingWrites();
+    // files. The marker and report are already safe, so the wait is bounded:
+    // a queue stuck on a dead disk must not keep a crashed program alive.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMilliseconds);
+    Logger::shared().waitForPendingWrites(std::chrono::milliseconds(drainMilliseconds));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    AuditLogger::shared().waitForPendingWrites(std::max(left, std::chrono::milliseconds(0)));
 }

@@ -11,12 +11,22 @@
 // crash folder, "Crashes" beside the log file. Names compare in time order,
 // so the greatest report name is the newest. Fatal signals are passed on to
 // the system's default action and leave nothing behind.
+//
+// When the log folder cannot hold the crash folder, it goes to our private
+// runtime folder, never to a folder other users can write to; whoever lists
+// the reports asks crashDirectory() for the one in use.
 class CrashHandler {
 public:
     static CrashHandler& shared();
 
-    // A handler that keeps its files in `crashDirectory` (created user-only).
-    explicit CrashHandler(QString crashDirectory);
+    // A handler that keeps its files in `crashDirectory` (created user-only,
+    // refused when it is a link or another user's folder), else in
+    // `fallbackDirectory` when one is given and passes the same checks.
+    explicit CrashHandler(QString crashDirectory, QString fallbackDirectory = QString());
+
+    // How long a crash waits for the log line and the audit entry to reach
+    // their files before the process ends.
+    static constexpr int drainMilliseconds = 1000;
 
     CrashHandler(const CrashHandler&) = delete;
     CrashHandler& operator=(const CrashHandler&) = delete;
@@ -46,4 +56,5 @@ private:
 
     QString crashDirectory_;
     QString crashMarkerFile_;
+    bool usable_ = false;  // the folder passed the checks; nothing is written otherwise
 };

@@ -26,10 +26,10 @@ const char* const catalogue = R"(
     alert_unsaved_annotations_title alert_unsaved_message_format alert_unsaved_screenshot_msg
     alert_unsaved_screenshot_title alert_unsaved_title_annotations
     alert_unsaved_title_screenshot_plural alert_unsaved_title_screenshot_single
-    alert_unsaved_title_screenshots
+    alert_unsaved_title_screenshots alert_update_link_unavailable
     app_name
     btn_cancel btn_change btn_change_ellipsis btn_check_updates btn_claim_reward btn_clear
-    btn_close_without_saving btn_continue btn_copy btn_copy_email btn_discard btn_get_started
+    btn_close_without_saving btn_continue btn_copy btn_copy_email btn_discard btn_download btn_get_started
     btn_grant btn_later btn_licenses btn_open btn_open_settings btn_privacy btn_restart_now
     btn_review btn_save btn_select_all btn_send_report btn_terms btn_waiting_permissions
     checkbox_auto_copy checkbox_autosave checkbox_freeze_screen checkbox_launch_login
@@ -111,6 +111,8 @@ const char* const catalogue = R"(
     tool_blur tool_crop tool_eraser tool_highlighter tool_magnify tool_move tool_pen tool_text
     tooltip_right_click_disable
     translation_warning_message
+    update_available_message update_available_title update_check_failed_message
+    update_check_failed_title update_up_to_date_message update_up_to_date_title
     welcome_subtitle welcome_to_app
     zoom_actual_size
 )";
@@ -125,6 +127,8 @@ const std::map<QString, int> formatArguments = {
     {"status_regions_found_format", 1},
     {"status_selected_count_format", 2},
     {"status_selected_type_format", 2},
+    {"update_available_message", 2},
+    {"update_up_to_date_message", 1},
 };
 
 QStringList catalogueKeys()

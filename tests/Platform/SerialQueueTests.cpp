@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 TEST(SerialQueue, RunsTasksInOrderOnOneThread)
@@ -66,4 +70,53 @@ TEST(XdgPaths, IgnoresRelativeVariables)
     qputenv("XDG_DATA_HOME", "relative/path");
     EXPECT_EQ(XdgPaths::dataHome(), qEnvironmentVariable("HOME") + "/.local/share");
     qputenv("XDG_DATA_HOME", saved);
+}
+
+TEST(SerialQueue, BoundedDrainGivesUpOnAStuckQueueAndSucceedsOnceItMoves)
+{
+    SerialQueue queue("test");
+    std::atomic<bool> release = false;
+    queue.async([&] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    // The wait is bounded: a stuck queue cannot hold the caller.
+    EXPECT_FALSE(queue.drain(std::chrono::milliseconds(50)));
+    release = true;
+    EXPECT_TRUE(queue.drain(std::chrono::seconds(10)));
+    // On the queue itself there is nothing ahead that could still run.
+    bool inside = false;
+    queue.sync([&] { inside = queue.drain(std::chrono::milliseconds(0)); });
+    EXPECT_TRUE(inside);
+}
+
+// A folder under the temp folder may have been prepared by someone else: a
+// link, a file or a folder another user owns is refused; ours is made 0700.
+TEST(XdgPaths, PrivateFoldersAreRealUserOnlyFoldersOfOurs)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString fresh = root.filePath("a/b/fresh");
+    ASSERT_TRUE(XdgPaths::ensurePrivateDir(fresh));
+    EXPECT_EQ(QFileInfo(fresh).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+
+    const QString loose = root.filePath("loose");
+    ASSERT_TRUE(QDir().mkpath(loose));
+    QFile::setPermissions(loose, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther | QFile::ReadOther);
+    ASSERT_TRUE(XdgPaths::ensurePrivateDir(loose));
+    EXPECT_EQ(QFileInfo(loose).permissions() & (QFile::WriteOther | QFile::ReadOther), 0);
+
+    const QString link = root.filePath("link");
+    ASSERT_TRUE(QFile::link(fresh, link));
+    EXPECT_FALSE(XdgPaths::ensurePrivateDir(link));
+    const QString file = root.filePath("file");
+    QFile plain(file);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_FALSE(XdgPaths::ensurePrivateDir(file));
+    if (::getuid() != 0 && QFileInfo("/").ownerId() != ::getuid())
+        EXPECT_FALSE(XdgPaths::ensurePrivateDir("/")) << "a folder of another user";
+
+    EXPECT_EQ(XdgPaths::privateRuntimeDir(), qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pelloquin");
+    EXPECT_TRUE(QFileInfo(XdgPaths::privateRuntimeDir()).isDir());
 }

@@ -73,6 +73,8 @@ TEST_F(FirstRunWindows, ReturnOnTheWelcomeWindowPressesGetStarted)
     struct Recorder : WelcomeWindowDelegate {
         int clicks = 0;
         void welcomeWindowDidClickGetStarted() override { ++clicks; }
+        void openPrivacyPolicy() override {}
+        void openTermsOfUse() override {}
     } recorder;
     WelcomeWindowController welcome;
     welcome.delegate = &recorder;

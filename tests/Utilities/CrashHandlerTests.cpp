@@ -18,6 +18,7 @@ namespace {
 
 const char* const childModeVariable = "PELLOQUIN_CRASH_CHILD";
 const char* const childDirVariable = "PELLOQUIN_CRASH_DIR";
+const char* const childFallbackVariable = "PELLOQUIN_CRASH_FALLBACK";
 
 void touch(const char* path)
 {
@@ -36,7 +37,8 @@ struct ChildResult {
 
 // Runs this test program again as a child that installs the handler and then
 // crashes as `mode` says.
-ChildResult runCrashingChild(const QString& mode, const QString& crashDir, const QString& tempDir)
+ChildResult runCrashingChild(const QString& mode, const QString& crashDir, const QString& tempDir,
+                             const QString& fallbackDir = QString())
 {
     const QByteArray self = QFile::encodeName(QFileInfo("/proc/self/exe").symLinkTarget());
     const QByteArray filter = "--gtest_filter=CrashHandlerChild.CrashesAsTold";
@@ -46,6 +48,7 @@ ChildResult runCrashingChild(const QString& mode, const QString& crashDir, const
         environment << QByteArray(*entry);
     environment << QByteArray(childModeVariable) + '=' + mode.toUtf8()
                 << QByteArray(childDirVariable) + '=' + QFile::encodeName(crashDir)
+                << QByteArray(childFallbackVariable) + '=' + QFile::encodeName(fallbackDir)
                 << "TMPDIR=" + QFile::encodeName(tempDir);  // the child's own temporary home lands here
 
     std::vector<char*> argv{const_cast<char*>(self.constData()), const_cast<char*>(filter.constData()),
@@ -117,7 +120,7 @@ TEST(CrashHandlerChild, CrashesAsTold)
         sigaction(signalNumber, &action, nullptr);
     }
 
-    CrashHandler handler(dir);
+    CrashHandler handler(dir, QFile::decodeName(qgetenv(childFallbackVariable)));
     handler.setup();
     if (mode == "exception")
         throw std::runtime_error("disk on fire");
@@ -222,4 +225,30 @@ TEST(CrashHandlerMessage, EmptyStackEndsWithTheStackLine)
     EXPECT_EQ(CrashHandler::crashMessage("N", QString("R"), {"a", "b"}),
               "CRASH: Uncaught Exception: N\nReason: R\nStack Trace:\na\nb");
     EXPECT_EQ(CrashHandler::crashMessage("N", std::nullopt, {}), "CRASH: Uncaught Exception: N\nReason: Unknown\nStack Trace:\n");
+}
+
+// A crash folder that is a link (somebody else's doing, or a stale one) is
+// never written through: the records go to the private fallback, and the
+// handler says so, so the offer attaches them from there.
+TEST_F(CrashHandlerTest, AnUnsafeCrashFolderSendsTheRecordsToThePrivateFallback)
+{
+    const QString elsewhere = root.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, crashDir()));
+    const QString fallback = root.filePath("runtime/pelloquin/Crashes");
+
+    CrashHandler handler(crashDir(), fallback);
+    EXPECT_EQ(handler.crashDirectory(), fallback);
+    EXPECT_EQ(handler.crashMarkerFile(), fallback + "/.crash_marker");
+
+    ASSERT_EQ(runCrashingChild("exception", crashDir(), tempDir(), fallback).signalNumber, SIGABRT);
+    EXPECT_TRUE(handler.hasPendingCrashReport());
+    EXPECT_EQ(reportNames(fallback).size(), 1);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "written through the link";
+
+    // Without a fallback nothing is written anywhere, and nothing is pending.
+    QDir(fallback).removeRecursively();
+    ASSERT_EQ(runCrashingChild("exception", crashDir(), tempDir()).signalNumber, SIGABRT);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_FALSE(CrashHandler(crashDir()).hasPendingCrashReport());
 }

@@ -33,30 +33,6 @@ protected:
                    windowsNamed(QStringLiteral("Permissions Required")).isEmpty();
         }));
     }
-
-    // Opens the tray icon's menu with a right click and picks an item by
-    // keyboard: "Down" reaches the first item, "Up" the last.
-    void chooseFromTrayMenu(const QString& key)
-    {
-        QPoint icon;
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
-            << "no tray icon of the program is shown";
-        // The menu is the tall window of ours that appears beside the icon
-        // (not its tooltip, nor a capture away from it).
-        const auto menuShown = [&] {
-            for (const Window& window : windowsOf(pid()))
-                if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
-                    window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
-                    return true;
-            return false;
-        };
-        ASSERT_FALSE(menuShown());
-        xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-        ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
-        screenshot(QStringLiteral("tray-menu"));
-        pressKeys(key);
-        pressKeys(QStringLiteral("Return"));
-    }
 };
 
 // The pixels where a horizontal stroke was drawn across `area` at `row`

@@ -320,7 +320,23 @@ QProcessEnvironment JourneyTest::environment() const
     environment.insert("XDG_RUNTIME_DIR", root + "/runtime");
     environment.insert("XDG_CONFIG_DIRS", root + "/etc-xdg");
     environment.remove("QT_QPA_PLATFORM");
+    environment.insert("PATH", fakeProgramsPath() + ':' + environment.value("PATH"));
     return environment;
+}
+
+QString JourneyTest::fakeProgramsPath() const
+{
+    return profile_->path() + QStringLiteral("/fake-programs");
+}
+
+void JourneyTest::installFakeProgram(const QString& name, const QString& script)
+{
+    ASSERT_TRUE(QDir().mkpath(fakeProgramsPath()));
+    QFile file(fakeProgramsPath() + '/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + script.toUtf8() + '\n');
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvironment& extra)
@@ -402,6 +418,29 @@ QString JourneyTest::windowCovering(const QRect& area) const
         if (window.frame.contains(area))
             return window.id;
     return QString();
+}
+
+void JourneyTest::chooseFromTrayMenu(const QString& key)
+{
+    QPoint icon;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
+        << "no tray icon of the program is shown";
+    // The menu is the tall window of ours that appears beside the icon
+    // (not its tooltip, nor a capture away from it).
+    const auto menuShown = [&] {
+        for (const Window& window : windowsOf(pid()))
+            if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
+                window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(menuShown());
+    xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
+    screenshot(QStringLiteral("tray-menu"));
+    for (const QString& step : key.split(u' ', Qt::SkipEmptyParts))
+        pressKeys(step);
+    pressKeys(QStringLiteral("Return"));
 }
 
 void JourneyTest::screenshot(const QString& step)

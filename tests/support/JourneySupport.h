@@ -111,6 +111,10 @@ protected:
     // Preferences of a user who has finished the first-run windows.
     static QJsonObject setUpDone();
     QProcessEnvironment environment() const;
+    // Puts a shell script named `name` first on the program's PATH: a stand-in
+    // for a desktop tool (xdg-open, xdg-email) that records what it is given.
+    void installFakeProgram(const QString& name, const QString& script);
+    QString fakeProgramsPath() const;
 
     // --- The program
     void startProgram(const QStringList& arguments = {}, const QProcessEnvironment& extra = {});
@@ -125,6 +129,9 @@ protected:
     void startReadyProgram(const QStringList& arguments = {}, const QProcessEnvironment& extra = {});
 
     // --- Steps a user takes
+    // Opens the tray icon's menu with a right click and picks an item by
+    // keyboard: "Down" reaches the first item, "Up" the last, "Up Up" the one above it.
+    void chooseFromTrayMenu(const QString& key);
     // Starts a capture by the new-capture hotkey and waits for the selection panels.
     bool startCaptureByHotkey();
     // Waits until the selection panels cover the screen.

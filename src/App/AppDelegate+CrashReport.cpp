@@ -1,0 +1,105 @@
+#include "App/AppDelegate.h"
+
+#include "Core/AppConfig.h"
+#include "Core/LanguageManager.h"
+#include "Core/Logger.h"
+#include "Platform/Alert.h"
+#include "Platform/MailComposer.h"
+#include "Utilities/CrashHandler.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QString text(const char* key)
+{
+    return LanguageManager::shared().string(QString::fromLatin1(key));
+}
+
+// Crash records are named "crash_<seconds>.txt", so the greatest name is the
+// newest; the marker (".crash_marker") and other files never qualify.
+QString newestCrashRecord(const QString& folder)
+{
+    QStringList names;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        if (entry.fileName().contains(QLatin1String("crash")) && entry.suffix() == QLatin1String("txt"))
+            names << entry.fileName();
+    if (names.isEmpty())
+        return QString();
+    return folder + u'/' + *std::max_element(names.begin(), names.end());
+}
+
+}  // namespace
+
+CrashHandler& AppDelegate::crashHandler() const
+{
+    return crashHandler_ ? *crashHandler_ : CrashHandler::shared();
+}
+
+void AppDelegate::checkForPreviousCrash()
+{
+    if (!crashHandler().hasPendingCrashReport())
+        return;
+    // Shown once the launch has returned, over the welcome window if there is one.
+    QTimer::singleShot(0, this, &AppDelegate::offerCrashReport);
+}
+
+void AppDelegate::offerCrashReport()
+{
+    Alert::Request request;
+    request.style = Alert::Style::Critical;
+    request.messageText = text("crash_dialog_title");
+    request.informativeText = text("alert_crash_message");
+    request.buttons = {text("btn_send_report"), text("crash_dialog_cancel")};
+    if (Alert::shared().run(request) == 0)
+        sendCrashReport();
+    // Once per crash, whatever the answer.
+    crashHandler().clearPendingCrashReport();
+}
+
+void AppDelegate::sendCrashReport()
+{
+    MailMessage message;
+    message.recipients = {AppConfig::supportEmail};
+    message.subject = AppConfig::crashReportSubject;
+    message.body = QStringLiteral("Please describe what you were doing before the crash:\n\n");
+    const QString log = Logger::shared().getLogFileURL();
+    if (QFileInfo(log).isFile())
+        message.attachments << log;
+    // The folder the handler really wrote to, which may be its fallback.
+    const QString record = newestCrashRecord(crashHandler().crashDirectory());
+    if (!record.isEmpty())
+        message.attachments << record;
+
+    MailComposer& mail = MailComposer::shared();
+    if (!mail.canCompose()) {
+        offerSupportAddress();
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    mail.compose(message, [self](bool taken) {
+        if (!taken && self)
+            self->offerSupportAddress();
+    });
+}
+
+void AppDelegate::offerSupportAddress()
+{
+    Alert::Request request;
+    request.style = Alert::Style::Warning;
+    request.messageText = text("email_client_not_found");
+    request.informativeText = text("email_client_not_found_msg");
+    request.buttons = {text("btn_copy_email"), text("ok")};
+    if (Alert::shared().run(request) != 0)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(AppConfig::supportEmail);
+    Logger::shared().info(QStringLiteral("Support address copied to the clipboard"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QUrl>
+
+// Hands an address to the desktop's handler for it (the browser, the mail
+// program, the viewer of a local page): the program's own support pages,
+// download page and support mail. Web pages with a host, local files that
+// exist and mailto links are handed on; anything else is refused here,
+// whatever asks. Recognised text goes through UrlOpener instead, which is
+// stricter.
+class WorkspaceOpener {
+public:
+    virtual ~WorkspaceOpener() = default;
+
+    // The desktop's opener unless a test installed another.
+    static WorkspaceOpener& shared();
+    // Installs `opener` (nullptr restores the desktop's) and returns the previous one.
+    static WorkspaceOpener* setShared(WorkspaceOpener* opener);
+
+    static bool isAllowed(const QUrl& url);
+
+    // True when the address was allowed and the desktop took it.
+    bool open(const QUrl& url);
+
+protected:
+    // Called only with allowed addresses.
+    virtual bool openAllowed(const QUrl& url) = 0;
+};

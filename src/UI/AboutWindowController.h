@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QLocale>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// Answers the About window's update, help, privacy and terms buttons.
+class AboutWindowDelegate {
+public:
+    virtual ~AboutWindowDelegate() = default;
+    virtual void checkForUpdates() = 0;
+    virtual void showHelp() = 0;
+    virtual void openPrivacyPolicy() = 0;
+    virtual void openTermsOfUse() = 0;
+};
+
+// The About window: icon, name, version and build, the rights notice, and the
+// buttons for the licences, the update check, help, privacy and terms. For a
+// user whose first language is not English, a note on the translation and a
+// button that starts a mail to support about a translation error. Its owner
+// keeps one and shows it again on every request; closing only hides it. The
+// content is fixed when it is built.
+class AboutWindowController : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutWindowController(AboutWindowDelegate* delegate,
+                                   QStringList preferredLanguages = QLocale::system().uiLanguages(),
+                                   QWidget* parent = nullptr);
+
+    // Centres the window on the pointer's screen, raises it and gives it the keyboard.
+    void show();
+
+    // --- Button and icon actions
+    void showLicenses();
+    void checkForUpdates();
+    void showHelp();
+    void openPrivacyPolicy();
+    void openTermsOfUse();
+    void reportTranslationError();
+    // The test crash: with Alt held and PELLOQUIN_ENABLE_TEST_CRASH=1 in the
+    // environment, ends the process by a trap signal; otherwise nothing.
+    void handleIconClick(Qt::KeyboardModifiers modifiers);
+
+    // --- Rules, separated out so they are testable
+    // True unless the first preferred language (English without one) is
+    // English or the untranslated C locale.
+    static bool translationNoteApplies(const QStringList& preferredLanguages);
+    // A mailto address whose subject and body keep every character but the
+    // unreserved ones percent-encoded, so "&", "?" and "=" stay text.
+    static QUrl translationErrorMailURL(const QString& address, const QString& subject, const QString& body);
+    // The acknowledgements: every library the program links, with its licence.
+    static QString licensesText();
+
+    QLabel* iconView() const { return icon_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setupContent(bool withTranslationNote);
+    QWidget* createSpacer(int height);
+    QPushButton* addButton(const QString& objectName, const QString& title, void (AboutWindowController::*action)());
+
+    AboutWindowDelegate* delegate_;  // not owned; outlives the window
+    QLabel* icon_ = nullptr;
+};

@@ -1,0 +1,92 @@
+#include "Utilities/UpdateChecker.h"
+
+#include "Core/Logger.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <utility>
+
+UpdateChecker::UpdateChecker(QUrl feedURL, QByteArray publicKey, QString currentVersion, QString currentBuild,
+                             QObject* parent)
+    : QObject(parent)
+    , feedURL_(std::move(feedURL))
+    , publicKey_(std::move(publicKey))
+    , currentVersion_(std::move(currentVersion))
+    , currentBuild_(std::move(currentBuild))
+    , network_(new QNetworkAccessManager(this))
+{
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    // Going away (the program quits) is not a failed check to tell anyone about.
+    waiting_.clear();
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+bool UpdateChecker::isAcceptableFeedURL(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        return true;
+    return scheme == u"http" && (url.host() == u"localhost" || QHostAddress(url.host()).isLoopback());
+}
+
+void UpdateChecker::checkForUpdates(Completion done)
+{
+    waiting_.append(std::move(done));
+    if (reply_)
+        return;
+    if (!isAcceptableFeedURL(feedURL_)) {
+        finish({Outcome::Kind::failed, {}, QStringLiteral("the feed address is not https")});
+        return;
+    }
+    QNetworkRequest request(feedURL_);
+    request.setTransferTimeout(timeoutMilliseconds);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = network_->get(request);
+    reply_ = reply;
+    // A feed is small; an endless answer is cut off instead of filling memory.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
+        if (received > UpdateFeed::maxDocumentSize)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        reply_ = nullptr;
+        if (reply->error() != QNetworkReply::NoError) {
+            finish({Outcome::Kind::failed, {}, reply->errorString()});
+            return;
+        }
+        const QByteArray document = reply->read(UpdateFeed::maxDocumentSize + 1);
+        const Result<UpdateFeed> feed = UpdateFeed::fromSignedDocument(document, publicKey_);
+        if (!feed) {
+            finish({Outcome::Kind::failed, {}, feed.error()});
+            return;
+        }
+        const bool newer = feed->isNewerThan(currentVersion_, currentBuild_);
+        finish({newer ? Outcome::Kind::updateAvailable : Outcome::Kind::upToDate, *feed, {}});
+    });
+}
+
+void UpdateChecker::finish(const Outcome& outcome)
+{
+    if (outcome.kind == Outcome::Kind::failed)
+        Logger::shared().warning(QStringLiteral("Update check failed: ") + outcome.error);
+    else
+        Logger::shared().info(QStringLiteral("Update check: newest version ") + outcome.feed.version
+                              + (outcome.kind == Outcome::Kind::updateAvailable ? QStringLiteral(" is newer") : QStringLiteral(" is not newer")));
+    const QList<Completion> waiting = std::exchange(waiting_, {});
+    for (const Completion& done : waiting)
+        if (done)
+            done(outcome);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Utilities/UpdateFeed.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+
+// Our own updater: fetches the signed feed over the network, checks its
+// signature with the build's key and compares the version with ours. It never
+// downloads or runs anything else; what the user is offered is its owner's
+// business. Lives on the GUI thread.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+public:
+    struct Outcome {
+        enum class Kind { updateAvailable, upToDate, failed };
+        Kind kind = Kind::failed;
+        UpdateFeed feed;  // for updateAvailable and upToDate
+        QString error;    // for failed, for the log
+    };
+    using Completion = std::function<void(const Outcome&)>;
+
+    UpdateChecker(QUrl feedURL, QByteArray publicKey, QString currentVersion, QString currentBuild,
+                  QObject* parent = nullptr);
+    ~UpdateChecker() override;
+
+    // An https address, or http to this machine (a feed on the network in
+    // clear text could be held back by anyone on the way, even if signed).
+    static bool isAcceptableFeedURL(const QUrl& url);
+
+    // Starts a check; `done` hears the outcome on the GUI thread. A check
+    // asked for while one runs joins it instead of starting another.
+    void checkForUpdates(Completion done);
+    bool isChecking() const { return reply_ != nullptr; }
+
+    static constexpr int timeoutMilliseconds = 30000;
+
+private:
+    void finish(const Outcome& outcome);
+
+    QUrl feedURL_;
+    QByteArray publicKey_;
+    QString currentVersion_;
+    QString currentBuild_;
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    QList<Completion> waiting_;
+};

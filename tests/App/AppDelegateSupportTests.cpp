@@ -1,0 +1,254 @@
+// The delegate's support commands and the crash-report offer, offscreen:
+// the opener, the mail program and the alerts are test doubles.
+#include "App/AppDelegate.h"
+#include "Core/AppConfig.h"
+#include "Core/Logger.h"
+#include "Platform/MailComposer.h"
+#include "Platform/ScriptedAlert.h"
+#include "Utilities/CrashHandler.h"
+#include "support/RecordingWorkspaceOpener.h"
+#include "support/TestEnvironment.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void write(const QString& path, const QByteArray& content = "page")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The pages the build ships beside the program.
+QString shippedPages()
+{
+    return QStringLiteral(PELLOQUIN_BINARY_DIR "/src");
+}
+
+}  // namespace
+
+// The build names no web host, so the built-in addresses cannot open and
+// each page comes from the copy shipped beside the program.
+TEST(SupportLinks, OfflineEachItemOpensItsShippedPage)
+{
+    ScriptedAlert alerts;
+    RecordingWorkspaceOpener opener;
+    AppDelegate delegate;
+    delegate.supportResourceRoots = {shippedPages()};
+
+    delegate.showHelp();
+    delegate.openPrivacyPolicy();
+    delegate.openTermsOfUse();
+    ASSERT_EQ(opener.opened.size(), 3);
+    const QStringList pages{"help.html", "privacy.html", "terms.html"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(opener.opened[i].isLocalFile());
+        EXPECT_EQ(opener.opened[i].toLocalFile(), shippedPages() + "/Support/" + pages[i]);
+        QFile page(opener.opened[i].toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(page.readAll().contains("<html")) << pages[i].toStdString();
+    }
+    EXPECT_EQ(alerts.count(), 0);
+}
+
+TEST(SupportLinks, OnlyWebAndFileAddressesOpenAndTheAlertIsTheLastResort)
+{
+    ScriptedAlert alerts;
+    RecordingWorkspaceOpener opener;
+    AppDelegate delegate;
+    QTemporaryDir root;
+    delegate.supportResourceRoots = {root.path()};
+
+    const struct {
+        const char* address;
+        bool opens;
+    } addresses[] = {
+        {"https://www.example.org/privacy", true},
+        {"HTTPS://www.example.org/privacy", true},  // the scheme test ignores case
+        {"http://www.example.org/", true},
+        {"ftp://www.example.org/privacy", false},
+        {"mailto:someone@example.org", false},
+        {"javascript:alert(1)", false},
+        {"/pelloquin/help", false},  // a built-in address without a web host
+        {"", false},
+    };
+    for (const auto& row : addresses) {
+        opener.opened.clear();
+        EXPECT_EQ(delegate.openExternalURL(row.address), row.opens) << row.address;
+        EXPECT_EQ(opener.opened.size(), row.opens ? 1 : 0) << row.address;
+    }
+
+    // A page found only in the "Support" folder still opens; a top-level copy wins.
+    write(root.filePath("Support/help.html"));
+    opener.opened.clear();
+    EXPECT_TRUE(delegate.openSupportLink("ftp://x.example/help", "help.html", "unused"));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(root.filePath("Support/help.html"))});
+    write(root.filePath("help.html"));
+    opener.opened.clear();
+    EXPECT_TRUE(delegate.openSupportLink("ftp://x.example/help", "help.html", "unused"));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(root.filePath("help.html"))});
+    // A name that leaves the folder is not a shipped page.
+    EXPECT_FALSE(delegate.openBundledSupportResource("../help.html"));
+
+    // Neither the address nor a page: the warning with the page's own message.
+    EXPECT_FALSE(delegate.openSupportLink("ftp://x.example/terms", "terms.html", "Terms of Use could not be opened."));
+    ASSERT_EQ(alerts.count(), 1);
+    EXPECT_EQ(alerts.last().style, Alert::Style::Warning);
+    EXPECT_EQ(alerts.last().messageText, "Unable to Open Link");
+    EXPECT_EQ(alerts.last().informativeText, "Terms of Use could not be opened.");
+
+    EXPECT_EQ(delegate.localizedString("alert_unable_open_link_title", "fallback"), "Unable to Open Link");
+    EXPECT_EQ(delegate.localizedString("no_such_key_anywhere", "fallback"), "fallback");
+}
+
+TEST(SupportLinks, TheAboutWindowIsBuiltOnceAndShownAgain)
+{
+    AppDelegate delegate;
+    delegate.showAboutWindow();
+    QPointer<AboutWindowController> first = delegate.aboutWindow;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    delegate.showAboutWindow();
+    EXPECT_EQ(delegate.aboutWindow, first);
+    EXPECT_TRUE(first->isVisible());
+}
+
+namespace {
+
+class CrashOffer : public testing::Test {
+protected:
+    QTemporaryDir root;
+    QString crashDir() const { return root.filePath("Crashes"); }
+    ScriptedAlert alerts;
+    RecordingMailComposer mail;
+    MailComposer* previousMail = nullptr;
+
+    void SetUp() override { previousMail = MailComposer::setShared(&mail); }
+    void TearDown() override { MailComposer::setShared(previousMail); }
+
+    void recordCrash(const QStringList& files)
+    {
+        for (const QString& name : files)
+            write(crashDir() + "/" + name, "CRASH");
+        write(crashDir() + "/.crash_marker", "crash_occurred");
+    }
+
+    // A start of the program: the offer, when there is one, is shown once the
+    // launch has returned.
+    int offersAtStart(AppDelegate& delegate)
+    {
+        const int before = alerts.count();
+        delegate.checkForPreviousCrash();
+        EXPECT_EQ(alerts.count(), before) << "shown before the launch returned";
+        TestEnvironment::waitFor([&] { return alerts.count() > before; }, std::chrono::milliseconds(300));
+        return alerts.count() - before;
+    }
+};
+
+}  // namespace
+
+TEST_F(CrashOffer, SendingAttachesTheLogAndTheNewestRecordByName)
+{
+    Logger::shared().info("a line, so the log file exists");
+    Logger::shared().waitForPendingWrites();
+    const struct {
+        QStringList files;
+        const char* newest;
+    } table[] = {
+        {{"crash_100.txt", "crash_900.txt", "crash_500.txt"}, "crash_900.txt"},
+        {{"crash_99.txt", "crash_100.txt"}, "crash_99.txt"},  // by name, not by number
+        {{"crash_notes.log"}, nullptr},                       // only the marker and a log: no record
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.files.join(",").toStdString());
+        QDir(crashDir()).removeRecursively();
+        CrashHandler handler(crashDir());
+        recordCrash(row.files);
+        AppDelegate delegate;
+        delegate.setCrashHandler(&handler);
+        mail.messages.clear();
+
+        alerts.answer(0);  // Send Report
+        ASSERT_EQ(offersAtStart(delegate), 1);
+        EXPECT_EQ(alerts.last().style, Alert::Style::Critical);
+        EXPECT_EQ(alerts.last().messageText, "Pelloquin Quit Unexpectedly");
+        EXPECT_EQ(alerts.last().buttons, (QStringList{"Send Report", "Don't Send"}));
+        ASSERT_EQ(mail.messages.size(), 1);
+        const MailMessage& message = mail.messages.first();
+        EXPECT_EQ(message.recipients, QStringList{AppConfig::supportEmail});
+        EXPECT_EQ(message.subject, AppConfig::crashReportSubject);
+        EXPECT_EQ(message.body, "Please describe what you were doing before the crash:\n\n");
+        QStringList expected{Logger::shared().getLogFileURL()};
+        if (row.newest)
+            expected << crashDir() + "/" + row.newest;
+        EXPECT_EQ(message.attachments, expected);
+
+        // Once per crash: the next start offers nothing, and the records stay.
+        EXPECT_FALSE(handler.hasPendingCrashReport());
+        EXPECT_EQ(offersAtStart(delegate), 0);
+        EXPECT_EQ(QDir(crashDir()).entryList(QDir::Files).size(), row.files.size());
+    }
+}
+
+TEST_F(CrashOffer, DontSendClearsTheMarkerWithoutMail)
+{
+    CrashHandler handler(crashDir());
+    AppDelegate delegate;
+    delegate.setCrashHandler(&handler);
+    EXPECT_EQ(offersAtStart(delegate), 0) << "no marker, no offer";
+
+    recordCrash({"crash_1700000000.txt"});
+    alerts.answer(1);
+    ASSERT_EQ(offersAtStart(delegate), 1);
+    EXPECT_TRUE(mail.messages.isEmpty());
+    EXPECT_FALSE(handler.hasPendingCrashReport());
+}
+
+TEST_F(CrashOffer, WithoutAMailProgramTheSupportAddressCanBeCopied)
+{
+    CrashHandler handler(crashDir());
+    AppDelegate delegate;
+    delegate.setCrashHandler(&handler);
+    const struct {
+        const char* what;
+        bool available;
+        bool succeeds;
+    } cases[] = {{"no xdg-email", false, true}, {"xdg-email finds no mail program", true, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        mail.available = row.available;
+        mail.succeeds = row.succeeds;
+        QGuiApplication::clipboard()->setText("something else");
+        recordCrash({"crash_1700000000.txt"});
+        alerts.answer(0);  // Send Report
+        alerts.answer(0);  // Copy Email Address
+        ASSERT_EQ(offersAtStart(delegate), 2);
+        EXPECT_EQ(alerts.last().style, Alert::Style::Warning);
+        EXPECT_EQ(alerts.last().messageText, "No Email Client Found");
+        EXPECT_EQ(alerts.last().buttons, (QStringList{"Copy Email Address", "OK"}));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), AppConfig::supportEmail);
+        EXPECT_FALSE(handler.hasPendingCrashReport());
+    }
+}
+
+TEST(XdgMailComposer, EveryTextIsItsOwnArgument)
+{
+    MailMessage message;
+    message.recipients = {"support@example.org", "--evil"};
+    message.subject = "Crash & \"report\"; rm -rf ~";
+    message.body = "Line one\n\nLine $(two)";
+    message.attachments = {"/tmp/a b.log", "/tmp/crash_1.txt"};
+    EXPECT_EQ(XdgMailComposer::arguments(message),
+              (QStringList{"--utf8", "--subject", message.subject, "--body", message.body, "--attach", "/tmp/a b.log",
+                           "--attach", "/tmp/crash_1.txt", "support@example.org"}));
+}

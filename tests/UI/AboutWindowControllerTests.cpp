@@ -1,0 +1,148 @@
+#include "UI/AboutWindowController.h"
+#include "Core/AppConfig.h"
+#include "Platform/ScriptedAlert.h"
+#include "support/RecordingWorkspaceOpener.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct RecordingAboutDelegate : AboutWindowDelegate {
+    QStringList calls;
+    void checkForUpdates() override { calls << "checkForUpdates"; }
+    void showHelp() override { calls << "showHelp"; }
+    void openPrivacyPolicy() override { calls << "openPrivacyPolicy"; }
+    void openTermsOfUse() override { calls << "openTermsOfUse"; }
+};
+
+}  // namespace
+
+TEST(AboutWindow, ShowsVersionBuildAndRightsAndItsButtonsReachTheDelegate)
+{
+    RecordingAboutDelegate delegate;
+    AboutWindowController window(&delegate, {"en-US"});
+    const auto* version = window.findChild<QLabel*>("aboutVersion");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->text(), "Version " + AppConfig::appVersion() + " (Build " + AppConfig::appBuild() + ")");
+    EXPECT_FALSE(window.iconView()->pixmap().isNull()) << "the icon is blank";
+    EXPECT_TRUE(window.findChildren<QLabel*>().size() >= 5);
+
+    const struct {
+        const char* button;
+        const char* title;
+        const char* call;
+    } buttons[] = {
+        {"checkUpdatesButton", "Check for Updates…", "checkForUpdates"},
+        {"helpButton", "Pelloquin Help", "showHelp"},
+        {"privacyButton", "Privacy Policy", "openPrivacyPolicy"},
+        {"termsButton", "Terms of Use", "openTermsOfUse"},
+    };
+    for (const auto& row : buttons) {
+        auto* button = window.findChild<QPushButton*>(row.button);
+        ASSERT_TRUE(button) << row.button;
+        EXPECT_EQ(button->text(), QString::fromUtf8(row.title));
+        EXPECT_EQ(button->accessibleName(), button->text());
+        delegate.calls.clear();
+        button->click();
+        EXPECT_EQ(delegate.calls, QStringList{row.call});
+    }
+    EXPECT_EQ(window.findChild<QPushButton*>("reportTranslationButton"), nullptr);
+
+    // Every text fits the window's width.
+    window.show();
+    for (const QWidget* child : window.findChildren<QWidget*>())
+        EXPECT_LE(child->sizeHint().width(), window.width()) << child->objectName().toStdString();
+}
+
+TEST(AboutWindow, TheLicencesNameEveryLinkedLibrary)
+{
+    ScriptedAlert alerts;
+    AboutWindowController window(nullptr, {"en"});
+    window.findChild<QPushButton*>("licensesButton")->click();
+    ASSERT_EQ(alerts.count(), 1);
+    EXPECT_EQ(alerts.last().messageText, "Licenses");
+    EXPECT_EQ(alerts.last().buttons, QStringList{"OK"});
+    const QString text = alerts.last().informativeText;
+    EXPECT_TRUE(text.startsWith("Pelloquin uses the following software:")) << text.toStdString();
+    const struct {
+        const char* library;
+        const char* licence;
+    } linked[] = {
+        {"Qt ", "GNU Lesser General Public License v3"},
+        {"OpenSSL ", "Apache License 2.0"},
+        {"Tesseract OCR ", "Apache License 2.0"},
+        {"Leptonica ", "BSD 2-Clause License"},
+        {"libphonenumber", "Apache License 2.0"},
+        {"libsecret ", "GNU Lesser General Public License v2.1 or later"},
+        {"libcanberra ", "GNU Lesser General Public License v2.1 or later"},
+        {"libxcb and Xlib", "MIT/X11 License"},
+    };
+    const QStringList lines = text.split('\n');
+    for (const auto& row : linked) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(row.library); });
+        ASSERT_NE(line, lines.end()) << row.library;
+        EXPECT_TRUE(line->contains(row.licence)) << line->toStdString();
+    }
+    EXPECT_TRUE(text.contains(QString::fromLatin1(qVersion())));
+}
+
+TEST(AboutWindow, TheTranslationNoteShowsForEveryLanguageButEnglish)
+{
+    const struct {
+        QStringList languages;
+        bool note;
+    } table[] = {
+        {{"de-DE", "en-US"}, true}, {{"fr"}, true}, {{"en-AU", "de"}, false},
+        {{"en-GB"}, false},         {{"en"}, false}, {{}, false}, {{"C"}, false},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(AboutWindowController::translationNoteApplies(row.languages), row.note) << row.languages.join(",").toStdString();
+        AboutWindowController window(nullptr, row.languages);
+        EXPECT_EQ(window.findChild<QLabel*>("translationNote") != nullptr, row.note);
+        EXPECT_EQ(window.findChild<QPushButton*>("reportTranslationButton") != nullptr, row.note);
+    }
+}
+
+TEST(AboutWindow, TheTranslationMailKeepsSubjectAndBodyWhole)
+{
+    const QString subject = "Typo & more? a=b #1 100%";
+    const QString body = "Where: Settings\nWhat: \"Sav&e\"?\n";
+    const QUrl url = AboutWindowController::translationErrorMailURL("support@example.org", subject, body);
+    ASSERT_TRUE(url.isValid());
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), "support@example.org");
+    const QString encoded = url.query(QUrl::FullyEncoded);
+    EXPECT_EQ(encoded.count('&'), 1) << encoded.toStdString();
+    EXPECT_EQ(encoded.count('='), 2) << encoded.toStdString();
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), subject);
+    EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded), body);
+
+    // The button hands the mail to the desktop.
+    RecordingWorkspaceOpener opener;
+    AboutWindowController window(nullptr, {"de"});
+    window.findChild<QPushButton*>("reportTranslationButton")->click();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.first().scheme(), "mailto");
+    EXPECT_EQ(opener.opened.first().path(), AppConfig::supportEmail);
+    EXPECT_EQ(QUrlQuery(opener.opened.first()).queryItemValue("subject", QUrl::FullyDecoded), "Pelloquin Translation Error");
+}
+
+TEST(AboutWindow, ClicksOnTheIconWithoutTheTestSwitchDoNothing)
+{
+    AboutWindowController window(nullptr, {"en"});
+    qunsetenv("PELLOQUIN_ENABLE_TEST_CRASH");
+    window.handleIconClick(Qt::AltModifier);
+    qputenv("PELLOQUIN_ENABLE_TEST_CRASH", "yes");
+    window.handleIconClick(Qt::AltModifier);
+    qputenv("PELLOQUIN_ENABLE_TEST_CRASH", "1");
+    window.handleIconClick(Qt::NoModifier);
+    window.handleIconClick(Qt::ControlModifier | Qt::ShiftModifier);
+    qunsetenv("PELLOQUIN_ENABLE_TEST_CRASH");
+    SUCCEED() << "still running";
+}

@@ -1,0 +1,102 @@
+// The support pages without a network, driven from outside: the welcome
+// window's links and the About window's Help button open the pages shipped
+// beside the program through the desktop's opener (a stand-in xdg-open that
+// records what it is given); Check for Updates in a build without an update
+// key or web host says it could not open the download page.
+#include "support/JourneySupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace Journey;
+
+namespace {
+
+class SupportLinksJourney : public JourneyTest {
+protected:
+    QString recordFile() const { return profilePath() + "/xdg-open.args"; }
+
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        installFakeProgram("xdg-open", QStringLiteral("printf '%s\\n' \"$@\" >> '%1'").arg(recordFile()));
+    }
+
+    QStringList opened() const
+    {
+        QFile file(recordFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // The shipped page `name` was handed to the desktop, and it is a real file.
+    bool openedShippedPage(const QString& name) const
+    {
+        for (const QString& address : opened()) {
+            const QUrl url(address);
+            if (url.isLocalFile() && url.toLocalFile() == programPages() + name && QFileInfo(url.toLocalFile()).isFile())
+                return true;
+        }
+        return false;
+    }
+
+    static QString programPages() { return QFileInfo(programBinary()).absolutePath() + "/Support/"; }
+
+    // Moves the keyboard focus with `keys` (Tab, shift+Tab) and presses the control it reaches.
+    void pressControl(const QString& window, const QStringList& keys)
+    {
+        activateWindowNamed(window);
+        for (const QString& key : keys)
+            pressKeys(key);
+        pressKeys(QStringLiteral("space"));
+    }
+};
+
+}  // namespace
+
+TEST_F(SupportLinksJourney, TheWelcomeWindowsLinksOpenTheShippedPages)
+{
+    startProgram();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Welcome to Pelloquin")));
+    screenshot(QStringLiteral("welcome"));
+    // Get Started has the focus; the two links follow it.
+    pressControl(QStringLiteral("Welcome to Pelloquin"), {"Tab"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedShippedPage("privacy.html"); }, 10s))
+        << "opened: " << opened().join(", ").toStdString();
+    pressControl(QStringLiteral("Welcome to Pelloquin"), {"Tab"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedShippedPage("terms.html"); }, 10s))
+        << "opened: " << opened().join(", ").toStdString();
+    EXPECT_TRUE(windowsNamed(QStringLiteral("Unable to Open Link")).isEmpty());
+}
+
+TEST_F(SupportLinksJourney, TheAboutWindowsHelpOpensTheShippedPageAndTheUpdateCheckSaysWhatFailed)
+{
+    writePreferences(setUpDone());
+    startReadyProgram();
+    chooseFromTrayMenu(QStringLiteral("Up Up"));  // About, just above Quit
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("About Pelloquin"))) << "no About window";
+    screenshot(QStringLiteral("about"));
+
+    // Licenses has the focus; then Check for Updates, Help, Privacy Policy, Terms of Use.
+    pressControl(QStringLiteral("About Pelloquin"), {});
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Licenses"))) << "no acknowledgements";
+    screenshot(QStringLiteral("licenses"));
+    activateWindowNamed(QStringLiteral("Licenses"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Licenses")).isEmpty(); }));
+
+    pressControl(QStringLiteral("About Pelloquin"), {"Tab", "Tab"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedShippedPage("help.html"); }, 10s))
+        << "opened: " << opened().join(", ").toStdString();
+
+    pressControl(QStringLiteral("About Pelloquin"), {"shift+Tab"});
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Unable to Open Link"))) << "the update check showed nothing";
+    screenshot(QStringLiteral("update-unavailable"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("User requested update check")));
+    activateWindowNamed(QStringLiteral("Unable to Open Link"));
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Unable to Open Link")).isEmpty(); }));
+}

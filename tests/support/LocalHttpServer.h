@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+#include <QUrl>
+
+// A tiny HTTP server on 127.0.0.1 for tests: answers every request with the
+// body it was given. Nothing leaves the machine.
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LocalHttpServer(QObject* parent = nullptr);
+
+    bool isListening() const { return server_.isListening(); }
+    // http://127.0.0.1:<port><path>
+    QUrl url(const QString& path) const;
+
+    QByteArray body;
+    int status = 200;
+    int requests = 0;
+    QByteArray lastRequestLine;
+
+private:
+    QTcpServer server_;
+};
