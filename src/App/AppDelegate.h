@@ -209,6 +209,7 @@ private:
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
+    void showCommandCursor(Qt::CursorShape cursor);
     void noteWindowOrder(OverlayWindow* overlay);
 
     QPointer<QWidget> dockWindow_;  // the "Dock icon": a small window with the menu bar

@@ -34,30 +34,6 @@ protected:
                    windowsNamed(QStringLiteral("Pelloquin Permissions")).isEmpty();
         }));
     }
-
-    // Opens the tray icon's menu with a right click and picks an item by
-    // keyboard: "Down" reaches the first item, "Up" the last.
-    void chooseFromTrayMenu(const QString& key)
-    {
-        QPoint icon;
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
-            << "no tray icon of the program is shown";
-        // The menu is the tall window of ours that appears beside the icon
-        // (not its tooltip, nor a capture away from it).
-        const auto menuShown = [&] {
-            for (const Window& window : windowsOf(pid()))
-                if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
-                    window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
-                    return true;
-            return false;
-        };
-        ASSERT_FALSE(menuShown());
-        xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-        ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
-        screenshot(QStringLiteral("tray-menu"));
-        pressKeys(key);
-        pressKeys(QStringLiteral("Return"));
-    }
 };
 
 // The pixels where a horizontal stroke was drawn across `area` at `row`
@@ -81,7 +57,9 @@ StrokeCheck checkStroke(const QImage& shown, QPoint shownOrigin, const QImage& p
             continue;
         for (int x = 0; x < area.width(); ++x) {
             const bool inCorner = (x < corner || x >= area.width() - corner) && (y < corner || y >= area.height() - corner);
-            if (inCorner)
+            // With corners (a pinned capture on screen), its edge line is left out too.
+            const bool onRim = corner > 0 && (x == 0 || y == 0 || x == area.width() - 1 || y == area.height() - 1);
+            if (inCorner || onRim)
                 continue;
             const QPoint p = area.topLeft() + QPoint(x, y);
             if ((shown.pixel(p - shownOrigin) & 0xffffff) != (picture.pixel(p - pictureOrigin) & 0xffffff))
@@ -109,9 +87,8 @@ TEST_F(FirstRunJourney, TrayCaptureStrokeCopyCloseRestoreAndQuitWithSave)
     if (HasFatalFailure())
         return;
 
-    chooseFromTrayMenu(QStringLiteral("Down"));
-    if (HasFatalFailure())
-        return;
+    QString why;
+    ASSERT_TRUE(chooseFromTrayMenu({QStringLiteral("Down")}, &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Creating RegionSelector (Delay: 0.0)")));
     ASSERT_TRUE(waitForSelectionPanels());
     screenshot(QStringLiteral("selecting"));
@@ -165,9 +142,7 @@ TEST_F(FirstRunJourney, TrayCaptureStrokeCopyCloseRestoreAndQuitWithSave)
 
     // Quit from the tray menu (its last item); "Save All" is the alert's
     // default; the save panel takes the file's path.
-    chooseFromTrayMenu(QStringLiteral("Up"));
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(chooseFromTrayMenu({QStringLiteral("Up")}, &why)) << why.toStdString();
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Save Pelloquin before quitting?"))) << "no save prompt on Quit";
     screenshot(QStringLiteral("quit-prompt"));
     activateWindowNamed(QStringLiteral("Save Pelloquin before quitting?"));
