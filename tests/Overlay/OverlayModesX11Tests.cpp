@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -290,8 +291,12 @@ TEST_F(OverlayModesX11Test, DraggingAnEdgeHandleTrimsThatSideAndAClickOutsideEnd
     const QString name = uniqueName();
     ForeignWindow message("xmessage", {"-name", name, "-geometry", "+1300+50", "elsewhere"}, "--classname", name);
     ASSERT_TRUE(message.activate());
-    window.startCropMode();
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return right->isVisible(); }));
+    window.startCropMode();  // builds the handles afresh
+    const auto anyHandleShown = [&] {
+        const QList<CropHandle*>& handles = window.cropHandles();
+        return std::any_of(handles.begin(), handles.end(), [](CropHandle* handle) { return handle->isVisible(); });
+    };
+    ASSERT_TRUE(TestEnvironment::waitFor(anyHandleShown));
     const QByteArray geometry = TestEnvironment::runProgram("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(message.id)});
     const auto value = [&](const char* key) {
         for (const QByteArray& line : geometry.split('\n'))
@@ -302,7 +307,7 @@ TEST_F(OverlayModesX11Test, DraggingAnEdgeHandleTrimsThatSideAndAClickOutsideEnd
     ASSERT_TRUE(run("xdotool", {"mousemove", "--sync", QString::number(value("X=") + 10), QString::number(value("Y=") + 10),
                                 "click", "1"}));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !window.isCropMode(); })) << "a click in the program in front";
-    EXPECT_FALSE(right->isVisible());
+    EXPECT_FALSE(anyHandleShown());
 }
 
 TEST_F(OverlayModesX11Test, SmartRestoreFollowsTheActivatedApplication)

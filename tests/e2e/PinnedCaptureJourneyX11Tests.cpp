@@ -52,6 +52,14 @@ class PinnedCaptureJourney : public JourneyTest {
 protected:
     bool pin(const QRect& area) { return startCaptureByHotkey() && dragAndPin(area); }
 
+    // The pinned capture over `area`, once the window manager shows it.
+    QString captureOver(const QRect& area) const
+    {
+        QString id;
+        TestEnvironment::waitFor([&] { return !(id = windowCovering(area)).isEmpty(); });
+        return id;
+    }
+
     // The frame of the program's window with this id, empty when it is gone.
     QRect frameOf(const QString& id) const
     {
@@ -77,7 +85,7 @@ TEST_F(PinnedCaptureJourney, StaysOffTheTaskbarAndFollowsThePointerFromItsFirstP
 
     const QRect area(350, 300, 240, 140);
     ASSERT_TRUE(pin(area));
-    const QString capture = windowCovering(area);
+    const QString capture = captureOver(area);
     ASSERT_FALSE(capture.isEmpty());
     wallpaper.hide();  // it lies above every managed window
     ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
@@ -111,7 +119,7 @@ TEST_F(PinnedCaptureJourney, HighlightOnADarkCaptureShowsItsColourOnScreenAndInT
     ASSERT_TRUE(pin(area));
     wallpaper.hide();
     ASSERT_TRUE(waitForPixels(area, wallpaper.picture(), wallpaper.pos()));
-    const QString capture = windowCovering(area);
+    const QString capture = captureOver(area);
     ASSERT_FALSE(capture.isEmpty());
     xdotool({"windowactivate", "--sync", capture});
     ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+h")));
@@ -172,7 +180,7 @@ TEST_F(PinnedCaptureJourney, GhostModeFromTheTrayWithSixCaptures)
     ASSERT_TRUE(wallpaper.showAndWait());
     ASSERT_TRUE(pin(late));
     wallpaper.hide();
-    const QString lateCapture = windowCovering(late);
+    const QString lateCapture = captureOver(late);
     ASSERT_FALSE(lateCapture.isEmpty());
     // The opacity a compositor would apply: the ghost's 0.3, not the default 1.0.
     const auto opacity = [&] {
