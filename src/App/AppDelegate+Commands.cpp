@@ -199,14 +199,14 @@ void AppDelegate::selectBlurTool()
 void AppDelegate::turnOnGhostMode()
 {
     OverlayWindow::setGlobalGhostMode(true);
-    updateStatusMenu();
+    scheduleStatusMenuUpdate();
     Logger::shared().info(QStringLiteral("Ghost mode enabled globally"));
 }
 
 void AppDelegate::turnOffGhostMode()
 {
     OverlayWindow::setGlobalGhostMode(false);
-    updateStatusMenu();
+    scheduleStatusMenuUpdate();
     Logger::shared().info(QStringLiteral("Ghost mode disabled globally"));
 }
 

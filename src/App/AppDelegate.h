@@ -105,6 +105,7 @@ public:
     // --- Tray icon and menu (AppDelegate+StatusMenu.cpp)
     void setupStatusBarItem();
     void updateStatusMenu();
+    void scheduleStatusMenuUpdate();  // once, on the next turn of the event loop
     std::unique_ptr<QMenu> createStatusMenu();
     QAction* buildTimerCaptureMenuItem(QMenu* parent);
     QAction* buildGlobalHotkeysMenuItem(QMenu* parent);
@@ -226,5 +227,6 @@ private:
     SleepWatcher* sleepWatcher_ = nullptr;
     bool lifecycleObserversInstalled_ = false;
     bool trayMissingReported_ = false;
+    bool statusMenuUpdatePending_ = false;
     bool terminating_ = false;
 };

@@ -194,8 +194,13 @@ TEST_F(PinnedCaptureJourney, GhostModeFromTheTrayWithSixCaptures)
         return tones.light > 20 && tones.dark > 20;
     })) << "the capture pinned in ghost mode shows no dashed edge";
 
+    // Leaving rebuilds the tray menu once, after the command, not once per
+    // capture from inside the menu's own item.
+    const int rebuilds = logCount(QStringLiteral("Status menu rebuilt"));
     ASSERT_TRUE(chooseFromTrayMenu(toGhostItem, &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Ghost mode disabled globally")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Status menu rebuilt"), rebuilds + 1));
+    EXPECT_EQ(logCount(QStringLiteral("Status menu rebuilt")), rebuilds + 1);
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
         return tonesAlong(grabScreen(), first.top() + 1, first.left() + 20, first.right() - 20).light == 0;
     })) << "the dashed edge stayed after leaving ghost mode";
