@@ -3,6 +3,7 @@
 #include "Annotation/ToolManager.h"
 #include "Core/Logger.h"
 #include "Export/ExportManager.h"
+#include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayWindow.h"
 
 #include <QApplication>
@@ -140,6 +141,10 @@ void AppDelegate::selectTextCurrentOverlay()
     OverlayWindow* current = currentActiveOverlay();
     if (!current)
         return;
+    // The administrator's refusal comes first: a refused command leaves the
+    // other captures' crop and text selection as they were, and logs nothing.
+    if (!OverlayWindow::textRecognitionAllowed())
+        return;
     OverlayWindow::endCropAndTextSelectionOfOthers(current);
     current->showTextSelection();
     Logger::shared().info(QStringLiteral("OCR text selection triggered via hotkey"));
@@ -152,7 +157,7 @@ void AppDelegate::selectCropTool()
         return;
     OverlayWindow::endCropAndTextSelectionOfOthers(current);
     current->startCropMode();
-    QApplication::changeOverrideCursor(Qt::CrossCursor);
+    showCommandCursor(Qt::CrossCursor);
     Logger::shared().info(QStringLiteral("Crop selected for highest priority overlay"));
 }
 
@@ -165,8 +170,18 @@ void AppDelegate::selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape
     }
     if (!tool)
         ToolManager::shared().setCurrentTool(std::nullopt);
-    Q_UNUSED(cursor);  // each capture shows the tool's cursor while the pointer is over it
+    showCommandCursor(cursor);
     Logger::shared().info(logLine);
+}
+
+// A command's cursor shows over the captures until the pointer leaves one;
+// coming back, it shows that tool's own cursor. Other programs' windows keep
+// theirs: an X client sets the cursor of its own windows only.
+void AppDelegate::showCommandCursor(Qt::CursorShape cursor)
+{
+    for (OverlayWindow* overlay : registeredOverlays())
+        if (OverlayContentView* view = overlay->overlayView())
+            view->showCommandCursor(QCursor(cursor));
 }
 
 void AppDelegate::selectPenTool() { selectToolForAll(ToolType::pen, Qt::CrossCursor, QStringLiteral("Pen selected for all overlays")); }
@@ -184,14 +199,14 @@ void AppDelegate::selectBlurTool()
 void AppDelegate::turnOnGhostMode()
 {
     OverlayWindow::setGlobalGhostMode(true);
-    updateStatusMenu();
+    scheduleStatusMenuUpdate();
     Logger::shared().info(QStringLiteral("Ghost mode enabled globally"));
 }
 
 void AppDelegate::turnOffGhostMode()
 {
     OverlayWindow::setGlobalGhostMode(false);
-    updateStatusMenu();
+    scheduleStatusMenuUpdate();
     Logger::shared().info(QStringLiteral("Ghost mode disabled globally"));
 }
 

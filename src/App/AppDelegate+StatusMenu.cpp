@@ -3,6 +3,7 @@
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
 #include "Core/Constants.h"
+#include "Core/DebugLogger.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Overlay/OverlayWindow.h"
@@ -94,7 +95,7 @@ void AppDelegate::setupStatusBarItem()
     updateStatusMenu();
     statusItem_->show();
     connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, &AppDelegate::updateStatusMenu);
-    connect(&AppNotifications::shared(), &AppNotifications::ghostModeToggled, this, &AppDelegate::updateStatusMenu);
+    connect(&AppNotifications::shared(), &AppNotifications::ghostModeToggled, this, &AppDelegate::scheduleStatusMenuUpdate);
 
     // Without a tray (common on GNOME) the program must not look dead: say so
     // once, and stay reachable through hotkeys and links.
@@ -109,10 +110,26 @@ void AppDelegate::setupStatusBarItem()
     });
 }
 
+// Ghost mode changes every capture in one command, each announcing it: the
+// menu is rebuilt once, after the command, and never from inside the menu
+// item that is still being delivered (a tray that serves menus over D-Bus
+// drops the old menu's connection when a new menu is set).
+void AppDelegate::scheduleStatusMenuUpdate()
+{
+    if (statusMenuUpdatePending_)
+        return;
+    statusMenuUpdatePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        statusMenuUpdatePending_ = false;
+        updateStatusMenu();
+    });
+}
+
 void AppDelegate::updateStatusMenu()
 {
     if (!statusItem_)
         return;
+    DebugLogger::shared().log(QStringLiteral("Status menu rebuilt"));
     std::unique_ptr<QMenu> previous = std::move(statusMenu_);
     statusMenu_ = createStatusMenu();
     statusItem_->setContextMenu(statusMenu_.get());

@@ -116,6 +116,7 @@ public:
     // --- Tray icon and menu (AppDelegate+StatusMenu.cpp)
     void setupStatusBarItem();
     void updateStatusMenu();
+    void scheduleStatusMenuUpdate();  // once, on the next turn of the event loop
     std::unique_ptr<QMenu> createStatusMenu();
     QAction* buildTimerCaptureMenuItem(QMenu* parent);
     QAction* buildGlobalHotkeysMenuItem(QMenu* parent);
@@ -262,6 +263,7 @@ private:
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
+    void showCommandCursor(Qt::CursorShape cursor);
     void noteWindowOrder(OverlayWindow* overlay);
     void offerCrashReport();
     void offerSupportAddress();
@@ -280,6 +282,7 @@ private:
     SleepWatcher* sleepWatcher_ = nullptr;
     bool lifecycleObserversInstalled_ = false;
     bool trayMissingReported_ = false;
+    bool statusMenuUpdatePending_ = false;
     bool terminating_ = false;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
     bool restartRequested_ = false;  // the next certain quit starts a new instance

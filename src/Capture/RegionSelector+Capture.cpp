@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <memory>
 
@@ -40,50 +39,41 @@ QString rectText(const QRectF& rect)
 
 void RegionSelector::captureFrozenScreens(std::function<void()> completion)
 {
-    DebugLogger::shared().log(QStringLiteral("Capturing frozen screenshots concurrently for freeze-frame mode"));
+    DebugLogger::shared().log(QStringLiteral("Capturing frozen screenshots for freeze-frame mode"));
 
-    // The grabs run in parallel on the thread pool; each result comes back to
-    // the GUI thread, which alone writes the map. A selector closed or
-    // destroyed in the meantime drops the results and never finishes.
-    struct Pending {
-        int remaining = 0;
-        std::function<void()> completion;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->completion = std::move(completion);
-
+    // Each display is grabbed on the GUI thread, one per turn of the event
+    // loop: Qt's screen grabs share the GUI thread's X connection and are not
+    // safe from pool threads, where grabs of several monitors at once crashed
+    // or came back torn. A grab takes 5 to 20 ms, so nothing waits long. A
+    // selector closed or destroyed in the meantime stops and never finishes.
     QList<std::pair<DisplayID, ScreenGrabber::Job>> jobs;
     for (const DesktopScreen& screen : desktop().screens())
         jobs.append({screen.displayID, grabber().prepareGrab(screen.displayID)});
-    pending->remaining = int(jobs.size());
+    grabNextFrozenScreen(std::make_shared<QList<std::pair<DisplayID, ScreenGrabber::Job>>>(std::move(jobs)),
+                         std::move(completion));
+}
 
-    if (jobs.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this, pending] {
-            if (!isClosed_)
-                pending->completion();
-        }, Qt::QueuedConnection);
-        return;
-    }
-
-    QPointer<RegionSelector> self(this);
-    for (auto& [displayID, job] : jobs) {
-        QThreadPool::globalInstance()->start([self, pending, displayID = displayID, job = std::move(job)] {
-            QImage image = job();
-            QMetaObject::invokeMethod(qApp, [self, pending, displayID, image = std::move(image)] {
-                if (!self || self->isClosed_)
-                    return;
-                if (!image.isNull()) {
-                    self->frozenScreenshots_.insert(displayID, image);
-                    DebugLogger::shared().log(QStringLiteral("Captured frozen screenshot for display %1: %2x%3")
-                                                  .arg(displayID)
-                                                  .arg(image.width())
-                                                  .arg(image.height()));
-                }
-                if (--pending->remaining == 0)
-                    pending->completion();
-            }, Qt::QueuedConnection);
-        });
-    }
+void RegionSelector::grabNextFrozenScreen(std::shared_ptr<QList<std::pair<DisplayID, ScreenGrabber::Job>>> jobs,
+                                          std::function<void()> completion)
+{
+    QMetaObject::invokeMethod(this, [this, jobs, completion = std::move(completion)]() mutable {
+        if (isClosed_)
+            return;
+        if (jobs->isEmpty()) {
+            completion();
+            return;
+        }
+        auto [displayID, job] = jobs->takeFirst();
+        const QImage image = job();
+        if (!image.isNull()) {
+            frozenScreenshots_.insert(displayID, image);
+            DebugLogger::shared().log(QStringLiteral("Captured frozen screenshot for display %1: %2x%3")
+                                          .arg(displayID)
+                                          .arg(image.width())
+                                          .arg(image.height()));
+        }
+        grabNextFrozenScreen(jobs, std::move(completion));
+    }, Qt::QueuedConnection);
 }
 
 void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID)

@@ -6,9 +6,13 @@
 #include "Capture/SelectionPanel.h"
 #include "Capture/SizeTooltipWindow.h"
 #include "Capture/TimerWindow.h"
+#include "Core/DebugLogger.h"
 #include "Platform/Desktop.h"
+#include "Platform/GlobalButtonMonitor.h"
 
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -37,11 +41,12 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
 
     if (timerWindow_)
         timerWindow_->deleteLater();
-    timerWindow_ = new TimerWindow(seconds, desktop());
+    timerWindow_ = new TimerWindow(seconds, desktop(), isCompositing());
     if (screen)
         timerWindow_->centerIn(rect.width > 0 && rect.height > 0 ? rect : screen->frame);
     timerWindow_->show();
     timerWindow_->raise();
+    holdKeyboardDuringCountdown();
 
     if (borderWindow_)
         borderWindow_->deleteLater();
@@ -64,6 +69,7 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
             return;
         }
         timer->stop();
+        letGoOfKeyboard();
         dismiss(timerWindow_);
         dismiss(borderWindow_);
 
@@ -83,4 +89,35 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
     });
     countdownTimer_ = timer;
     timer->start();
+}
+
+void RegionSelector::holdKeyboardDuringCountdown()
+{
+    // Hiding the panels let go of their keyboard grab; the bubble takes it
+    // over, so Escape still reaches the selector's key handling.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        grabKeyboardWhenMapped(timerWindow_);
+    // A click into another program makes that program the active one: from
+    // then on its keys are its own.
+    GlobalButtonMonitor& monitor = buttons();
+    monitor.retain();
+    countdownClickWatch_ = connect(&monitor, &GlobalButtonMonitor::buttonPressed, this,
+                                   [this](Qt::MouseButton, QPoint, bool onOwnWindow) {
+                                       if (onOwnWindow)
+                                           return;
+                                       DebugLogger::shared().log(
+                                           QStringLiteral("Countdown: another program was clicked, keys are its own"));
+                                       letGoOfKeyboard();
+                                   });
+}
+
+void RegionSelector::letGoOfKeyboard()
+{
+    if (timerWindow_ && timerWindow_->windowHandle())
+        timerWindow_->windowHandle()->setKeyboardGrabEnabled(false);
+    if (countdownClickWatch_) {
+        disconnect(countdownClickWatch_);
+        countdownClickWatch_ = {};
+        buttons().release();
+    }
 }

@@ -63,13 +63,13 @@ void RegionSelector::createOverlayWindows(bool frozen)
 // Override-redirect windows never get focus from the window manager; take
 // the keyboard so Escape and the arrow keys reach the selection. The X server
 // refuses a grab for a window that is not mapped yet, so try until it is.
-void RegionSelector::grabKeyboardWhenMapped(SelectionPanel* panel, int attemptsLeft)
+void RegionSelector::grabKeyboardWhenMapped(QWidget* window, int attemptsLeft)
 {
-    if (isClosed_ || !panel || !panel->windowHandle())
+    if (isClosed_ || !window || !window->isVisible() || !window->windowHandle())
         return;
-    if (panel->windowHandle()->setKeyboardGrabEnabled(true) || attemptsLeft <= 0)
+    if (window->windowHandle()->setKeyboardGrabEnabled(true) || attemptsLeft <= 0)
         return;
-    QPointer<SelectionPanel> target(panel);
+    QPointer<QWidget> target(window);
     QTimer::singleShot(kKeyboardGrabRetryMs, this, [this, target, attemptsLeft] {
         grabKeyboardWhenMapped(target, attemptsLeft - 1);
     });
@@ -92,7 +92,7 @@ void RegionSelector::createBackgroundWindows()
 
 void RegionSelector::createSizeTooltip()
 {
-    auto* tooltip = new SizeTooltipWindow();
+    auto* tooltip = new SizeTooltipWindow(isCompositing());
     sizeTooltipWindow_ = tooltip;
     sizeLabel_ = tooltip->label();
 }

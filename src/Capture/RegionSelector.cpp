@@ -10,6 +10,7 @@
 #include "Core/DebugLogger.h"
 #include "Platform/Alert.h"
 #include "Platform/Desktop.h"
+#include "Platform/GlobalButtonMonitor.h"
 #include "Platform/ScreenGrabber.h"
 
 #include <QApplication>
@@ -34,8 +35,10 @@ RegionSelector::RegionSelector(double delay, OnComplete onComplete, Services ser
 
 RegionSelector::~RegionSelector()
 {
-    if (!isClosed_)
+    if (!isClosed_) {
         removeEventMonitors();
+        letGoOfKeyboard();
+    }
     if (countdownTimer_)
         countdownTimer_->stop();
     // Windows are top-level and have no parent; hand them to the event loop
@@ -71,6 +74,11 @@ ScreenGrabber& RegionSelector::grabber() const
 Alert& RegionSelector::alert() const
 {
     return services_.alert ? *services_.alert : Alert::shared();
+}
+
+GlobalButtonMonitor& RegionSelector::buttons() const
+{
+    return services_.buttons ? *services_.buttons : GlobalButtonMonitor::shared();
 }
 
 // ---- Start-up --------------------------------------------------------------
@@ -118,7 +126,9 @@ void RegionSelector::restoreCursorState()
 void RegionSelector::setupEventMonitors()
 {
     DebugLogger::shared().log(QStringLiteral("Setting up global event monitors for fullscreen support"));
-    connect(&desktop(), &Desktop::screensChanged, this, &RegionSelector::handleScreenConfigChanged,
+    // Only a change of the screens themselves ends the selection: a panel or
+    // dock that appears changes an available area, not what can be selected.
+    connect(&desktop(), &Desktop::displaysChanged, this, &RegionSelector::handleScreenConfigChanged,
             Qt::UniqueConnection);
     // Every left-button event and key of the application passes through here
     // first; the panels cover every display, so that is every event of the drag.
@@ -128,7 +138,7 @@ void RegionSelector::setupEventMonitors()
 
 void RegionSelector::removeEventMonitors()
 {
-    disconnect(&desktop(), &Desktop::screensChanged, this, &RegionSelector::handleScreenConfigChanged);
+    disconnect(&desktop(), &Desktop::displaysChanged, this, &RegionSelector::handleScreenConfigChanged);
     if (monitorsInstalled_) {
         qApp->removeEventFilter(this);
         monitorsInstalled_ = false;
@@ -212,6 +222,7 @@ void RegionSelector::close()
     pendingCapture_ = nullptr;
 
     removeEventMonitors();
+    letGoOfKeyboard();
     for (const auto& panel : std::as_const(overlayWindows_)) {
         if (panel) {
             panel->hide();

@@ -11,12 +11,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Alert;
 class BorderWindow;
 class Desktop;
 class FrozenImageWindow;
+class GlobalButtonMonitor;
 class QKeyEvent;
 class QLabel;
 class QTimer;
@@ -51,6 +53,8 @@ public:
         std::optional<bool> compositing;
         // One countdown step; a second unless a test speeds it up.
         std::chrono::milliseconds countdownTick{1000};
+        // Presses anywhere on the desktop (a click elsewhere during the countdown).
+        GlobalButtonMonitor* buttons = nullptr;
     };
 
     RegionSelector(double delay, OnComplete onComplete, QObject* parent = nullptr);
@@ -119,20 +123,27 @@ private:
     void updateSizeTooltip(GlobalPoint anchor, GlobalSize size);
     void hideSizeTooltip();
     bool isCompositing() const;
-    void grabKeyboardWhenMapped(SelectionPanel* panel, int attemptsLeft = 50);
+    void grabKeyboardWhenMapped(QWidget* window, int attemptsLeft = 50);
 
     // Freeze-frame, capture and its failure (RegionSelector+Capture.cpp)
     void captureFrozenScreens(std::function<void()> completion);
+    void grabNextFrozenScreen(std::shared_ptr<QList<std::pair<DisplayID, std::function<QImage()>>>> jobs,
+                              std::function<void()> completion);
     void performCapture(const GlobalRect& rect, DisplayID displayID);
     void captureAfterUISettled(const GlobalRect& rect, DisplayID displayID);
     void failCapture(const QString& description);
 
     // Countdown (RegionSelector+Countdown.cpp)
     void startCountdown(const GlobalRect& rect, DisplayID displayID);
+    // Escape keeps cancelling while the panels are hidden, until the user
+    // clicks into another program.
+    void holdKeyboardDuringCountdown();
+    void letGoOfKeyboard();
 
     Desktop& desktop() const;
     ScreenGrabber& grabber() const;
     Alert& alert() const;
+    GlobalButtonMonitor& buttons() const;
 
     Services services_;
     QList<QPointer<SelectionPanel>> overlayWindows_;
@@ -160,6 +171,7 @@ private:
     QPointer<QTimer> countdownTimer_;
     QPointer<TimerWindow> timerWindow_;
     QPointer<BorderWindow> borderWindow_;
+    QMetaObject::Connection countdownClickWatch_;
     bool hasPushedCrosshairCursor_ = false;
     bool monitorsInstalled_ = false;
     QHash<DisplayID, QImage> frozenScreenshots_;

@@ -2,14 +2,20 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPainterPath>
 
-SizeTooltipWindow::SizeTooltipWindow()
+namespace {
+constexpr double kRadius = 6;
+}
+
+SizeTooltipWindow::SizeTooltipWindow(bool seeThrough)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
                            | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
                            | Qt::WindowTransparentForInput)
     , label_(new QLabel(QStringLiteral("0 × 0"), this))
+    , seeThrough_(seeThrough)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Pelloquin selection size"));
     resize(100, 28);
@@ -29,5 +35,18 @@ SizeTooltipWindow::SizeTooltipWindow()
 void SizeTooltipWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 204));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(seeThrough_ ? QColor(0, 0, 0, 204) : QColor(20, 20, 20));
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+void SizeTooltipWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (seeThrough_)
+        return;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }

@@ -5,19 +5,22 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
 constexpr double kSide = 50;
+constexpr double kRadius = 12;
 }
 
-TimerWindow::TimerWindow(int seconds, const Desktop& desktop)
+TimerWindow::TimerWindow(int seconds, const Desktop& desktop, bool seeThrough)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
                            | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
     , desktop_(desktop)
     , label_(new QLabel(this))
+    , seeThrough_(seeThrough)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, seeThrough_);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Pelloquin countdown"));
 
@@ -35,6 +38,12 @@ TimerWindow::TimerWindow(int seconds, const Desktop& desktop)
 
     updateSeconds(seconds);
     desktop_.setFrame(this, GlobalRect(0, 0, kSide, kSide));
+    if (!seeThrough_) {
+        // Clear corners would paint black: the window takes the bubble's shape.
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        setMask(QRegion(bubble.toFillPolygon().toPolygon()));
+    }
 }
 
 void TimerWindow::updateSeconds(int seconds)
@@ -59,6 +68,8 @@ void TimerWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 51));
-    painter.drawRoundedRect(rect(), 12, 12);
+    // Black at 0.2 over the screen; solid, a dark grey that keeps the white
+    // digits readable on any background.
+    painter.setBrush(seeThrough_ ? QColor(0, 0, 0, 51) : QColor(48, 48, 48));
+    painter.drawRoundedRect(rect(), kRadius, kRadius);
 }

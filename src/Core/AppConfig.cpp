@@ -5,7 +5,7 @@
 #include <QDebug>
 
 const QString AppConfig::supportEmail = QString::fromUtf8(BuildInfo::supportEmail);
-const QString AppConfig::crashReportSubject = QStringLiteral("Pelloquin Mac Crash Report");
+const QString AppConfig::crashReportSubject = QStringLiteral("Pelloquin Linux Crash Report");
 
 const AppConfig::InfoDictionary& AppConfig::bundleInfo()
 {

@@ -23,7 +23,7 @@ public:
     static const InfoDictionary& bundleInfo();
 
     static const QString supportEmail;        // configured by the build
-    static const QString crashReportSubject;  // "Pelloquin Mac Crash Report"
+    static const QString crashReportSubject;  // "Pelloquin Linux Crash Report"
 
     // The trimmed value, or nothing when it is missing, empty or an
     // unexpanded "$(NAME)" build-setting reference.

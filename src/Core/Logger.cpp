@@ -168,7 +168,7 @@ void Logger::logSystemInfo()
               orUnknown(info.buildNumber, unknown) + QLatin1Char(')'),
           nullptr);
     write(LogLevel::info, QStringLiteral("OS Version: ") + info.osVersion, nullptr);
-    write(LogLevel::info, QStringLiteral("Device: ") + orUnknown(info.deviceName, QStringLiteral("Unknown Mac")),
+    write(LogLevel::info, QStringLiteral("Device: ") + orUnknown(info.deviceName, QStringLiteral("Unknown Computer")),
           nullptr);
 }
 

@@ -28,7 +28,7 @@ struct LoggerSystemInfo {
     QString appVersion;   // empty reads "Unknown"
     QString buildNumber;  // empty reads "Unknown"
     QString osVersion;
-    QString deviceName;   // empty reads "Unknown Mac"
+    QString deviceName;   // empty reads "Unknown Computer"
 
     static LoggerSystemInfo current();
 };

@@ -38,6 +38,14 @@ void OverlayContentView::setBorder(QColor color, double width)
     update();
 }
 
+void OverlayContentView::setEdgeCue(EdgeCue cue)
+{
+    if (edgeCue_ == cue)
+        return;
+    edgeCue_ = cue;
+    update();
+}
+
 QPointF OverlayContentView::toViewPoint(QPointF widgetPoint) const
 {
     return {widgetPoint.x(), height() - widgetPoint.y()};
@@ -80,6 +88,31 @@ void OverlayContentView::paintEvent(QPaintEvent*)
         const double inset = borderWidth_ / 2.0;
         painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), cornerRadius_, cornerRadius_);
     }
+    paintEdgeCue(painter);
+}
+
+void OverlayContentView::paintEdgeCue(QPainter& painter) const
+{
+    if (edgeCue_ == EdgeCue::none)
+        return;
+    painter.setClipping(false);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const double width = edgeCue_ == EdgeCue::ghostDashes ? 3 : 1;
+    const QRectF edge = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    const double radius = std::max(0.0, cornerRadius_ - width / 2);
+    if (edgeCue_ == EdgeCue::shadowLine) {
+        painter.setPen(QPen(QColor(0, 0, 0, 110), width));
+        painter.drawRoundedRect(edge, radius, radius);
+        return;
+    }
+    // Dark under light dashes: seen on a light capture and on a dark one.
+    painter.setPen(QPen(QColor(20, 20, 20), width));
+    painter.drawRoundedRect(edge, radius, radius);
+    QPen dashes(Qt::white, width, Qt::CustomDashLine, Qt::FlatCap);
+    dashes.setDashPattern({3, 2});
+    painter.setPen(dashes);
+    painter.drawRoundedRect(edge, radius, radius);
 }
 
 void OverlayContentView::resizeEvent(QResizeEvent* event)
@@ -90,8 +123,25 @@ void OverlayContentView::resizeEvent(QResizeEvent* event)
         delegate_->overlayViewDidLayout(this);
 }
 
+QCursor OverlayContentView::cursorFor(std::optional<ToolType> tool, bool colorPickerMode)
+{
+    if (!tool)
+        return colorPickerMode ? cursorFromSymbol(QStringLiteral("eyedropper"), {8, 18}) : QCursor(Qt::ArrowCursor);
+    switch (*tool) {
+    case ToolType::pen: return cursorFromSymbol(QStringLiteral("pencil"), {22, 22});
+    case ToolType::highlighter: return cursorFromSymbol(QStringLiteral("highlighter"), {22, 22});
+    case ToolType::eraser: return cursorFromSymbol(QStringLiteral("eraser"), {16, 16});
+    case ToolType::text: return QCursor(Qt::IBeamCursor);
+    case ToolType::blur: return QCursor(Qt::CrossCursor);
+    case ToolType::stickyNote: return QCursor(Qt::ArrowCursor);
+    case ToolType::crop: return QCursor(Qt::CrossCursor);
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
 void OverlayContentView::resetCursorRects()
 {
+    commandCursorShown_ = false;
     OverlayWindow* window = overlay();
     if (!window)
         return;
@@ -102,29 +152,52 @@ void OverlayContentView::resetCursorRects()
     const std::optional<ToolType> tool = window->currentTool();
     DebugLogger::shared().log(QStringLiteral("ResetCursorRects: CurrentTool: ")
                               + (tool ? ToolTypes::rawValue(*tool) : QStringLiteral("nil")));
-    if (!tool) {
-        setCursor(window->isColorPickerMode ? cursorFromSymbol(QStringLiteral("color-picker"), {8, 18})
-                                            : QCursor(Qt::ArrowCursor));
-        return;
-    }
-    // The tool state draws the cursors of its tools.
-    setCursor(OverlayWindow::toolState().currentCursor());
+    setCursor(cursorFor(tool, window->isColorPickerMode));
+}
+
+void OverlayContentView::showCommandCursor(const QCursor& cursor)
+{
+    setCursor(cursor);
+    commandCursorShown_ = true;
+}
+
+void OverlayContentView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    // A command's cursor lasts until the pointer leaves; on its way back in
+    // the capture shows its tool's cursor again.
+    if (commandCursorShown_)
+        resetCursorRects();
 }
 
 QCursor OverlayContentView::cursorFromSymbol(const QString& name, QPointF hotspot)
 {
-    const QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull()) {
+    // Our own symbols, drawn black with a white glow so they show on any capture.
+    const QImage symbol = QIcon(QStringLiteral(":/icons/cursors/%1.svg").arg(name))
+                              .pixmap(QSize(22, 22), 1.0)
+                              .toImage()
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (symbol.isNull()) {
         DebugLogger::shared().log(QStringLiteral("CursorFromSymbol: Failed to load symbol '") + name + QLatin1Char('\''));
         return QCursor(Qt::CrossCursor);
     }
-    QPixmap canvas(32, 32);
+    QImage glow = symbol;
+    {
+        QPainter painter(&glow);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(glow.rect(), Qt::white);
+    }
+    QImage canvas(32, 32, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
-        painter.drawPixmap(5, 5, icon.pixmap(22, 22));
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (dx * dx + dy * dy <= 4 && (dx || dy))
+                    painter.drawImage(5 + dx, 5 + dy, glow);
+        painter.drawImage(5, 5, symbol);
     }
-    return QCursor(canvas, int(hotspot.x()), int(hotspot.y()));
+    return QCursor(QPixmap::fromImage(canvas), int(hotspot.x()), int(hotspot.y()));
 }
 
 void OverlayContentView::mousePressEvent(QMouseEvent* event)

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "Annotation/ToolType.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 class OverlayContentViewDelegate;
 class OverlayWindow;
 class Layer;
+class QPainter;
 
 // The view that fills a pinned capture's window: it paints the capture scaled
 // to its size (so zoom costs no second copy of the image), then the layers laid
@@ -44,9 +47,21 @@ public:
     QColor borderColor() const { return borderColor_; }
     double borderWidth() const { return borderWidth_; }
 
+    // What stands in, drawn inside the window, for looks that need a
+    // compositor: the thin edge of the window's shadow, or the dashed edge
+    // that tells a click-through (ghost) capture from a normal one.
+    enum class EdgeCue { none, shadowLine, ghostDashes };
+    void setEdgeCue(EdgeCue cue);
+    EdgeCue edgeCue() const { return edgeCue_; }
+
     // Chooses the cursor for the current tool (none while click-through).
     void resetCursorRects();
-    // A cursor from a named symbol of the icon theme, or the crosshair.
+    // The cursor a command shows (a tool chosen from a menu, crop): it stays
+    // until the pointer leaves the capture or the tool's cursor is chosen anew.
+    void showCommandCursor(const QCursor& cursor);
+    // The cursor of each tool over a capture.
+    static QCursor cursorFor(std::optional<ToolType> tool, bool colorPickerMode);
+    // A cursor from one of our named symbols, or the crosshair.
     static QCursor cursorFromSymbol(const QString& name, QPointF hotspot);
 
     // Where the left button last came up, in view points.
@@ -64,10 +79,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     OverlayWindow* overlay() const;
+    void paintEdgeCue(QPainter& painter) const;
     void leftPress(QMouseEvent* event);
 
     OverlayContentViewDelegate* delegate_ = nullptr;
@@ -77,6 +94,8 @@ private:
     double cornerRadius_ = 0;
     QColor borderColor_;
     double borderWidth_ = 0;
+    EdgeCue edgeCue_ = EdgeCue::none;
+    bool commandCursorShown_ = false;
     bool leftButtonDown_ = false;
     QPointF lastReleasePoint_;
 };

@@ -7,7 +7,7 @@
 #include "Overlay/CropGeometry.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayToolState.h"
-#include "Platform/FrontmostApplication.h"
+#include "Platform/GlobalButtonMonitor.h"
 #include "Platform/ShapeLayer.h"
 
 #include <QPainterPath>
@@ -28,12 +28,15 @@ void OverlayWindow::startCropMode()
     if (overlayView_)
         overlayView_->resetCursorRects();
     showCropHandles();
-    QObject::disconnect(cropClickMonitor_);
-    // A click in another program activates it: that ends crop mode, as a click
-    // outside the application does. Our own windows do not.
-    cropClickMonitor_ = connect(&FrontmostApplication::shared(), &FrontmostApplication::applicationActivated, this,
-                                [this](const FrontmostApplication::Application& application) {
-                                    if (!application.isOwnApplication)
+    removeCropClickMonitor();
+    // A left press outside our windows ends crop mode: on the desktop, in another
+    // program, also in the program already in front (which no activation
+    // would report). Presses on our own windows arrive there as usual.
+    GlobalButtonMonitor& buttons = *environment_.buttons;
+    buttons.retain();
+    cropClickMonitor_ = connect(&buttons, &GlobalButtonMonitor::buttonPressed, this,
+                                [this](Qt::MouseButton button, QPoint, bool onOwnWindow) {
+                                    if (button == Qt::LeftButton && !onOwnWindow)
                                         endCropMode();
                                 });
     DebugLogger::shared().log(QStringLiteral("Crop mode started - use edge handles to crop"));
@@ -45,9 +48,17 @@ void OverlayWindow::endCropMode()
     hideCropHandles();
     if (overlayView_)
         overlayView_->setCursor(Qt::ArrowCursor);
+    removeCropClickMonitor();
+    DebugLogger::shared().log(QStringLiteral("Crop mode ended (Non-Destructive)"));
+}
+
+void OverlayWindow::removeCropClickMonitor()
+{
+    if (!cropClickMonitor_)
+        return;
     QObject::disconnect(cropClickMonitor_);
     cropClickMonitor_ = {};
-    DebugLogger::shared().log(QStringLiteral("Crop mode ended (Non-Destructive)"));
+    environment_.buttons->release();
 }
 
 void OverlayWindow::setupCropSelectionLayer()

@@ -53,6 +53,7 @@ void OverlayWindow::setGhostMode(bool ghost)
     else
         setWindowFlag(Qt::WindowTransparentForInput, ghost);
     setWindowOpacity(ghost ? 0.3 : 1.0);
+    updateEdgeCue();
     if (ghost) {
         if (isColorPickerMode)
             toggleColorPicker();

@@ -137,10 +137,8 @@ void OverlayWindow::overlayViewMouseDragged(OverlayContentView*, QPointF point, 
         return;
     }
     if (initialMouseLocation_ && initialWindowOrigin) {
-        // The window stays put until the pointer leaves the drag distance, so
-        // a click with a shaky hand neither moves the capture nor stops being a click.
-        if (!clickTracker_.travelled())
-            return;
+        // The capture follows the pointer from the first pixel; whether the
+        // release still counts as a click is the click tracker's to say.
         const GlobalPoint pointer = desktop().fromQt(event.globalPosition());
         const GlobalPoint delta{pointer.x - initialMouseLocation_->x, pointer.y - initialMouseLocation_->y};
         setFrameOrigin({initialWindowOrigin->x + delta.x, initialWindowOrigin->y + delta.y});

@@ -67,6 +67,7 @@ void OverlayWindow::setupContentView()
     overlayView_->setGeometry(rect());
     overlayView_->setFocus();
     applyWindowShape();
+    updateEdgeCue();
     setupAnnotationLayer();
 }
 

@@ -15,7 +15,9 @@
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/ClickThrough.h"
 #include "Platform/CompositorDetector.h"
+#include "Platform/GlobalButtonMonitor.h"
 #include "Platform/KeyboardState.h"
+#include "Platform/WorkspacePresence.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +42,8 @@ OverlayWindow::Environment resolved(OverlayWindow::Environment environment)
         environment.keyboard = &KeyboardState::shared();
     if (!environment.compositor)
         environment.compositor = &CompositorDetector::shared();
+    if (!environment.buttons)
+        environment.buttons = &GlobalButtonMonitor::shared();
     return environment;
 }
 
@@ -187,8 +191,6 @@ void OverlayWindow::setupWindow()
 {
     DebugLogger::shared().log(QStringLiteral("Configuring Overlay Window"));
     setMouseTracking(true);
-    if (isGlobalGhostMode())
-        setGhostMode(true);
     setFocusPolicy(Qt::StrongFocus);
 
     // With a compositor the rounded corners are truly clear; without one an
@@ -200,6 +202,10 @@ void OverlayWindow::setupWindow()
         setAutoFillBackground(false);
     }
     setWindowOpacity(AppSettings::shared().defaultOpacity());
+    // Ghost mode comes after the default opacity: the other way round a capture
+    // pinned in global ghost mode ignored every click yet looked like any other.
+    if (isGlobalGhostMode())
+        setGhostMode(true);
 
     // The tool shortcuts work from every window of the application while an
     // overlay exists, so the overlay watches the application's key presses.
@@ -208,6 +214,19 @@ void OverlayWindow::setupWindow()
 
     connect(&AppNotifications::shared(), &AppNotifications::smartRestoreCheckVisibility, this,
             &OverlayWindow::handleSmartRestoreVisibility);
+}
+
+void OverlayWindow::updateEdgeCue()
+{
+    if (!overlayView_)
+        return;
+    // With a compositor the window's opacity shows ghost mode; without one
+    // opacity does nothing, so the capture draws its own cue.
+    using Cue = OverlayContentView::EdgeCue;
+    if (environment_.compositor->isCompositing())
+        overlayView_->setEdgeCue(Cue::none);
+    else
+        overlayView_->setEdgeCue(isGhostMode_ ? Cue::ghostDashes : Cue::shadowLine);
 }
 
 void OverlayWindow::applyWindowShape()
@@ -255,8 +274,7 @@ void OverlayWindow::cleanupWindowResources()
         loupeWindow->hide();
     loupeWindow = nullptr;
     colorPickerBitmapRep = QImage();
-    QObject::disconnect(cropClickMonitor_);
-    cropClickMonitor_ = {};
+    removeCropClickMonitor();
     disconnect(&AppNotifications::shared(), nullptr, this, nullptr);
 }
 
@@ -278,6 +296,10 @@ void OverlayWindow::closeEvent(QCloseEvent* event)
 void OverlayWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A capture is no application window: taskbars and pagers leave it out.
+    // Shown again (smart restore, unhide), it must say so again.
+    if (QWindow* handle = windowHandle())
+        WorkspacePresence::shared().keepOffTaskbarAndPager(handle);
     // The window manager takes the window on anew at every show: the frame
     // it puts around a capture in ghost mode must pass clicks through too.
     if (isGhostMode_)

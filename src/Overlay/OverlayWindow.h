@@ -24,6 +24,7 @@
 class AnnotationLayer;
 class CompositorDetector;
 class CropHandle;
+class GlobalButtonMonitor;
 class KeyboardState;
 class OverlayContentView;
 class OverlayInstruments;
@@ -63,6 +64,7 @@ public:
         KeyboardState* keyboard = nullptr;
         CompositorDetector* compositor = nullptr;
         TextRecognizer* textRecognizer = nullptr;  // null: the program's engine
+        GlobalButtonMonitor* buttons = nullptr;     // presses outside our windows
     };
 
     // --- Construction -------------------------------------------------------
@@ -275,6 +277,7 @@ private:
     // Set-up and teardown
     void setupWindow();
     void applyWindowShape();
+    void updateEdgeCue();
     void cleanupWindowResources();
     void windowWillClose();
     void handleWindowDidChangeScreen();
@@ -313,6 +316,7 @@ private:
     void updateCropSelectionLayer(QPointF from, QPointF to);
     void removeCropSelectionLayer();
     void applyCrop(const QRectF& viewRect);
+    void removeCropClickMonitor();
 
     Desktop& desktop() const { return *environment_.desktop; }
 

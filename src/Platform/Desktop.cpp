@@ -43,7 +43,7 @@ Desktop::~Desktop() = default;
 void Desktop::watchScreen(QScreen* screen)
 {
     connect(screen, &QScreen::geometryChanged, this, &Desktop::onScreensChanged);
-    connect(screen, &QScreen::availableGeometryChanged, this, &Desktop::onScreensChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, &Desktop::onAvailableAreaChanged);
 }
 
 void Desktop::onScreensChanged()
@@ -53,6 +53,12 @@ void Desktop::onScreensChanged()
         std::scoped_lock lock(displayIDCacheMutex_);
         displayIDCache_.clear();
     }
+    emit displaysChanged();
+    emit screensChanged();
+}
+
+void Desktop::onAvailableAreaChanged()
+{
     emit screensChanged();
 }
 
@@ -61,6 +67,7 @@ void Desktop::setScreens(QList<QtScreen> screens)
     if (live_)
         return;
     fakeScreens_ = std::move(screens);
+    emit displaysChanged();
     emit screensChanged();
 }
 

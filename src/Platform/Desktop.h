@@ -98,12 +98,18 @@ public:
     void moveFrameTopLeft(QWidget* window, GlobalPoint topLeft) const;
 
 signals:
+    // Anything about the screens changed, their available areas included (a
+    // panel or dock appearing).
     void screensChanged();
+    // The screens themselves changed: one added or removed, the primary one,
+    // or a screen's frame. A change of available area alone is not one.
+    void displaysChanged();
 
 private:
     Desktop();  // live
     void watchScreen(QScreen* screen);
     void onScreensChanged();
+    void onAvailableAreaChanged();
     QList<QtScreen> currentQtScreens() const;
     QRectF primaryGeometry() const;
     DisplayID displayIDOf(const QScreen* screen) const;

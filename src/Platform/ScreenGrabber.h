@@ -11,14 +11,15 @@
 // known images.
 class ScreenGrabber {
 public:
-    // A prepared grab that may run on any thread and returns the image, or a
-    // null image when the display is gone or the grab fails.
+    // A prepared grab that returns the image, or a null image when the
+    // display is gone or the grab fails. Run it on the GUI thread: the real
+    // grab goes through the GUI thread's connection to the X server.
     using Job = std::function<QImage()>;
 
     virtual ~ScreenGrabber();
 
     // Called on the GUI thread: looks the display up now, so the returned job
-    // touches no screen list while it runs on a worker thread.
+    // grabs the display that was asked for even if the screen list changes.
     virtual Job prepareGrab(DisplayID displayID) = 0;
 
     // Grabs at once on the calling (GUI) thread.

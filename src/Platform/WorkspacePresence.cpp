@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QList>
 
 #include <xcb/xcb.h>
 
@@ -101,5 +102,35 @@ void X11WorkspacePresence::request(QWindow* window, bool onAll)
     // Source indication 2: a direct request, as a pager makes it.
     sendToRoot(c, root, id, atom(c, "_NET_WM_DESKTOP"), {desktop, 2});
     sendToRoot(c, root, id, atom(c, "_NET_WM_STATE"), {onAll ? 1u : 0u, atom(c, "_NET_WM_STATE_STICKY"), 0, 2});
+    xcb_flush(c);
+}
+
+void X11WorkspacePresence::keepOffTaskbarAndPager(QWindow* window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!window || !x11 || !x11->connection())
+        return;
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t skipped[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (window->isVisible()) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        sendToRoot(c, root, id, netWmState, {1u, skipped[0], skipped[1], 2});
+        xcb_flush(c);
+        return;
+    }
+    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    QList<xcb_atom_t> states;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        states = QList<xcb_atom_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    for (xcb_atom_t state : skipped)
+        if (!states.contains(state))
+            states.append(state);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.constData());
     xcb_flush(c);
 }

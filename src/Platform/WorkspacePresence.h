@@ -7,11 +7,14 @@
 #include <optional>
 
 // Whether a top-level window appears on every workspace (virtual desktop) or
-// only on the one it is on.
+// only on the one it is on, and whether taskbars and pagers list it.
 class WorkspacePresence {
 public:
     virtual ~WorkspacePresence() = default;
     virtual void setOnAllWorkspaces(QWindow* window, bool onAll) = 0;
+    // Keeps the window out of taskbars and pagers. Called before each show:
+    // a window manager forgets a window's states when it is hidden.
+    virtual void keepOffTaskbarAndPager(QWindow* window) = 0;
 
     // The EWMH one when the platform is xcb; elsewhere one that only remembers.
     static WorkspacePresence& shared();
@@ -30,9 +33,12 @@ public:
         return states_.contains(window) ? std::optional<bool>(states_.value(window)) : std::nullopt;
     }
     int callCount() const { return calls_; }
+    void keepOffTaskbarAndPager(QWindow* window) override { unlisted_.insert(window, true); }
+    bool isKeptOffTaskbarAndPager(const QWindow* window) const { return unlisted_.value(window); }
 
 private:
     QHash<const QWindow*, bool> states_;
+    QHash<const QWindow*, bool> unlisted_;
     int calls_ = 0;
 };
 
@@ -43,6 +49,10 @@ private:
 class X11WorkspacePresence : public QObject, public WorkspacePresence {
 public:
     void setOnAllWorkspaces(QWindow* window, bool onAll) override;
+    // _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER: written into
+    // the property of a window not yet mapped (Qt adds its own states to what
+    // it finds there when it maps), asked of the window manager for one shown.
+    void keepOffTaskbarAndPager(QWindow* window) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -115,7 +115,7 @@ TEST(PenTool, HighlighterAndEraserDrawThePenLine)
         EXPECT_EQ(layer->lineWidth(), pen->lineWidth());
         EXPECT_EQ(layer->opacity(), pen->opacity());
     }
-    EXPECT_EQ(highlighter->compositionMode(), QPainter::CompositionMode_Multiply);
+    EXPECT_EQ(highlighter->compositionMode(), QPainter::CompositionMode_SourceOver);
     EXPECT_EQ(eraser->compositionMode(), QPainter::CompositionMode_SourceOver);
 }
 

@@ -90,33 +90,30 @@ TEST(StrokeDrawing, ClicksLeaveDots)
     }
 }
 
-TEST(StrokeDrawing, HighlighterMultipliesSoTextUnderItStaysDark)
+TEST(StrokeDrawing, HighlighterLaysItsColourAtItsOpacityOverLightAndDarkCaptures)
 {
+    // Half light, half the dark grey of a dark-themed window.
     QImage image(100, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     for (int y = 0; y < 40; ++y)
-        for (int x = 40; x < 50; ++x)
-            image.setPixelColor(x, y, Qt::black);  // a dark glyph stroke
+        for (int x = 50; x < 100; ++x)
+            image.setPixelColor(x, y, QColor(0x1E, 0x1E, 0x1E));
     QPainter painter(&image);
     const Stroke stroke = Stroke::line(ToolType::highlighter, {{0.0, 0.5}, {1.0, 0.5}},
-                                       CodableColor::fromHex("#FFFF00"), 18, 1.0);
+                                       CodableColor::fromHex("#FFFF00"), 18, 0.5);
     StrokeDrawing::draw(painter, stroke, QSizeF(100, 40), nullptr, 1);
     painter.end();
-    EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::yellow));  // on white: the colour
-    EXPECT_EQ(image.pixelColor(45, 20), QColor(Qt::black));   // on black: still black
-    EXPECT_EQ(image.pixelColor(20, 2), QColor(Qt::white));    // outside the band
-
-    // At the highlighter's usual opacity the white turns pale yellow.
-    QImage half(100, 40, QImage::Format_ARGB32_Premultiplied);
-    half.fill(Qt::white);
-    QPainter halfPainter(&half);
-    Stroke translucent = stroke;
-    translucent.opacity = 0.5;
-    StrokeDrawing::draw(halfPainter, translucent, QSizeF(100, 40), nullptr, 1);
-    halfPainter.end();
-    const QColor pale = half.pixelColor(20, 20);
-    EXPECT_EQ(pale.red(), 255);
-    EXPECT_NEAR(pale.blue(), 128, 2);
+    const QColor onWhite = image.pixelColor(20, 20);
+    EXPECT_EQ(onWhite.red(), 255);
+    EXPECT_EQ(onWhite.green(), 255);
+    EXPECT_NEAR(onWhite.blue(), 128, 2);
+    // Yellow at half strength over #1E1E1E is about #8F8F0F: clearly yellow, where
+    // a multiplied highlight left #1E1E0F, as dark as the capture.
+    const QColor onDark = image.pixelColor(80, 20);
+    EXPECT_NEAR(onDark.red(), 0x8F, 2);
+    EXPECT_NEAR(onDark.green(), 0x8F, 2);
+    EXPECT_NEAR(onDark.blue(), 0x0F, 2);
+    EXPECT_EQ(image.pixelColor(20, 2), QColor(Qt::white));  // outside the band
 }
 
 TEST(StrokeDrawing, TextIsDrawnInsideItsBoxWrappedToItsWidth)

@@ -43,5 +43,8 @@ TEST(StartupLogX11, ProgramWritesItsBannerToTheStateFolder)
         EXPECT_TRUE(QRegularExpression(QLatin1String(messages[i])).match(match.captured(1)).hasMatch())
             << banner[i].toStdString();
     }
+    // The banner names this computer in Linux terms, never a Mac.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(banner[i].contains(QLatin1String("Mac"))) << banner[i].toStdString();
     EXPECT_EQ(QFile::permissions(XdgPaths::logsDir()) & (QFile::ReadOther | QFile::ReadGroup), 0);
 }

@@ -5,12 +5,14 @@
 #include "Capture/SelectionPanel.h"
 #include "Capture/TimerWindow.h"
 #include "Platform/Desktop.h"
+#include "Platform/QtScreenGrabber.h"
 #include "Platform/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -47,6 +49,21 @@ protected:
         QPainter painter(this);
         painter.drawImage(0, 0, image);
     }
+};
+
+// The real grabber, noting the thread each grab runs on.
+class ThreadNotingGrabber : public ScreenGrabber {
+public:
+    Job prepareGrab(DisplayID displayID) override
+    {
+        Job grab = real.prepareGrab(displayID);
+        return [this, grab] {
+            threads.append(QThread::currentThread());
+            return grab();
+        };
+    }
+    QtScreenGrabber real;
+    QList<QThread*> threads;  // written only from the thread that reads it, if all is well
 };
 
 struct Delivery {
@@ -114,10 +131,11 @@ public:
         return window;
     }
 
-    void begin(double delay, bool freeze)
+    void begin(double delay, bool freeze, ScreenGrabber* grabber = nullptr)
     {
         RegionSelector::Services services;
         services.alert = &alerts;
+        services.grabber = grabber;
         services.freezeScreenOnInstant = freeze;
         selector = std::make_unique<RegionSelector>(
             delay,
@@ -226,6 +244,51 @@ TEST_F(RegionSelectorX11, TwoMonitorsOnOneScreen)
     expectDelivered(*pattern, QRect(1050, 350, 200, 150));
     EXPECT_EQ(deliveries[0].displayID, Desktop::shared().screenContaining(Desktop::shared().fromQt(QPointF(1100, 400)))->displayID);
     EXPECT_NE(deliveries[0].displayID, screens[0].displayID);
+    selector.reset();
+
+    // Freeze-frame over both monitors: each is grabbed once, on the GUI
+    // thread (the X connection's own), whole and untorn; the selection on the
+    // right one is cut from its frozen image.
+    deliveries.clear();
+    ThreadNotingGrabber grabber;
+    begin(0, true, &grabber);
+    ASSERT_EQ(selector->backgroundWindows().size(), 2);
+    EXPECT_EQ(grabber.threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
+    for (const DesktopScreen& screen : screens)
+        EXPECT_EQ(selector->frozenScreenshots().value(screen.displayID).size(), QSize(960, 1080));
+    ASSERT_TRUE(dragWithXdotool({1050, 350}, {1250, 500}));
+    expectDelivered(*pattern, QRect(1050, 350, 200, 150));
+}
+
+// A panel appearing (a dock taking a strip of the screen) changes the
+// screen's available area, not the screens: the selection goes on.
+TEST_F(RegionSelectorX11, APanelAppearingDoesNotEndTheSelection)
+{
+    auto pattern = showPattern(QRect(200, 200, 400, 300), 6);
+    begin(0, false);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+
+    QWidget panel(nullptr, Qt::FramelessWindowHint);
+    panel.setGeometry(0, screen->geometry().bottom() - 39, screen->geometry().width(), 40);
+    panel.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return panel.windowHandle()->isExposed(); }));
+    const QString strut = QString("0,0,0,40,0,0,0,0,0,0,0,%1").arg(screen->geometry().width() - 1);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        bool ok = false;
+        TestEnvironment::runProgram("xprop", {"-id", QString::number(panel.winId()), "-f", "_NET_WM_STRUT_PARTIAL",
+                                              "32c", "-set", "_NET_WM_STRUT_PARTIAL", strut}, &ok);
+        return ok;
+    }));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return screen->availableGeometry() != available; }))
+        << "the window manager did not take the panel's strip off the available area";
+    // Qt reported the change to the selector before it reached this check.
+    EXPECT_FALSE(selector->isClosed()) << "the change of available area ended the selection";
+
+    ASSERT_TRUE(dragWithXdotool({250, 230}, {450, 380}));
+    expectDelivered(*pattern, QRect(250, 230, 200, 150));
+    panel.hide();
+    TestEnvironment::waitFor([&] { return screen->availableGeometry() == available; });
 }
 
 TEST_F(RegionSelectorX11, EndsWithoutCallback)

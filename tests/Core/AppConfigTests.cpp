@@ -83,7 +83,7 @@ TEST(AppConfig, TheProgramsOwnValuesComeFromTheBuild)
     EXPECT_FALSE(AppConfig::appVersion().isEmpty());
     EXPECT_NE(AppConfig::appVersion(), "0");
     EXPECT_FALSE(AppConfig::supportEmail.isEmpty());
-    EXPECT_EQ(AppConfig::crashReportSubject, "Pelloquin Mac Crash Report");
+    EXPECT_EQ(AppConfig::crashReportSubject, "Pelloquin Linux Crash Report");
 }
 
 TEST(AppInfoKey, RawValuesRoundTripExactly)

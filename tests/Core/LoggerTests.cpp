@@ -181,7 +181,7 @@ TEST_F(LoggerTest, BannerNamesUnknownValues)
     const QList<QByteArray> lines = fileLines(logFile());
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[1].endsWith("App Version: 2.4.1 (Unknown)"));
-    EXPECT_TRUE(lines[3].endsWith("Device: Unknown Mac"));
+    EXPECT_TRUE(lines[3].endsWith("Device: Unknown Computer"));
 }
 
 TEST_F(LoggerTest, TimestampIgnoresTheUsersLocaleAndCalendar)

@@ -104,7 +104,8 @@ TEST_F(OverlayTest, MovingACaptureIsNotAClick)
     mouse(QEvent::MouseButtonRelease, {50, 250}, press);
     EXPECT_EQ(owner.closeRequests(), 0);
 
-    // A jitter within the drag distance is a click, and leaves the window where it was.
+    // A jitter within the drag distance is still a click; the window follows
+    // the pointer all the same, from the first pixel.
     pause();
     const GlobalRect before = window.frame();
     const QPointF here = view().mapToGlobal(QPointF(50, 50));
@@ -112,7 +113,7 @@ TEST_F(OverlayTest, MovingACaptureIsNotAClick)
     mouse(QEvent::MouseMove, {50, 250}, here + QPointF(2, 1));
     mouse(QEvent::MouseButtonRelease, {50, 250}, here + QPointF(2, 1));
     EXPECT_EQ(owner.closeRequests(), 1);
-    EXPECT_EQ(window.frame(), before);
+    EXPECT_EQ(window.frame().origin(), GlobalPoint(before.x + 2, before.y - 1));
 }
 
 TEST_F(OverlayTest, SpaceMovesTheWindowWhateverTheTool)

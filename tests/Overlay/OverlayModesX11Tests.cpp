@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -241,7 +242,7 @@ TEST_F(OverlayModesX11Test, DraggedSelectionCropKeepsTheStrokesInPlace)
     EXPECT_LT(dot.green(), 60);
 }
 
-TEST_F(OverlayModesX11Test, DraggingAnEdgeHandleTrimsThatSideAndAnotherApplicationEndsCropMode)
+TEST_F(OverlayModesX11Test, DraggingAnEdgeHandleTrimsThatSideAndAClickOutsideEndsCropMode)
 {
     OverlayWindow& window = pin({600, 400}, Desktop::shared().fromQt(QPointF(300, 600)));
     const QImage whole = window.capturedImage();
@@ -268,13 +269,45 @@ TEST_F(OverlayModesX11Test, DraggingAnEdgeHandleTrimsThatSideAndAnotherApplicati
     EXPECT_EQ(window.frame(), GlobalRect(before.x, before.y, 500, 400));
     EXPECT_TRUE(window.isCropMode());
 
-    // A click into another program ends crop mode; the trim stays.
+    // A click on another window of ours leaves crop mode on. The next press
+    // on the capture is the barrier: presses arrive in order, so a wrong end
+    // of crop mode would come before it.
+    PressCounter ours;
+    ours.setGeometry(1200, 700, 200, 150);
+    ours.show();
+    ASSERT_TRUE(exposed(ours));
+    ASSERT_TRUE(clickOver(ours, {1300, 775}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return ours.presses == 1; }));
+    EXPECT_TRUE(window.isCropMode());
+    EXPECT_TRUE(right->isVisible());
+
+    // A click on the bare desktop ends crop mode; the trim stays.
+    ASSERT_TRUE(run("xdotool", {"mousemove", "--sync", "60", "1000", "click", "1"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !window.isCropMode(); })) << "a click on the desktop";
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_EQ(window.capturedImage().size(), QSize(500, 400));
+
+    // So does a click into the program already in front, which no activation reports.
     const QString name = uniqueName();
     ForeignWindow message("xmessage", {"-name", name, "-geometry", "+1300+50", "elsewhere"}, "--classname", name);
     ASSERT_TRUE(message.activate());
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !window.isCropMode(); }));
-    EXPECT_FALSE(right->isVisible());
-    EXPECT_EQ(window.capturedImage().size(), QSize(500, 400));
+    window.startCropMode();  // builds the handles afresh
+    const auto anyHandleShown = [&] {
+        const QList<CropHandle*>& handles = window.cropHandles();
+        return std::any_of(handles.begin(), handles.end(), [](CropHandle* handle) { return handle->isVisible(); });
+    };
+    ASSERT_TRUE(TestEnvironment::waitFor(anyHandleShown));
+    const QByteArray geometry = TestEnvironment::runProgram("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(message.id)});
+    const auto value = [&](const char* key) {
+        for (const QByteArray& line : geometry.split('\n'))
+            if (line.startsWith(key))
+                return line.mid(int(qstrlen(key))).toInt();
+        return 0;
+    };
+    ASSERT_TRUE(run("xdotool", {"mousemove", "--sync", QString::number(value("X=") + 10), QString::number(value("Y=") + 10),
+                                "click", "1"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !window.isCropMode(); })) << "a click in the program in front";
+    EXPECT_FALSE(anyHandleShown());
 }
 
 TEST_F(OverlayModesX11Test, SmartRestoreFollowsTheActivatedApplication)

@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <xcb/xfixes.h>
+
 #include <memory>
 
 namespace {
@@ -37,6 +39,34 @@ QImage grab(const QRect& rect)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The cursor the X server shows now, as XFixes reports it.
+struct ShownCursor {
+    QSize size;
+    QPoint hotspot;
+    QList<quint32> pixels;
+    bool operator==(const ShownCursor&) const = default;
+};
+
+ShownCursor shownCursor()
+{
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    static const bool versioned = [c] {
+        free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+        return true;
+    }();
+    Q_UNUSED(versioned);
+    ShownCursor shown;
+    if (xcb_xfixes_get_cursor_image_reply_t* reply =
+            xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)) {
+        shown.size = QSize(reply->width, reply->height);
+        shown.hotspot = QPoint(reply->xhot, reply->yhot);
+        const quint32* data = xcb_xfixes_get_cursor_image_cursor_image(reply);
+        shown.pixels = QList<quint32>(data, data + xcb_xfixes_get_cursor_image_cursor_image_length(reply));
+        free(reply);
+    }
+    return shown;
 }
 
 class OverlayX11Test : public ::testing::Test {
@@ -98,8 +128,16 @@ TEST_F(OverlayX11Test, ShowsTheCaptureUnchangedAtItsPlaceWithClearCorners)
     const QImage expected = image.convertToFormat(QImage::Format_RGB32).copy(8, 8, 284, 184);
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return grab(QRect(408, 388, 284, 184)) == expected; }));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return grab(QRect(400, 380, 1, 1)).pixelColor(0, 0) == QColor(0, 200, 0); }));
-    // Edges away from the corners belong to the capture.
-    EXPECT_EQ(grab(QRect(550, 380, 1, 1)).pixel(0, 0), image.convertToFormat(QImage::Format_RGB32).pixel(150, 0));
+    // No compositor draws a shadow here: a thin dark line at the edge sets the
+    // capture off from what lies behind it; the pixels inside it are the capture's.
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QColor under = rgb.pixelColor(150, 0);
+    const QColor edge = grab(QRect(550, 380, 1, 1)).pixelColor(0, 0);
+    const double kept = 1 - 110 / 255.0;
+    EXPECT_NEAR(edge.red(), under.red() * kept, 2);
+    EXPECT_NEAR(edge.green(), under.green() * kept, 2);
+    EXPECT_NEAR(edge.blue(), under.blue() * kept, 2);
+    EXPECT_EQ(grab(QRect(550, 381, 1, 1)).pixel(0, 0), rgb.pixel(150, 1));
 }
 
 TEST_F(OverlayX11Test, FollowsTheZoomSteps)
@@ -215,3 +253,63 @@ TEST_F(OverlayX11Test, KeysChooseToolsAndEscapeClearsThem)
 }
 
 }  // namespace
+
+namespace {
+
+// What the X server shows over a window of ours wearing `shape`.
+ShownCursor systemCursor(Qt::CursorShape shape)
+{
+    QWidget probe(nullptr, Qt::FramelessWindowHint);
+    probe.setCursor(shape);
+    probe.setGeometry(1300, 700, 120, 120);
+    probe.show();
+    TestEnvironment::waitFor([&] { return probe.windowHandle()->isExposed(); });
+    TestEnvironment::runProgram("xdotool", {"mousemove", "--sync", "1360", "760"});
+    TestEnvironment::waitFor([&] { return probe.underMouse(); });
+    ShownCursor cursor;
+    TestEnvironment::waitFor([&] { return (cursor = shownCursor()).size.isValid() && cursor == shownCursor(); });
+    return cursor;
+}
+
+}  // namespace
+
+// Over a capture the pointer wears the chosen tool's cursor: our own symbols
+// for pen, highlighter and eraser (32 x 32 with the tool's tip as hotspot),
+// the system's I-beam for text and its arrow with no tool.
+TEST_F(OverlayX11Test, EachToolChosenByKeyShowsItsCursorOverTheCapture)
+{
+    const ShownCursor ibeam = systemCursor(Qt::IBeamCursor);
+    const ShownCursor arrow = systemCursor(Qt::ArrowCursor);
+    ASSERT_NE(ibeam, arrow);
+    pin();
+    activate();
+    moveTo(at(150, 100));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return overlay->overlayView()->underMouse(); }));
+
+    struct Case {
+        const char* keys;
+        QSize size;
+        QPoint hotspot;
+        const ShownCursor* system;
+    };
+    const Case cases[] = {
+        {"super+alt+p", {32, 32}, {22, 22}, nullptr},
+        {"super+alt+h", {32, 32}, {22, 22}, nullptr},
+        {"super+alt+e", {32, 32}, {16, 16}, nullptr},
+        {"super+alt+t", {}, {}, &ibeam},
+        {"super+alt+m", {}, {}, &arrow},
+    };
+    ShownCursor previous = shownCursor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        xdotool({"key", c.keys});
+        ShownCursor shown;
+        // Each tool's cursor differs from the one before it (pen and highlighter share size and hotspot).
+        EXPECT_TRUE(TestEnvironment::waitFor([&] {
+            shown = shownCursor();
+            return shown != previous
+                && (c.system ? shown == *c.system : (shown.size == c.size && shown.hotspot == c.hotspot));
+        })) << shown.size.width() << "x" << shown.size.height() << " at " << shown.hotspot.x() << "," << shown.hotspot.y();
+        previous = shown;
+    }
+}

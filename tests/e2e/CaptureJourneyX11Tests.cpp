@@ -181,3 +181,60 @@ TEST_F(CaptureJourney, ScaledDesktopKeepsDevicePixels)
     ASSERT_EQ(copied.size(), area.size());
     EXPECT_EQ(mismatches(copied, copied.rect(), pattern, wallpaper.pos() - area.topLeft()), 0);
 }
+
+// Escape cancels a delayed capture all through its countdown, though the
+// selection's windows are gone, until the user clicks into another program:
+// from then on the keys are that program's and the capture follows. Without a
+// compositor the countdown's bubble is cut to its rounded shape.
+TEST_F(CaptureJourney, EscapeCancelsTheCountdownUntilAnotherProgramIsClicked)
+{
+    QJsonObject preferences = setUpDone();
+    preferences.insert("LastDelayedCaptureSeconds", 4);
+    writePreferences(preferences);
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 5);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    const QRect area(340, 290, 200, 150);
+
+    const auto startCountdown = [&](int round) {
+        const int before = logCount(QStringLiteral("Creating RegionSelector (Delay: 4.0)"));
+        return pressKeys(QStringLiteral("super+shift+n")) &&
+               waitForLog(QStringLiteral("Creating RegionSelector (Delay: 4.0)"), before + 1) && waitForSelectionPanels() &&
+               drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height())) &&
+               waitForWindowNamed(QStringLiteral("Pelloquin countdown")) && (screenshot(QString("countdown-%1").arg(round)), true);
+    };
+
+    ASSERT_TRUE(startCountdown(1)) << "no countdown after the drag";
+    const QList<Window> bubbles = windowsNamed(QStringLiteral("Pelloquin countdown"));
+    ASSERT_EQ(bubbles.size(), 1);
+    const QRect bubble = bubbles.first().frame;
+    const QImage screen = grabScreen();
+    // The bubble's corner shows what lies behind it, its middle is the bubble.
+    EXPECT_EQ(screen.pixel(bubble.topLeft()) & 0xffffff, pattern.pixel(bubble.topLeft() - wallpaper.pos()) & 0xffffff);
+    EXPECT_EQ(screen.pixelColor(bubble.left() + 4, bubble.center().y()), QColor(48, 48, 48));
+
+    // The panels are gone: Escape still ends the capture, with nothing pinned.
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Pelloquin countdown")).isEmpty(); }))
+        << "Escape left the countdown running";
+    // Longer than the countdown would have run: nothing is captured.
+    EXPECT_FALSE(waitForLog(QStringLiteral("OverlayWindow presented"), 1, 6s)) << "captured after Escape";
+
+    // A click into another program hands it the keys: Escape is then its
+    // own, and the countdown runs to its capture.
+    QProcess other;
+    other.setStandardOutputFile(QProcess::nullDevice());
+    other.setStandardErrorFile(QProcess::nullDevice());
+    other.start("xmessage", {"-name", "countdown-other", "-title", "countdown-other", "-geometry", "+1300+700", "another program"});
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("countdown-other")));
+    const QRect otherFrame = windowsNamed(QStringLiteral("countdown-other")).first().frame;
+    ASSERT_TRUE(startCountdown(2)) << "no second countdown";
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(otherFrame.center().x()),
+                         QString::number(otherFrame.center().y()), "click", "1"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Countdown: another program was clicked")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), 1, 10s)) << "the countdown did not capture";
+    other.kill();
+    other.waitForFinished();
+}

@@ -56,7 +56,9 @@ StrokeCheck checkStroke(const QImage& shown, QPoint shownOrigin, const QImage& p
             continue;
         for (int x = 0; x < area.width(); ++x) {
             const bool inCorner = (x < corner || x >= area.width() - corner) && (y < corner || y >= area.height() - corner);
-            if (inCorner)
+            // With corners (a pinned capture on screen), its edge line is left out too.
+            const bool onRim = corner > 0 && (x == 0 || y == 0 || x == area.width() - 1 || y == area.height() - 1);
+            if (inCorner || onRim)
                 continue;
             const QPoint p = area.topLeft() + QPoint(x, y);
             if ((shown.pixel(p - shownOrigin) & 0xffffff) != (picture.pixel(p - pictureOrigin) & 0xffffff))
@@ -84,9 +86,8 @@ TEST_F(FirstRunJourney, TrayCaptureStrokeCopyCloseRestoreAndQuitWithSave)
     if (HasFatalFailure())
         return;
 
-    chooseFromTrayMenu(QStringLiteral("Down"));
-    if (HasFatalFailure())
-        return;
+    QString why;
+    ASSERT_TRUE(chooseFromTrayMenu({QStringLiteral("Down")}, &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Creating RegionSelector (Delay: 0.0)")));
     ASSERT_TRUE(waitForSelectionPanels());
     screenshot(QStringLiteral("selecting"));
@@ -140,9 +141,7 @@ TEST_F(FirstRunJourney, TrayCaptureStrokeCopyCloseRestoreAndQuitWithSave)
 
     // Quit from the tray menu (its last item); "Save All" is the alert's
     // default; the save panel takes the file's path.
-    chooseFromTrayMenu(QStringLiteral("Up"));
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(chooseFromTrayMenu({QStringLiteral("Up")}, &why)) << why.toStdString();
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Save Pelloquin before quitting?"))) << "no save prompt on Quit";
     screenshot(QStringLiteral("quit-prompt"));
     activateWindowNamed(QStringLiteral("Save Pelloquin before quitting?"));

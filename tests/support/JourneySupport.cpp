@@ -104,9 +104,11 @@ QImage grabScreen()
     return whole;
 }
 
-int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner)
+int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner, int rim)
 {
     const auto inCorner = [&](int x, int y) {
+        if (x < area.left() + rim || x > area.right() - rim || y < area.top() + rim || y > area.bottom() - rim)
+            return true;
         const bool side = x < area.left() + corner || x > area.right() - corner;
         const bool end = y < area.top() + corner || y > area.bottom() - corner;
         return side && end;
@@ -408,8 +410,45 @@ bool JourneyTest::dragAndPin(const QRect& area)
 bool JourneyTest::waitForPixels(const QRect& area, const QImage& expected, QPoint origin, int corner,
                                 std::chrono::milliseconds timeout)
 {
-    return TestEnvironment::waitFor([&] { return mismatches(grabScreen(), area, expected, origin, corner) == 0; },
-                                    timeout);
+    // A pinned capture (rounded corners) also draws its edge line where no
+    // compositor gives it a shadow: one point, two pixels on a doubled screen.
+    const int rim = corner > 0 ? 2 : 0;
+    return TestEnvironment::waitFor(
+        [&] { return mismatches(grabScreen(), area, expected, origin, corner, rim) == 0; }, timeout);
+}
+
+bool JourneyTest::chooseFromTrayMenu(const QStringList& keys, QString* why)
+{
+    QPoint icon;
+    if (!TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s)) {
+        if (why)
+            *why = QStringLiteral("no tray icon of the program is shown");
+        return false;
+    }
+    // The menu is the tall window of ours that appears beside the icon (not
+    // its tooltip, nor a capture away from it).
+    const auto menuShown = [&] {
+        for (const Window& window : windowsOf(pid()))
+            if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
+                window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
+                return true;
+        return false;
+    };
+    if (menuShown()) {
+        if (why)
+            *why = QStringLiteral("a menu was already open");
+        return false;
+    }
+    xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    if (!TestEnvironment::waitFor(menuShown)) {
+        if (why)
+            *why = QStringLiteral("the tray menu did not open");
+        return false;
+    }
+    screenshot(QStringLiteral("tray-menu"));
+    for (const QString& key : keys)
+        pressKeys(key);
+    return pressKeys(QStringLiteral("Return"));
 }
 
 QString JourneyTest::windowCovering(const QRect& area) const

@@ -40,8 +40,10 @@ bool drag(QPoint from, QPoint to, int steps = 10);
 QImage grabScreen();
 // How many pixels of `screen` inside `area` differ from `expected` placed
 // with its top-left corner at `origin`, leaving out squares of `corner`
-// pixels at the area's corners (where a pinned capture's corners are rounded).
-int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner = 0);
+// pixels at the area's corners (where a pinned capture's corners are rounded)
+// and a rim of `rim` pixels along its edges (where it draws its edge line).
+int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner = 0,
+               int rim = 0);
 
 // The rounded corners of a pinned capture on an unscaled screen: what a
 // comparison of its pixels leaves out.
@@ -139,11 +141,16 @@ protected:
     // Drags `area` out and waits until its capture is pinned.
     bool dragAndPin(const QRect& area);
     // Waits until the screen shows `expected` at `origin` inside `area`,
-    // corners of `corner` pixels left out.
+    // corners of `corner` pixels left out (and, with corners, the edge line).
     bool waitForPixels(const QRect& area, const QImage& expected, QPoint origin, int corner = pinnedCorner,
                        std::chrono::milliseconds timeout = 10s);
     // The program's visible window whose frame covers `area`, if any.
     QString windowCovering(const QRect& area) const;
+
+    // Opens the tray icon's menu with a right click and presses `keys` in it
+    // ("Down" reaches the first item, "Up" the last), then Return. False, with
+    // the reason in `why`, when no icon or menu shows.
+    bool chooseFromTrayMenu(const QStringList& keys, QString* why = nullptr);
 
     // Saves the screen as the next numbered step.
     void screenshot(const QString& step);

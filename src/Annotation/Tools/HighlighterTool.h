@@ -2,9 +2,9 @@
 
 #include "Annotation/Tools/PenTool.h"
 
-// Draws highlighter strokes as pen lines laid on with multiply, so the
-// capture's dark text stays dark under the colour instead of being washed
-// out; colour, width and opacity come from the stroke.
+// Draws highlighter strokes as pen lines: the stroke's colour at its opacity
+// over the capture, like any other line. No multiply: multiplied over a dark
+// capture the colour vanishes (yellow over #1E1E1E stays #1E1E1E-dark).
 class HighlighterTool : public AnnotationTool {
 public:
     ToolType toolType() const override { return ToolType::highlighter; }
