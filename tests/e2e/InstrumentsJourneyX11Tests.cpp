@@ -5,6 +5,9 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -59,7 +62,9 @@ protected:
     {
         const auto menuShown = [&] {
             for (const Window& window : windowsOf(pid()))
-                if (window.frame.height() > 300 && (window.frame.topLeft() - at).manhattanLength() < 40)
+                // Its corner is at the click, unless it is too tall to fit below it.
+                if (window.frame.height() > 300 && std::abs(window.frame.left() - at.x()) < 40 &&
+                    window.frame.top() <= at.y() + 40 && window.frame.bottom() >= at.y())
                     return true;
             return false;
         };
@@ -73,11 +78,11 @@ protected:
         return xdotool(keys);
     }
 
-    // The program's visible 200 x 200 window: the loupe.
-    std::optional<QRect> loupeFrame() const
+    // The program's visible 200 x 200 point window: the loupe.
+    std::optional<QRect> loupeFrame(int scale = 1) const
     {
         for (const Window& window : windowsOf(pid()))
-            if (window.frame.size() == QSize(200, 200))
+            if (window.frame.size() == QSize(200, 200) * scale)
                 return window.frame;
         return std::nullopt;
     }
@@ -203,9 +208,82 @@ TEST_F(InstrumentsJourney, AGuideIsDraggedOutOfTheRulerReadAndDraggedAway)
     };
     EXPECT_TRUE(TestEnvironment::waitFor(boxShown)) << "no measurement box beside the pointer";
     screenshot(QStringLiteral("guide"));
+    // It reads the guide's column and the pointer's row, in the capture's pixels.
+    // Dark text on light paper for the recogniser; the white capture around the box stays white.
+    QImage box = grabScreen().copy(QRect(spot.x() + 10, spot.y() + 30, 110, 22)).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            if ((box.pixel(x, y) & 0xffffff) != 0xffffff)
+                box.setPixel(x, y, box.pixel(x, y) ^ 0xffffff);
+    box = box.scaled(box.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QString boxFile = QDir::tempPath() + QStringLiteral("/instruments-box-%1.png").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(box.save(boxFile));
+    // The tesseract program reads it as one line of text.
+    bool ok = false;
+    qputenv("OMP_THREAD_LIMIT", "1");  // one small line: threads only slow it down on a busy machine
+    QString read = QString::fromUtf8(TestEnvironment::runProgram("tesseract", {boxFile, "-", "--psm", "7"}, &ok, 60000));
+    QFile::remove(boxFile);
+    ASSERT_TRUE(ok) << "tesseract failed";
+    read.remove(QLatin1Char(' '));
+    EXPECT_TRUE(read.startsWith("X:180,") && read.contains(":130")) << "the box reads: " << read.toStdString();
 
     // Into the left band: the guide is gone.
     ASSERT_TRUE(drag(spot + QPoint(0, 60), QPoint(area.left() + 8, spot.y() + 60)));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return cyanAt(spot.x()) == 0; })) << "the guide is still there";
     screenshot(QStringLiteral("guide-gone"));
+}
+
+// At a device-pixel ratio of 2 the colour is read from the right device pixel
+// and the loupe, 400 device pixels wide, stands beside the pointer.
+TEST_F(InstrumentsJourney, AtTwiceTheScale)
+{
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 9);
+    PictureWindow wallpaper(pattern, QPoint(200, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    QProcessEnvironment scaled;
+    scaled.insert("QT_SCALE_FACTOR", "2");
+    startReadyProgram({}, scaled);
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(220, 270, 240, 180);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos(), 2 * pinnedCorner));
+
+    ASSERT_TRUE(choose(area.center(), 13)) << "no menu on the capture";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return loupeFrame(2).has_value(); })) << "the picker shows no loupe";
+    ASSERT_TRUE(xdotool({"mousemove", "700", "900", "click", "1"}));
+    QString copied;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
+        << "the clipboard holds: " << copied.toStdString();
+    // One device pixel of the capture, read through the picker.
+    const QPoint onCapture = area.topLeft() + QPoint(101, 67);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(onCapture.x()), QString::number(onCapture.y()), "click", "1"}));
+    // The pointer is known to the program in points, so the colour is that
+    // of a device pixel within one pixel of the pointer's.
+    QStringList near;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QRgb c = pattern.pixel(onCapture - wallpaper.pos() + QPoint(dx, dy));
+            near << QStringLiteral("HEX  #") + QStringLiteral("%1").arg(c & 0xffffff, 6, 16, QLatin1Char('0')).toUpper();
+        }
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        copied = clipboardText();
+        return copied != "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n" && near.contains(copied.section('\n', 0, 0));
+    })) << "the clipboard holds: " << copied.toStdString();
+    ASSERT_TRUE(xdotool({"mousemove", "700", "900", "click", "3"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !loupeFrame(2).has_value(); })) << "the picker stayed on";
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+
+    ASSERT_TRUE(choose(area.center(), 14, {"Right", "Return"}));
+    const QPoint pointer(700, 500);
+    ASSERT_TRUE(movePointer(pointer));
+    // 120 points right of and 124 below the pointer, in device pixels.
+    const QRect expectedFrame(pointer.x() + 240 - 200, pointer.y() + 248 - 200, 400, 400);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return loupeFrame(2) == expectedFrame; }))
+        << "the loupe did not follow the pointer";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return tanShare(grabScreen(), expectedFrame) > 0.5; }));
+    screenshot(QStringLiteral("loupe-2x"));
+    ASSERT_TRUE(xdotool({"click", "3"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !loupeFrame(2).has_value(); })) << "the loupe stayed open";
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
 }
