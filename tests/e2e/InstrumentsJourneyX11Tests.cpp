@@ -122,6 +122,10 @@ TEST_F(InstrumentsJourney, PickerCopiesTheDesktopColourAndTheLoupeFollowsOverBot
     ASSERT_TRUE(choose(area.center(), 13)) << "no menu on the capture";
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return loupeFrame().has_value(); })) << "the picker shows no loupe";
     ASSERT_TRUE(movePointer({700, 800}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const std::optional<QRect> frame = loupeFrame();
+        return frame && tanShare(grabScreen(), *frame) > 0.5;
+    })) << "the picker's loupe does not show the desktop";
     screenshot(QStringLiteral("picker"));
     ASSERT_TRUE(xdotool({"click", "1"}));
     QString copied;
@@ -251,7 +255,13 @@ TEST_F(InstrumentsJourney, AtTwiceTheScale)
 
     ASSERT_TRUE(choose(area.center(), 13)) << "no menu on the capture";
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return loupeFrame(2).has_value(); })) << "the picker shows no loupe";
-    ASSERT_TRUE(xdotool({"mousemove", "700", "900", "click", "1"}));
+    ASSERT_TRUE(movePointer({700, 900}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const std::optional<QRect> frame = loupeFrame(2);
+        return frame && tanShare(grabScreen(), *frame) > 0.5;
+    })) << "the picker's loupe does not show the desktop";
+    screenshot(QStringLiteral("picker-2x"));
+    ASSERT_TRUE(xdotool({"click", "1"}));
     QString copied;
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
         << "the clipboard holds: " << copied.toStdString();
