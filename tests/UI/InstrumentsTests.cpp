@@ -473,3 +473,25 @@ TEST_F(InstrumentsTest, GuidesAreDraggedOutOfTheBandsAndBackIn)
     overlay->toggleRuler();
     EXPECT_TRUE(qobject_cast<RulerOverlay*>(overlay->rulerOverlay.data())->verticalGuides().isEmpty());
 }
+
+// The key equivalents the context menu shows work on a focused capture.
+TEST_F(InstrumentsTest, KeyEquivalentsSwitchTheInstruments)
+{
+    QWidget* view = overlay->overlayView();
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::MetaModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    press(Qt::Key_I);
+    EXPECT_TRUE(overlay->isColorPickerMode);
+    press(Qt::Key_I);
+    EXPECT_FALSE(overlay->isColorPickerMode);
+    press(Qt::Key_M);
+    EXPECT_TRUE(overlay->isLoupeActive());
+    press(Qt::Key_M);
+    EXPECT_FALSE(overlay->isLoupeActive());
+    press(Qt::Key_R);
+    EXPECT_TRUE(overlay->isRulerActive());
+    press(Qt::Key_R);
+    EXPECT_FALSE(overlay->isRulerActive());
+}
