@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -494,4 +495,25 @@ TEST_F(InstrumentsTest, KeyEquivalentsSwitchTheInstruments)
     EXPECT_TRUE(overlay->isRulerActive());
     press(Qt::Key_R);
     EXPECT_FALSE(overlay->isRulerActive());
+}
+
+// Clicks on this program's menus keep working while the picker runs: they
+// neither copy nor end it, and the menu gets them.
+TEST_F(InstrumentsTest, PickerLeavesMenusAlone)
+{
+    overlay->toggleColorPicker();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    menu.popup(QPoint(600, 600));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return menu.isVisible(); }));
+    QGuiApplication::clipboard()->setText("kept");
+    const QPointF inside(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, menu.mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(menu.windowHandle(), &press);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_TRUE(overlay->isColorPickerMode);
+    menu.close();
+    overlay->toggleColorPicker();
 }

@@ -296,4 +296,21 @@ TEST_F(InstrumentsJourney, AtTwiceTheScale)
     ASSERT_TRUE(xdotool({"click", "3"}));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !loupeFrame(2).has_value(); })) << "the loupe stayed open";
     ASSERT_TRUE(xdotool({"key", "Escape"}));
+
+    // The rulers: 40 device pixels of band, a guide dragged out of it.
+    ASSERT_TRUE(choose(area.center(), 15));
+    // The band darkens the capture under it to 40 percent.
+    const auto bandShown = [&] {
+        const QImage screen = grabScreen();
+        double shown = 0, captured = 0;
+        for (int x = area.left() + 60; x < area.right() - 10; ++x) {
+            shown += qGray(screen.pixel(x, area.top() + 25));
+            captured += qGray(pattern.pixel(QPoint(x, area.top() + 25) - wallpaper.pos()));
+        }
+        return shown < 0.5 * captured;
+    };
+    ASSERT_TRUE(TestEnvironment::waitFor(bandShown)) << "no rulers over the capture";
+    ASSERT_TRUE(drag(area.topLeft() + QPoint(120, 20), area.topLeft() + QPoint(160, 120)));
+    ASSERT_TRUE(movePointer(area.topLeft() + QPoint(100, 100)));
+    screenshot(QStringLiteral("rulers-2x"));
 }
