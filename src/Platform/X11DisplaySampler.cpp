@@ -48,29 +48,13 @@ QImage grabWithQt(const DesktopScreen& screen, const QRect& localRect)
 
 }  // namespace
 
-QImage X11DisplaySampler::sample(const DesktopScreen& screen, const QRect& localRect)
-{
-    if (localRect.isEmpty())
-        return {};
-    xcb_connection_t* c = connection();
-    if (!c)
-        return grabWithQt(screen, localRect);
-    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (!hasRgb32Layout(c, root))
-        return grabWithQt(screen, localRect);
+namespace {
 
-    // Qt keeps each screen's top-left corner in device pixels and scales only
-    // what lies beyond it, so the screen's own corner plus the scaled offset
-    // is the place on the root window.
-    const double ratio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1.0;
-    const QPointF corner = screen.qtGeometry.topLeft();
-    const int x = int(std::floor(corner.x() + localRect.x() * ratio));
-    const int y = int(std::floor(corner.y() + localRect.y() * ratio));
-    const int width = int(std::ceil(localRect.width() * ratio));
-    const int height = int(std::ceil(localRect.height() * ratio));
+// One GetImage of the root window, in device pixels; null when it fails.
+QImage readRoot(xcb_connection_t* c, const xcb_screen_t* root, int x, int y, int width, int height)
+{
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
         return {};
-
     const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, std::int16_t(x), std::int16_t(y),
                                       std::uint16_t(width), std::uint16_t(height), ~0u);
     std::unique_ptr<xcb_get_image_reply_t, FreeDeleter> reply(xcb_get_image_reply(c, cookie, nullptr));
@@ -89,4 +73,45 @@ QImage X11DisplaySampler::sample(const DesktopScreen& screen, const QRect& local
             line[column] |= 0xff000000u;
     }
     return image;
+}
+
+}  // namespace
+
+QImage X11DisplaySampler::sample(const DesktopScreen& screen, const QRect& localRect)
+{
+    if (localRect.isEmpty())
+        return {};
+    xcb_connection_t* c = connection();
+    if (!c)
+        return grabWithQt(screen, localRect);
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!hasRgb32Layout(c, root))
+        return grabWithQt(screen, localRect);
+
+    // Qt keeps each screen's top-left corner in device pixels and scales only
+    // what lies beyond it, so the screen's own corner plus the scaled offset
+    // is the place on the root window.
+    const double ratio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1.0;
+    const QPointF corner = screen.qtGeometry.topLeft();
+    const int x = int(std::floor(corner.x() + localRect.x() * ratio));
+    const int y = int(std::floor(corner.y() + localRect.y() * ratio));
+    return readRoot(c, root, x, y, int(std::ceil(localRect.width() * ratio)), int(std::ceil(localRect.height() * ratio)));
+}
+
+std::optional<QColor> X11DisplaySampler::colorUnderPointer()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!hasRgb32Layout(c, root))
+        return std::nullopt;
+    std::unique_ptr<xcb_query_pointer_reply_t, FreeDeleter> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root->root), nullptr));
+    if (!pointer || !pointer->same_screen)
+        return std::nullopt;
+    const QImage pixel = readRoot(c, root, pointer->root_x, pointer->root_y, 1, 1);
+    if (pixel.isNull())
+        return std::nullopt;
+    return pixel.pixelColor(0, 0);
 }

@@ -10,4 +10,5 @@
 class X11DisplaySampler : public DisplaySampler {
 public:
     QImage sample(const DesktopScreen& screen, const QRect& localRect) override;
+    std::optional<QColor> colorUnderPointer() override;
 };

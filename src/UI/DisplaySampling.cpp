@@ -26,9 +26,17 @@ QPointF pixelPointOnDisplay(GlobalPoint point, const DesktopScreen& screen)
     const double lastX = std::max(pw - 1, 0.0), lastY = std::max(ph - 1, 0.0);
     if (!(f.width > 0 && f.height > 0 && pw > 0 && ph > 0))
         return {lastX / 2, lastY / 2};
-    const double nx = std::clamp((point.x - f.minX()) / f.width, 0.0, 1.0);
-    const double ny = std::clamp((point.y - f.minY()) / f.height, 0.0, 1.0);
-    return {std::clamp(nx * lastX, 0.0, lastX), std::clamp((1 - ny) * lastY, 0.0, lastY)};
+    // The centre of the pixel the pointer covers. Spreading the frame over
+    // the pixel indices instead (x / width * (pixels - 1)) drifts by up to a
+    // pixel towards the display's origin, so the picker would read the
+    // neighbour of the pointed pixel over most of the display.
+    // Measured from the top-left corner in units, with a hair of slack so a
+    // pointer exactly on a pixel's edge never falls back by rounding.
+    const double x = std::clamp((point.x - f.minX()) * (pw / f.width), 0.0, pw);
+    const double y = std::clamp((f.maxY() - point.y) * (ph / f.height), 0.0, ph);
+    const double column = std::min(std::floor(x + 1e-6), lastX);
+    const double row = std::min(std::floor(y + 1e-6), lastY);
+    return {column + 0.5, row + 0.5};
 }
 
 QRect clampedDisplayRect(const QRectF& rect, const DesktopScreen& screen)

@@ -23,8 +23,9 @@ std::optional<DesktopScreen> displayContext(const Desktop& desktop, GlobalPoint 
 // The display's size in display units.
 QSizeF displayPixelSize(const DesktopScreen& screen);
 
-// A global point as a place on the display, inside it and not rounded: the
-// top edge maps to row 0 and the far edges to the last column and row.
+// A global point as a place on the display: the centre of the display pixel
+// under it, so the top edge maps to row 0 and the far edges to the last
+// column and row.
 QPointF pixelPointOnDisplay(GlobalPoint point, const DesktopScreen& screen);
 
 // The rectangle cut to the display and widened to whole units; empty when

@@ -6,6 +6,7 @@
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
+#include "Platform/DisplaySampler.h"
 #include "Platform/SoundPlayer.h"
 #include "UI/ColorPickerHUD.h"
 #include "UI/DisplaySampling.h"
@@ -96,6 +97,10 @@ std::optional<PickedColor> OverlayContextMenuInstruments::sampleColor(GlobalPoin
     const std::optional<DesktopScreen> context = DisplaySampling::displayContext(desktop(), m);
     if (!context)
         return std::nullopt;
+    // The exact device pixel where the platform can tell it; the pixel of
+    // the pointer's point otherwise.
+    if (const std::optional<QColor> exact = sampler().colorUnderPointer())
+        return PickedColor::fromColor(*exact);
     const QPointF p = DisplaySampling::pixelPointOnDisplay(m, *context);
     const QImage image = captureDisplaySample(*context, DisplaySampling::colorSampleRect(p));
     if (image.isNull())

@@ -76,12 +76,16 @@ TEST(PickedColorTest, ThreeLabelledLinesTruncatedNotRounded)
 TEST(DisplaySamplingTest, PointerToDisplayUnits)
 {
     const DesktopScreen s = screen({0, 0, 1440, 900});
-    EXPECT_EQ(pixelPointOnDisplay({720, 450}, s), QPointF(719.5, 449.5));
-    EXPECT_EQ(pixelPointOnDisplay({0, 900}, s), QPointF(0, 0));
-    EXPECT_EQ(pixelPointOnDisplay({1440, 0}, s), QPointF(1439, 899));
-    EXPECT_EQ(pixelPointOnDisplay({-50, 2000}, s), QPointF(0, 0));  // clamped into the display
+    // The centre of the pixel under the pointer: Qt's pointer at (x, row)
+    // is global (x, 900 - row).
+    EXPECT_EQ(pixelPointOnDisplay({720, 450}, s), QPointF(720.5, 450.5));
+    EXPECT_EQ(pixelPointOnDisplay({0, 900}, s), QPointF(0.5, 0.5));
+    EXPECT_EQ(pixelPointOnDisplay({1440, 0}, s), QPointF(1439.5, 899.5));
+    EXPECT_EQ(pixelPointOnDisplay({1439, 900 - 899}, s), QPointF(1439.5, 899.5));
+    EXPECT_EQ(pixelPointOnDisplay({1300, 900 - 800}, s), QPointF(1300.5, 800.5));  // far from the origin too
+    EXPECT_EQ(pixelPointOnDisplay({-50, 2000}, s), QPointF(0.5, 0.5));  // clamped into the display
     // A second display to the right keeps its own origin.
-    EXPECT_EQ(pixelPointOnDisplay({1920 + 10, 1079}, screen({1920, 0, 1920, 1080})).toPoint(), QPoint(10, 1));
+    EXPECT_EQ(pixelPointOnDisplay({1920 + 10, 1080 - 1}, screen({1920, 0, 1920, 1080})), QPointF(10.5, 1.5));
 }
 
 TEST(DisplaySamplingTest, RectanglesWidenToWholeUnitsInsideTheDisplay)
@@ -357,7 +361,12 @@ TEST_F(InstrumentsTest, ColourPickerCopiesThreeLinesPlaysAndShowsTheToast)
     EXPECT_EQ(sounds.played, QStringList{"Tink"});
     ASSERT_NE(overlay->activeToastWindow, nullptr);
 
-    // The pixel under the pointer, exactly.
+    // The pixel under the pointer, exactly, also far from the display's origin.
+    tan.setPixel(1800, 1000, qRgb(4, 5, 6));
+    sampler.setPicture(11, tan);
+    pointAt({1800, 1080 - 1000});
+    overlay->pickColor({});
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("HEX  #040506\n"));
     pointAt({900, 1080 - 500});
     overlay->pickColor({});
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("HEX  #010203\n"));
@@ -369,7 +378,7 @@ TEST_F(InstrumentsTest, ColourPickerCopiesThreeLinesPlaysAndShowsTheToast)
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(overlay->windowHandle(), &press);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("HEX  #010203\n"));
-    EXPECT_EQ(sounds.played.size(), 3);
+    EXPECT_EQ(sounds.played.size(), 4);
 
     // A right click elsewhere ends the picker, its loupe and HUD with it.
     buttons.press(Qt::RightButton, {5, 5});

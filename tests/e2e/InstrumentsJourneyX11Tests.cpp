@@ -268,18 +268,10 @@ TEST_F(InstrumentsJourney, AtTwiceTheScale)
     // One device pixel of the capture, read through the picker.
     const QPoint onCapture = area.topLeft() + QPoint(101, 67);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(onCapture.x()), QString::number(onCapture.y()), "click", "1"}));
-    // The pointer is known to the program in points, so the colour is that
-    // of a device pixel within one pixel of the pointer's.
-    QStringList near;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const QRgb c = pattern.pixel(onCapture - wallpaper.pos() + QPoint(dx, dy));
-            near << QStringLiteral("HEX  #") + QStringLiteral("%1").arg(c & 0xffffff, 6, 16, QLatin1Char('0')).toUpper();
-        }
-    EXPECT_TRUE(TestEnvironment::waitFor([&] {
-        copied = clipboardText();
-        return copied != "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n" && near.contains(copied.section('\n', 0, 0));
-    })) << "the clipboard holds: " << copied.toStdString();
+    const QRgb expected = pattern.pixel(onCapture - wallpaper.pos());
+    const QString hex = QStringLiteral("HEX  #") + QStringLiteral("%1").arg(expected & 0xffffff, 6, 16, QLatin1Char('0')).toUpper();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()).startsWith(hex + "\n"); }))
+        << "expected " << hex.toStdString() << ", the clipboard holds: " << copied.toStdString();
     ASSERT_TRUE(xdotool({"mousemove", "700", "900", "click", "3"}));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !loupeFrame(2).has_value(); })) << "the picker stayed on";
     ASSERT_TRUE(xdotool({"key", "Escape"}));
