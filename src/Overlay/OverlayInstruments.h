@@ -23,6 +23,9 @@ public:
 
     // Opens the loupe, or closes it when it is shown.
     virtual void toggleLoupe(OverlayWindow& overlay) = 0;
+    // Chooses the loupe's magnification: the level already shown closes the
+    // loupe, another one shows at once, and a closed loupe opens at it.
+    virtual void setMagnification(OverlayWindow& overlay, double level) = 0;
     // Enters colour-picker mode, or leaves it when it is on.
     virtual void toggleColorPicker(OverlayWindow& overlay) = 0;
     // Copies the colour under the pointer; `viewPoint` is not used by the picker.

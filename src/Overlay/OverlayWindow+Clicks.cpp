@@ -78,5 +78,7 @@ void OverlayWindow::overlayViewDidLayout(OverlayContentView*)
 {
     if (isCropMode_)
         updateCropHandlePositions();
+    if (rulerOverlay && overlayView_)
+        rulerOverlay->setGeometry(overlayView_->rect());
     updateRulerPixelScale();
 }

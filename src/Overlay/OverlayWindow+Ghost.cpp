@@ -6,34 +6,11 @@
 #include "Overlay/OverlayContentView.h"
 #include "Platform/ClickThrough.h"
 
-#include <QEvent>
 #include <QWindow>
 
 namespace {
 
 bool globalGhostMode = false;
-
-// Stands in for the pixel rulers until their owner provides them: a
-// transparent sheet over the capture that follows the content view's size
-// and takes no input.
-class RulerPlaceholder : public QWidget {
-public:
-    explicit RulerPlaceholder(QWidget* contentView) : QWidget(contentView)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setGeometry(contentView->rect());
-        contentView->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-};
 
 OverlayWindow::RulerFactory& rulerFactory()
 {
@@ -108,8 +85,10 @@ void OverlayWindow::toggleRuler()
     }
     QWidget* ruler = rulerFactory() ? rulerFactory()(*this, overlayView_) : nullptr;
     if (!ruler)
-        ruler = new RulerPlaceholder(overlayView_);
+        return;
     rulerOverlay = ruler;
+    ruler->setGeometry(overlayView_->rect());
     updateRulerPixelScale();
     ruler->show();
+    ruler->raise();
 }

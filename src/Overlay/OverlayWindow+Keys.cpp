@@ -56,6 +56,25 @@ bool OverlayWindow::handleContentViewKey(const QKeyEvent& event)
         toggleLoupe();
         return true;
     }
+    // The key equivalents the context menu shows for the colour picker and
+    // the rulers. One picker at a time: the key ends whichever capture runs
+    // one, and starts this capture's only when none did.
+    if ((event.modifiers() & (Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier)) == Qt::MetaModifier) {
+        if (event.key() == Qt::Key_I) {
+            for (OverlayWindow* any : allOverlays()) {
+                if (any->isColorPickerMode) {
+                    any->toggleColorPicker();
+                    return true;
+                }
+            }
+            toggleColorPicker();
+            return true;
+        }
+        if (event.key() == Qt::Key_R) {
+            toggleRuler();
+            return true;
+        }
+    }
     if (event.key() != Qt::Key_Escape)
         return false;
     if (isColorPickerMode) {

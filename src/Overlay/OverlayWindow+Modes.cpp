@@ -39,6 +39,12 @@ void OverlayWindow::toggleLoupe()
         tools->toggleLoupe(*this);
 }
 
+void OverlayWindow::setMagnification(double level)
+{
+    if (OverlayInstruments* tools = instruments())
+        tools->setMagnification(*this, level);
+}
+
 void OverlayWindow::toggleColorPicker()
 {
     if (OverlayInstruments* tools = instruments())

@@ -158,8 +158,8 @@ public:
     // --- Ghost mode extras (OverlayWindow+Ghost.cpp) -----------------------------
     // Lays the rulers over the capture or takes them away.
     void toggleRuler();
-    // Builds the ruler view over the content view; without one a transparent
-    // placeholder keeps the switch and its state working.
+    // Builds the ruler view over the content view (the instruments' owner
+    // installs it); without one the switch does nothing.
     using RulerFactory = std::function<QWidget*(OverlayWindow& overlay, QWidget* contentView)>;
     static void setRulerFactory(RulerFactory factory);
 
@@ -218,6 +218,7 @@ public:
     bool isRulerActive() const;
     bool isLoupeActive() const;
     void toggleLoupe();
+    void setMagnification(double level);
     void toggleColorPicker();
     void pickColor(QPointF viewPoint);
     void updateRulerPixelScale();

@@ -236,7 +236,7 @@ void ContextMenuBuilder::setMagnification(const ContextMenuItemData& data)
     OverlayWindow* overlay = captureIn(data);
     const int* level = data.get<int>();
     if (overlay && level)
-        overlay->magnificationLevel = *level;
+        overlay->setMagnification(double(*level));
 }
 
 // Sharing here is a menu of our own under the capture; its one way out is a

@@ -1,6 +1,12 @@
 #include "UI/OverlayContextMenuInstruments.h"
 
+#include "Core/LanguageManager.h"
 #include "Overlay/OverlayWindow.h"
+#include "Platform/Desktop.h"
+#include "Platform/DisplaySampler.h"
+#include "Platform/GlobalButtonMonitor.h"
+#include "Platform/SoundPlayer.h"
+#include "UI/RulerOverlay.h"
 #include "Utilities/SmartRestoreManager.h"
 
 #include <QAction>
@@ -14,9 +20,38 @@ OverlayContextMenuInstruments& OverlayContextMenuInstruments::shared()
     return instruments;
 }
 
-OverlayContextMenuInstruments::OverlayContextMenuInstruments(ContextMenuBuilder::Sources sources)
+OverlayContextMenuInstruments::OverlayContextMenuInstruments(ContextMenuBuilder::Sources sources, Services services)
     : sources_(sources)
+    , services_(services)
 {
+    LanguageManager* language = sources.language;
+    OverlayWindow::setRulerFactory([language](OverlayWindow& overlay, QWidget* contentView) -> QWidget* {
+        if (!contentView)
+            return nullptr;
+        auto* ruler = new RulerOverlay(contentView, language);
+        ruler->setShowsMeasurementTooltip(!overlay.isColorPickerMode);
+        return ruler;
+    });
+}
+
+Desktop& OverlayContextMenuInstruments::desktop() const
+{
+    return services_.desktop ? *services_.desktop : Desktop::shared();
+}
+
+DisplaySampler& OverlayContextMenuInstruments::sampler() const
+{
+    return services_.sampler ? *services_.sampler : DisplaySampler::shared();
+}
+
+GlobalButtonMonitor& OverlayContextMenuInstruments::buttons() const
+{
+    return services_.buttons ? *services_.buttons : GlobalButtonMonitor::shared();
+}
+
+SoundPlayer& OverlayContextMenuInstruments::sound() const
+{
+    return services_.sound ? *services_.sound : SoundPlayer::shared();
 }
 
 ContextMenuState OverlayContextMenuInstruments::stateOf(const OverlayWindow& overlay)
@@ -53,10 +88,8 @@ std::unique_ptr<QMenu> OverlayContextMenuInstruments::buildMenu(OverlayWindow& o
     return menu;
 }
 
-void OverlayContextMenuInstruments::toggleLoupe(OverlayWindow&) {}
-
-// Nothing enters colour-picker mode yet; leaving it always works.
-void OverlayContextMenuInstruments::toggleColorPicker(OverlayWindow& overlay)
+void OverlayContextMenuInstruments::setRulerPixelsPerPoint(OverlayWindow& overlay, double pixelsPerPoint)
 {
-    overlay.isColorPickerMode = false;
+    if (auto* ruler = qobject_cast<RulerOverlay*>(overlay.rulerOverlay.data()))
+        ruler->setPixelsPerPoint(pixelsPerPoint);
 }

@@ -112,8 +112,18 @@ TEST_F(OverlayTest, LockToDisplayChoosesTheWorkspaces)
 
 // --- Ghost mode, grayscale, rulers ---------------------------------------------------
 
+// The rulers come from the instruments' owner; a bare sheet stands in here.
+struct PlainRulerFactory {
+    PlainRulerFactory()
+    {
+        OverlayWindow::setRulerFactory([](OverlayWindow&, QWidget* view) { return new QWidget(view); });
+    }
+    ~PlainRulerFactory() { OverlayWindow::setRulerFactory({}); }
+};
+
 TEST_F(OverlayTest, GhostModeIsClickThroughTranslucentAndDropsTheTools)
 {
+    PlainRulerFactory rulers;
     OverlayWindow& window = makeOverlay();
     window.show();
     window.setWindowOpacity(0.6);
@@ -181,6 +191,7 @@ TEST_F(OverlayTest, GrayscaleGreysCaptureAndStrokesOnScreenOnly)
 
 TEST_F(OverlayTest, RulerSwitchFollowsTheContentView)
 {
+    PlainRulerFactory rulers;
     OverlayWindow& window = makeOverlay({800, 600}, {100, 100, 400, 300}, 1.0, 2.0);
     window.show();
     window.toggleRuler();
