@@ -2,6 +2,8 @@
 
 #include "support/RenderedText.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using RenderedText::render;
@@ -54,6 +56,53 @@ TEST(TesseractTextRecognizer, ReadsSmallTextAndLightOnDarkText)
     }
 }
 
+// A screen as editors and terminals show it: a light page beside a dark
+// panel, and a dark screen with a light strip. Every line is read, whichever
+// way round its colours are, in reading order, with its box over its own side.
+TEST(TesseractTextRecognizer, ReadsLightOnDarkPanelsBesideDarkOnLightText)
+{
+    struct Case {
+        const char* name;
+        QColor leftInk, leftPaper, rightInk, rightPaper;
+    };
+    const Case cases[] = {
+        {"light page, dark panel", QColor(20, 20, 20), QColor(250, 250, 250), QColor(212, 212, 212), QColor(30, 30, 30)},
+        {"dark page, light panel", QColor(220, 222, 228), QColor(24, 26, 32), QColor(40, 40, 40), QColor(245, 245, 240)},
+        {"terminal green on black", QColor(80, 250, 120), QColor(0, 0, 0), QColor(255, 255, 255), QColor(50, 50, 120)},
+    };
+    const QStringList left = {QStringLiteral("Open the project folder first"),
+                              QStringLiteral("Then build every target again")};
+    const QStringList right = {QStringLiteral("make install finished without errors"),
+                               QStringLiteral("copied seven files into place")};
+    TesseractTextRecognizer recognizer;
+    for (const Case& c : cases) {
+        const QSize half(480, 200);
+        const QImage leftSide = render(half, {{left[0], 15, 24, 70}, {left[1], 15, 24, 110}}, nullptr, c.leftInk,
+                                       c.leftPaper);
+        const QImage rightSide = render(half, {{right[0], 15, 24, 70}, {right[1], 15, 24, 110}}, nullptr, c.rightInk,
+                                        c.rightPaper);
+        QImage screen(960, 200, QImage::Format_RGB32);
+        QPainter painter(&screen);
+        painter.drawImage(0, 0, leftSide);
+        painter.drawImage(480, 0, rightSide);
+        painter.end();
+
+        const TextRecognitionResult result = recognizer.recognize(screen);
+        ASSERT_TRUE(result.succeeded()) << c.name;
+        QStringList texts;
+        for (const RecognizedLine& line : result.lines)
+            texts << line.text;
+        EXPECT_EQ(texts, left + right) << c.name << ": " << texts.join(QStringLiteral(" | ")).toStdString();
+        for (qsizetype i = 0; i < result.lines.size() && i < 4; ++i) {
+            const QRectF box = toPixels(result.lines[i].boundingBox, screen.size());
+            if (i < 2)
+                EXPECT_LT(box.right(), 480) << c.name << " line " << i;
+            else
+                EXPECT_GT(box.left(), 480) << c.name << " line " << i;
+        }
+    }
+}
+
 TEST(TesseractTextRecognizer, AnEmptyPictureHasNoLines)
 {
     TesseractTextRecognizer recognizer;
@@ -81,6 +130,6 @@ TEST(TesseractTextRecognizer, EnlargesOnlySmallText)
     struct Case {
         int lineHeight, factor;
     };
-    for (const Case& c : {Case{0, 1}, Case{4, 3}, Case{5, 3}, Case{6, 2}, Case{12, 2}, Case{15, 2}, Case{16, 1}, Case{40, 1}})
+    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{4, 2}, Case{6, 2}, Case{11, 2}, Case{12, 1}, Case{16, 1}, Case{40, 1}})
         EXPECT_EQ(TesseractTextRecognizer::upscaleFactor(c.lineHeight), c.factor) << c.lineHeight;
 }
