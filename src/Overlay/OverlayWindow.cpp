@@ -198,6 +198,9 @@ void OverlayWindow::setupWindow()
     } else {
         setAttribute(Qt::WA_TranslucentBackground, false);
         setAutoFillBackground(false);
+        // The capture covers the whole shaped window: filling the background
+        // first would only be painted over (megabytes per paint on a large one).
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
     setWindowOpacity(AppSettings::shared().defaultOpacity());
 
