@@ -162,7 +162,8 @@ void appendChunk(QByteArray& png, const char* type, const char* data, qsizetype 
     png.append(header, 8);
     png.append(data, size);
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size));
+    if (size > 0)  // zlib answers a null buffer with the initial value, not the sum so far
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size));
     char trailer[4];
     qToBigEndian<quint32>(quint32(crc), trailer);
     png.append(trailer, 4);

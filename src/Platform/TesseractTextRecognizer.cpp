@@ -146,44 +146,105 @@ int TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
     return medianLineHeight * 3 < smallTextLineHeight ? 3 : 2;
 }
 
+namespace {
+
+// One pass of square erosion (a pixel stays set where its whole window is
+// set) or dilation (set where any pixel of the window is), through a
+// summed-area table; windows are cut at the picture's edges.
+void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
+{
+    const std::size_t stride = std::size_t(width) + 1;
+    std::vector<quint32> sums(stride * std::size_t(height + 1), 0);
+    for (int y = 0; y < height; ++y) {
+        const quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
+        const quint32* above = sums.data() + std::size_t(y) * stride;
+        quint32* row = sums.data() + std::size_t(y + 1) * stride;
+        quint32 run = 0;
+        for (int x = 0; x < width; ++x) {
+            run += line[x];
+            row[x + 1] = above[x + 1] + run;
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
+        const quint32* upper = sums.data() + std::size_t(top) * stride;
+        const quint32* lower = sums.data() + std::size_t(bottom) * stride;
+        quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
+            const quint32 count = lower[right] - lower[left] - upper[right] + upper[left];
+            line[x] = erode ? quint8(count == quint32(right - left) * quint32(bottom - top)) : quint8(count > 0);
+        }
+    }
+}
+
+}  // namespace
+
 bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
 {
     const int width = gray.width(), height = gray.height();
     if (width < 1 || height < 1)
         return false;
-    // Counts of dark pixels over the picture (a summed-area table), so that
-    // the share of dark pixels around each pixel costs four look-ups.
-    const std::size_t stride = std::size_t(width) + 1;
-    std::vector<quint32> dark(stride * std::size_t(height + 1), 0);
-    bool any = false;
+    // Dark pixels, then the dark areas among them: a closing fills the light
+    // text inside a dark area, an opening drops dark text (its strokes and
+    // the words the closing made of them are thinner than 17 pixels). Both
+    // keep an area's straight edges where they are, so no dark seam is left
+    // at the border of a dark panel to be read as a bracket or to join two
+    // columns into one line.
+    std::vector<quint8> dark(std::size_t(width) * std::size_t(height));
+    bool anyDark = false;
     for (int y = 0; y < height; ++y) {
         const uchar* line = gray.constScanLine(y);
-        quint32 run = 0;
-        quint32* above = dark.data() + std::size_t(y) * stride;
-        quint32* row = above + stride;
+        quint8* out = dark.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
-            run += line[x] < 128 ? 1 : 0;
-            row[x + 1] = above[x + 1] + run;
+            out[x] = line[x] < 128 ? 1 : 0;
+            anyDark = anyDark || out[x];
         }
     }
-    // Around each pixel, a window a few text lines across: where most of it is
-    // dark, the ground is dark and the text on it light. Text itself covers a
-    // fifth to a third of its lines, so the share is clear either way.
-    const int reach = std::min(32, std::max(width, height) / 2);
-    for (int y = 0; y < height; ++y) {
-        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
-        uchar* line = gray.scanLine(y);
-        const quint32* upper = dark.data() + std::size_t(top) * stride;
-        const quint32* lower = dark.data() + std::size_t(bottom) * stride;
-        for (int x = 0; x < width; ++x) {
-            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
-            const quint32 count = lower[right] - lower[left] - upper[right] + upper[left];
-            const quint32 area = quint32(right - left) * quint32(bottom - top);
-            if (count * 10 > area * 6) {
-                line[x] = uchar(255 - line[x]);
-                any = true;
-            }
+    if (!anyDark)
+        return false;
+    constexpr int glyphReach = 6;  // closing: light strokes up to 12 pixels wide are filled
+    constexpr int textReach = 8;   // opening: dark shapes thinner than 17 pixels go
+    std::vector<quint8> mask = dark;
+    morph(mask, width, height, glyphReach, false);
+    morph(mask, width, height, glyphReach, true);
+    morph(mask, width, height, textReach, true);
+    morph(mask, width, height, textReach, false);
+
+    // An area is dark ground only where most of its pixels were dark: a large
+    // heading of dark text survives the opening, but half of it is paper.
+    bool any = false;
+    std::vector<quint8> seen(mask.size(), 0);
+    std::vector<std::size_t> area, stack;
+    for (std::size_t start = 0; start < mask.size(); ++start) {
+        if (!mask[start] || seen[start])
+            continue;
+        area.clear();
+        stack.assign(1, start);
+        seen[start] = 1;
+        std::size_t darkCount = 0;
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            area.push_back(at);
+            darkCount += dark[at];
+            const int x = int(at % std::size_t(width)), y = int(at / std::size_t(width));
+            const std::size_t next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
+                                         y > 0 ? at - std::size_t(width) : at,
+                                         y + 1 < height ? at + std::size_t(width) : at};
+            for (const std::size_t n : next)
+                if (mask[n] && !seen[n]) {
+                    seen[n] = 1;
+                    stack.push_back(n);
+                }
         }
+        if (darkCount * 10 < area.size() * 6)
+            continue;
+        for (const std::size_t at : area) {
+            uchar& pixel = gray.scanLine(int(at / std::size_t(width)))[at % std::size_t(width)];
+            pixel = uchar(255 - pixel);
+        }
+        any = true;
     }
     return any;
 }
