@@ -439,11 +439,50 @@ Memory settledMemory(qint64 pid)
     return last;
 }
 
+// The X server of this display: the process that listens on its socket
+// (Xvfb started with -displayfd writes no lock file).
+qint64 xServerPid()
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const qsizetype colon = display.indexOf(u':');
+    if (colon < 0)
+        return 0;
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(colon + 1).section(u'.', 0, 0);
+    QFile unix(QStringLiteral("/proc/net/unix"));
+    if (!unix.open(QIODevice::ReadOnly))
+        return 0;
+    QString inode;
+    for (const QByteArray& line : unix.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && QString::fromLatin1(fields.last()) == socket)
+            inode = QString::fromLatin1(fields[6]);
+    }
+    if (inode.isEmpty())
+        return 0;
+    const QString target = QStringLiteral("socket:[%1]").arg(inode);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid.toLongLong())
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith('X'))
+            continue;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget().endsWith(target) || QFile::symLinkTarget(fd.filePath()) == target)
+                return pid.toLongLong();
+    }
+    return 0;
+}
+
 // A fresh program idle in the tray, then with five pinned 1920×1080 captures.
+// Beside the program's own figures, the X server's growth over the same
+// captures (window pixmaps and shared backing stores live there too), and
+// the program's growth per capture over the bytes of one capture's frame.
 void BM_ProgramMemory(benchmark::State& state)
 {
     constexpr int kCaptures = 5;
-    Memory idle, pinned;
+    Memory idle, pinned, serverIdle, serverPinned;
+    const qint64 server = xServerPid();
     for (auto _ : state) {
         // The shared program holds the hotkeys: hand them to a fresh one.
         program().stop();
@@ -451,12 +490,20 @@ void BM_ProgramMemory(benchmark::State& state)
         if (!fresh.start())
             return fail(state, "the program did not start", &fresh);
         idle = settledMemory(fresh.pid());
+        serverIdle = server ? memoryOf(server) : Memory{};
         for (int index = 0; index < kCaptures; ++index)
             if (!pinCapture())
                 return fail(state, pinFailure, &fresh);
         pinned = settledMemory(fresh.pid());
+        serverPinned = server ? memoryOf(server) : Memory{};
         fresh.stop();
     }
+    const QRect region = captureRegion();
+    const double frameMB = double(region.width()) * region.height() * 4 / (1024 * 1024);
+    state.counters["frame_MB"] = frameMB;
+    state.counters["perCapturePssPerFrame"] = (pinned.pssMB - idle.pssMB) / kCaptures / frameMB;
+    if (server)
+        state.counters["xServerPerCapturePss_MB"] = (serverPinned.pssMB - serverIdle.pssMB) / kCaptures;
     state.counters["idleRss_MB"] = idle.rssMB;
     state.counters["idlePss_MB"] = idle.pssMB;
     state.counters["fivePinnedRss_MB"] = pinned.rssMB;

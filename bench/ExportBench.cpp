@@ -1,10 +1,13 @@
 // What saving a large capture costs. PNG is the default format, and its
 // compression level trades time for size: each run encodes a 3840×2160
-// photo-like capture (the hard case) at one writer quality and reports the
-// size beside the time, so ExportManager::pngQuality is chosen from figures.
+// photo-like capture (the hard case) at one writer quality or zlib level and
+// reports the size beside the time, so the level of our writer
+// (PngEncoder::defaultLevel) is chosen from figures. Qt's own writer is kept
+// as the measure it is held against.
 #include "BenchSupport.h"
 
 #include "Export/ExportManager.h"
+#include "Platform/PngEncoder.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -46,7 +49,7 @@ void BM_EncodePng(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1, quality %2%3")
                        .arg(state.range(1) ? "photo-like" : "screen-like")
                        .arg(quality)
-                       .arg(quality == ExportManager::pngQuality ? " (chosen)" : "")
+                       .arg(quality == 80 ? " (fastest levels)" : "")
                        .toStdString());
     state.counters["MB"] = double(bytes) / 1e6;
 }
@@ -55,6 +58,31 @@ BENCHMARK(BM_EncodePng)
     ->ArgsProduct({{-1, 80}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// Our own writer: RGB for opaque pictures, rows deflated in strips on every
+// processor. range(0): zlib level; range(1): threads (0 = one per processor).
+void BM_EncodePngStrips(benchmark::State& state)
+{
+    const int level = int(state.range(0));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const auto data = PngEncoder::encode(photo4k(), level, int(state.range(1)));
+        bytes = data ? data->size() : 0;
+    }
+    state.SetLabel(QStringLiteral("photo-like, level %1, %2 threads%3")
+                       .arg(level)
+                       .arg(state.range(1) ? QString::number(state.range(1)) : QStringLiteral("all"))
+                       .arg(level == PngEncoder::defaultLevel ? " (chosen)" : "")
+                       .toStdString());
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_EncodePngStrips)
+    ->ArgsProduct({{1, 2, 3, 4, 6}, {0}})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()  // the work of every thread, beside the wall-clock time
+    ->UseRealTime();
 
 void BM_EncodeFormat(benchmark::State& state)
 {
@@ -89,7 +117,7 @@ void BM_SavePng4k(benchmark::State& state)
         state.SkipWithError("the save failed");
     state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
 }
-BENCHMARK(BM_SavePng4k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SavePng4k)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 // Burning a few pen, highlighter and blur strokes into the capture.
 void BM_Flatten(benchmark::State& state)

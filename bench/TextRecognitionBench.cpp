@@ -7,7 +7,9 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -24,18 +26,21 @@ const QStringList paragraph = {
 };
 
 // A screen full of text: a title, then two columns of paragraphs, at the
-// size of ordinary interface text (`pixelSize`).
-QImage screenOfText(int pixelSize)
+// size of ordinary interface text (`pixelSize`), dark on light or, like a
+// terminal or a dark theme, light on dark. `drawn` receives every line.
+QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullptr)
 {
     QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(QColor(250, 250, 250));
+    image.fill(dark ? QColor(30, 31, 36) : QColor(250, 250, 250));
     QPainter painter(&image);
-    painter.setPen(QColor(30, 30, 30));
+    painter.setPen(dark ? QColor(215, 218, 224) : QColor(30, 30, 30));
     QFont title(QStringLiteral("DejaVu Sans"));
     title.setPixelSize(28);
     title.setBold(true);
     painter.setFont(title);
     painter.drawText(60, 70, QStringLiteral("Quarterly review and planning notes"));
+    if (drawn)
+        *drawn = QStringList{QStringLiteral("Quarterly review and planning notes")};
     QFont body(QStringLiteral("DejaVu Sans"));
     body.setPixelSize(pixelSize);
     painter.setFont(body);
@@ -45,29 +50,79 @@ QImage screenOfText(int pixelSize)
         int line = 0;
         while (y < 1040) {
             painter.drawText(60 + column * 940, y, paragraph[line % paragraph.size()]);
+            if (drawn)
+                drawn->append(paragraph[line % paragraph.size()]);
             y += (++line % paragraph.size() == 0) ? lineStep * 2 : lineStep;
         }
     }
     return image;
 }
 
+// How many of the drawn words the recognised text holds, each counted as
+// often as it was drawn at most.
+int wordsRight(const QString& recognised, const QStringList& drawn)
+{
+    QHash<QString, int> expected;
+    for (const QString& line : drawn)
+        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
+            ++expected[word];
+    int right = 0;
+    for (const QString& word : recognised.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        auto it = expected.find(word);
+        if (it != expected.end() && it.value() > 0) {
+            --it.value();
+            ++right;
+        }
+    }
+    return right;
+}
+
+int wordCount(const QStringList& drawn)
+{
+    int count = 0;
+    for (const QString& line : drawn)
+        count += int(line.split(u' ', Qt::SkipEmptyParts).size());
+    return count;
+}
+
+QString label(const benchmark::State& state)
+{
+    return QStringLiteral("%1 px text%2").arg(state.range(0)).arg(state.range(1) ? ", light on dark" : "");
+}
+
+// range(0): text size; range(1): light text on a dark screen.
 void BM_Recognize_Pelloquin(benchmark::State& state)
 {
-    const QImage image = screenOfText(int(state.range(0)));
+    QStringList drawn;
+    const QImage image = screenOfText(int(state.range(0)), state.range(1), &drawn);
     TesseractTextRecognizer recognizer;
     recognizer.prepare();  // loaded once per run of the program
     qsizetype lines = 0;
+    QString text;
     for (auto _ : state) {
         const TextRecognitionResult result = recognizer.recognize(image);
         lines = result.lines.size();
+        text.clear();
+        for (const RecognizedLine& line : result.lines)
+            text += line.text + u'\n';
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = double(lines);
-    state.SetLabel(QStringLiteral("%1 px text").arg(state.range(0)).toStdString());
+    state.counters["wordsRight"] = wordsRight(text, drawn);
+    state.counters["wordsDrawn"] = wordCount(drawn);
+    state.SetLabel(label(state).toStdString());
 }
-BENCHMARK(BM_Recognize_Pelloquin)->Arg(14)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Recognize_Pelloquin)
+    ->Args({14, 0})
+    ->Args({10, 0})
+    ->Args({14, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()  // the work of every thread, beside the wall-clock time
+    ->UseRealTime();
 
-// range(0): text size; range(1): OpenMP threads for the program (0 = its default).
+// range(0): text size; range(1): light on dark; range(2): OpenMP threads for
+// the program (0 = its default).
 void BM_Recognize_TesseractProgram(benchmark::State& state)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
@@ -77,27 +132,32 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
     }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("screen.png"));
-    screenOfText(int(state.range(0))).save(file);
+    QStringList drawn;
+    screenOfText(int(state.range(0)), state.range(1), &drawn).save(file);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (state.range(1) > 0)
-        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QString::number(state.range(1)));
+    if (state.range(2) > 0)
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QString::number(state.range(2)));
+    QString text;
     for (auto _ : state) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
                                 QStringLiteral("--dpi"), QStringLiteral("96")});
         process.waitForFinished(-1);
-        benchmark::DoNotOptimize(process.readAllStandardOutput());
+        text = QString::fromUtf8(process.readAllStandardOutput());
     }
-    state.SetLabel(QStringLiteral("%1 px text, OMP_THREAD_LIMIT %2")
-                       .arg(state.range(0))
-                       .arg(state.range(1) ? QString::number(state.range(1)) : QStringLiteral("unset"))
+    state.counters["wordsRight"] = wordsRight(text, drawn);
+    state.counters["wordsDrawn"] = wordCount(drawn);
+    state.SetLabel(QStringLiteral("%1, OMP_THREAD_LIMIT %2")
+                       .arg(label(state))
+                       .arg(state.range(2) ? QString::number(state.range(2)) : QStringLiteral("unset"))
                        .toStdString());
 }
 BENCHMARK(BM_Recognize_TesseractProgram)
-    ->Args({14, 0})
-    ->Args({14, 1})
-    ->Args({10, 1})
+    ->Args({14, 0, 0})
+    ->Args({14, 0, 1})
+    ->Args({10, 0, 1})
+    ->Args({14, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

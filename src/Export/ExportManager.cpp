@@ -5,6 +5,7 @@
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/Alert.h"
+#include "Platform/PngEncoder.h"
 #include "Utilities/SecurityScopedBookmarkManager.h"
 
 #include <QBuffer>
@@ -71,14 +72,14 @@ std::optional<QByteArray> ExportManager::imageData(const QImage& image, Format f
 {
     if (image.isNull() || format == Format::pdf)
         return std::nullopt;
+    if (format == Format::png)
+        return PngEncoder::encode(image);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format == Format::jpeg ? "jpeg" : format == Format::tiff ? "tiff" : "png");
+    QImageWriter writer(&buffer, format == Format::jpeg ? "jpeg" : "tiff");
     if (format == Format::jpeg)
         writer.setQuality(jpegQuality);
-    else if (format == Format::png)
-        writer.setQuality(pngQuality);
     // JPEG keeps no alpha: lay the capture on white rather than let the
     // encoder drop alpha from premultiplied colours.
     QImage source = image;

@@ -71,10 +71,9 @@ public:
     // A one-page PDF whose page measures the image's pixels in points.
     static std::optional<QByteArray> pdfData(const QImage& image, QString* errorKey);
 
-    // The PNG writer's quality, zlib's fastest levels: a 3840×2160 photo-like
-    // capture encodes in about a sixth of the default level's time for a file
-    // about a fifth larger (bench/ExportBench). 90 and above store unpacked.
-    static constexpr int pngQuality = 80;
+    // PNG goes through our own writer (Platform/PngEncoder): RGB where the
+    // capture is opaque, deflated in strips on every processor at zlib's
+    // fastest level, which bench/ExportBench weighs against Qt's writer.
     static constexpr int jpegQuality = 90;
 
     // The sound of a finished save; the program plugs in its sound player.

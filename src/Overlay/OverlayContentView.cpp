@@ -67,6 +67,15 @@ void OverlayContentView::paintEvent(QPaintEvent*)
     const QRectF bounds = rect();
     QPainterPath outline;
     outline.addRoundedRect(bounds, cornerRadius_, cornerRadius_);
+    if (cornerRadius_ > 0 && window()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        // An opaque window gets no background fill; the smoothed rounded edge
+        // still blends with the window colour, so lay it under the corners.
+        const QColor ground = palette().color(QPalette::Window);
+        const double side = cornerRadius_ + 1;
+        for (const QPointF corner : {bounds.topLeft(), bounds.topRight() - QPointF(side, 0),
+                                     bounds.bottomLeft() - QPointF(0, side), bounds.bottomRight() - QPointF(side, side)})
+            painter.fillRect(QRectF(corner, QSizeF(side, side)), ground);
+    }
     if (cornerRadius_ > 0) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipPath(outline);

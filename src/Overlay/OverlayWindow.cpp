@@ -200,6 +200,9 @@ void OverlayWindow::setupWindow()
     } else {
         setAttribute(Qt::WA_TranslucentBackground, false);
         setAutoFillBackground(false);
+        // The capture covers the whole shaped window: filling the background
+        // first would only be painted over (megabytes per paint on a large one).
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
     setWindowOpacity(AppSettings::shared().defaultOpacity());
     // Ghost mode comes after the default opacity: the other way round a capture

@@ -226,12 +226,17 @@ void Layer::paintSelf(QPainter& painter, bool withShadow) const
     if (withShadow && m_shadowOpacity > 0 && m_shadowColor.alpha() > 0)
         paintShadow(painter);
 
-    const QPainterPath shape = outline();
-    if (m_backgroundColor.isValid() && m_backgroundColor.alpha() > 0)
+    // Most layers (every stroke of a busy capture) have neither a background
+    // nor a mask: skip building their outline and saving the painter, which
+    // render() and renderInContext() have saved already.
+    const bool fills = m_backgroundColor.isValid() && m_backgroundColor.alpha() > 0;
+    const bool clips = m_masksToBounds;
+    const QPainterPath shape = fills || (clips && m_cornerRadius > 0) ? outline() : QPainterPath();
+    if (fills)
         painter.fillPath(shape, m_backgroundColor);
 
-    painter.save();
-    if (m_masksToBounds) {
+    if (clips) {
+        painter.save();
         if (m_cornerRadius > 0)
             painter.setClipPath(shape, Qt::IntersectClip);
         else
@@ -261,7 +266,8 @@ void Layer::paintSelf(QPainter& painter, bool withShadow) const
         for (const Layer* layer : ordered)
             layer->render(painter);
     }
-    painter.restore();
+    if (clips)
+        painter.restore();
 
     if (m_borderWidth > 0 && m_borderColor.isValid()) {
         // Core Animation draws the border inside the bounds.

@@ -174,10 +174,11 @@ void ShapeLayer::drawContents(QPainter& painter) const
     const QTransform world = painter.worldTransform();
     if (prepareRaster(world)) {
         const QPoint target(m_cache.origin.x() + qRound(world.dx()), m_cache.origin.y() + qRound(world.dy()));
-        painter.save();
-        painter.resetTransform();
+        // Only the transform changes here: cheaper to put it back than to
+        // save and restore the whole painter state, once per stroke.
+        painter.setWorldTransform(QTransform());
         painter.drawImage(target, m_cache.image);
-        painter.restore();
+        painter.setWorldTransform(world);
         return;
     }
     const bool fills = m_fillColor.isValid() && m_fillColor.alpha() > 0;

@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,6 +17,11 @@ namespace {
 // Screens are about 96 dots per inch; telling Tesseract so keeps it from
 // guessing (and from warning about a missing resolution on every call).
 constexpr int screenResolution = 96;
+// More engines than this gain little on a page of text and each costs memory.
+constexpr int maximumEngines = 4;
+// White border around each piece: the engine reads text poorly that touches
+// the edge of its picture.
+constexpr int pieceMargin = 8;
 
 QImage toGray(const QImage& image)
 {
@@ -45,20 +52,24 @@ QImage toGray(const QImage& image)
 // instead of a fraction of a second. Dynamic adjustment lets libgomp hand out
 // only as many threads as there are idle processors. The setting belongs to
 // the calling thread, so it is made before every recognition; libgomp is
-// already loaded with Tesseract, and is looked up rather than linked.
-void letOpenMpAdjustToLoad()
+// already loaded with Tesseract, and is looked up rather than linked. Where
+// pieces are read on several threads at once, each keeps to one OpenMP thread.
+void letOpenMpAdjustToLoad(bool alone)
 {
-    using SetDynamic = void (*)(int);
-    static const auto setDynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
+    using SetInt = void (*)(int);
+    static const auto setDynamic = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
+    static const auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
     if (setDynamic)
         setDynamic(1);
+    if (setThreads)
+        setThreads(alone ? int(std::max(1u, std::thread::hardware_concurrency())) : 1);
 }
 
-void setImage(tesseract::TessBaseAPI& api, const QImage& gray)
+// Pieces of up to this many lines balance the threads on a full screen of
+// text without cutting a paragraph into single lines.
+int linesPerPiece(int totalLines, int threads)
 {
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1,
-                 static_cast<int>(gray.bytesPerLine()));
-    api.SetSourceResolution(screenResolution);
+    return std::max(2, (totalLines + threads * 2 - 1) / (threads * 2));
 }
 
 }  // namespace
@@ -71,14 +82,29 @@ TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString langu
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
     std::scoped_lock lock(mutex_);
-    if (api_)
-        api_->End();
+    for (auto& engine : engines_)
+        engine->End();
 }
 
 QString TesseractTextRecognizer::prepare()
 {
     std::scoped_lock lock(mutex_);
     return prepareLocked();
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::loadEngine(QString* error) const
+{
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // Keep Tesseract's own chatter off our standard error.
+    api->SetVariable("debug_file", "/dev/null");
+    const QByteArray path = dataPath_.toLocal8Bit();
+    const QByteArray lang = language_.toLocal8Bit();
+    if (api->Init(path.constData(), lang.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+        *error = QStringLiteral("text engine could not load ") + dataPath_ + u'/' + language_
+            + QStringLiteral(".traineddata");
+        return nullptr;
+    }
+    return api;
 }
 
 QString TesseractTextRecognizer::prepareLocked()
@@ -91,17 +117,25 @@ QString TesseractTextRecognizer::prepareLocked()
         prepareError_ = QStringLiteral("text model not found: ") + model;
         return prepareError_;
     }
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // Keep Tesseract's own chatter off our standard error.
-    api->SetVariable("debug_file", "/dev/null");
-    const QByteArray path = dataPath_.toLocal8Bit();
-    const QByteArray lang = language_.toLocal8Bit();
-    if (api->Init(path.constData(), lang.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
-        prepareError_ = QStringLiteral("text engine could not load ") + model;
+    const int count = std::clamp(int(std::thread::hardware_concurrency()), 1, maximumEngines);
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines(static_cast<std::size_t>(count));
+    std::vector<QString> errors(static_cast<std::size_t>(count));
+    {
+        // Loading a model is mostly parsing; the engines load side by side.
+        std::vector<std::thread> loaders;
+        for (int i = 1; i < count; ++i)
+            loaders.emplace_back([&, i] { engines[std::size_t(i)] = loadEngine(&errors[std::size_t(i)]); });
+        engines[0] = loadEngine(&errors[0]);
+        for (std::thread& loader : loaders)
+            loader.join();
+    }
+    if (!engines[0]) {
+        prepareError_ = errors[0];
         return prepareError_;
     }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    api_ = std::move(api);
+    for (auto& engine : engines)
+        if (engine)
+            engines_.push_back(std::move(engine));
     return {};
 }
 
@@ -112,47 +146,245 @@ int TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
     return medianLineHeight * 3 < smallTextLineHeight ? 3 : 2;
 }
 
-int TesseractTextRecognizer::medianLineHeightLocked()
+namespace {
+
+// One pass of square erosion (a pixel stays set where its whole window is
+// set) or dilation (set where any pixel of the window is), through a
+// summed-area table; windows are cut at the picture's edges.
+void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
 {
-    std::unique_ptr<tesseract::PageIterator> it(api_->AnalyseLayout());
-    if (!it)
-        return 0;
-    std::vector<int> heights;
-    do {
-        int left, top, right, bottom;
-        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-            heights.push_back(bottom - top);
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-    if (heights.empty())
-        return 0;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights[heights.size() / 2];
+    const std::size_t stride = std::size_t(width) + 1;
+    std::vector<quint32> sums(stride * std::size_t(height + 1), 0);
+    for (int y = 0; y < height; ++y) {
+        const quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
+        const quint32* above = sums.data() + std::size_t(y) * stride;
+        quint32* row = sums.data() + std::size_t(y + 1) * stride;
+        quint32 run = 0;
+        for (int x = 0; x < width; ++x) {
+            run += line[x];
+            row[x + 1] = above[x + 1] + run;
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
+        const quint32* upper = sums.data() + std::size_t(top) * stride;
+        const quint32* lower = sums.data() + std::size_t(bottom) * stride;
+        quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
+            const quint32 count = lower[right] - lower[left] - upper[right] + upper[left];
+            line[x] = erode ? quint8(count == quint32(right - left) * quint32(bottom - top)) : quint8(count > 0);
+        }
+    }
 }
 
-QList<RecognizedLine> TesseractTextRecognizer::readLinesLocked(const QSize& original, int scale)
+}  // namespace
+
+bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
+{
+    const int width = gray.width(), height = gray.height();
+    if (width < 1 || height < 1)
+        return false;
+    // Dark pixels, then the dark areas among them: a closing fills the light
+    // text inside a dark area, an opening drops dark text (its strokes and
+    // the words the closing made of them are thinner than 17 pixels). Both
+    // keep an area's straight edges where they are, so no dark seam is left
+    // at the border of a dark panel to be read as a bracket or to join two
+    // columns into one line.
+    std::vector<quint8> dark(std::size_t(width) * std::size_t(height));
+    bool anyDark = false;
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = gray.constScanLine(y);
+        quint8* out = dark.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            out[x] = line[x] < 128 ? 1 : 0;
+            anyDark = anyDark || out[x];
+        }
+    }
+    if (!anyDark)
+        return false;
+    constexpr int glyphReach = 6;  // closing: light strokes up to 12 pixels wide are filled
+    constexpr int textReach = 8;   // opening: dark shapes thinner than 17 pixels go
+    std::vector<quint8> mask = dark;
+    morph(mask, width, height, glyphReach, false);
+    morph(mask, width, height, glyphReach, true);
+    morph(mask, width, height, textReach, true);
+    morph(mask, width, height, textReach, false);
+
+    // An area is dark ground only where most of its pixels were dark: a large
+    // heading of dark text survives the opening, but half of it is paper.
+    bool any = false;
+    std::vector<quint8> seen(mask.size(), 0);
+    std::vector<std::size_t> area, stack;
+    for (std::size_t start = 0; start < mask.size(); ++start) {
+        if (!mask[start] || seen[start])
+            continue;
+        area.clear();
+        stack.assign(1, start);
+        seen[start] = 1;
+        std::size_t darkCount = 0;
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            area.push_back(at);
+            darkCount += dark[at];
+            const int x = int(at % std::size_t(width)), y = int(at / std::size_t(width));
+            const std::size_t next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
+                                         y > 0 ? at - std::size_t(width) : at,
+                                         y + 1 < height ? at + std::size_t(width) : at};
+            for (const std::size_t n : next)
+                if (mask[n] && !seen[n]) {
+                    seen[n] = 1;
+                    stack.push_back(n);
+                }
+        }
+        if (darkCount * 10 < area.size() * 6)
+            continue;
+        for (const std::size_t at : area) {
+            uchar& pixel = gray.scanLine(int(at / std::size_t(width)))[at % std::size_t(width)];
+            pixel = uchar(255 - pixel);
+        }
+        any = true;
+    }
+    return any;
+}
+
+QImage TesseractTextRecognizer::enlarged(const QImage& gray, int factor)
+{
+    if (factor <= 1)
+        return gray;
+    const int width = gray.width(), height = gray.height();
+    QImage out(width * factor, height * factor, QImage::Format_Grayscale8);
+    // Source positions in 1/256 pixel of each target column, computed once.
+    std::vector<int> x0(std::size_t(out.width())), fx(std::size_t(out.width()));
+    for (int x = 0; x < out.width(); ++x) {
+        const int position = std::max(0, ((2 * x + 1) * 256) / (2 * factor) - 128);
+        x0[std::size_t(x)] = std::min(position >> 8, width - 1);
+        fx[std::size_t(x)] = x0[std::size_t(x)] == width - 1 ? 0 : position & 255;
+    }
+    for (int y = 0; y < out.height(); ++y) {
+        const int position = std::max(0, ((2 * y + 1) * 256) / (2 * factor) - 128);
+        const int y0 = std::min(position >> 8, height - 1);
+        const int y1 = std::min(y0 + 1, height - 1);
+        const int fy = position & 255;
+        const uchar* a = gray.constScanLine(y0);
+        const uchar* b = gray.constScanLine(y1);
+        uchar* target = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            const int i = x0[std::size_t(x)], f = fx[std::size_t(x)];
+            const int j = std::min(i + 1, width - 1);
+            const int top = a[i] * (256 - f) + a[j] * f;
+            const int bottom = b[i] * (256 - f) + b[j] * f;
+            target[x] = uchar((top * (256 - fy) + bottom * fy + (1 << 15)) >> 16);
+        }
+    }
+    return out;
+}
+
+// The one layout pass: the text blocks in reading order, each cut at the gaps
+// between its lines into pieces for the threads.
+QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(const QImage& gray, int* medianLineHeight)
+{
+    tesseract::TessBaseAPI& api = *engines_.front();
+    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
+    api.SetSourceResolution(screenResolution);
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+    struct Block {
+        QRect box;
+        QList<QRect> lines;
+    };
+    QList<Block> blocks;
+    std::vector<int> heights;
+    if (it) {
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
+                Block block;
+                int left, top, right, bottom;
+                if (PTIsTextType(it->BlockType()) && it->BoundingBox(tesseract::RIL_BLOCK, &left, &top, &right, &bottom))
+                    block.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+                blocks.append(block);
+            }
+            int left, top, right, bottom;
+            if (!blocks.isEmpty() && !blocks.last().box.isNull()
+                && it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+                blocks.last().lines.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+                heights.push_back(bottom - top);
+            }
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    api.Clear();
+
+    *medianLineHeight = 0;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        *medianLineHeight = heights[heights.size() / 2];
+    }
+    const int perPiece = linesPerPiece(int(heights.size()), int(engines_.size()));
+    const QRect whole = gray.rect();
+    QList<Piece> pieces;
+    for (const Block& block : std::as_const(blocks)) {
+        if (block.box.isNull() || block.lines.isEmpty())
+            continue;
+        QList<QRect> lines = block.lines;
+        std::sort(lines.begin(), lines.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+        const int pad = 4;
+        int top = block.box.top() - pad;
+        for (qsizetype first = 0; first < lines.size(); first += perPiece) {
+            const qsizetype last = std::min(first + perPiece, lines.size()) - 1;
+            // Cut halfway between this piece's last line and the next one.
+            const int bottom = last + 1 < lines.size() ? (lines[last].bottom() + lines[last + 1].top()) / 2
+                                                       : block.box.bottom() + pad;
+            const QRect area = QRect(QPoint(block.box.left() - pad, top), QPoint(block.box.right() + pad, bottom))
+                                   .intersected(whole);
+            if (!area.isEmpty())
+                pieces.append({area});
+            top = bottom + 1;
+        }
+    }
+    return pieces;
+}
+
+QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
+                                                         const Piece& piece, int scale, const QSize& original) const
 {
     QList<RecognizedLine> lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-    if (!it)
+    const QImage cut = enlarged(gray.copy(piece.area), scale);
+    QImage framed(cut.width() + 2 * pieceMargin, cut.height() + 2 * pieceMargin, QImage::Format_Grayscale8);
+    framed.fill(255);
+    for (int y = 0; y < cut.height(); ++y)
+        std::copy_n(cut.constScanLine(y), cut.width(), framed.scanLine(y + pieceMargin) + pieceMargin);
+
+    api.SetImage(framed.constBits(), framed.width(), framed.height(), 1, static_cast<int>(framed.bytesPerLine()));
+    api.SetSourceResolution(screenResolution);
+    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
         return lines;
+    }
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     const double width = original.width();
     const double height = original.height();
-    do {
-        if (it->Empty(tesseract::RIL_TEXTLINE))
-            continue;
-        std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-        int left, top, right, bottom;
-        if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-            continue;
-        RecognizedLine line;
-        line.text = QString::fromUtf8(utf8.get()).trimmed();
-        line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
-        const double x = left / double(scale), y = top / double(scale);
-        const double w = (right - left) / double(scale), h = (bottom - top) / double(scale);
-        // Tesseract counts from the top; our boxes count from the bottom.
-        line.boundingBox = QRectF(x / width, (height - y - h) / height, w / width, h / height);
-        lines.append(line);
-    } while (it->Next(tesseract::RIL_TEXTLINE));
+    if (it) {
+        do {
+            if (it->Empty(tesseract::RIL_TEXTLINE))
+                continue;
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            int left, top, right, bottom;
+            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                continue;
+            RecognizedLine line;
+            line.text = QString::fromUtf8(utf8.get()).trimmed();
+            line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
+            const double x = (left - pieceMargin) / double(scale) + piece.area.x();
+            const double y = (top - pieceMargin) / double(scale) + piece.area.y();
+            const double w = (right - left) / double(scale), h = (bottom - top) / double(scale);
+            // Tesseract counts from the top; our boxes count from the bottom.
+            line.boundingBox = QRectF(x / width, (height - y - h) / height, w / width, h / height);
+            lines.append(line);
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    api.Clear();
     return lines;
 }
 
@@ -164,25 +396,31 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     std::scoped_lock lock(mutex_);
     if (const QString error = prepareLocked(); !error.isEmpty())
         return TextRecognitionResult::failure(error);
-    letOpenMpAdjustToLoad();
+    letOpenMpAdjustToLoad(true);
 
-    const QImage gray = toGray(image);
-    setImage(*api_, gray);
-    api_->SetPageSegMode(tesseract::PSM_AUTO);
-    const int scale = upscaleFactor(medianLineHeightLocked());
-    QImage input = gray;
-    if (scale > 1) {
-        // Small text is read far better enlarged; the layout found above is
-        // thrown away and found again on the enlarged picture.
-        input = gray.scaled(gray.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        setImage(*api_, input);
-    }
-    if (api_->Recognize(nullptr) != 0) {
-        api_->Clear();
-        return TextRecognitionResult::failure(QStringLiteral("the text engine could not read the picture"));
-    }
+    QImage gray = toGray(image);
+    turnDarkAreasLight(gray);
+    int lineHeight = 0;
+    const QList<Piece> pieces = layoutLocked(gray, &lineHeight);
+    const int scale = upscaleFactor(lineHeight);
+
+    std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
+    std::atomic<qsizetype> next{0};
+    const int threads = int(std::min<qsizetype>(qsizetype(engines_.size()), pieces.size()));
+    const auto work = [&](tesseract::TessBaseAPI& api, bool alone) {
+        letOpenMpAdjustToLoad(alone);
+        for (qsizetype i = next++; i < pieces.size(); i = next++)
+            read[std::size_t(i)] = readPiece(api, gray, pieces[i], scale, image.size());
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back([&, i] { work(*engines_[std::size_t(i)], false); });
+    work(*engines_.front(), threads <= 1);
+    for (std::thread& worker : workers)
+        worker.join();
+
     TextRecognitionResult result;
-    result.lines = readLinesLocked(image.size(), scale);
-    api_->Clear();
+    for (const QList<RecognizedLine>& lines : read)
+        result.lines += lines;
     return result;
 }

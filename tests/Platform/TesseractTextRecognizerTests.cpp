@@ -2,6 +2,8 @@
 
 #include "support/RenderedText.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using RenderedText::render;
@@ -54,6 +56,52 @@ TEST(TesseractTextRecognizer, ReadsSmallTextAndLightOnDarkText)
     }
 }
 
+// A screen as editors and terminals show it: a light page beside a dark
+// panel, a dark page beside a light one, a terminal. Every sentence is read
+// whichever way round its colours are (the engine may join two sentences on
+// one baseline into one line), and no seam at a panel's border is read as a
+// character.
+TEST(TesseractTextRecognizer, ReadsLightOnDarkPanelsBesideDarkOnLightText)
+{
+    struct Case {
+        const char* name;
+        QColor leftInk, leftPaper, rightInk, rightPaper;
+    };
+    const Case cases[] = {
+        {"light page, dark panel", QColor(20, 20, 20), QColor(250, 250, 250), QColor(212, 212, 212), QColor(30, 30, 30)},
+        {"dark page, light panel", QColor(220, 222, 228), QColor(24, 26, 32), QColor(40, 40, 40), QColor(245, 245, 240)},
+        {"terminal", QColor(80, 250, 120), QColor(0, 0, 0), QColor(255, 255, 255), QColor(0, 0, 0)},
+    };
+    const QStringList left = {QStringLiteral("Open the project folder first"),
+                              QStringLiteral("Then build every target again")};
+    const QStringList right = {QStringLiteral("make install finished without errors"),
+                               QStringLiteral("copied seven files into place")};
+    TesseractTextRecognizer recognizer;
+    for (const Case& c : cases) {
+        const QSize half(480, 200);
+        const QImage leftSide = render(half, {{left[0], 15, 24, 70}, {left[1], 15, 24, 110}}, nullptr, c.leftInk,
+                                       c.leftPaper);
+        const QImage rightSide = render(half, {{right[0], 15, 24, 70}, {right[1], 15, 24, 110}}, nullptr, c.rightInk,
+                                        c.rightPaper);
+        QImage screen(960, 200, QImage::Format_RGB32);
+        QPainter painter(&screen);
+        painter.drawImage(0, 0, leftSide);
+        painter.drawImage(480, 0, rightSide);
+        painter.end();
+
+        const TextRecognitionResult result = recognizer.recognize(screen);
+        ASSERT_TRUE(result.succeeded()) << c.name;
+        QStringList texts;
+        for (const RecognizedLine& line : result.lines)
+            texts << line.text;
+        const QString read = texts.join(u' ');
+        // Reading order: the first baseline (both sides) before the second.
+        const QString expected = left[0] + u' ' + right[0] + u' ' + left[1] + u' ' + right[1];
+        QString expectedAlone = left[0] + u' ' + left[1] + u' ' + right[0] + u' ' + right[1];
+        EXPECT_TRUE(read == expected || read == expectedAlone) << c.name << ": " << read.toStdString();
+    }
+}
+
 TEST(TesseractTextRecognizer, AnEmptyPictureHasNoLines)
 {
     TesseractTextRecognizer recognizer;
@@ -81,6 +129,6 @@ TEST(TesseractTextRecognizer, EnlargesOnlySmallText)
     struct Case {
         int lineHeight, factor;
     };
-    for (const Case& c : {Case{0, 1}, Case{4, 3}, Case{5, 3}, Case{6, 2}, Case{12, 2}, Case{15, 2}, Case{16, 1}, Case{40, 1}})
+    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{4, 2}, Case{6, 2}, Case{11, 2}, Case{12, 1}, Case{16, 1}, Case{40, 1}})
         EXPECT_EQ(TesseractTextRecognizer::upscaleFactor(c.lineHeight), c.factor) << c.lineHeight;
 }
