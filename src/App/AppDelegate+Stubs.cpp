@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "Core/AppConfig.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 
 #include <QDesktopServices>
@@ -32,6 +33,29 @@ void AppDelegate::startNewStickyNote()
 void AppDelegate::restoreLastStickyNote()
 {
     Logger::shared().info(QStringLiteral("Sticky notes are not available in this version"));
+}
+
+void AppDelegate::showAllStickyNotes() {}
+void AppDelegate::hideAllStickyNotes() {}
+void AppDelegate::unhideAllStickyNotes() {}
+void AppDelegate::closeAllStickyNotes() {}
+void AppDelegate::stickyNoteBold() {}
+void AppDelegate::stickyNoteUnderline() {}
+void AppDelegate::stickyNoteStrikethrough() {}
+void AppDelegate::stickyNoteSetFontSize(const QAction*) {}
+void AppDelegate::stickyNoteSetListStyle(const QAction*) {}
+void AppDelegate::stickyNoteSetColor(const QAction*) {}
+void AppDelegate::stickyNoteToggleLockToDisplay() {}
+// No notes yet: the menus keep every note command but a new note disabled.
+AppDelegate::StickyNoteMenuState AppDelegate::stickyNoteMenuState() const { return {}; }
+
+void AppDelegate::showHelp() { openExternalURL(QUrl(AppConfig::link(AppLink::help))); }
+void AppDelegate::checkForUpdates() { openExternalURL(QUrl(AppConfig::link(AppLink::updateDownload))); }
+
+QString AppDelegate::localizedString(const QString& key, const QString& fallback)
+{
+    const QString text = LanguageManager::shared().string(key);
+    return text == key ? fallback : text;
 }
 
 void AppDelegate::openPrivacyPolicy()

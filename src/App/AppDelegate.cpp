@@ -13,8 +13,6 @@
 #include "Utilities/PermissionRecoveryCoordinator.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QTimer>
 
 namespace {
@@ -142,53 +140,4 @@ void AppDelegate::showStartupNotification()
     DesktopNotifications::shared().post(LanguageManager::shared().string(QStringLiteral("title_app_running")),
                                         QString::fromUtf8("Effectively running in the background. Access settings or Quit via the Menu Bar icon \u2197\uFE0F"),
                                         QStringLiteral("message"));
-}
-
-// "Dock icon on" is a small application window that carries the main menu and
-// gives the program a taskbar entry; "off" leaves the tray icon alone. The
-// window starts minimised, so it never covers what the user wants to capture.
-void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
-{
-    if (!showInDock) {
-        if (dockWindow_)
-            dockWindow_->deleteLater();
-        dockWindow_ = nullptr;
-        return;
-    }
-    QPointer<AppDelegate> self(this);
-    QTimer::singleShot(0, this, [self, activateApp] {
-        if (!self)
-            return;
-        if (!self->dockWindow_) {
-            auto* window = new QMainWindow();
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->setObjectName(QStringLiteral("PelloquinMainWindow"));
-            window->setWindowTitle(QStringLiteral("Pelloquin"));
-            window->resize(360, 1);
-            self->dockWindow_ = window;
-            window->showMinimized();
-        }
-        // A fresh main menu on every call, like the status menu.
-        auto* window = static_cast<QMainWindow*>(self->dockWindow_.data());
-        auto* bar = new QMenuBar(window);
-        QMenu* menu = self->createStatusMenu().release();
-        menu->setTitle(QStringLiteral("Pelloquin"));
-        menu->setParent(bar, menu->windowFlags());
-        bar->addMenu(menu);
-        window->setMenuBar(bar);
-        if (activateApp) {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-        }
-    });
-}
-
-void AppDelegate::toggleShowInDock()
-{
-    const bool newValue = !AppSettings::shared().showInDock();
-    AppSettings::shared().setShowInDock(newValue);
-    applyDockVisibility(newValue, newValue);
-    updateStatusMenu();
-    Logger::shared().info(QStringLiteral("Dock Icon ") + (newValue ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 }
