@@ -21,8 +21,10 @@ MainWindow* AppDelegate::mainWindow() const
 void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
 {
     if (!showInDock) {
-        if (dockWindow_)
+        if (dockWindow_) {
+            dockWindow_->hide();  // gone at once; the object itself once this turn is over
             dockWindow_->deleteLater();
+        }
         dockWindow_ = nullptr;
         toolsMenu = nullptr;
         return;

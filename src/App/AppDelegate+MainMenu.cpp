@@ -86,6 +86,8 @@ void AppDelegate::setupMainMenu()
         QAction* action = menu->addAction(icon, title);
         action->setProperty("selector", QString::fromLatin1(selector));
         if (!key.isEmpty()) {
+            // The menu shows the key in this desktop's names (Super, not Meta).
+            action->setText(title + QLatin1Char('\t') + KeyMapping::displayText(key));
             action->setShortcut(key);
             action->setShortcutContext(Qt::ApplicationShortcut);
         }

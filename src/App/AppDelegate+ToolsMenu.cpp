@@ -130,6 +130,8 @@ void AppDelegate::populateToolsMenu(QMenu* menu)
                    bool checked, QMenu* submenu = nullptr) {
         QAction* action = menu->addAction(themeIcon(symbol), title);
         action->setProperty("selector", QString::fromLatin1(selector));
+        if (!key.isEmpty())
+            action->setText(title + QLatin1Char('\t') + KeyMapping::displayText(key));
         action->setShortcut(key);
         action->setShortcutContext(Qt::ApplicationShortcut);
         setCheckMark(action, checked);

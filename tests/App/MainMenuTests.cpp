@@ -31,6 +31,12 @@ QString plain(QString title)
     return title.remove(QLatin1Char('&'));
 }
 
+// An item's title without the key the menu shows after a tab.
+QString titleOf(const QAction* action)
+{
+    return action->text().section(QLatin1Char('\t'), 0, 0);
+}
+
 QString tr(const char* key)
 {
     return LanguageManager::shared().string(QString::fromLatin1(key));
@@ -130,7 +136,7 @@ TEST_F(MainMenuTest, TheSwitchAddsAndRemovesTheMainWindowWithEightMenus)
     MainWindow* window = delegate->mainWindow();
     EXPECT_GE(window->width(), bar->sizeHint().width());
     EXPECT_TRUE(window->shortcutText().contains(tr("menu.new"))) << window->shortcutText().toStdString();
-    EXPECT_TRUE(window->shortcutText().contains("N")) << window->shortcutText().toStdString();
+    EXPECT_TRUE(window->shortcutText().endsWith("Super+N")) << window->shortcutText().toStdString();
     EXPECT_EQ(topMenu(4)->actions().size(), 17);  // the Tools menu is filled at once: 15 items, 2 separators
 
     delegate->toggleShowInDock();
@@ -145,9 +151,11 @@ TEST_F(MainMenuTest, MenusReadAsTheyShould)
     QMenu* app = topMenu(0);
     QStringList texts;
     for (QAction* action : app->actions())
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        texts << (action->isSeparator() ? QStringLiteral("-") : titleOf(action));
     EXPECT_EQ(texts, (QStringList{tr("menu.about"), tr("menu.enable.hotkeys"), "-", tr("menu.settings"), "-", tr("menu_services"), "-",
                                   tr("btn_check_updates"), "-", tr("menu.hide") + " Pelloquin", tr("menu.show.all"), "-", tr("menu.quit")}));
+    // Keys read as this desktop names them.
+    EXPECT_EQ(app->actions().last()->text().section('\t', 1), "Super+Shift+Q");
     QAction* services = app->actions().at(5);
     EXPECT_FALSE(services->isEnabled());
     EXPECT_EQ(services->menu(), nullptr);
@@ -248,7 +256,7 @@ TEST_F(MainMenuTest, TheToolsMenuFollowsTheCurrentCapture)
     EXPECT_TRUE(rows.at(0).checked);
     EXPECT_FALSE(rows.at(7).checked);  // Move
     QAction* lock = tools->actions().at(9);
-    EXPECT_EQ(lock->text(), tr("menu.unlock.screenshot"));
+    EXPECT_EQ(titleOf(lock), tr("menu.unlock.screenshot"));
     EXPECT_TRUE(lock->isChecked());
 
     // The magnification levels, 3x 5x 10x, none marked while the loupe is off.
