@@ -122,7 +122,9 @@ void AppDelegate::setupMainMenu()
     app->addSeparator();
     add(app, text("menu.hide") + QStringLiteral(" Pelloquin"), "hide:", &AppDelegate::hideApplication, keyOf(Shortcut::hideApp),
         themeIcon("eye.slash"));
-    add(app, text("menu.show.all"), "unhideAllApplications:", &AppDelegate::unhideApplication, {}, themeIcon("rectangle.stack"));
+    add(app, text("menu.hide.others"), "hideOtherApplications:", &AppDelegate::hideOtherApplications, keyOf(Shortcut::hideOthers),
+        themeIcon("rectangle.stack.badge.minus"));
+    add(app, text("menu.show.all"), "unhideAllApplications:", &AppDelegate::unhideAllApplications, {}, themeIcon("rectangle.stack"));
     app->addSeparator();
     add(app, text("menu.quit"), "confirmQuit", &AppDelegate::confirmQuit, keyOf(Shortcut::quit), themeIcon("power"));
 

@@ -4,6 +4,7 @@
 
 #include "Core/Logger.h"
 #include "Overlay/OverlayWindow.h"
+#include "Platform/OtherApplicationsHider.h"
 #include "UI/MainWindow.h"
 
 #include <QApplication>
@@ -147,4 +148,16 @@ void AppDelegate::unhideApplication()
         dockWindow_->showNormal();
     if (!windows.isEmpty())
         updateStatusMenu();
+}
+
+void AppDelegate::hideOtherApplications()
+{
+    const int hidden = OtherApplicationsHider::shared().hideOthers();
+    Logger::shared().info(QStringLiteral("Other applications hidden (%1 windows)").arg(hidden));
+}
+
+void AppDelegate::unhideAllApplications()
+{
+    unhideApplication();
+    OtherApplicationsHider::shared().showAll();
 }

@@ -7,6 +7,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
+#include "UI/MainWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
 #include "Utilities/MonitoringServiceRegistry.h"
 #include "Utilities/PermissionManager.h"
@@ -28,6 +29,7 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    delete dockWindow_.data();  // the main window lives no longer than its menus' commands
     if (runningDelegate == this)
         runningDelegate = nullptr;
 }

@@ -144,6 +144,9 @@ public:
     // application.
     void hideApplication();
     void unhideApplication();
+    // Other programs' windows, minimised and restored.
+    void hideOtherApplications();
+    void unhideAllApplications();
 
     // --- Tools menu and menu validation (AppDelegate+ToolsMenu.cpp)
     void populateToolsMenu(QMenu* menu);

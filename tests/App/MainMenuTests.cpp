@@ -153,7 +153,7 @@ TEST_F(MainMenuTest, MenusReadAsTheyShould)
     for (QAction* action : app->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : titleOf(action));
     EXPECT_EQ(texts, (QStringList{tr("menu.about"), tr("menu.enable.hotkeys"), "-", tr("menu.settings"), "-", tr("menu_services"), "-",
-                                  tr("btn_check_updates"), "-", tr("menu.hide") + " Pelloquin", tr("menu.show.all"), "-", tr("menu.quit")}));
+                                  tr("btn_check_updates"), "-", tr("menu.hide") + " Pelloquin", tr("menu.hide.others"), tr("menu.show.all"), "-", tr("menu.quit")}));
     // Keys read as this desktop names them.
     EXPECT_EQ(app->actions().last()->text().section('\t', 1), "Super+Shift+Q");
     QAction* services = app->actions().at(5);

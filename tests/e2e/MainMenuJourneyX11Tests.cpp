@@ -12,6 +12,7 @@
 #include "Overlay/OverlayTextField.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
+#include "Platform/ScriptedAlert.h"
 #include "UI/MainWindow.h"
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
@@ -247,4 +248,36 @@ TEST_F(MainMenuJourney, TheMenuBarDrivesTheCaptures)
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return field && field->toPlainText() == "xyz"; }))
         << "Edit > Paste left: " << (field ? field->toPlainText().toStdString() : std::string("no field"));
     screenshot(QStringLiteral("text-box"));
+}
+
+// Hide Others minimises another program's window and Show All brings it back;
+// closing the main window asks before quitting, and Cancel keeps everything.
+TEST_F(MainMenuJourney, HideOthersShowAllAndClosingTheWindow)
+{
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {"-title", "otherprogram", "-geometry", "+1200+600", "another program"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("otherprogram")));
+
+    delegate->toggleShowInDock();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin")));
+    ASSERT_TRUE(choose(QStringLiteral("p"), 3));  // Hide Others
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(QStringLiteral("otherprogram")).isEmpty(); }))
+        << "the other program's window stayed";
+    EXPECT_FALSE(windowsNamed(QStringLiteral("Pelloquin")).isEmpty()) << "our own window was hidden too";
+    ASSERT_TRUE(choose(QStringLiteral("p"), 2));  // Show All
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !windowsNamed(QStringLiteral("otherprogram")).isEmpty(); }))
+        << "Show All did not bring the other program back";
+    other.kill();
+    other.waitForFinished();
+
+    // With a capture pinned, closing the window asks; Cancel keeps the program.
+    ScriptedAlert alerts;
+    alerts.setDefaultAnswer(2);
+    ASSERT_NE(pin(QRect(200, 200, 160, 120), 4), nullptr);
+    ASSERT_TRUE(focusMainWindow());
+    ASSERT_TRUE(pressKeys(QStringLiteral("alt+F4")));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 1; })) << "closing the window did not ask";
+    EXPECT_FALSE(windowsNamed(QStringLiteral("Pelloquin")).isEmpty());
+    EXPECT_EQ(delegate->registeredOverlays().size(), 1);
 }
