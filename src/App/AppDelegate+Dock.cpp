@@ -6,6 +6,8 @@
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Overlay/OverlayWindow.h"
+#include "Platform/Desktop.h"
 #include "Platform/KeyMapping.h"
 #include "UI/MainWindow.h"
 
@@ -16,8 +18,8 @@ MainWindow* AppDelegate::mainWindow() const
     return dockWindow_.data();
 }
 
-// The window starts minimised, as a taskbar entry, so it never covers what
-// the user wants to capture; turning the switch on brings it to the front.
+// The window is small and shows without taking the keyboard at launch;
+// turning the switch on brings it to the front.
 void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
 {
     if (!showInDock) {
@@ -55,12 +57,24 @@ void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
         self->setupMainMenu();
         self->dockWindow_->setShortcutText(LanguageManager::shared().string(QStringLiteral("menu.new")) + QStringLiteral(": ") +
                                            KeyMapping::displayText(Constants::Shortcut::newCapture));
+        if (created) {
+            // Centred on the pointer's screen and inside its free area, at any scale.
+            Desktop& desktop = Desktop::shared();
+            if (const auto screen = desktop.screenContaining(desktop.pointerLocation())) {
+                const QSize size = self->dockWindow_->size();
+                const GlobalRect frame(GlobalPoint{0, 0}, GlobalSize{double(size.width()), double(size.height())});
+                desktop.setFrame(self->dockWindow_, GlobalRect(OverlayWindow::centeredAndClampedOrigin(frame, screen->visibleFrame),
+                                                               frame.size()));
+            }
+        }
         if (activateApp) {
             self->dockWindow_->showNormal();
             self->dockWindow_->raise();
             self->dockWindow_->activateWindow();
         } else if (created) {
-            self->dockWindow_->showMinimized();
+            self->dockWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+            self->dockWindow_->show();
+            self->dockWindow_->setAttribute(Qt::WA_ShowWithoutActivating, false);
         }
     });
 }
