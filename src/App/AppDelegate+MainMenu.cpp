@@ -151,8 +151,11 @@ void AppDelegate::setupMainMenu()
 
     // Edit: on the text field that has the keyboard.
     QMenu* edit = newMenu(text("menu.edit"));
+    // Text fields and the text selection of a capture take these keys
+    // themselves, so here they belong to the main window alone.
     auto addEdit = [&](const char* key, const char* selector, const char* command, const QKeySequence& sequence) {
-        add(edit, text(key), selector, [this, command] { performEditCommand(command); }, sequence);
+        QAction* action = add(edit, text(key), selector, [this, command] { performEditCommand(command); }, sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
     };
     addEdit("menu.undo", "undo:", "undo", keyOf(Shortcut::undo));
     addEdit("menu.redo", "redo:", "redo", keyOf(Shortcut::redo));

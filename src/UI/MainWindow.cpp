@@ -16,7 +16,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("PelloquinMainWindow"));
     setWindowTitle(QStringLiteral("Pelloquin"));
-    const QIcon icon(QStringLiteral(":/icons/pelloquin-app.svg"));
+    const QIcon icon(QStringLiteral(":/icons/pelloquin.svg"));
     setWindowIcon(icon);
 
     auto* card = new QWidget(this);
@@ -75,6 +75,12 @@ void MainWindow::fitToContents()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Only the user's close is a question; the program closing its windows on
+    // the way out is not.
+    if (!event->spontaneous()) {
+        event->accept();
+        return;
+    }
     event->ignore();
     if (onCloseRequested)
         onCloseRequested();

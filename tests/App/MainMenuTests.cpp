@@ -192,7 +192,10 @@ TEST_F(MainMenuTest, NoKeyIsSharedByTwoItems)
             EXPECT_TRUE(owner.isEmpty() || owner == action->text())
                 << action->shortcut().toString().toStdString() << ": " << owner.toStdString() << " and " << action->text().toStdString();
             owners.insert(action->shortcut(), action->text());
-            EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut) << action->text().toStdString();
+            // Standard editing keys stay with the text fields of every other window.
+            const bool editing = action->property("selector").toString().endsWith(':') &&
+                                 QStringList{"undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:"}.contains(action->property("selector").toString());
+            EXPECT_EQ(action->shortcutContext(), editing ? Qt::WindowShortcut : Qt::ApplicationShortcut) << action->text().toStdString();
         }
     };
     for (QAction* top : delegate->mainWindow()->menuBar()->actions())
