@@ -271,6 +271,21 @@ TEST_F(MainMenuJourney, HideOthersShowAllAndClosingTheWindow)
     other.kill();
     other.waitForFinished();
 
+    // Minimised by its key and brought back, the window is where it was.
+    ASSERT_TRUE(focusMainWindow());
+    const QRect placed = windowsNamed(QStringLiteral("Pelloquin")).first().frame;
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+m")));
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Pelloquin")).isEmpty(); })) << "Minimize left the window";
+    // As a click on its taskbar entry does.
+    ASSERT_TRUE(xdotool({"windowactivate", QString::number(delegate->mainWindow()->winId())}));
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin")));
+    auto shownAt = [] {
+        const QList<Window> shown = windowsNamed(QStringLiteral("Pelloquin"));
+        return shown.isEmpty() ? QRect() : shown.first().frame;
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return shownAt() == placed; }))
+        << "the restored window moved from " << placed.x() << "," << placed.y() << " to " << shownAt().x() << "," << shownAt().y();
+
     // With a capture pinned, closing the window asks; Cancel keeps the program.
     ScriptedAlert alerts;
     alerts.setDefaultAnswer(2);
