@@ -209,38 +209,3 @@ void AppDelegate::turnOffGhostMode()
     scheduleStatusMenuUpdate();
     Logger::shared().info(QStringLiteral("Ghost mode disabled globally"));
 }
-
-// Hiding, finding and stacking, in their plainest form.
-void AppDelegate::hideAllScreenshots()
-{
-    for (OverlayWindow* overlay : registeredOverlays())
-        overlay->hide();
-    updateStatusMenu();
-}
-
-void AppDelegate::unhideAllScreenshots()
-{
-    for (OverlayWindow* overlay : registeredOverlays())
-        overlay->show();
-    updateStatusMenu();
-}
-
-void AppDelegate::findPelloquins()
-{
-    for (OverlayWindow* overlay : registeredOverlays()) {
-        overlay->show();
-        overlay->raise();
-    }
-}
-
-void AppDelegate::groupAllScreenshots()
-{
-    areScreenshotsStacked = true;
-    updateStatusMenu();
-}
-
-void AppDelegate::ungroupAllScreenshots()
-{
-    areScreenshotsStacked = false;
-    updateStatusMenu();
-}

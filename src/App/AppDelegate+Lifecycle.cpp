@@ -56,22 +56,12 @@ void AppDelegate::handleScreenConfigurationChange()
 std::optional<GlobalPoint> AppDelegate::rescuedOriginIfNeeded(const GlobalRect& windowFrame, const QList<GlobalRect>& screenRects,
                                                               const std::optional<GlobalRect>& preferredScreen)
 {
-    if (screenRects.isEmpty())
-        return std::nullopt;
-    for (const GlobalRect& screen : screenRects)
-        if (screen.intersects(windowFrame))
-            return std::nullopt;
-    return centeredAndClampedOrigin(windowFrame, preferredScreen.value_or(screenRects.first()));
+    return OverlayWindow::rescuedOrigin(windowFrame, screenRects, preferredScreen);
 }
 
 GlobalPoint AppDelegate::centeredAndClampedOrigin(const GlobalRect& windowFrame, const GlobalRect& target)
 {
-    const double w = windowFrame.width;
-    const double h = windowFrame.height;
-    const double x0 = target.midX() - w / 2;
-    const double y0 = target.midY() - h / 2;
-    return GlobalPoint{std::max(target.minX(), std::min(x0, target.maxX() - w)),
-                       std::max(target.minY(), std::min(y0, target.maxY() - h))};
+    return OverlayWindow::centeredAndClampedOrigin(windowFrame, target);
 }
 
 void AppDelegate::handleSystemWillSleep()

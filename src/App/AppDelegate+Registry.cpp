@@ -101,6 +101,8 @@ void AppDelegate::overlayWindowDidRequestNewCapture(OverlayWindow*)
 
 void AppDelegate::overlayWindowDidStartDrag(OverlayWindow* overlay)
 {
+    // The user's hand takes over from a stacking still under way.
+    finishArrangeAnimation();
     if (!areScreenshotsStacked)
         return;
     for (OverlayWindow* other : registeredOverlays())

@@ -132,6 +132,7 @@ void AppDelegate::updateStatusMenu()
     DebugLogger::shared().log(QStringLiteral("Status menu rebuilt"));
     std::unique_ptr<QMenu> previous = std::move(statusMenu_);
     statusMenu_ = createStatusMenu();
+    installMenuValidation(statusMenu_.get());
     statusItem_->setContextMenu(statusMenu_.get());
     if (previous)
         previous.release()->deleteLater();  // it may be the menu that is running this command
@@ -141,8 +142,10 @@ std::unique_ptr<QMenu> AppDelegate::createStatusMenu()
 {
     auto menu = std::make_unique<QMenu>();
     menu->setSeparatorsCollapsible(false);
-    auto add = [&](const QString& title, const char* symbol, const Constants::Shortcut* shortcut, auto command) {
+    // Each item names its command, by which menu validation enables it.
+    auto add = [&](const QString& title, const char* symbol, const Constants::Shortcut* shortcut, auto command, const char* selector) {
         QAction* action = menu->addAction(symbolIcon(QString::fromLatin1(symbol)), title);
+        action->setProperty("selector", QString::fromLatin1(selector));
         if (shortcut)
             action->setShortcut(KeyMapping::toKeySequence(*shortcut));
         connect(action, &QAction::triggered, this, command);
@@ -150,58 +153,54 @@ std::unique_ptr<QMenu> AppDelegate::createStatusMenu()
     };
     using S = Constants::Shortcut;
 
-    add(text("menu.new"), "camera", &S::newCapture, &AppDelegate::startNewCaptureAction);
+    add(text("menu.new"), "camera", &S::newCapture, &AppDelegate::startNewCaptureAction, "startNewCaptureAction:");
     QString sticky = text("menu.new.sticky");
     if (sticky.isEmpty())
         sticky = QStringLiteral("New PelloquinNote");
-    add(sticky, "note.text", &S::stickyNote, &AppDelegate::startNewStickyNote);
+    add(sticky, "note.text", &S::stickyNote, &AppDelegate::startNewStickyNote, "startNewStickyNote");
     menu->addAction(buildTimerCaptureMenuItem(menu.get()));
     menu->addAction(buildGlobalHotkeysMenuItem(menu.get()));
     menu->addSeparator();
 
     const QList<OverlayWindow*> overlays = registeredOverlays();
     if (!overlays.isEmpty()) {
-        add(text("menu.save.all"), "square.and.arrow.down.on.square", &S::saveAll, &AppDelegate::saveAllScreenshots);
-        add(text("menu.copy.image"), "doc.on.clipboard", &S::copyImage, &AppDelegate::copyCurrentOverlay);
-        add(text("menu.close.all"), "xmark.circle", &S::closeAll, &AppDelegate::closeAllScreenshots);
+        add(text("menu.save.all"), "square.and.arrow.down.on.square", &S::saveAll, &AppDelegate::saveAllScreenshots, "saveAllScreenshots");
+        add(text("menu.copy.image"), "doc.on.clipboard", &S::copyImage, &AppDelegate::copyCurrentOverlay, "copyCurrentOverlay");
+        add(text("menu.close.all"), "xmark.circle", &S::closeAll, &AppDelegate::closeAllScreenshots, "closeAllScreenshots");
         menu->addSeparator();
         if (overlays.size() > 1) {
             if (areScreenshotsStacked)
-                add(text("menu.ungroup.all"), "square.on.square.dashed", nullptr, &AppDelegate::ungroupAllScreenshots);
+                add(text("menu.ungroup.all"), "square.on.square.dashed", nullptr, &AppDelegate::ungroupAllScreenshots, "ungroupAllScreenshots");
             else
-                add(text("menu.group.all"), "square.stack.3d.down.forward", nullptr, &AppDelegate::groupAllScreenshots);
+                add(text("menu.group.all"), "square.stack.3d.down.forward", nullptr, &AppDelegate::groupAllScreenshots, "groupAllScreenshots");
         }
         const bool anyVisible = std::any_of(overlays.begin(), overlays.end(), [](OverlayWindow* o) { return o->isVisible(); });
         const bool anyHidden = std::any_of(overlays.begin(), overlays.end(), [](OverlayWindow* o) { return !o->isVisible(); });
         const bool anyGhost = std::any_of(overlays.begin(), overlays.end(), [](OverlayWindow* o) { return o->isGhostMode(); });
         if (anyVisible)
-            add(text("menu.hide.all"), "eye.slash", &S::hideAll, &AppDelegate::hideAllScreenshots);
+            add(text("menu.hide.all"), "eye.slash", &S::hideAll, &AppDelegate::hideAllScreenshots, "hideAllScreenshots");
         if (anyHidden)
-            add(text("menu.unhide"), "eye", &S::unhideAll, &AppDelegate::unhideAllScreenshots);
+            add(text("menu.unhide"), "eye", &S::unhideAll, &AppDelegate::unhideAllScreenshots, "unhideAllScreenshots");
         if (anyGhost)
-            add(text("menu.ghost.mode.off"), "hand.raised.slash", &S::ghostMode, &AppDelegate::turnOffGhostMode);
+            add(text("menu.ghost.mode.off"), "hand.raised.slash", &S::ghostMode, &AppDelegate::turnOffGhostMode, "turnOffGhostMode");
         else
-            add(text("menu.ghost.mode.on"), "hand.point.up.braille", &S::ghostMode, &AppDelegate::turnOnGhostMode);
-        add(text("menu.find.pelloquins"), "scope", &S::findPelloquins, &AppDelegate::findPelloquins);
+            add(text("menu.ghost.mode.on"), "hand.point.up.braille", &S::ghostMode, &AppDelegate::turnOnGhostMode, "turnOnGhostMode");
+        add(text("menu.find.pelloquins"), "scope", &S::findPelloquins, &AppDelegate::findPelloquins, "findPelloquins");
         menu->addSeparator();
     }
 
-    add(text("menu.restore.last"), "arrow.uturn.backward", &S::restoreLast, &AppDelegate::restoreLastClosed);
-    add(text("menu.restore.all"), "clock.arrow.2.circlepath", &S::restoreAll, &AppDelegate::restoreAllCached);
-    add(text("menu.clear.cached"), "trash", &S::clearCached, &AppDelegate::confirmClearCache);
+    add(text("menu.restore.last"), "arrow.uturn.backward", &S::restoreLast, &AppDelegate::restoreLastClosed, "restoreLastClosed");
+    add(text("menu.restore.all"), "clock.arrow.2.circlepath", &S::restoreAll, &AppDelegate::restoreAllCached, "restoreAllCached");
+    add(text("menu.clear.cached"), "trash", &S::clearCached, &AppDelegate::confirmClearCache, "confirmClearCache");
     menu->addSeparator();
-    QAction* restoreSticky = add(text("menu.restore.sticky"), "arrow.uturn.backward", nullptr, &AppDelegate::restoreLastStickyNote);
-    // Enabled while the history holds a note; a note closes without a rebuild
-    // of the menu, so this is asked again each time the menu opens.
-    const auto enableRestoreSticky = [restoreSticky] { restoreSticky->setEnabled(!StickyNoteManager::shared().getHistory().isEmpty()); };
-    enableRestoreSticky();
-    connect(menu.get(), &QMenu::aboutToShow, restoreSticky, enableRestoreSticky);
+    QAction* restoreSticky = add(text("menu.restore.sticky"), "arrow.uturn.backward", nullptr, &AppDelegate::restoreLastStickyNote, "restoreLastStickyNote");
+    restoreSticky->setEnabled(stickyNoteMenuState().hasHistory);
     menu->addSeparator();
-    add(text("menu.settings"), "gear", &S::preferences, &AppDelegate::showPreferences);
+    add(text("menu.settings"), "gear", &S::preferences, &AppDelegate::showPreferences, "showPreferences");
     menu->addSeparator();
-    add(text("menu.about"), "info.circle", nullptr, &AppDelegate::showAboutWindow);
+    add(text("menu.about"), "info.circle", nullptr, &AppDelegate::showAboutWindow, "showAboutWindow");
     menu->addSeparator();
-    add(text("menu.quit"), "power", &S::quit, &AppDelegate::confirmQuit);
+    add(text("menu.quit"), "power", &S::quit, &AppDelegate::confirmQuit, "confirmQuit");
     return menu;
 }
 

@@ -82,3 +82,17 @@ void AppDelegate::stickyNoteToggleLockToDisplay()
 {
     onFrontmostNote([](StickyNoteWindow& note) { note.toggleLockToDisplay(); });
 }
+
+AppDelegate::StickyNoteMenuState AppDelegate::stickyNoteMenuState() const
+{
+    const StickyNoteManager& notes = StickyNoteManager::shared();
+    const StickyNoteWindow* frontmost = notes.frontmostNote();
+    StickyNoteMenuState state;
+    state.hasHistory = !notes.getHistory().isEmpty();
+    state.hasFrontmostNote = frontmost != nullptr;
+    state.frontmostLockedToDisplay = frontmost && frontmost->isLockedToDisplay();
+    state.hasActiveNotes = notes.hasActiveNotes();
+    state.hasVisibleNotes = notes.hasVisibleNotes();
+    state.hasHiddenNotes = notes.hasHiddenNotes();
+    return state;
+}

@@ -8,6 +8,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
+#include "UI/MainWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
 #include "UI/StickyNoteManager.h"
 #include "Utilities/CrashHandler.h"
@@ -17,8 +18,6 @@
 #include "Utilities/SupportPages.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QTimer>
 
 namespace {
@@ -36,6 +35,7 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
+    delete dockWindow_.data();  // the main window lives no longer than its menus' commands
     if (runningDelegate == this)
         runningDelegate = nullptr;
 }
@@ -152,63 +152,4 @@ void AppDelegate::showStartupNotification()
     DesktopNotifications::shared().post(LanguageManager::shared().string(QStringLiteral("title_app_running")),
                                         QString::fromUtf8("Effectively running in the background. Access settings or Quit via the Menu Bar icon \u2197\uFE0F"),
                                         QStringLiteral("message"));
-}
-
-// "Dock icon on" is a small application window that carries the main menu and
-// gives the program a taskbar entry; "off" leaves the tray icon alone. The
-// window starts minimised, so it never covers what the user wants to capture.
-void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
-{
-    if (!showInDock) {
-        if (dockWindow_)
-            dockWindow_->deleteLater();
-        dockWindow_ = nullptr;
-        return;
-    }
-    QPointer<AppDelegate> self(this);
-    QTimer::singleShot(0, this, [self, activateApp] {
-        if (!self)
-            return;
-        // While the first-run windows are up the main window must not take
-        // the keyboard from them (Return presses their buttons); once they are
-        // gone it is made anew as an ordinary window.
-        const bool firstRun = self->welcomeWindow || self->onboardingWindow;
-        if (self->dockWindow_ && self->dockWindow_->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) != firstRun) {
-            self->dockWindow_->deleteLater();
-            self->dockWindow_ = nullptr;
-        }
-        if (!self->dockWindow_) {
-            auto* window = new QMainWindow();
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->setObjectName(QStringLiteral("PelloquinMainWindow"));
-            window->setWindowTitle(QStringLiteral("Pelloquin"));
-            window->resize(360, 1);
-            window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, firstRun);
-            window->setAttribute(Qt::WA_ShowWithoutActivating, firstRun);
-            self->dockWindow_ = window;
-            window->showMinimized();
-        }
-        // A fresh main menu on every call, like the status menu.
-        auto* window = static_cast<QMainWindow*>(self->dockWindow_.data());
-        auto* bar = new QMenuBar(window);
-        QMenu* menu = self->createStatusMenu().release();
-        menu->setTitle(QStringLiteral("Pelloquin"));
-        menu->setParent(bar, menu->windowFlags());
-        bar->addMenu(menu);
-        window->setMenuBar(bar);
-        if (activateApp) {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-        }
-    });
-}
-
-void AppDelegate::toggleShowInDock()
-{
-    const bool newValue = !AppSettings::shared().showInDock();
-    AppSettings::shared().setShowInDock(newValue);
-    applyDockVisibility(newValue, newValue);
-    updateStatusMenu();
-    Logger::shared().info(QStringLiteral("Dock Icon ") + (newValue ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -36,6 +37,8 @@ class UpdateManager;
 struct CaptureMetadata;
 struct HotkeyBinding;
 class QAction;
+class MainWindow;
+class QAbstractAnimation;
 
 // The application's controller: launch and first run, the tray menu, global
 // hotkeys and links, the registry of pinned captures, the capture road,
@@ -47,6 +50,12 @@ class QAction;
 //   AppDelegate+Registry.cpp    the registry, the current capture, owner callbacks
 //   AppDelegate+Capture.cpp     the capture road and the auto-saved copy
 //   AppDelegate+StatusMenu.cpp  the tray icon and its menu
+//   AppDelegate+Dock.cpp        the taskbar switch and the main window
+//   AppDelegate+MainMenu.cpp    the main menu bar and its eight menus
+//   AppDelegate+MenuCommands.cpp  the Edit, Window and application commands
+//   AppDelegate+ToolsMenu.cpp   the Tools menu and menu validation
+//   AppDelegate+ToolSubmenus.cpp  the stand-alone tool submenus and their commands
+//   AppDelegate+Arrange.cpp     hiding, finding and stacking captures
 //   AppDelegate+Lifecycle.cpp   screen changes, window closing, sleep and wake
 //   AppDelegate+Hotkeys.cpp     global hotkey bindings
 //   AppDelegate+DeepLinks.cpp   pelloquin: links
@@ -79,8 +88,11 @@ public:
     void onboardingDidComplete() override;
     void completeSetup();
     void showStartupNotification();
+    // --- Taskbar switch and main window (AppDelegate+Dock.cpp)
     void applyDockVisibility(bool showInDock, bool activateApp = false);
     void toggleShowInDock();
+    // The main window that carries the menu bar while the switch is on.
+    MainWindow* mainWindow() const;
     bool isOnboardingComplete = false;
     QPointer<WelcomeWindowController> welcomeWindow;
     QPointer<OnboardingWindowController> onboardingWindow;
@@ -125,6 +137,48 @@ public:
     QSystemTrayIcon* statusItem() const { return statusItem_; }
     QMenu* statusMenu() const { return statusMenu_.get(); }
     void toggleAutoCopy();
+
+    // --- Main menu (AppDelegate+MainMenu.cpp)
+    void setupMainMenu();
+    QPointer<QMenu> toolsMenu;  // the Tools menu of the latest main menu
+
+    // --- Standard commands of the main menu (AppDelegate+MenuCommands.cpp)
+    // The Edit commands act on the text field that has, or last had, the
+    // keyboard in one of our other windows (a capture's text box, a note).
+    void performEditCommand(const char* command);
+    QWidget* editTarget() const;
+    // The window commands act on the window the user last worked in.
+    QWidget* keyWindow() const;
+    void minimizeKeyWindow();
+    void zoomKeyWindow();
+    void arrangeInFront();
+    // Hide and show the program's windows as one, as the desktop hides an
+    // application.
+    void hideApplication();
+    void unhideApplication();
+    // Other programs' windows, minimised and restored.
+    void hideOtherApplications();
+    void unhideAllApplications();
+
+    // --- Tools menu and menu validation (AppDelegate+ToolsMenu.cpp)
+    void populateToolsMenu(QMenu* menu);
+    void menuNeedsUpdate(QMenu* menu);
+    // Enables and checks an item by the command it sends (its "selector").
+    bool validateMenuItem(QAction* item);
+    // Validates a menu's items each time it opens; once it closes they are
+    // enabled again, so their shortcuts reach the commands, which check for
+    // themselves.
+    void installMenuValidation(QMenu* menu);
+    void connectToolsMenu(QMenu* menu);
+
+    // --- Stand-alone tool submenus (AppDelegate+ToolSubmenus.cpp)
+    QMenu* createPenSubmenu();
+    QMenu* createHighlighterSubmenu();
+    QMenu* createEraserSubmenu();
+    void menuSetPenColor(const QAction* sender);
+    void menuSetPenSize(const QAction* sender);
+    void menuSetHighlighterColor(const QAction* sender);
+    void menuSetEraserSize(const QAction* sender);
 
     // --- Lifecycle (AppDelegate+Lifecycle.cpp)
     void setupLifecycleObservers();
@@ -180,9 +234,11 @@ public:
     void findPelloquins();
     void hideAllScreenshots();
     void unhideAllScreenshots();
+    // Hiding, finding and stacking (AppDelegate+Arrange.cpp)
     void groupAllScreenshots();
     void ungroupAllScreenshots();
     bool areScreenshotsStacked = false;
+    std::optional<GlobalPoint> lastStackGroupOrigin;
 
     // --- Cache (AppDelegate+Cache.cpp)
     void cacheAndCloseOverlay(OverlayWindow* overlay);
@@ -215,6 +271,16 @@ public:
     void stickyNoteSetListStyle(const QVariant& representedObject);
     void stickyNoteSetColor(const QVariant& representedObject);
     void stickyNoteToggleLockToDisplay();
+    // What the notes offer the menus at this moment.
+    struct StickyNoteMenuState {
+        bool hasHistory = false;
+        bool hasFrontmostNote = false;
+        bool frontmostLockedToDisplay = false;
+        bool hasActiveNotes = false;
+        bool hasVisibleNotes = false;
+        bool hasHiddenNotes = false;
+    };
+    StickyNoteMenuState stickyNoteMenuState() const;
 
     // --- The settings window (AppDelegate+Settings.cpp)
     void showPreferences();
@@ -267,8 +333,15 @@ private:
     void noteWindowOrder(OverlayWindow* overlay);
     void offerCrashReport();
     void offerSupportAddress();
+    void finishArrangeAnimation();
+    void animateOrigins(const QList<QPair<QPointer<OverlayWindow>, GlobalPoint>>& moves);
+    void trackWorkWindows();
 
-    QPointer<QWidget> dockWindow_;  // the "Dock icon": a small window with the menu bar
+    QPointer<MainWindow> dockWindow_;  // the "Dock icon": a small window with the menu bar
+    QPointer<QWidget> lastWorkWindow_;  // the last of our windows, but the main one, to have the keyboard
+    QList<QPointer<QWidget>> hiddenByHideApplication_;
+    QPointer<QAbstractAnimation> arrangeAnimation_;
+    bool workWindowsTracked_ = false;
     QSystemTrayIcon* statusItem_ = nullptr;
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<HotkeyManager> hotkeyManager_;

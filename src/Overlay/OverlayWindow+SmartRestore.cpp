@@ -13,6 +13,7 @@ void OverlayWindow::handleSmartRestoreVisibility(const QString& activeBundleID)
         if (!isVisible()) {
             // Shown without taking the focus from the application just activated.
             setAttribute(Qt::WA_ShowWithoutActivating);
+            rescueOntoScreenIfStranded();
             show();
         }
     } else if (isVisible()) {

@@ -26,6 +26,8 @@
 #include <QStyleHints>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 QList<OverlayWindow*>& registry()
@@ -183,6 +185,41 @@ void OverlayWindow::setFrameOrigin(GlobalPoint origin)
 void OverlayWindow::prepareForGroupDrag()
 {
     initialWindowOrigin = frame().origin();
+}
+
+bool OverlayWindow::rescueOntoScreenIfStranded()
+{
+    const QList<DesktopScreen> screens = desktop().screens();
+    QList<GlobalRect> screenRects;
+    for (const DesktopScreen& screen : screens)
+        screenRects << screen.frame;
+    const auto primary = desktop().primaryScreen();
+    const auto origin = rescuedOrigin(frame(), screenRects, primary ? std::optional(primary->visibleFrame) : std::nullopt);
+    if (!origin)
+        return false;
+    setFrameOrigin(*origin);
+    return true;
+}
+
+std::optional<GlobalPoint> OverlayWindow::rescuedOrigin(const GlobalRect& windowFrame, const QList<GlobalRect>& screenRects,
+                                                        const std::optional<GlobalRect>& preferredScreen)
+{
+    if (screenRects.isEmpty())
+        return std::nullopt;
+    for (const GlobalRect& screen : screenRects)
+        if (screen.intersects(windowFrame))
+            return std::nullopt;
+    return centeredAndClampedOrigin(windowFrame, preferredScreen.value_or(screenRects.first()));
+}
+
+GlobalPoint OverlayWindow::centeredAndClampedOrigin(const GlobalRect& windowFrame, const GlobalRect& target)
+{
+    const double w = windowFrame.width;
+    const double h = windowFrame.height;
+    const double x0 = target.midX() - w / 2;
+    const double y0 = target.midY() - h / 2;
+    return GlobalPoint{std::max(target.minX(), std::min(x0, target.maxX() - w)),
+                       std::max(target.minY(), std::min(y0, target.maxY() - h))};
 }
 
 // --- Set-up and teardown ---------------------------------------------------------

@@ -100,6 +100,13 @@ public:
     std::optional<GlobalRect> originalFrame;         // frame before stacking
     std::optional<GlobalPoint> stackOffset;          // offset inside a stack
     void prepareForGroupDrag();
+    // A capture whose frame meets no screen (its monitor was removed while it
+    // was hidden) is moved, centred, into the primary screen's visible frame
+    // so that showing it again always brings it within reach. True when moved.
+    bool rescueOntoScreenIfStranded();
+    static std::optional<GlobalPoint> rescuedOrigin(const GlobalRect& windowFrame, const QList<GlobalRect>& screenRects,
+                                                    const std::optional<GlobalRect>& preferredScreen);
+    static GlobalPoint centeredAndClampedOrigin(const GlobalRect& windowFrame, const GlobalRect& targetScreen);
 
     // --- Zoom, display and flattening -----------------------------------------
     void setZoom(double zoom);  // ignored unless one of Constants::zoomLevels

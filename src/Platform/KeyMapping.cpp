@@ -82,7 +82,13 @@ QKeySequence toKeySequence(const Constants::Shortcut& shortcut)
 
 QString displayText(const Constants::Shortcut& shortcut)
 {
-    return toKeySequence(shortcut).toString(QKeySequence::NativeText);
+    return displayText(toKeySequence(shortcut));
+}
+
+// Qt calls the Super key "Meta"; Linux desktops and keyboards call it Super.
+QString displayText(const QKeySequence& sequence)
+{
+    return sequence.toString(QKeySequence::NativeText).replace(QStringLiteral("Meta"), QStringLiteral("Super"));
 }
 
 std::optional<std::uint32_t> x11Keysym(const QString& key)

@@ -27,8 +27,9 @@ Qt::KeyboardModifiers qtModifiers(Constants::Modifiers modifiers);
 QKeySequence toKeySequence(const Constants::Shortcut& shortcut);
 
 // What the user reads next to a menu item, in this desktop's key names
-// ("Meta+Shift+N"); empty when there is no key.
+// ("Super+Shift+N"); empty when there is no key.
 QString displayText(const Constants::Shortcut& shortcut);
+QString displayText(const QKeySequence& sequence);
 
 // ---- global key grabs on the X server ----
 

@@ -82,6 +82,13 @@ bool MappedWindowPositionFilter::nativeEventFilter(const QByteArray& eventType, 
     const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
     // Checked once Qt has handled the map itself.
     QPointer<QWindow> window = topLevelWindowWithID(map->window);
+    // Only the first placement goes unreported. A later map (a window coming
+    // back from being minimised, which the window manager may animate) shows
+    // the frame in passage, and copying that place would strand the window.
+    if (window && window->property("pelloquinMappedOnce").toBool())
+        return false;
+    if (window)
+        window->setProperty("pelloquinMappedOnce", true);
     if (window)
         QTimer::singleShot(0, window, [window] {
             if (window && window->isVisible())

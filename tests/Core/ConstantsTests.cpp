@@ -168,8 +168,9 @@ TEST(KeyMapping, GlobalHotkeysBecomeKeysymGrabs)
 
 TEST(KeyMapping, DisplayTextNamesTheDesktopsKeys)
 {
-    EXPECT_EQ(KeyMapping::displayText(Shortcut::newCapture),
-              QKeySequence(Qt::META | Qt::Key_N).toString(QKeySequence::NativeText));
+    EXPECT_EQ(KeyMapping::displayText(Shortcut::newCapture), "Super+N");
+    EXPECT_EQ(KeyMapping::displayText(Shortcut::move), "Super+Alt+M");
+    EXPECT_EQ(KeyMapping::displayText(Shortcut::undo), "Ctrl+Z");
     EXPECT_EQ(KeyMapping::displayText(Shortcut::hideCurrent), "");
     EXPECT_TRUE(KeyMapping::toKeySequence(Shortcut::hideCurrent).isEmpty());
     EXPECT_FALSE(KeyMapping::displayText(Shortcut::clearCached).contains(QChar(0x0008)));
