@@ -132,7 +132,6 @@ void AppDelegate::updateStatusMenu()
     DebugLogger::shared().log(QStringLiteral("Status menu rebuilt"));
     std::unique_ptr<QMenu> previous = std::move(statusMenu_);
     statusMenu_ = createStatusMenu();
-    installMenuValidation(statusMenu_.get());
     statusItem_->setContextMenu(statusMenu_.get());
     if (previous)
         previous.release()->deleteLater();  // it may be the menu that is running this command
@@ -201,6 +200,9 @@ std::unique_ptr<QMenu> AppDelegate::createStatusMenu()
     add(text("menu.about"), "info.circle", nullptr, &AppDelegate::showAboutWindow, "showAboutWindow");
     menu->addSeparator();
     add(text("menu.quit"), "power", &S::quit, &AppDelegate::confirmQuit, "confirmQuit");
+    // Each opening asks again: the cache and the note history change without
+    // a rebuild of the menu.
+    installMenuValidation(menu.get());
     return menu;
 }
 

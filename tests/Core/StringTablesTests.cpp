@@ -241,7 +241,8 @@ TEST(StringTables, EveryKeyShapedLiteralInTheSourcesIsInTheEnglishTable)
         ++scanned;
         for (auto match = literal.globalMatch(text); match.hasNext();) {
             const QString key = match.next().captured(1);
-            if (!notKeys.contains(key))
+            static const QRegularExpression fileNamePattern("\\.(json|txt|log|png|svg|html)$");
+            if (!notKeys.contains(key) && !fileNamePattern.match(key).hasMatch())
                 EXPECT_TRUE(english.contains(key)) << key.toStdString() << " in " << file.fileName().toStdString();
         }
     }
