@@ -10,6 +10,7 @@
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
 #include "Core/StickyNotePalette.h"
+#include "Core/SymbolIcons.h"
 #include "Platform/KeyMapping.h"
 #include "UI/MainWindow.h"
 
@@ -29,21 +30,10 @@ QString text(const char* key)
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
 
-// Desktop-theme icons for the symbols the application menu names; an item
-// whose symbol the theme lacks shows no image.
+// The menu items' pictures are our own, so they look alike on every desktop.
 QIcon themeIcon(const char* symbol)
 {
-    static const QHash<QString, QString> names = {
-        {"info.circle", "help-about"},
-        {"keyboard", "input-keyboard"},
-        {"gearshape", "preferences-system"},
-        {"arrow.triangle.2.circlepath", "system-software-update"},
-        {"eye.slash", "view-hidden"},
-        {"rectangle.stack.badge.minus", "window-minimize"},
-        {"rectangle.stack", "window-restore"},
-        {"power", "application-exit"},
-    };
-    return QIcon::fromTheme(names.value(QString::fromLatin1(symbol)));
+    return SymbolIcons::icon(QString::fromLatin1(symbol));
 }
 
 // A 16-point rounded square of the colour with a thin light-gray rim.

@@ -6,6 +6,8 @@
 #include "Core/DebugLogger.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Core/SymbolIcons.h"
+#include "Platform/Desktop.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/KeyMapping.h"
@@ -19,34 +21,10 @@
 
 namespace {
 
-// Freedesktop icon names for the symbols the menu items carry.
+// The menu items' pictures are our own, so they look alike on every desktop.
 QIcon symbolIcon(const QString& symbol)
 {
-    static const QHash<QString, QString> names = {
-        {"camera", "camera-photo"},
-        {"note.text", "document-new"},
-        {"timer", "chronometer"},
-        {"keyboard", "input-keyboard"},
-        {"square.and.arrow.down.on.square", "document-save-all"},
-        {"doc.on.clipboard", "edit-copy"},
-        {"xmark.circle", "window-close"},
-        {"square.on.square.dashed", "object-ungroup"},
-        {"square.stack.3d.down.forward", "object-group"},
-        {"eye.slash", "view-hidden"},
-        {"eye", "view-visible"},
-        {"hand.point.up.braille", "input-mouse"},
-        {"hand.raised.slash", "input-mouse"},
-        {"scope", "edit-find"},
-        {"arrow.uturn.backward", "edit-undo"},
-        {"clock.arrow.2.circlepath", "view-history"},
-        {"trash", "edit-delete"},
-        {"gear", "preferences-system"},
-        {"info.circle", "help-about"},
-        {"power", "application-exit"},
-        {"doc.on.doc", "edit-copy"},
-        {"sidebar.left", "view-sidebar"},
-    };
-    return QIcon::fromTheme(names.value(symbol, symbol));
+    return SymbolIcons::icon(symbol);
 }
 
 // The tray icon: a viewfinder drawn here, so it never depends on an icon theme.
@@ -94,6 +72,13 @@ void AppDelegate::setupStatusBarItem()
     statusItem_->setToolTip(QStringLiteral("Pelloquin (") + KeyMapping::displayText(Constants::Shortcut::newCapture) + QStringLiteral(")"));
     updateStatusMenu();
     statusItem_->show();
+    // A left click opens the same menu as a right click, as tray users expect.
+    connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger || !statusMenu_ || statusMenu_->isVisible())
+            return;
+        const Desktop& desktop = Desktop::shared();
+        statusMenu_->popup(desktop.toQt(desktop.pointerLocation()).toPoint());
+    });
     connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, &AppDelegate::updateStatusMenu);
     connect(&AppNotifications::shared(), &AppNotifications::ghostModeToggled, this, &AppDelegate::scheduleStatusMenuUpdate);
 
@@ -220,7 +205,7 @@ QAction* AppDelegate::buildTimerCaptureMenuItem(QMenu* parent)
 
 QAction* AppDelegate::buildGlobalHotkeysMenuItem(QMenu* parent)
 {
-    auto* item = new QAction(symbolIcon(QStringLiteral("keyboard")), text("menu.enable.hotkeys"), parent);
+    auto* item = new QAction(SymbolIcons::checkable(QStringLiteral("keyboard"), AppSettings::shared().globalHotkeysEnabled()), text("menu.enable.hotkeys"), parent);
     item->setCheckable(true);
     item->setChecked(AppSettings::shared().globalHotkeysEnabled());
     connect(item, &QAction::triggered, this, &AppDelegate::toggleGlobalHotkeys);
@@ -229,7 +214,7 @@ QAction* AppDelegate::buildGlobalHotkeysMenuItem(QMenu* parent)
 
 QAction* AppDelegate::buildAutoCopyMenuItem(QMenu* parent)
 {
-    auto* item = new QAction(symbolIcon(QStringLiteral("doc.on.doc")), text("menu.auto.copy"), parent);
+    auto* item = new QAction(SymbolIcons::checkable(QStringLiteral("doc.on.doc"), AppSettings::shared().autoCopyEnabled()), text("menu.auto.copy"), parent);
     item->setCheckable(true);
     item->setChecked(AppSettings::shared().autoCopyEnabled());
     connect(item, &QAction::triggered, this, &AppDelegate::toggleAutoCopy);
@@ -238,7 +223,7 @@ QAction* AppDelegate::buildAutoCopyMenuItem(QMenu* parent)
 
 QAction* AppDelegate::buildShowInDockMenuItem(QMenu* parent)
 {
-    auto* item = new QAction(symbolIcon(QStringLiteral("sidebar.left")), text("menu.show.dock"), parent);
+    auto* item = new QAction(SymbolIcons::checkable(QStringLiteral("sidebar.left"), AppSettings::shared().showInDock()), text("menu.show.dock"), parent);
     item->setCheckable(true);
     item->setChecked(AppSettings::shared().showInDock());
     connect(item, &QAction::triggered, this, &AppDelegate::toggleShowInDock);

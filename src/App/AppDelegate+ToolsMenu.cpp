@@ -6,6 +6,7 @@
 #include "Cache/CacheManager.h"
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
+#include "Core/SymbolIcons.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/KeyMapping.h"
 #include "UI/ContextMenuBuilder.h"
@@ -32,27 +33,10 @@ QString text(const char* key)
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
 
+// The menu items' pictures are our own, so they look alike on every desktop.
 QIcon themeIcon(const char* symbol)
 {
-    static const QHash<QString, QString> names{
-        {"pencil", "draw-freehand"},
-        {"highlighter", "draw-highlight"},
-        {"eraser", "draw-eraser"},
-        {"textformat", "draw-text"},
-        {"text.viewfinder", "edit-find"},
-        {"drop.fill", "blurfx"},
-        {"crop", "transform-crop"},
-        {"arrow.up.and.down.and.arrow.left.and.right", "transform-move"},
-        {"lock", "object-locked"},
-        {"lock.open", "object-unlocked"},
-        {"desktopcomputer", "video-display"},
-        {"eyedropper", "color-picker"},
-        {"plus.magnifyingglass", "zoom-in"},
-        {"ruler", "measure"},
-        {"circle.lefthalf.filled", "contrast"},
-        {"eye.slash", "view-hidden"},
-    };
-    return QIcon::fromTheme(names.value(QString::fromLatin1(symbol)));
+    return SymbolIcons::icon(QString::fromLatin1(symbol));
 }
 
 // Only a set mark is drawn: an unchecked checkable item would show an empty box here.
@@ -128,7 +112,7 @@ void AppDelegate::populateToolsMenu(QMenu* menu)
 
     auto add = [&](const QString& title, const char* selector, auto command, const QKeySequence& key, const char* symbol,
                    bool checked, QMenu* submenu = nullptr) {
-        QAction* action = menu->addAction(themeIcon(symbol), title);
+        QAction* action = menu->addAction(SymbolIcons::checkable(QString::fromLatin1(symbol), checked), title);
         action->setProperty("selector", QString::fromLatin1(selector));
         if (!key.isEmpty())
             action->setText(title + QLatin1Char('\t') + KeyMapping::displayText(key));

@@ -2,6 +2,7 @@
 
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
+#include "Core/SuperKeyTranslator.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -154,14 +155,19 @@ void LanguageManager::installQtTranslations()
         app->removeTranslator(m_qtTranslator.get());
         m_qtTranslator.reset();
     }
-    if (!m_bundle || m_bundle->code == englishCode)
-        return;
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QLocale(m_bundle->code), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return;
-    app->installTranslator(translator.get());
-    m_qtTranslator = std::move(translator);
+    if (m_bundle && m_bundle->code != englishCode) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QLocale(m_bundle->code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            app->installTranslator(translator.get());
+            m_qtTranslator = std::move(translator);
+        }
+    }
+    // Installed last, so it is asked first: menus say "Super+N", not "Meta+N".
+    if (!m_superKeyTranslator)
+        m_superKeyTranslator = std::make_unique<SuperKeyTranslator>();
+    app->removeTranslator(m_superKeyTranslator.get());
+    app->installTranslator(m_superKeyTranslator.get());
 }
 
 void LanguageManager::loadTable(const QString& code)

@@ -90,4 +90,5 @@ private:
     std::optional<LoadedTable> m_bundle;
     mutable std::optional<std::optional<LoadedTable>> m_english;  // opened on first need
     std::unique_ptr<QTranslator> m_qtTranslator;  // Qt's own texts (standard buttons, file dialog)
+    std::unique_ptr<QTranslator> m_superKeyTranslator;  // "Super", never "Meta"
 };

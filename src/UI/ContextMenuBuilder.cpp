@@ -5,6 +5,7 @@
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
 #include "Core/Theme.h"
+#include "Core/SymbolIcons.h"
 #include "Platform/KeyMapping.h"
 #include "Platform/RunningApplications.h"
 #include "UI/ContextMenuSettings.h"
@@ -21,38 +22,6 @@ namespace {
 using Constants::Modifier;
 using Constants::Shortcut;
 
-// Desktop-theme icons standing in for the symbols the menu names.
-QString themeIconFor(const QString& symbol)
-{
-    static const QHash<QString, QString> names{
-        {"pencil", "draw-freehand"},
-        {"highlighter", "draw-highlight"},
-        {"eraser", "draw-eraser"},
-        {"textformat", "draw-text"},
-        {"text.viewfinder", "edit-find"},
-        {"drop.fill", "blurfx"},
-        {"crop", "transform-crop"},
-        {"arrow.up.and.down.and.arrow.left.and.right", "transform-move"},
-        {"magnifyingglass", "zoom-in"},
-        {"circle.lefthalf.filled", "contrast"},
-        {"lock", "object-locked"},
-        {"lock.open", "object-unlocked"},
-        {"display", "video-display"},
-        {"eyedropper", "color-picker"},
-        {"plus.magnifyingglass", "zoom-in"},
-        {"ruler", "measure"},
-        {"camera.filters", "color-management"},
-        {"hand.point.up.braille", "transform-browse"},
-        {"pin", "pin"},
-        {"pin.slash", "window-unpin"},
-        {"square.and.arrow.down", "document-save"},
-        {"doc.on.clipboard", "edit-copy"},
-        {"square.and.arrow.up", "document-share"},
-        {"eye.slash", "view-hidden"},
-        {"xmark", "window-close"},
-    };
-    return names.value(symbol);
-}
 
 struct ItemSpec {
     QString title;
@@ -74,7 +43,9 @@ QAction* addItem(QMenu* menu, const ItemSpec& spec, const ContextMenuItemData& d
     if (!spec.symbol.isEmpty()) {
         action->setProperty("symbol", spec.symbol);
         action->setProperty("symbolDescription", spec.symbolDescription);
-        const QIcon icon = QIcon::fromTheme(themeIconFor(spec.symbol));
+        // Our own pictures; a checked item's carries its check, since the
+        // menu draws the picture where the check box would be.
+        const QIcon icon = SymbolIcons::checkable(spec.symbol, spec.checked);
         if (!icon.isNull())
             action->setIcon(icon);
     }

@@ -206,3 +206,15 @@ TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheChosenLanguage)
     }
     EXPECT_EQ(shortcutText(), "Ctrl+S") << "a manager that is gone leaves no translation behind";
 }
+
+// Menus show shortcuts through Qt's own key names: the Super key must read as
+// this desktop names it, in English and in a language Qt translates.
+TEST_F(LanguageManagerTest, ShortcutsNameTheSuperKeyInEveryLanguage)
+{
+    const auto superN = [] { return QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText); };
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);
+    EXPECT_EQ(superN(), "Super+Shift+N");
+    manager.setLanguage("de");
+    EXPECT_EQ(superN(), "Super+Umschalt+N");
+}
