@@ -1,6 +1,7 @@
 #include "Core/AppSettings.h"
 #include "Platform/PreferencesStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,7 +123,7 @@ TEST_F(AppSettingsTest, WrongTypesFallBackOnlyWhereTheGetterIsStrict)
         {K::defaultOpacity, QStringLiteral("0.2"), [](auto& s) { return s.defaultOpacity(); }, 1.0},
         {K::defaultOpacity, 5.0, [](auto& s) { return s.defaultOpacity(); }, 5.0},  // not clamped
         {K::defaultOpacity, qint64(0), [](auto& s) { return s.defaultOpacity(); }, 0.0},
-        {K::lastDelayedCaptureSeconds, -2.0, [](auto& s) { return s.lastDelayedCaptureSeconds(); }, -2.0},
+        {K::lastDelayedCaptureSeconds, -2.0, [](auto& s) { return s.lastDelayedCaptureSeconds(); }, 0.0},  // bounded to 0-60
         {K::lastDelayedCaptureSeconds, QStringLiteral("7.5s"), [](auto& s) { return s.lastDelayedCaptureSeconds(); }, 7.5},
         {K::showInDock, QStringLiteral("YES"), [](auto& s) { return s.showInDock(); }, true},
         {K::showInDock, QStringLiteral("nope"), [](auto& s) { return s.showInDock(); }, false},
@@ -209,6 +210,23 @@ TEST_F(AppSettingsTest, AWriteThatFailsKeepsTheValueForThisRun)
     settings.setAutoCopyEnabled(true);
     EXPECT_FALSE(store.lastWriteSucceeded());
     EXPECT_TRUE(settings.autoCopyEnabled());
+}
+
+// The delay is read back within what links and menus offer, whatever the file says.
+TEST_F(AppSettingsTest, AStoredDelayIsBoundedWhereItIsRead)
+{
+    const struct { double stored; double read; } table[] = {
+        {3e9, 60}, {61, 60}, {60, 60}, {2.5, 2.5}, {0, 0}, {-5, 0}, {-1e300, 0},
+    };
+    for (const auto& row : table) {
+        QDir().mkpath(dir_.path() + "/prefs");
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{"LastDelayedCaptureSeconds", row.stored}}).toJson());
+        file.close();
+        PreferencesStore store(path());
+        EXPECT_EQ(AppSettings(store).lastDelayedCaptureSeconds(), row.read) << row.stored;
+    }
 }
 
 TEST(PreferencesStore, MemoryStoreAndLaterRegistrationsWin)
