@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -198,6 +199,31 @@ TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "{\"ShowInDock\": false,");
     EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds"));
+}
+
+// preferences.json linked to /dev/zero once grew in memory without end; such
+// a file, or one grown past the limit, is set aside unread.
+TEST_F(AppSettingsTest, AnEndlessOrHugeFileIsSetAsideUnread)
+{
+    QDir().mkpath(dir_.path() + "/prefs");
+    for (const char* kind : {"endless", "huge"}) {
+        QFile::remove(path());
+        QFile::remove(path() + ".damaged");
+        if (QByteArray(kind) == "endless") {
+            ASSERT_TRUE(QFile::link("/dev/zero", path()));
+        } else {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{\"ShowInDock\": false}");
+            ASSERT_TRUE(file.resize(PreferencesStore::maximumFileBytes + 1));  // trailing zero bytes, sparse
+        }
+        PreferencesStore store(path());
+        AppSettings settings(store);
+        EXPECT_TRUE(settings.showInDock()) << kind;
+        EXPECT_TRUE(QFileInfo(path() + ".damaged").exists() || QFileInfo(path() + ".damaged").isSymLink()) << kind;
+        settings.setPlaySoundsEnabled(false);
+        EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds")) << kind;
+    }
 }
 
 TEST_F(AppSettingsTest, AWriteThatFailsKeepsTheValueForThisRun)
