@@ -2,6 +2,7 @@
 
 #include "Cache/CacheManager.h"
 #include "Core/AppSettings.h"
+#include "Core/AuditLogger.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Export/ExportManager.h"
@@ -10,6 +11,8 @@
 #include "Platform/Alert.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 void AppDelegate::confirmQuit()
 {
@@ -86,6 +89,18 @@ void AppDelegate::terminate()
 
 bool AppDelegate::applicationShouldTerminate()
 {
+    // Captures closed while the keyring withheld the cache key exist only in
+    // memory: quitting loses them, so the user decides.
+    if (const int held = CacheManager::shared().heldCount()) {
+        LanguageManager& texts = LanguageManager::shared();
+        Alert::Request request;
+        request.style = Alert::Style::Warning;
+        request.messageText = texts.string("alert_quit_unwritten_title");
+        request.informativeText = texts.string("alert_quit_unwritten_msg").arg(held);
+        request.buttons = {texts.string("menu.quit"), texts.string("btn_cancel")};
+        if (Alert::shared().run(request) != 0)
+            return false;
+    }
     int annotated = 0;
     for (OverlayWindow* overlay : registeredOverlays())
         if (overlay->hasAnnotations())
@@ -107,6 +122,8 @@ bool AppDelegate::applicationShouldTerminate()
     return answer == 1;
 }
 
+// The teardown every ending runs, the Quit command's and a signal's alike; it
+// asks nothing, so it also serves when nobody is there to answer.
 void AppDelegate::applicationWillTerminate()
 {
     if (terminating_)
@@ -115,6 +132,24 @@ void AppDelegate::applicationWillTerminate()
     Logger::shared().info(QStringLiteral("App Terminating"));
     if (hotkeyManager_)
         hotkeyManager_->unregisterAll();
-    // Closed captures are written on the cache's own queue: finish before exit.
-    CacheManager::shared().waitForPendingWrites();
+    // Work still open in windows that keep it (notes) is saved here, before
+    // the queues below are waited for.
+
+    // Closed captures are written on the cache's own queue: finish before
+    // exit, within what a session that is ending will wait for.
+    if (!CacheManager::shared().waitForPendingWrites(pendingWritesLimit))
+        Logger::shared().error(QStringLiteral("Ended before every closed capture was written to the cache"));
+    if (const int held = CacheManager::shared().heldCount()) {
+        Logger::shared().error(QStringLiteral("%1 closed capture(s) were never written: the keyring did not hand over the cache key").arg(held));
+        std::fprintf(stderr, "Pelloquin: %d closed capture(s) were not written; the keyring did not hand over the cache key.\n", held);
+    }
+    AuditLogger::shared().waitForPendingWrites();
+    Logger::shared().waitForPendingWrites();
+}
+
+void AppDelegate::terminateWithoutQuestions(int signalNumber)
+{
+    Logger::shared().info(QStringLiteral("Termination signal %1 received").arg(signalNumber));
+    applicationWillTerminate();
+    QApplication::quit();
 }

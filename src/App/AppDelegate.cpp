@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "Cache/CacheManager.h"
 #include "Capture/RegionSelector.h"
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
@@ -26,12 +27,15 @@ AppDelegate::AppDelegate()
     , monitoringService(&MonitoringServiceRegistry::shared().current())
 {
     runningDelegate = this;
+    installCacheWriteFailureHandler();
 }
 
 AppDelegate::~AppDelegate()
 {
-    if (runningDelegate == this)
+    if (runningDelegate == this) {
         runningDelegate = nullptr;
+        CacheManager::shared().setWriteFailureHandler({});
+    }
 }
 
 AppDelegate* AppDelegate::shared()
@@ -42,6 +46,7 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::applicationDidFinishLaunching()
 {
     Logger::shared().info(QStringLiteral("App Launched"));
+    requestCacheKey();  // the keyring may be slow: asked now, off the GUI thread
     OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
     MonitoringServiceRegistry::shared().start();
     configureDeepLinkHandling();

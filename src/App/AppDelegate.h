@@ -2,8 +2,10 @@
 
 #include "Annotation/ToolType.h"
 #include "App/DeepLinkRouter.h"
+#include "Cache/CacheEntry.h"
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/GlobalGeometry.h"
+#include "Platform/SymmetricKey.h"
 #include "UI/OnboardingWindowController.h"
 #include "UI/WelcomeWindowController.h"
 
@@ -12,8 +14,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -179,12 +183,20 @@ public:
     void closeAllScreenshots();
     void confirmClearCache();
     void startCacheCleanupScheduler() {}
+    // Asks the key source for the cache key off the GUI thread, again and
+    // again while it gives none; held captures are written once it comes.
+    void requestCacheKey();
+    bool hasCacheKey() const { return cacheKey_.has_value(); }
 
     // --- Quitting (AppDelegate+Quit.cpp)
     void confirmQuit();
     // The answer to any request to end the program (the session's logout too).
     bool applicationShouldTerminate();
     void applicationWillTerminate();
+    // SIGTERM, SIGINT, SIGHUP: the teardown without its questions, then the end.
+    void terminateWithoutQuestions(int signalNumber);
+    // How long the teardown waits for closed captures to reach the disk.
+    static constexpr std::chrono::milliseconds pendingWritesLimit{10000};
 
     // --- Windows this program does not have (AppDelegate+Stubs.cpp)
     void showPreferences();
@@ -206,6 +218,9 @@ private:
     void terminate();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
+    void installCacheWriteFailureHandler();
+    void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
+    void showRestoredCapture(const std::optional<CacheEntry>& entry);
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
@@ -226,4 +241,7 @@ private:
     bool lifecycleObserversInstalled_ = false;
     bool trayMissingReported_ = false;
     bool terminating_ = false;
+    std::optional<SymmetricKey> cacheKey_;
+    bool cacheKeyRequested_ = false;
+    QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
 };

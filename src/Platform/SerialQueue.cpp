@@ -1,6 +1,7 @@
 #include "Platform/SerialQueue.h"
 
 #include <future>
+#include <memory>
 
 SerialQueue::SerialQueue(QString label)
     : label_(std::move(label))
@@ -51,6 +52,16 @@ bool SerialQueue::isCurrent() const
 void SerialQueue::drain()
 {
     sync([] {});
+}
+
+bool SerialQueue::drain(std::chrono::milliseconds timeout)
+{
+    if (isCurrent())
+        return true;
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    async([reached] { reached->set_value(); });
+    return done.wait_for(timeout) == std::future_status::ready;
 }
 
 void SerialQueue::run()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,6 +30,8 @@ public:
     bool isCurrent() const;
     // Waits until every task queued before this call has finished.
     void drain();
+    // The same, for at most `timeout`; false when tasks were still running then.
+    bool drain(std::chrono::milliseconds timeout);
 
 private:
     void run();
