@@ -9,6 +9,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Alert.h"
+#include "Platform/CacheKeySource.h"
 
 #include <QApplication>
 
@@ -135,6 +136,14 @@ void AppDelegate::applicationWillTerminate()
     // Work still open in windows that keep it (notes) is saved here, before
     // the queues below are waited for.
 
+    // Captures closed before the key came: one last ask, bounded by the key
+    // source's own deadline, so they are written with the rest.
+    if (CacheManager::shared().heldCount() > 0) {
+        if (!cacheKey_)
+            cacheKey_ = CacheKeySource::shared().cacheKey();
+        if (cacheKey_)
+            CacheManager::shared().writeHeld(*cacheKey_);
+    }
     // Closed captures are written on the cache's own queue: finish before
     // exit, within what a session that is ending will wait for.
     if (!CacheManager::shared().waitForPendingWrites(pendingWritesLimit))
