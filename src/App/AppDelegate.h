@@ -233,6 +233,8 @@ private:
     HotkeyGrabber* hotkeyGrabber_ = nullptr;
     std::unique_ptr<RegionSelector> regionSelector_;
     QHash<QUuid, QPointer<OverlayWindow>> activeOverlays_;
+    QHash<QUuid, quint64> registrationSerials_;  // which registration of an identifier is current
+    quint64 lastRegistrationSerial_ = 0;
     QList<QPointer<OverlayWindow>> windowOrder_;  // front to back, as the user last raised them
     DeepLinkRouter deepLinkRouter;
     std::unique_ptr<PermissionRecoveryCoordinator> permissionRecoveryCoordinator;
