@@ -10,12 +10,101 @@
 #include "UI/StickyNoteManager.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
+#include <QSet>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+// Reading the cache means reading and decrypting files that may be large or
+// on a slow disk: it runs on the thread pool, and `then` gets the result on
+// the GUI thread, unless `context` is gone by then.
+template <typename Read, typename Then>
+void readCacheThen(QObject* context, Read read, Then then)
+{
+    using Value = std::invoke_result_t<Read>;
+    auto* watcher = new QFutureWatcher<Value>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)] {
+        then(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(read)));
+}
+
+// While the keyring does not hand over the key, it is asked again this often.
+constexpr int keyRetryMs = 10000;
+
+}  // namespace
+
+// --- The cache key
+
+// The key source may wait for the keyring: it is asked off the GUI thread,
+// and captures closed meanwhile are held in memory, then written once it comes.
+void AppDelegate::requestCacheKey()
+{
+    if (cacheKey_ || cacheKeyRequested_)
+        return;
+    cacheKeyRequested_ = true;
+    readCacheThen(this, [] { return CacheKeySource::shared().cacheKey(); }, [this](std::optional<SymmetricKey> key) {
+        cacheKeyRequested_ = false;
+        if (!key) {
+            QTimer::singleShot(keyRetryMs, this, &AppDelegate::requestCacheKey);
+            return;
+        }
+        cacheKey_ = key;
+        CacheManager::shared().writeHeld(*key);
+    });
+}
+
+void AppDelegate::installCacheWriteFailureHandler()
+{
+    // Called on the cache's disk queue; the capture goes back to the GUI thread.
+    CacheManager::shared().setWriteFailureHandler([this](const CacheEntry& entry, const QString& reason) {
+        QMetaObject::invokeMethod(this, [this, entry, reason] { keepUnwrittenCapture(entry, reason); }, Qt::QueuedConnection);
+    });
+}
+
+// A closed capture whose write failed (a read-only folder, a full disk) would
+// be gone: it opens again where it was, and the user is told why.
+void AppDelegate::keepUnwrittenCapture(const CacheEntry& entry, const QString& reason)
+{
+    Logger::shared().error(QStringLiteral("A closed capture could not be cached and is open again: ") + reason);
+    if (!activeOverlays_.value(entry.metadata.id)) {
+        openOverlay(entry.image, entry.metadata);
+        updateStatusMenu();
+    }
+    if (terminating_)
+        return;
+    unwrittenReasons_.append(reason);
+    if (unwrittenReasons_.size() > 1)
+        return;  // one alert tells of every failure until it is answered
+    QTimer::singleShot(0, this, [this] {
+        LanguageManager& texts = LanguageManager::shared();
+        QStringList reasons = unwrittenReasons_;
+        reasons.removeDuplicates();
+        Alert::Request request;
+        request.style = Alert::Style::Warning;
+        request.messageText = texts.string("alert_cache_write_failed_title");
+        request.informativeText = texts.string("alert_cache_write_failed_msg").arg(reasons.join(QStringLiteral("; ")));
+        request.buttons = {texts.string("ok")};
+        Alert::shared().run(request);
+        unwrittenReasons_.clear();
+    });
+}
+
+// --- Caching and restoring
 
 void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
 {
     Logger::shared().info(QStringLiteral("cacheAndCloseOverlay called"));
     overlay->updateMetadataAnnotations();
-    CacheManager::shared().save(overlay->metadata(), overlay->capturedImage(), CacheKeySource::shared().cacheKey());
+    if (cacheKey_) {
+        CacheManager::shared().save(overlay->metadata(), overlay->capturedImage(), *cacheKey_);
+    } else {
+        CacheManager::shared().hold(overlay->metadata(), overlay->capturedImage());
+        requestCacheKey();
+    }
     const QUuid id = overlay->metadata().id;
     const auto it = activeOverlays_.find(id);
     if (it != activeOverlays_.end() && it->data() == overlay)
@@ -27,7 +116,14 @@ void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
 
 void AppDelegate::restoreLastClosed()
 {
-    const auto entry = CacheManager::shared().restoreLastClosed(CacheKeySource::shared().cacheKey());
+    const std::optional<SymmetricKey> key = cacheKey_;
+    readCacheThen(this, [key] {
+        return key ? CacheManager::shared().restoreLastClosed(*key) : CacheManager::shared().restoreLastClosedFromMemory();
+    }, [this](const std::optional<CacheEntry>& entry) { showRestoredCapture(entry); });
+}
+
+void AppDelegate::showRestoredCapture(const std::optional<CacheEntry>& entry)
+{
     if (!entry) {
         QApplication::beep();
         return;
@@ -61,27 +157,54 @@ void AppDelegate::closeAllScreenshots()
 
 void AppDelegate::restoreAllCached()
 {
-    const QList<CaptureMetadata> records = CacheManager::shared().getAllCachedMetadata(CacheKeySource::shared().cacheKey());
-    if (records.isEmpty()) {
-        QApplication::beep();
-        return;
-    }
-    int count = 0;
-    for (const CaptureMetadata& record : records) {
-        if (activeOverlays_.value(record.id))
-            continue;
-        const auto image = CacheManager::shared().getCachedImage(record.id);
-        if (!image)
-            continue;
-        openOverlay(*image, record);
-        ++count;
-    }
-    if (count == 0) {
-        QApplication::beep();
-        return;
-    }
-    updateStatusMenu();
-    Logger::shared().info(QStringLiteral("Restored %1 cached screenshots").arg(count));
+    const std::optional<SymmetricKey> key = cacheKey_;
+    QSet<QUuid> open;
+    for (auto it = activeOverlays_.cbegin(); it != activeOverlays_.cend(); ++it)
+        if (it.value())
+            open.insert(it.key());
+    readCacheThen(this, [key, open] {
+        CacheManager& cache = CacheManager::shared();
+        struct Found {
+            bool anyRecord = false;
+            QList<CacheEntry> entries;  // newest first
+        } found;
+        if (!key) {
+            found.entries = cache.pendingEntries();
+            std::sort(found.entries.begin(), found.entries.end(),
+                      [](const CacheEntry& a, const CacheEntry& b) { return a.metadata.timestamp > b.metadata.timestamp; });
+            found.anyRecord = !found.entries.isEmpty();
+            return found;
+        }
+        const QList<CaptureMetadata> records = cache.getAllCachedMetadata(*key);
+        found.anyRecord = !records.isEmpty();
+        QSet<QUuid> seen = open;
+        for (const CaptureMetadata& record : records) {
+            if (seen.contains(record.id))
+                continue;
+            seen.insert(record.id);
+            if (auto image = cache.getCachedImage(record.id))
+                found.entries.append(CacheEntry{record, *image});
+        }
+        return found;
+    }, [this](const auto& found) {
+        if (!found.anyRecord) {
+            QApplication::beep();
+            return;
+        }
+        int count = 0;
+        for (const CacheEntry& entry : found.entries) {
+            if (activeOverlays_.value(entry.metadata.id))
+                continue;  // opened while the cache was read
+            openOverlay(entry.image, entry.metadata);
+            ++count;
+        }
+        if (count == 0) {
+            QApplication::beep();
+            return;
+        }
+        updateStatusMenu();
+        Logger::shared().info(QStringLiteral("Restored %1 cached screenshots").arg(count));
+    });
 }
 
 void AppDelegate::confirmClearCache()
@@ -94,8 +217,24 @@ void AppDelegate::confirmClearCache()
     request.buttons = {texts.string("menu.clear.cached"), texts.string("btn_cancel")};
     if (Alert::shared().run(request) != 0)
         return;
-    CacheManager::shared().clearAll();
+    const QStringList kept = CacheManager::shared().clearAll();
+    // The note history goes with the cache.
     StickyNoteManager::shared().clearHistory();
-    SoundPlayer::shared().play(QStringLiteral("Funk"));
     updateStatusMenu();
+    if (kept.isEmpty()) {
+        SoundPlayer::shared().play(QStringLiteral("Funk"));
+        return;
+    }
+    // Nothing says "cleared" when files stayed: the user learns which.
+    QStringList shown = kept.mid(0, 5);
+    if (kept.size() > shown.size())
+        shown.append(QStringLiteral("…"));
+    Alert::Request failed;
+    failed.style = Alert::Style::Warning;
+    failed.messageText = texts.string("alert_clear_cache_failed_title");
+    failed.informativeText = texts.string("alert_clear_cache_failed_msg")
+                                 .arg(kept.size())
+                                 .arg(CacheManager::shared().cacheURL(), shown.join(QStringLiteral(", ")));
+    failed.buttons = {texts.string("ok")};
+    Alert::shared().run(failed);
 }

@@ -9,11 +9,13 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Alert.h"
-#include "UI/StickyNoteManager.h"
+#include "Platform/CacheKeySource.h"
 #include "Platform/InstanceLauncher.h"
+#include "UI/StickyNoteManager.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <utility>
 
 void AppDelegate::confirmQuit()
@@ -116,6 +118,18 @@ bool AppDelegate::startReplacementInstance()
 
 bool AppDelegate::applicationShouldTerminate()
 {
+    // Captures closed while the keyring withheld the cache key exist only in
+    // memory: quitting loses them, so the user decides.
+    if (const int held = CacheManager::shared().heldCount()) {
+        LanguageManager& texts = LanguageManager::shared();
+        Alert::Request request;
+        request.style = Alert::Style::Warning;
+        request.messageText = texts.string("alert_quit_unwritten_title");
+        request.informativeText = texts.string("alert_quit_unwritten_msg").arg(held);
+        request.buttons = {texts.string("menu.quit"), texts.string("btn_cancel")};
+        if (Alert::shared().run(request) != 0)
+            return false;
+    }
     int annotated = 0;
     for (OverlayWindow* overlay : registeredOverlays())
         if (overlay->hasAnnotations())
@@ -137,6 +151,8 @@ bool AppDelegate::applicationShouldTerminate()
     return answer == 1;
 }
 
+// The teardown every ending runs, the Quit command's and a signal's alike; it
+// asks nothing, so it also serves when nobody is there to answer.
 void AppDelegate::applicationWillTerminate()
 {
     if (terminating_)
@@ -145,11 +161,33 @@ void AppDelegate::applicationWillTerminate()
     Logger::shared().info(QStringLiteral("App Terminating"));
     if (hotkeyManager_)
         hotkeyManager_->unregisterAll();
-    // Open notes come back at the next start.
+    // Open notes come back at the next start; kept before the queues below
+    // are waited for.
     StickyNoteManager::shared().prepareForQuit();
-    // Closed captures are written on the cache's own queue: finish before exit.
-    CacheManager::shared().waitForPendingWrites();
-    // So are the log and the audit log; their last lines belong on disk too.
-    Logger::shared().waitForPendingWrites();
+
+    // Captures closed before the key came: one last ask, bounded by the key
+    // source's own deadline, so they are written with the rest.
+    if (CacheManager::shared().heldCount() > 0) {
+        if (!cacheKey_)
+            cacheKey_ = CacheKeySource::shared().cacheKey();
+        if (cacheKey_)
+            CacheManager::shared().writeHeld(*cacheKey_);
+    }
+    // Closed captures are written on the cache's own queue: finish before
+    // exit, within what a session that is ending will wait for.
+    if (!CacheManager::shared().waitForPendingWrites(pendingWritesLimit))
+        Logger::shared().error(QStringLiteral("Ended before every closed capture was written to the cache"));
+    if (const int held = CacheManager::shared().heldCount()) {
+        Logger::shared().error(QStringLiteral("%1 closed capture(s) were never written: the keyring did not hand over the cache key").arg(held));
+        std::fprintf(stderr, "Pelloquin: %d closed capture(s) were not written; the keyring did not hand over the cache key.\n", held);
+    }
     AuditLogger::shared().waitForPendingWrites();
+    Logger::shared().waitForPendingWrites();
+}
+
+void AppDelegate::terminateWithoutQuestions(int signalNumber)
+{
+    Logger::shared().info(QStringLiteral("Termination signal %1 received").arg(signalNumber));
+    applicationWillTerminate();
+    QApplication::quit();
 }

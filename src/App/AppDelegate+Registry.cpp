@@ -29,11 +29,16 @@ void AppDelegate::registerOverlay(OverlayWindow* overlay)
     noteWindowOrder(overlay);
     // Any route that closes the window takes it out of the registry: the entry
     // goes only when the very window registered under that identifier closes.
+    // A serial, not the pointer, tells which window that was: while a widget
+    // is destroyed, reading a QPointer to it as the derived class is undefined.
     const QUuid id = overlay->metadata().id;
-    connect(overlay, &QObject::destroyed, this, [this, id, overlay] {
-        const auto it = activeOverlays_.find(id);
-        if (it != activeOverlays_.end() && (it->isNull() || it->data() == overlay))
-            activeOverlays_.erase(it);
+    const quint64 serial = ++lastRegistrationSerial_;
+    registrationSerials_.insert(id, serial);
+    connect(overlay, &QObject::destroyed, this, [this, id, serial] {
+        if (registrationSerials_.value(id) == serial) {
+            registrationSerials_.remove(id);
+            activeOverlays_.remove(id);
+        }
         windowOrder_.removeIf([](const QPointer<OverlayWindow>& window) { return window.isNull(); });
     });
 }

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/UpdateManager.h"
+#include "Cache/CacheManager.h"
 #include "Capture/RegionSelector.h"
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
@@ -31,13 +32,16 @@ AppDelegate::AppDelegate()
     , monitoringService(&MonitoringServiceRegistry::shared().current())
 {
     runningDelegate = this;
+    installCacheWriteFailureHandler();
 }
 
 AppDelegate::~AppDelegate()
 {
     delete dockWindow_.data();  // the main window lives no longer than its menus' commands
-    if (runningDelegate == this)
+    if (runningDelegate == this) {
         runningDelegate = nullptr;
+        CacheManager::shared().setWriteFailureHandler({});
+    }
 }
 
 AppDelegate* AppDelegate::shared()
@@ -48,6 +52,7 @@ AppDelegate* AppDelegate::shared()
 void AppDelegate::applicationDidFinishLaunching()
 {
     Logger::shared().info(QStringLiteral("App Launched"));
+    requestCacheKey();  // the keyring may be slow: asked now, off the GUI thread
     OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
     MonitoringServiceRegistry::shared().start();
     updateManager->configure();

@@ -2,9 +2,11 @@
 
 #include "Annotation/ToolType.h"
 #include "App/DeepLinkRouter.h"
+#include "Cache/CacheEntry.h"
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/GlobalGeometry.h"
 #include "UI/AboutWindowController.h"
+#include "Platform/SymmetricKey.h"
 #include "UI/OnboardingWindowController.h"
 #include "UI/PreferencesWindowController.h"
 #include "UI/PreferencesWindowDelegate.h"
@@ -19,6 +21,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -247,12 +250,20 @@ public:
     void closeAllScreenshots();
     void confirmClearCache();
     void startCacheCleanupScheduler() {}
+    // Asks the key source for the cache key off the GUI thread, again and
+    // again while it gives none; held captures are written once it comes.
+    void requestCacheKey();
+    bool hasCacheKey() const { return cacheKey_.has_value(); }
 
     // --- Quitting (AppDelegate+Quit.cpp)
     void confirmQuit();
     // The answer to any request to end the program (the session's logout too).
     bool applicationShouldTerminate();
     void applicationWillTerminate();
+    // SIGTERM, SIGINT, SIGHUP: the teardown without its questions, then the end.
+    void terminateWithoutQuestions(int signalNumber);
+    // How long the teardown waits for closed captures to reach the disk.
+    static constexpr std::chrono::milliseconds pendingWritesLimit{10000};
 
     // --- Sticky notes (AppDelegate+StickyNotes.cpp). The formatting commands
     // act on the frontmost note and do nothing without one; a command with a
@@ -326,6 +337,9 @@ private:
     bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
+    void installCacheWriteFailureHandler();
+    void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
+    void showRestoredCapture(const std::optional<CacheEntry>& entry);
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
@@ -348,6 +362,8 @@ private:
     HotkeyGrabber* hotkeyGrabber_ = nullptr;
     std::unique_ptr<RegionSelector> regionSelector_;
     QHash<QUuid, QPointer<OverlayWindow>> activeOverlays_;
+    QHash<QUuid, quint64> registrationSerials_;  // which registration of an identifier is current
+    quint64 lastRegistrationSerial_ = 0;
     QList<QPointer<OverlayWindow>> windowOrder_;  // front to back, as the user last raised them
     DeepLinkRouter deepLinkRouter;
     std::unique_ptr<PermissionRecoveryCoordinator> permissionRecoveryCoordinator;
@@ -361,4 +377,7 @@ private:
     bool restartRequested_ = false;  // the next certain quit starts a new instance
     bool replacementStarted_ = false;
     CrashHandler* crashHandler_ = nullptr;
+    std::optional<SymmetricKey> cacheKey_;
+    bool cacheKeyRequested_ = false;
+    QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
 };

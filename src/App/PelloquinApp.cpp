@@ -25,6 +25,26 @@ QString linkArgument(int argc, char** argv)
     return QString();
 }
 
+// A link that did not reach the running instance is said so, with the link,
+// so whoever started us (a browser, a script, a key binding) can try again.
+int reportUndelivered(const QString& link, SingleInstance::Role role)
+{
+    const QByteArray shown = link.isEmpty() ? QByteArray("(no link)") : link.left(200).toUtf8();
+    switch (role) {
+    case SingleInstance::Role::busy:
+        std::fprintf(stderr, "Pelloquin is running but did not confirm %s in time; it may still act on it.\n", shown.constData());
+        break;
+    case SingleInstance::Role::refused:
+        std::fprintf(stderr, "Pelloquin refused %s: a link is one line of at most %lld bytes.\n", shown.constData(),
+                     static_cast<long long>(SingleInstance::maximumMessageLength - 1));
+        break;
+    default:
+        std::fputs("Pelloquin could not reach its running instance or become one.\n", stderr);
+        break;
+    }
+    return 1;
+}
+
 // A later start is a small client: while an instance listens, the link goes
 // to it before this process connects to the display or builds any GUI, which
 // would cost it more than loading the program does. Nothing when no instance
@@ -38,10 +58,11 @@ std::optional<int> handOverToRunningInstance(int& argc, char** argv, const QStri
         return 0;
     case SingleInstance::HandOver::failed:
         // The running instance may have the link: never hand it over twice.
-        std::fputs("Pelloquin could not reach its running instance or become one.\n", stderr);
-        return 1;
+        return reportUndelivered(link, SingleInstance::Role::busy);
+    case SingleInstance::HandOver::refused:
+        return reportUndelivered(link, SingleInstance::Role::refused);
     case SingleInstance::HandOver::noListener:
-        break;
+        break;  // none runs, or it is too busy to take a connection: the full start decides
     }
     return std::nullopt;
 }
@@ -84,12 +105,13 @@ int PelloquinApp::main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
-    switch (instance.start(link)) {
+    switch (const auto role = instance.start(link)) {
     case SingleInstance::Role::secondary:
         return 0;  // the running instance has the link
+    case SingleInstance::Role::busy:
+    case SingleInstance::Role::refused:
     case SingleInstance::Role::failed:
-        std::fputs("Pelloquin could not reach its running instance or become one.\n", stderr);
-        return 1;
+        return reportUndelivered(link, role);
     case SingleInstance::Role::primary:
         break;
     }
@@ -109,14 +131,10 @@ int PelloquinApp::main(int argc, char** argv)
         manager.release();
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, [&appDelegate] { appDelegate.applicationWillTerminate(); });
-    // A session that ends (or `kill`) sends SIGTERM: end as Quit does, so open
-    // sticky notes and pending cache writes are kept, without asking.
+    // A session that ends sends SIGTERM; nobody can answer a question then.
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &appDelegate, [&appDelegate](int signalNumber) {
-        Logger::shared().info(QStringLiteral("Received signal %1, ending").arg(signalNumber));
-        appDelegate.applicationWillTerminate();
-        QApplication::quit();
-    });
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &appDelegate,
+                     [&appDelegate](int number) { appDelegate.terminateWithoutQuestions(number); });
 
     QTimer::singleShot(0, &appDelegate, [&appDelegate, link] {
         appDelegate.applicationDidFinishLaunching();

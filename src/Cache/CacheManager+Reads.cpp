@@ -2,6 +2,7 @@
 
 #include "Core/Logger.h"
 #include "Platform/AesGcm.h"
+#include "Platform/BoundedFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,20 +26,11 @@ bool newestFirst(const CaptureMetadata& a, const CaptureMetadata& b)
     return a.timestamp > b.timestamp;
 }
 
-// Deletes what is inside `folder`. A symbolic link is removed itself, never
-// followed, so clearing cannot reach files outside the cache folder.
-void removeContents(const QString& folder)
+// A record that cannot be read is left on disk (a key may come back, a user may
+// want it) but never passed over in silence.
+void logUnreadableRecord(const QString& path, const QString& reason)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink() || !entry.isDir()) {
-            QFile::remove(entry.absoluteFilePath());
-        } else {
-            removeContents(entry.absoluteFilePath());
-            QDir().rmdir(entry.absoluteFilePath());
-        }
-    }
+    Logger::shared().warning("Skipped unreadable cache record " + QFileInfo(path).fileName() + ": " + reason);
 }
 
 }  // namespace
@@ -47,10 +39,10 @@ void removeContents(const QString& folder)
 
 Result<CaptureMetadata> CacheManager::openMetadata(const QString& path, const SymmetricKey& key) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Result<CaptureMetadata>::failure(file.errorString());
-    const Result<QByteArray> plaintext = AesGcm::open(file.readAll(), key);
+    const Result<QByteArray> sealed = BoundedFile::read(path, maximumRecordBytes);
+    if (!sealed)
+        return sealed.forward<CaptureMetadata>();
+    const Result<QByteArray> plaintext = AesGcm::open(*sealed, key);
     if (!plaintext)
         return plaintext.forward<CaptureMetadata>();
     QJsonParseError parseError;
@@ -65,6 +57,20 @@ QString CacheManager::locateImage(const QUuid& id) const
     const QString base = cacheURL_ + '/' + idString(id);
     const QString heic = base + QStringLiteral(".heic");
     return QFileInfo::exists(heic) ? heic : base + QStringLiteral(".png");
+}
+
+Result<QImage> CacheManager::readImage(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return Result<QImage>::failure(QStringLiteral("No image file."));
+    if (info.size() > maximumImageBytes)
+        return Result<QImage>::failure(QStringLiteral("The image file is larger than %1 bytes.").arg(maximumImageBytes));
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+        return Result<QImage>::failure(reader.errorString());
+    return image;
 }
 
 QStringList CacheManager::metadataFiles(bool* listed) const
@@ -98,6 +104,18 @@ std::optional<CacheEntry> CacheManager::restoreLastClosed(const SymmetricKey& ke
     return getMostRecentEntry(key);
 }
 
+std::optional<CacheEntry> CacheManager::restoreLastClosedFromMemory()
+{
+    if (auto pending = consumePendingLastClosed())
+        return pending;
+    const QList<CacheEntry> pending = pendingSavesSnapshot();
+    if (pending.isEmpty())
+        return std::nullopt;
+    return *std::max_element(pending.begin(), pending.end(), [](const CacheEntry& a, const CacheEntry& b) {
+        return a.metadata.timestamp < b.metadata.timestamp;
+    });
+}
+
 std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const SymmetricKey& key)
 {
     if (auto pending = pendingSave(id))
@@ -114,15 +132,14 @@ std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const Symmetric
         Logger::shared().warning("Failed to restore cache entry " + name + ": " + metadata.error());
         return std::nullopt;
     }
-    QImageReader reader(imagePath);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        Logger::shared().warning("Failed to load cached image for id " + name);
+    const Result<QImage> image = readImage(imagePath);
+    if (!image) {
+        Logger::shared().warning("Failed to load cached image for id " + name + ": " + image.error());
         return std::nullopt;
     }
     clearLastClosedID(id);
     Logger::shared().info("Restored screenshot: " + name + " (kept in cache)");
-    return CacheEntry{*metadata, image};
+    return CacheEntry{*metadata, *image};
 }
 
 std::optional<CacheEntry> CacheManager::getMostRecentEntry(const SymmetricKey& key)
@@ -133,12 +150,15 @@ std::optional<CacheEntry> CacheManager::getMostRecentEntry(const SymmetricKey& k
             return a.metadata.timestamp < b.metadata.timestamp;
         });
     }
-    const auto entries = getAllEntries(key);
-    if (entries.isEmpty())
-        return std::nullopt;
-    const auto newest = std::max_element(entries.begin(), entries.end(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    return restore(newest->first, key);
+    // Newest first; a capture whose files are damaged gives way to the next,
+    // so one bad image never hides every older capture.
+    auto entries = getAllEntries(key);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& entry : std::as_const(entries)) {
+        if (auto restored = restore(entry.first, key))
+            return restored;
+    }
+    return std::nullopt;
 }
 
 // --- Listing
@@ -151,6 +171,8 @@ QList<QPair<QUuid, QDateTime>> CacheManager::getAllEntries(const SymmetricKey& k
     for (const QString& path : metadataFiles()) {
         if (const auto metadata = openMetadata(path, key))
             entries.append({metadata->id, metadata->timestamp});
+        else
+            logUnreadableRecord(path, metadata.error());
     }
     return entries;
 }
@@ -167,6 +189,8 @@ QList<CaptureMetadata> CacheManager::getAllCachedMetadata(const SymmetricKey& ke
     for (const QString& path : files) {
         if (const auto metadata = openMetadata(path, key))
             records.append(*metadata);
+        else
+            logUnreadableRecord(path, metadata.error());
     }
     std::stable_sort(records.begin(), records.end(), newestFirst);
     return records;
@@ -176,11 +200,12 @@ std::optional<QImage> CacheManager::getCachedImage(const QUuid& id)
 {
     if (auto pending = pendingSave(id))
         return pending->image;
-    QImageReader reader(locateImage(id));
-    QImage image = reader.read();
-    if (image.isNull())
+    const Result<QImage> image = readImage(locateImage(id));
+    if (!image) {
+        Logger::shared().warning("Failed to load cached image for id " + idString(id) + ": " + image.error());
         return std::nullopt;
-    return image;
+    }
+    return *image;
 }
 
 QList<CacheEntry> CacheManager::getAllCachedEntries(const SymmetricKey& key)
@@ -215,14 +240,45 @@ int CacheManager::getCacheEntryCount()
 
 // --- Clearing
 
-void CacheManager::clearAll()
+// Deletes what is inside `folder` and returns the names of what stayed. A
+// symbolic link is removed itself, never followed, so clearing cannot reach
+// files outside the cache folder.
+QStringList CacheManager::removeContents(const QString& folder) const
 {
-    performDiskSync([this] {
-        removeContents(cacheURL_);
+    QStringList kept;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (entry.isSymLink() || !entry.isDir()) {
+            if ((refuseRemoval_ && refuseRemoval_(path)) || !QFile::remove(path))
+                kept.append(entry.fileName());
+        } else {
+            const QStringList inside = removeContents(path);
+            for (const QString& name : inside)
+                kept.append(entry.fileName() + '/' + name);
+            if (inside.isEmpty() && !QDir().rmdir(path))
+                kept.append(entry.fileName());
+        }
+    }
+    return kept;
+}
+
+QStringList CacheManager::clearAll()
+{
+    QStringList kept;
+    performDiskSync([this, &kept] {
+        kept = removeContents(cacheURL_);
         withStateLock([this] {
             pendingSaves_.clear();
+            heldIDs_.clear();
             lastClosedID_.reset();
         });
     });
-    Logger::shared().info("Cache cleared");
+    if (kept.isEmpty())
+        Logger::shared().info("Cache cleared");
+    else
+        Logger::shared().error(QStringLiteral("Cache not cleared: %1 file(s) could not be deleted from %2: %3")
+                                   .arg(kept.size()).arg(cacheURL_, kept.join(QStringLiteral(", "))));
+    return kept;
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,17 @@ bool moveIntoPlace(QTemporaryFile& file, const QString& target)
     return true;
 }
 
+// A rename is on disk only once its folder is: without this a power loss
+// can take back a capture the log already called cached.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 // --- Construction
@@ -75,6 +87,7 @@ CacheManager::CacheManager(QString cacheFolder)
     : cacheURL_(std::move(cacheFolder))
 {
     XdgPaths::ensureUserOnlyDir(cacheURL_);  // a failure shows at the first write, which tries again
+    diskQueue_.async([this] { removeLeftoverTemporaryFiles(); });
 }
 
 CacheManager::~CacheManager()
@@ -87,9 +100,42 @@ void CacheManager::waitForPendingWrites()
     diskQueue_.drain();
 }
 
+bool CacheManager::waitForPendingWrites(std::chrono::milliseconds timeout)
+{
+    return diskQueue_.drain(timeout);
+}
+
 void CacheManager::setWriteFaultForTesting(WriteFault fault)
 {
     writeFault_ = fault;
+}
+
+void CacheManager::setRemoveFaultForTesting(std::function<bool(const QString&)> refuse)
+{
+    performDiskSync([&] { refuseRemoval_ = std::move(refuse); });
+}
+
+void CacheManager::setWriteFailureHandler(WriteFailureHandler handler)
+{
+    withStateLock([&] { writeFailureHandler_ = std::move(handler); });
+}
+
+void CacheManager::reportWriteFailure(const CaptureMetadata& metadata, const QImage& image, const QString& reason)
+{
+    const WriteFailureHandler handler = withStateLock([this] { return writeFailureHandler_; });
+    if (handler)
+        handler(CacheEntry{metadata, image}, reason);
+}
+
+// Only one instance runs per profile, so at start every temporary file in the
+// folder ("."-prefixed) is what a crash or a power loss left of a write.
+void CacheManager::removeLeftoverTemporaryFiles()
+{
+    const QFileInfoList entries = QDir(cacheURL_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith(QLatin1Char('.')) && QFile::remove(entry.absoluteFilePath()))
+            Logger::shared().info("Removed a file left by an interrupted cache write: " + entry.fileName());
+    }
 }
 
 // --- The write road
@@ -98,9 +144,44 @@ void CacheManager::save(const CaptureMetadata& metadata, const QImage& image, co
 {
     const Files files = filesFor(metadata.id);
     const quint64 generation = setPendingSave(CacheEntry{metadata, image}, true);
+    withStateLock([&] { heldIDs_.remove(metadata.id); });
     diskQueue_.async([this, metadata, image, key, files, generation] {
         writeEntry(metadata, image, key, files, generation);
     });
+}
+
+void CacheManager::hold(const CaptureMetadata& metadata, const QImage& image)
+{
+    setPendingSave(CacheEntry{metadata, image}, true);
+    withStateLock([&] { heldIDs_.insert(metadata.id); });
+    Logger::shared().warning("Holding a closed capture in memory until the cache key comes: " + idString(metadata.id));
+}
+
+void CacheManager::writeHeld(const SymmetricKey& key)
+{
+    const QList<PendingSave> held = withStateLock([this] {
+        QList<PendingSave> taken;
+        for (const QUuid& id : std::as_const(heldIDs_)) {
+            const auto found = pendingSaves_.constFind(id);
+            if (found != pendingSaves_.constEnd())
+                taken.append(*found);
+        }
+        heldIDs_.clear();
+        return taken;
+    });
+    for (const PendingSave& pending : held) {
+        const CacheEntry entry = pending.entry;
+        const Files files = filesFor(entry.metadata.id);
+        const quint64 generation = pending.generation;
+        diskQueue_.async([this, entry, key, files, generation] {
+            writeEntry(entry.metadata, entry.image, key, files, generation);
+        });
+    }
+}
+
+int CacheManager::heldCount()
+{
+    return withStateLock([this] { return int(heldIDs_.size()); });
 }
 
 CacheManager::Files CacheManager::filesFor(const QUuid& id) const
@@ -128,9 +209,13 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         imageWritten = saveImage(image, *imageFile) && finishFile(*imageFile);
     }
     if (!imageWritten) {
-        Logger::shared().warning("Failed to save cache image: " + id);
+        const QString reason = writeFault_ == WriteFault::imageWrite ? QStringLiteral("Simulated write failure.")
+                               : imageFile                           ? imageFile->errorString()
+                                                                     : QStringLiteral("Cannot create a file in the cache folder.");
+        Logger::shared().warning("Failed to save cache image: " + id + ": " + reason);
         imageFile.reset();
         removePendingSave(metadata.id, generation);
+        reportWriteFailure(metadata, image, reason.isEmpty() ? QStringLiteral("The image could not be written.") : reason);
         return;
     }
     if (writeFault_ == WriteFault::crashAfterImage) {
@@ -156,26 +241,53 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         if (writeFault_ == WriteFault::metadataWrite)
             failure = QStringLiteral("Simulated write failure.");
     } else {
-        const bool replacing = QFileInfo::exists(files.metadata);
-        if (!moveIntoPlace(*imageFile, files.image)) {
-            failure = QStringLiteral("Cannot move the image into place.");
-        } else if (!moveIntoPlace(*metadataFile, files.metadata)) {
-            failure = QStringLiteral("Cannot move the record into place.");
-            if (!replacing)
-                QFile::remove(files.image);  // an image no record names is of no use
-        }
+        failure = placeFiles(*imageFile, *metadataFile, files);
     }
     if (!failure.isEmpty()) {
         Logger::shared().error("Failed to save cache metadata: " + failure);
         imageFile.reset();
         metadataFile.reset();
         removePendingSave(metadata.id, generation);
+        reportWriteFailure(metadata, image, failure);
         return;
     }
 
     removePendingSave(metadata.id, generation);
     Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
     pruneCache(metadata.id);
+}
+
+// The image goes first, then the record. When a capture cached earlier is
+// replaced and its record cannot follow, the earlier image goes back, so an
+// image is never paired with another version's record.
+QString CacheManager::placeFiles(QTemporaryFile& imageFile, QTemporaryFile& metadataFile, const Files& files)
+{
+    const bool replacing = QFileInfo::exists(files.metadata);
+    QByteArray previous;
+    if (replacing && QFileInfo::exists(files.image)) {
+        const QFileInfo image(files.image);
+        previous = QFile::encodeName(image.absolutePath() + "/." + image.fileName() + ".previous");
+        ::unlink(previous.constData());
+        if (::link(QFile::encodeName(files.image).constData(), previous.constData()) != 0)
+            return QStringLiteral("Cannot keep the earlier image while it is replaced.");
+    }
+    if (!moveIntoPlace(imageFile, files.image)) {
+        if (!previous.isEmpty())
+            ::unlink(previous.constData());
+        return QStringLiteral("Cannot move the image into place.");
+    }
+    if (writeFault_ == WriteFault::metadataRename || !moveIntoPlace(metadataFile, files.metadata)) {
+        if (!previous.isEmpty())
+            std::rename(previous.constData(), QFile::encodeName(files.image).constData());
+        else if (!replacing)
+            QFile::remove(files.image);  // an image no record names is of no use
+        syncFolder(cacheURL_);
+        return QStringLiteral("Cannot move the record into place.");
+    }
+    if (!previous.isEmpty())
+        ::unlink(previous.constData());
+    syncFolder(cacheURL_);
+    return {};
 }
 
 bool CacheManager::saveImage(const QImage& image, QIODevice& file)

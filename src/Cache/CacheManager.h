@@ -9,13 +9,17 @@
 #include <QIODevice>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
+
+class QTemporaryFile;
 
 // The on-disk cache of closed captures. Each capture is two files in one flat,
 // user-only folder: U.png, the image, and U.json, its record sealed with
@@ -27,6 +31,10 @@
 class CacheManager {
 public:
     static constexpr int maximumCachedCaptures = 50;
+    // Largest files read back: a record holds strokes (a few kilobytes to a
+    // few megabytes), an image one capture of the largest desktops.
+    static constexpr qint64 maximumRecordBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maximumImageBytes = 512 * 1024 * 1024;
 
     // The program's cache, in the data folder's "Cache" folder.
     static CacheManager& shared();
@@ -42,8 +50,22 @@ public:
 
     // --- Writing (CacheManager.cpp)
     // Registers the capture as pending and as the last closed one, queues its
-    // disk write and returns at once. Failures are logged, never reported.
+    // disk write and returns at once. A write that fails is logged and handed,
+    // with its reason, to the write-failure handler.
     void save(const CaptureMetadata& metadata, const QImage& image, const SymmetricKey& key);
+
+    // Keeps a capture that cannot be sealed yet (the key has not come) in
+    // memory as pending and as the last closed one, without writing it.
+    void hold(const CaptureMetadata& metadata, const QImage& image);
+    // Queues the write of every held capture under `key`.
+    void writeHeld(const SymmetricKey& key);
+    // Captures held and not yet queued for writing.
+    int heldCount();
+
+    // Called on the disk queue with a capture that could not be written and
+    // the reason; the cache no longer holds it, so the handler must.
+    using WriteFailureHandler = std::function<void(const CacheEntry& entry, const QString& reason)>;
+    void setWriteFailureHandler(WriteFailureHandler handler);
 
     // --- Reading (CacheManager+Reads.cpp)
     std::optional<CacheEntry> restoreLastClosed(const SymmetricKey& key);
@@ -54,21 +76,32 @@ public:
     QList<CaptureMetadata> getAllCachedMetadata(const SymmetricKey& key);
     std::optional<QImage> getCachedImage(const QUuid& id);
     QList<CacheEntry> getAllCachedEntries(const SymmetricKey& key);
+    // What memory holds, without a key: pending and held captures, and the
+    // last closed one of them first when it is still there.
+    std::optional<CacheEntry> restoreLastClosedFromMemory();
+    QList<CacheEntry> pendingEntries() { return pendingSavesSnapshot(); }
     bool hasAnyCachedEntries();
     qint64 getCacheSize();
     int getCacheEntryCount();
     void cleanup() {}
 
     // --- Clearing (CacheManager+Reads.cpp)
-    // Waits for every write queued before it, then empties the folder.
-    void clearAll();
+    // Waits for every write queued before it, then empties the folder. Returns
+    // the names of what could not be deleted (empty when all went).
+    QStringList clearAll();
 
     // Waits until every queued write has finished (quitting, tests, benchmarks).
     void waitForPendingWrites();
+    // The same for at most `timeout` (a session that ends will not wait for
+    // long); false when writes were still queued then.
+    bool waitForPendingWrites(std::chrono::milliseconds timeout);
 
     // Stops a write at a chosen step, as a full disk or a crash would.
-    enum class WriteFault { none, imageWrite, metadataWrite, crashAfterImage };
+    enum class WriteFault { none, imageWrite, metadataWrite, crashAfterImage, metadataRename };
     void setWriteFaultForTesting(WriteFault fault);
+    // Makes deleting a file fail when `refuse` says so, as a read-only or
+    // busy file system would for a user who is not root.
+    void setRemoveFaultForTesting(std::function<bool(const QString& path)> refuse);
     // Lets a test hold the disk queue to observe a write in progress.
     SerialQueue& diskQueueForTesting() { return diskQueue_; }
 
@@ -105,11 +138,16 @@ private:
                     const Files& files, quint64 generation);
     bool saveImage(const QImage& image, QIODevice& file);
     bool savePNG(const QImage& image, QIODevice& file);
+    QString placeFiles(QTemporaryFile& imageFile, QTemporaryFile& metadataFile, const Files& files);
     void pruneCache(const QUuid& justWritten);
+    void removeLeftoverTemporaryFiles();
+    void reportWriteFailure(const CaptureMetadata& metadata, const QImage& image, const QString& reason);
 
     // Reading helpers (CacheManager+Reads.cpp)
     Result<CaptureMetadata> openMetadata(const QString& path, const SymmetricKey& key) const;
     QString locateImage(const QUuid& id) const;
+    Result<QImage> readImage(const QString& path) const;
+    QStringList removeContents(const QString& folder) const;
     std::optional<CacheEntry> getMostRecentEntry(const SymmetricKey& key);
     QList<QPair<QUuid, QDateTime>> getAllEntries(const SymmetricKey& key);
     QStringList metadataFiles(bool* listed = nullptr) const;
@@ -119,8 +157,11 @@ private:
     std::mutex stateLock_;
     QHash<QUuid, PendingSave> pendingSaves_;
     std::optional<QUuid> lastClosedID_;
+    QSet<QUuid> heldIDs_;
     quint64 nextGeneration_ = 1;
     std::atomic<WriteFault> writeFault_{WriteFault::none};
+    std::function<bool(const QString&)> refuseRemoval_;
+    WriteFailureHandler writeFailureHandler_;  // under stateLock_
     // Last member: destroyed first, so queued writes finish while the rest of
     // the manager still exists.
     SerialQueue diskQueue_{QStringLiteral("com.pelloquin.cache.disk")};

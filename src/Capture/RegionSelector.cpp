@@ -19,6 +19,9 @@
 #include <QWindow>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 RegionSelector::RegionSelector(double delay, OnComplete onComplete, QObject* parent)
     : RegionSelector(delay, std::move(onComplete), Services{}, parent)
 {
@@ -28,7 +31,9 @@ RegionSelector::RegionSelector(double delay, OnComplete onComplete, Services ser
     : QObject(parent)
     , services_(std::move(services))
     , onComplete_(std::move(onComplete))
-    , captureDelay_(delay)
+    // Whoever asks, a countdown runs 0 to 60 seconds: a larger value would
+    // overflow the whole seconds it shows.
+    , captureDelay_(std::isfinite(delay) ? std::clamp(delay, 0.0, AppSettings::maximumCaptureDelaySeconds) : 0.0)
 {
     DebugLogger::shared().log(QStringLiteral("RegionSelector initialized"));
 }

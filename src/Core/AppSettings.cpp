@@ -2,7 +2,9 @@
 
 #include "Platform/PreferencesStore.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -170,7 +172,15 @@ bool AppSettings::autoSaveEnabled() const { return flag(K::autoSaveEnabled); }
 void AppSettings::setAutoSaveEnabled(bool value) { set(value, K::autoSaveEnabled); }
 QString AppSettings::autoSaveFormat() const { return textOr(K::autoSaveFormat); }
 void AppSettings::setAutoSaveFormat(const QString& value) { set(value, K::autoSaveFormat); }
-double AppSettings::lastDelayedCaptureSeconds() const { return numberOr(K::lastDelayedCaptureSeconds); }
+// Links and menus offer 0 to 60 seconds; the file may say anything (a hand
+// edit, a damaged write), and a countdown of billions of seconds overflows.
+double AppSettings::lastDelayedCaptureSeconds() const
+{
+    const double stored = numberOr(K::lastDelayedCaptureSeconds);
+    if (!std::isfinite(stored) || stored < 0)
+        return 0;
+    return std::min(stored, maximumCaptureDelaySeconds);
+}
 void AppSettings::setLastDelayedCaptureSeconds(double value) { set(value, K::lastDelayedCaptureSeconds); }
 bool AppSettings::playSoundsEnabled() const { return flag(K::playSounds); }
 void AppSettings::setPlaySoundsEnabled(bool value) { set(value, K::playSounds); }

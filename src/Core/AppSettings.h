@@ -99,7 +99,8 @@ public:
     void setAutoSaveEnabled(bool value);
     QString autoSaveFormat() const;  // "png" or "jpg"
     void setAutoSaveFormat(const QString& value);
-    double lastDelayedCaptureSeconds() const;  // not clamped
+    static constexpr double maximumCaptureDelaySeconds = 60;
+    double lastDelayedCaptureSeconds() const;  // 0 to maximumCaptureDelaySeconds
     void setLastDelayedCaptureSeconds(double value);
     bool playSoundsEnabled() const;
     void setPlaySoundsEnabled(bool value);

@@ -105,7 +105,7 @@ void OverlayWindow::commitTextEntry()
             const Stroke stroke = tools.createTextAnnotation(normalizedPoint(frame.topLeft()), text,
                                                              frame.width() / zoom, frame.height() / zoom);
             addStroke(stroke);
-            DebugLogger::shared().log(QStringLiteral("Committed text annotation: ") + text);
+            DebugLogger::shared().log(QStringLiteral("Committed text annotation of %1 characters").arg(text.size()));
         } else if (text != edited->text.value_or(QString()).trimmed() || frame.topLeft() != editFieldStartOrigin_) {
             // The edited annotation keeps its identifier and place in the list;
             // its corner moves only as far as the field's corner moved.
@@ -126,7 +126,7 @@ void OverlayWindow::commitTextEntry()
                 if (stroke.id() == edited->id())
                     stroke = replacement;
             }
-            DebugLogger::shared().log(QStringLiteral("Committed text annotation: ") + text);
+            DebugLogger::shared().log(QStringLiteral("Committed text annotation of %1 characters").arg(text.size()));
         }
         // Unchanged text in an unmoved field: the annotation stays exactly as it was.
     }

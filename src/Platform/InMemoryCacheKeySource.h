@@ -8,7 +8,7 @@ public:
     InMemoryCacheKeySource() : key_(SymmetricKey::generate()) {}
     explicit InMemoryCacheKeySource(SymmetricKey key) : key_(std::move(key)) {}
 
-    SymmetricKey cacheKey() override { return key_; }
+    std::optional<SymmetricKey> cacheKey() override { return key_; }
 
 private:
     SymmetricKey key_;

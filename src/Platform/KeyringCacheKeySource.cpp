@@ -59,17 +59,19 @@ HashPtr purposeAttributes()
     return attributes;
 }
 
+enum class Presence { running, absent, unknown };
+
 // Asks the bus daemon itself, so a missing keyring is never started by bus
 // activation (which under a display can open an unlock prompt and wait).
-bool secretServiceIsRunning(GCancellable* cancellable, int timeoutMs)
+Presence secretServicePresence(GCancellable* cancellable, int timeoutMs)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;  // never let GDBus autolaunch a bus of its own
+        return Presence::absent;  // never let GDBus autolaunch a bus of its own
     GError* rawError = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &rawError);
     ErrorPtr error(rawError);
     if (!bus)
-        return false;
+        return g_cancellable_is_cancelled(cancellable) ? Presence::unknown : Presence::absent;
     std::unique_ptr<GDBusConnection, ObjectUnref> busHolder(bus);
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
@@ -77,11 +79,11 @@ bool secretServiceIsRunning(GCancellable* cancellable, int timeoutMs)
         timeoutMs, cancellable, &rawError);
     error.reset(rawError);
     if (!reply)
-        return false;
+        return Presence::unknown;  // a bus too busy to answer may well carry a keyring
     gboolean hasOwner = FALSE;
     g_variant_get(reply, "(b)", &hasOwner);
     g_variant_unref(reply);
-    return hasOwner;
+    return hasOwner ? Presence::running : Presence::absent;
 }
 
 std::optional<SymmetricKey> keyFromSecret(SecretValue* value)
@@ -98,13 +100,27 @@ std::optional<SymmetricKey> keyFromSecret(SecretValue* value)
     return key;
 }
 
+struct KeyringAnswer {
+    std::optional<SymmetricKey> key;
+    bool absent = false;  // no Secret Service runs on this session at all
+};
+
 // The whole exchange with the Secret Service, run on a worker thread. Only
 // calls that cannot prompt are used: locked items are skipped, not unlocked,
-// and nothing is stored into a locked collection.
-std::optional<SymmetricKey> exchangeWithSecretService(GCancellable* cancellable, int timeoutMs)
+// and nothing is stored into a locked collection. When the keyring holds no
+// key yet it stores `adopt` (the key file's key, which sealed what is
+// cached), or a new key without one.
+KeyringAnswer exchangeWithSecretService(GCancellable* cancellable, int timeoutMs, const std::optional<SymmetricKey>& adopt)
 {
-    if (!secretServiceIsRunning(cancellable, timeoutMs))
-        return std::nullopt;
+    switch (secretServicePresence(cancellable, timeoutMs)) {
+    case Presence::absent:
+        return KeyringAnswer{std::nullopt, true};
+    case Presence::unknown:
+        return {};
+    case Presence::running:
+        break;
+    }
+    return {[&]() -> std::optional<SymmetricKey> {
     GError* rawError = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &rawError);
     ErrorPtr error(rawError);
@@ -147,7 +163,7 @@ std::optional<SymmetricKey> exchangeWithSecretService(GCancellable* cancellable,
     if (locked)
         return std::nullopt;
 
-    SymmetricKey key = SymmetricKey::generate();
+    SymmetricKey key = adopt.value_or(SymmetricKey::generate());
     QByteArray encoded = key.bytes().toBase64();
     ValuePtr value(secret_value_new(encoded.constData(), encoded.size(), "text/plain"));
     encoded.fill('\0');
@@ -158,6 +174,7 @@ std::optional<SymmetricKey> exchangeWithSecretService(GCancellable* cancellable,
     if (!stored)
         return std::nullopt;
     return key;
+    }()};
 }
 
 std::optional<SymmetricKey> readKeyFile(const QString& path)
@@ -237,30 +254,47 @@ std::optional<KeyringCacheKeySource::Origin> KeyringCacheKeySource::origin() con
     return origin_;
 }
 
-SymmetricKey KeyringCacheKeySource::cacheKey()
+QString KeyringCacheKeySource::keyringMarkerPath() const
+{
+    return options_.keyFilePath + QStringLiteral(".in-keyring");
+}
+
+// One key seals the cache, and once the keyring has held it, the keyring's is
+// the key: a start that cannot reach the keyring in time gets no key (the
+// caller keeps its captures in memory and asks again) rather than a key file
+// that would from then on compete with it. The key file is the key only where
+// no Secret Service was ever found, and moves into the keyring once one is.
+std::optional<SymmetricKey> KeyringCacheKeySource::cacheKey()
 {
     std::scoped_lock lock(mutex_);
     if (key_)
-        return *key_;
-    // A key file exists only because the Secret Service once failed; from then
-    // on it stays the key, or the captures cached under it would be lost.
-    if (QFileInfo::exists(options_.keyFilePath)) {
-        if (auto key = readKeyFile(options_.keyFilePath)) {
-            key_ = key;
-            origin_ = Origin::keyFile;
-            return *key_;
-        }
-    }
+        return key_;
+    const bool keyringHeldKey = QFileInfo::exists(keyringMarkerPath());
+    const std::optional<SymmetricKey> fileKey = QFileInfo::exists(options_.keyFilePath) ? readKeyFile(options_.keyFilePath)
+                                                                                          : std::nullopt;
+    bool keyringAbsent = !options_.useSecretService;
     if (options_.useSecretService) {
-        if (auto key = keyFromSecretService()) {
+        auto [key, absent] = keyFromSecretService(keyringHeldKey ? std::nullopt : fileKey);
+        if (key) {
+            adoptKeyringKey(*key, fileKey);
             key_ = key;
             origin_ = Origin::secretService;
-            return *key_;
+            return key_;
         }
+        keyringAbsent = absent;
+    }
+    if (!keyringHeldKey && fileKey) {
+        key_ = fileKey;  // the only key that ever sealed this cache
+        origin_ = Origin::keyFile;
+        return key_;
+    }
+    if (keyringHeldKey || !keyringAbsent) {
+        Logger::shared().warning("The keyring did not hand over the cache key in time; closed captures stay in memory until it does");
+        return std::nullopt;
     }
     if (auto key = keyFromFile()) {
         if (options_.useSecretService)
-            Logger::shared().warning("No Secret Service answered; the cache key is kept in " + options_.keyFilePath);
+            Logger::shared().warning("No Secret Service runs; the cache key is kept in " + options_.keyFilePath);
         key_ = key;
         origin_ = Origin::keyFile;
         return *key_;
@@ -272,22 +306,45 @@ SymmetricKey KeyringCacheKeySource::cacheKey()
     return *key_;
 }
 
-std::optional<SymmetricKey> KeyringCacheKeySource::keyFromSecretService()
+// From now on the keyring's key is the only one: the marker says so to later
+// starts, and a key file goes (moved into the keyring) or is set aside (made
+// by an earlier start that could not reach the keyring).
+void KeyringCacheKeySource::adoptKeyringKey(const SymmetricKey& key, const std::optional<SymmetricKey>& fileKey)
+{
+    if (!QFileInfo::exists(keyringMarkerPath())) {
+        QFile marker(keyringMarkerPath());
+        if (XdgPaths::ensureUserOnlyDir(QFileInfo(marker.fileName()).absolutePath()) && marker.open(QIODevice::WriteOnly))
+            marker.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (!fileKey)
+        return;
+    if (*fileKey == key) {
+        QFile::remove(options_.keyFilePath);
+        return;
+    }
+    const QString aside = options_.keyFilePath + QStringLiteral(".superseded");
+    QFile::remove(aside);
+    QFile::rename(options_.keyFilePath, aside);
+    Logger::shared().warning("A cache key file competed with the keyring's key; it is kept aside as " + aside);
+}
+
+KeyringCacheKeySource::KeyringAnswer KeyringCacheKeySource::keyFromSecretService(const std::optional<SymmetricKey>& adopt)
 {
     // The exchange runs on its own thread and is cancelled at the deadline; a
     // late answer is simply dropped.
     std::shared_ptr<GCancellable> cancellable(g_cancellable_new(), [](GCancellable* c) { g_object_unref(c); });
-    auto promise = std::make_shared<std::promise<std::optional<SymmetricKey>>>();
+    auto promise = std::make_shared<std::promise<::KeyringAnswer>>();
     auto answer = promise->get_future();
     const int timeoutMs = int(options_.timeout.count());
-    std::thread([cancellable, promise, timeoutMs] {
-        promise->set_value(exchangeWithSecretService(cancellable.get(), timeoutMs));
+    std::thread([cancellable, promise, timeoutMs, adopt] {
+        promise->set_value(exchangeWithSecretService(cancellable.get(), timeoutMs, adopt));
     }).detach();
     if (answer.wait_for(options_.timeout) != std::future_status::ready) {
         g_cancellable_cancel(cancellable.get());
-        return std::nullopt;
+        return {};
     }
-    return answer.get();
+    const ::KeyringAnswer got = answer.get();
+    return KeyringAnswer{got.key, got.absent};
 }
 
 std::optional<SymmetricKey> KeyringCacheKeySource::keyFromFile()

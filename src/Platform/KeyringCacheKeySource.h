@@ -9,10 +9,12 @@
 #include <optional>
 
 // The desktop's cache key: a random 256-bit key kept in the Secret Service
-// (gnome-keyring, KWallet) through libsecret. When no Secret Service answers,
-// or its default collection is locked, the key lives in a user-only (0600)
-// file in the data folder instead, made once. The key is made on first use,
-// then remembered for the life of the process; it is never logged.
+// (gnome-keyring, KWallet) through libsecret. Where no Secret Service was ever
+// found, the key lives in a user-only (0600) file in the data folder instead,
+// and moves into the keyring once one appears. A keyring that is there but
+// slow or locked gives no key for now: never a second, competing one. The
+// key is made on first use, then remembered for the life of the process; it
+// is never logged.
 class KeyringCacheKeySource : public CacheKeySource {
 public:
     enum class Origin { secretService, keyFile, memoryOnly };
@@ -28,15 +30,21 @@ public:
     KeyringCacheKeySource();
     explicit KeyringCacheKeySource(Options options);
 
-    SymmetricKey cacheKey() override;
+    std::optional<SymmetricKey> cacheKey() override;
 
-    // Where the key came from; none before the first cacheKey().
+    // Where the key came from; none before a cacheKey() that gave one.
     std::optional<Origin> origin() const;
 
     static QString defaultKeyFilePath();
 
 private:
-    std::optional<SymmetricKey> keyFromSecretService();
+    struct KeyringAnswer {
+        std::optional<SymmetricKey> key;
+        bool absent = false;  // no Secret Service runs on this session at all
+    };
+    KeyringAnswer keyFromSecretService(const std::optional<SymmetricKey>& adopt);
+    void adoptKeyringKey(const SymmetricKey& key, const std::optional<SymmetricKey>& fileKey);
+    QString keyringMarkerPath() const;
     std::optional<SymmetricKey> keyFromFile();
 
     Options options_;

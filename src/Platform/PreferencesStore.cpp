@@ -1,6 +1,7 @@
 #include "Platform/PreferencesStore.h"
 
 #include "Core/Logger.h"
+#include "Platform/BoundedFile.h"
 #include "Platform/XdgPaths.h"
 
 #include <QFile>
@@ -206,14 +207,19 @@ void PreferencesStore::load()
 {
     if (filePath_.isEmpty() || !QFileInfo::exists(filePath_))
         return;
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Preferences are a few kilobytes; a file linked to /dev/zero or grown
+    // huge is refused before it is read, and kept aside like a damaged one.
+    const Result<QByteArray> contents = BoundedFile::read(filePath_, maximumFileBytes);
+    if (!contents) {
+        const QString keep = filePath_ + QStringLiteral(".damaged");
+        QFile::remove(keep);
+        QFile::rename(filePath_, keep);
         Logger::shared().warning(QStringLiteral("Cannot read preferences at ") + filePath_ + QStringLiteral(": ") +
-                                 file.errorString());
+                                 contents.error() + QStringLiteral("; set aside as ") + keep + QStringLiteral(" and started afresh"));
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*contents, &error);
     if (!document.isObject()) {
         // Keep the damaged file beside the new one rather than overwrite the
         // user's settings with defaults at the first change.

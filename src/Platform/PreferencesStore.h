@@ -19,6 +19,8 @@
 class PreferencesStore {
 public:
     static PreferencesStore& shared();  // XdgPaths::preferencesDir()/preferences.json
+    // Largest preferences file read; a larger one is set aside unread.
+    static constexpr qint64 maximumFileBytes = 4 * 1024 * 1024;
     static QString standardFilePath();
 
     // Reads `filePath` if it exists. An empty path keeps everything in memory

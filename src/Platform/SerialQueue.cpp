@@ -58,11 +58,10 @@ bool SerialQueue::drain(std::chrono::milliseconds timeout)
 {
     if (isCurrent())
         return true;
-    // Shared with the marker task, which may run after a waiter gave up.
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    async([done] { done->set_value(); });
-    return finished.wait_for(timeout) == std::future_status::ready;
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    async([reached] { reached->set_value(); });
+    return done.wait_for(timeout) == std::future_status::ready;
 }
 
 void SerialQueue::run()

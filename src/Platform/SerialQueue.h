@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <chrono>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>

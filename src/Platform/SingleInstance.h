@@ -4,15 +4,18 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 // Keeps Pelloquin to one running instance per user. The first start listens on
 // a user-only local socket in $XDG_RUNTIME_DIR; a later start hands its message
-// (a pelloquin: link, or nothing) to the running one and exits. "Check, remove
-// a stale socket, listen" runs under a lock file, so simultaneous starts end
-// with exactly one listener.
+// (a pelloquin: link, or nothing) to the running one and exits. The running
+// instance holds a lock file (with its process id) for its whole life, so a
+// later start removes a socket only when no live process holds the lock: a
+// busy instance is waited for, never replaced.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -21,32 +24,41 @@ public:
     explicit SingleInstance(QString name = QStringLiteral("pelloquin"), QString folder = QString(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    enum class Role { primary, secondary, failed };
+    // `busy`: an instance runs but took no message within the patience time;
+    // `refused`: the message is not one link of at most maximumMessageLength
+    // bytes, or the running instance refused it; `failed`: no instance runs
+    // and this one could not listen.
+    enum class Role { primary, secondary, busy, refused, failed };
 
-    // Becomes the listening instance, or, when another instance already listens,
-    // hands it `message` and reports `secondary`. `failed` means neither worked.
-    Role start(const QString& message);
+    // Becomes the listening instance, or, when another instance runs, hands it
+    // `message` and reports `secondary`, waiting up to `patience` while it is busy.
+    Role start(const QString& message, std::chrono::milliseconds patience = std::chrono::seconds(30));
 
     // Hands `message` to an instance that already listens, without the lock
     // and without ever listening: a later start can do this before it builds
-    // any GUI. `noListener` means nobody answered the socket; `failed` that a
-    // listener took the connection but did not acknowledge the message.
-    enum class HandOver { delivered, noListener, failed };
-    HandOver handOver(const QString& message);
+    // any GUI. `noListener` means nobody took the connection in time; `failed`
+    // that a listener took the message but did not acknowledge it, so it may
+    // still act on it; `refused` that the message was not sent or not taken
+    // because it is not one link short enough to send whole.
+    enum class HandOver { delivered, noListener, failed, refused };
+    HandOver handOver(const QString& message, std::chrono::milliseconds acknowledgementTimeout = std::chrono::seconds(30));
 
     QString socketPath() const;
 
-    // Longest message accepted from a peer; anything longer is dropped.
+    // Longest message, in UTF-8 bytes with its newline, sent or accepted; a
+    // longer one is refused whole, never cut.
     static constexpr qint64 maximumMessageLength = 8192;
+    // Whether `message` can travel as one message: one line, short enough.
+    static bool isSendable(const QString& message);
 
 Q_SIGNALS:
     // A message from a later start (an empty text when it carried no link).
     void messageReceived(const QString& message);
 
 private:
-    bool sendToRunning(const QString& message);
     bool listen();
     void acceptConnection();
+    void readMessage(QLocalSocket* socket);
 
     QString name_;
     QString folder_;

@@ -2,47 +2,49 @@
 
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <sys/socket.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-int signalSockets[2] = {-1, -1};
-constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// One pipe for the process: a signal handler may touch nothing but it.
+int signalPipe[2] = {-1, -1};
 
-extern "C" void pelloquinTerminationHandler(int signalNumber)
+extern "C" void writeSignalNumber(int signalNumber)
 {
-    const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+    errno = saved;
 }
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent)
 {
-    if (signalSockets[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
-        return;  // the signals keep their default action
-    notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
-    for (const int signalNumber : handledSignals) {
-        struct sigaction action {};
-        action.sa_handler = pelloquinTerminationHandler;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(signalNumber, &action, nullptr);
-    }
+    struct sigaction action {};
+    action.sa_handler = writeSignalNumber;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : handledSignals)
+        ::sigaction(number, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    for (const int signalNumber : handledSignals)
-        std::signal(signalNumber, SIG_DFL);
+    for (int number : handledSignals)
+        ::signal(number, SIG_DFL);
 }
 
 void TerminationSignals::readSignal()
 {
-    unsigned char byte = 0;
-    if (::read(signalSockets[1], &byte, 1) == 1)
-        emit terminationRequested(int(byte));
+    unsigned char number = 0;
+    while (::read(signalPipe[0], &number, 1) == 1)
+        Q_EMIT terminationRequested(number);
 }

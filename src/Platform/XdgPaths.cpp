@@ -39,9 +39,30 @@ QString runtimeDir()
     const QString value = fromEnvironment("XDG_RUNTIME_DIR", QString());
     if (!value.isEmpty())
         return value;
+    // The temporary folder is shared by every user: a folder of that name may
+    // have been made by someone else, or left open, to catch our socket.
     const QString fallback = QDir::tempPath() + QStringLiteral("/pelloquin-runtime-%1").arg(::getuid());
-    ensurePrivateDir(fallback);
-    return fallback;
+    if (makeOrCheckPrivateDir(fallback))
+        return fallback;
+    const QString own = cacheHome() + QStringLiteral("/pelloquin-runtime");
+    ensureUserOnlyDir(own);
+    return own;
+}
+
+bool isPrivateDir(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 07777) == 0700;
+}
+
+bool makeOrCheckPrivateDir(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) == 0)
+        ::chmod(name.constData(), 0700);  // whatever the umask left
+    return isPrivateDir(path);
 }
 
 QStringList configDirs()

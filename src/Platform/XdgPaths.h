@@ -11,7 +11,9 @@ QString configHome();   // $XDG_CONFIG_HOME or ~/.config
 QString dataHome();     // $XDG_DATA_HOME or ~/.local/share
 QString stateHome();    // $XDG_STATE_HOME or ~/.local/state
 QString cacheHome();    // $XDG_CACHE_HOME or ~/.cache
-QString runtimeDir();   // $XDG_RUNTIME_DIR, else a user-only folder under the temp folder
+// $XDG_RUNTIME_DIR; else pelloquin-runtime-UID in the temp folder when that is
+// a real folder of ours alone (0700), else cacheHome()/pelloquin-runtime.
+QString runtimeDir();
 QStringList configDirs();  // $XDG_CONFIG_DIRS or /etc/xdg
 
 QString preferencesDir();  // configHome()/MorrowFell/Pelloquin
@@ -31,5 +33,12 @@ bool ensurePrivateDir(const QString& path);
 // $XDG_RUNTIME_DIR/pelloquin, or without that variable a private folder named
 // with the user id under the temp folder. Empty when neither can be had safely.
 QString privateRuntimeDir();
+
+// True when `path` itself (not a link's target) is a folder owned by this user
+// with mode 0700 exactly.
+bool isPrivateDir(const QString& path);
+// Makes `path` 0700 when it does not exist; true when it then is a private
+// folder. An existing folder is never loosened or taken over.
+bool makeOrCheckPrivateDir(const QString& path);
 
 }  // namespace XdgPaths

@@ -151,7 +151,8 @@ void TextSelectionOverlay::openSelectedData()
         // The gate in UrlOpener refuses anything but web, mail and phone links.
         const QUrl& url = *region.detectedData->url;
         if (!services_.opener->open(url))
-            Logger::shared().warning(QStringLiteral("Could not open ") + url.toDisplayString());
+            // The address was read from the user's capture: the log names only its kind.
+            Logger::shared().warning(QStringLiteral("Could not open a recognised ") + url.scheme() + QStringLiteral(" link"));
         return;
     }
 }

@@ -30,7 +30,7 @@ QJsonObject minimalObject()
 {
     return QJsonObject{{"id", "0E4C8F3A-1B2C-4D5E-8F90-A1B2C3D4E5F6"},
                        {"toolType", "pen"},
-                       {"points", QJsonArray{QJsonArray{0.25, 0.5}}},
+                       {"points", QJsonArray{QJsonValue(QJsonArray{0.25, 0.5})}},  // QJsonValue: clang reads {array} as a copy
                        {"color", QJsonObject{{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}},
                        {"lineWidth", 4},
                        {"opacity", 1},
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                           c.remove("alpha");
                           o["color"] = c;
                       }},
-        MalformedCase{"point with one number", [](QJsonObject& o) { o["points"] = QJsonArray{QJsonArray{0.5}}; }},
+        MalformedCase{"point with one number", [](QJsonObject& o) { o["points"] = QJsonArray{QJsonValue(QJsonArray{0.5})}; }},
         MalformedCase{"point as object", [](QJsonObject& o) { o["points"] = QJsonArray{QJsonObject{{"x", 1}}}; }},
         MalformedCase{"points not array", [](QJsonObject& o) { o["points"] = "0.5,0.5"; }},
         MalformedCase{"lineWidth as text", [](QJsonObject& o) { o["lineWidth"] = "4"; }},

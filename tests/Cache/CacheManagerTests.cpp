@@ -197,7 +197,7 @@ TEST_F(CacheManagerTests, RecordsSealedUnderAnotherKeyOrAlteredAreSkipped)
 TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
 {
     using Fault = CacheManager::WriteFault;
-    for (const Fault fault : {Fault::imageWrite, Fault::metadataWrite, Fault::crashAfterImage}) {
+    for (const Fault fault : {Fault::imageWrite, Fault::metadataWrite, Fault::crashAfterImage, Fault::metadataRename}) {
         SCOPED_TRACE(int(fault));
         cache->clearAll();
         CaptureMetadata first = record(0, someStrokes());
@@ -212,6 +212,9 @@ TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
         cache->waitForPendingWrites();
         cache->setWriteFaultForTesting(Fault::none);
 
+        // A crash leaves its temporary file until the next start removes it.
+        EXPECT_EQ(int(filesInFolder().size() - QDir(folder()).entryList(QDir::Files).size()),
+                  fault == Fault::crashAfterImage ? 1 : 0) << "temporary files";
         auto nextLaunch = relaunch();
         const auto restored = nextLaunch->restore(first.id, key);
         ASSERT_TRUE(restored);
@@ -219,10 +222,10 @@ TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
         EXPECT_TRUE(samePixels(restored->image, firstImage));
         EXPECT_EQ(nextLaunch->getAllCachedMetadata(key).size(), 1);
 
+        nextLaunch->waitForPendingWrites();
         const QStringList visible = QDir(folder()).entryList(QDir::Files);
         EXPECT_EQ(visible.size(), 2) << visible.join(", ").toStdString();
-        const int hidden = int(filesInFolder().size() - visible.size());
-        EXPECT_EQ(hidden, fault == Fault::crashAfterImage ? 1 : 0) << "temporary files";
+        EXPECT_EQ(filesInFolder(), visible) << "temporary files";
     }
     cache->clearAll();
     EXPECT_TRUE(filesInFolder().isEmpty());
@@ -327,4 +330,126 @@ TEST_F(CacheManagerTests, CacheFolderRemovedWhileRunningIsMadeAgain)
     cache->save(metadata, captureImage(), key);
     cache->waitForPendingWrites();
     EXPECT_TRUE(relaunch()->restore(metadata.id, key));
+}
+
+// A capture whose write fails is handed back with the reason, so the program
+// can keep it open and say why, instead of it vanishing.
+TEST_F(CacheManagerTests, AFailedWriteHandsTheCaptureBackWithItsReason)
+{
+    using Fault = CacheManager::WriteFault;
+    QList<CacheEntry> returned;
+    QStringList reasons;
+    cache->setWriteFailureHandler([&](const CacheEntry& entry, const QString& reason) {
+        returned.append(entry);
+        reasons.append(reason);
+    });
+    for (const Fault fault : {Fault::imageWrite, Fault::metadataWrite, Fault::metadataRename}) {
+        SCOPED_TRACE(int(fault));
+        returned.clear();
+        reasons.clear();
+        const CaptureMetadata metadata = record(0, someStrokes());
+        cache->setWriteFaultForTesting(fault);
+        cache->save(metadata, captureImage(4), key);
+        cache->waitForPendingWrites();
+        ASSERT_EQ(returned.size(), 1);
+        EXPECT_TRUE(sameRecord(returned.first().metadata, metadata));
+        EXPECT_TRUE(samePixels(returned.first().image, captureImage(4)));
+        EXPECT_FALSE(reasons.first().isEmpty());
+    }
+    cache->setWriteFaultForTesting(Fault::none);
+    returned.clear();
+    cache->save(record(5), captureImage(), key);
+    cache->waitForPendingWrites();
+    EXPECT_TRUE(returned.isEmpty());
+}
+
+// After a restart, restore-last once beeped when the newest record's image
+// was damaged, although older captures were intact; records that cannot be
+// read were skipped in listings without a word.
+TEST_F(CacheManagerTests, DamagedNewestCaptureGivesWayToTheNextAndUnreadableRecordsAreLogged)
+{
+    const CaptureMetadata older = record(0), newer = record(60), newest = record(120);
+    for (const auto& [metadata, seed] : {std::pair{older, 1}, std::pair{newer, 2}, std::pair{newest, 3}})
+        cache->save(metadata, captureImage(seed), key);
+    cache->waitForPendingWrites();
+    QFile image(folder() + '/' + idString(newest.id) + ".png");
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    image.write("not an image");
+    image.close();
+    QFile junk(folder() + '/' + "JUNK.json");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a sealed record");
+    junk.close();
+
+    auto nextLaunch = relaunch();
+    const auto restored = nextLaunch->restoreLastClosed(key);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->metadata.id, newer.id);
+    EXPECT_TRUE(samePixels(restored->image, captureImage(2)));
+
+    EXPECT_EQ(nextLaunch->getAllCachedMetadata(key).size(), 3);
+    EXPECT_TRUE(logText().contains("Skipped unreadable cache record JUNK.json: ")) << logText().toStdString();
+}
+
+// Records are read with a limit set before reading: a record grown past it
+// is refused unread (a 200 MB one froze every restore), and logged.
+TEST_F(CacheManagerTests, ARecordLargerThanTheLimitIsRefusedUnread)
+{
+    const CaptureMetadata kept = record(0), huge = record(60);
+    cache->save(kept, captureImage(1), key);
+    cache->save(huge, captureImage(2), key);
+    cache->waitForPendingWrites();
+    QFile file(folder() + '/' + idString(huge.id) + ".json");
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_TRUE(file.resize(CacheManager::maximumRecordBytes + 1));  // sparse: nothing is written
+    file.close();
+
+    auto nextLaunch = relaunch();
+    const auto listed = nextLaunch->getAllCachedMetadata(key);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().id, kept.id);
+    EXPECT_TRUE(logText().contains("Skipped unreadable cache record " + idString(huge.id) + ".json: The file is larger than"))
+        << logText().toStdString();
+    EXPECT_EQ(nextLaunch->restoreLastClosed(key)->metadata.id, kept.id);
+}
+
+// Clearing said "Cache cleared" even when nothing could be deleted; it now
+// names what stayed.
+TEST_F(CacheManagerTests, ClearingReportsWhatItCouldNotDelete)
+{
+    const CaptureMetadata stuck = record(0), gone = record(10);
+    cache->save(stuck, captureImage(1), key);
+    cache->save(gone, captureImage(2), key);
+    cache->waitForPendingWrites();
+    const QString stuckName = idString(stuck.id) + ".json";
+    cache->setRemoveFaultForTesting([&](const QString& path) { return path.endsWith(stuckName); });
+
+    const QStringList kept = cache->clearAll();
+    EXPECT_EQ(kept, QStringList{stuckName});
+    EXPECT_TRUE(logText().contains("Cache not cleared: 1 file(s) could not be deleted")) << logText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder() + '/' + idString(gone.id) + ".json"));
+
+    cache->setRemoveFaultForTesting({});
+    EXPECT_TRUE(cache->clearAll().isEmpty());
+}
+
+// Without the key (a keyring that has not answered yet) a closed capture is
+// held in memory, restorable at once, and written once the key comes.
+TEST_F(CacheManagerTests, AHeldCaptureIsServedFromMemoryAndWrittenOnceTheKeyComes)
+{
+    const CaptureMetadata metadata = record(0, someStrokes());
+    cache->hold(metadata, captureImage(6));
+    EXPECT_EQ(cache->heldCount(), 1);
+    cache->waitForPendingWrites();
+    EXPECT_TRUE(QDir(folder()).entryList({"*.json"}, QDir::Files).isEmpty());
+    const auto fromMemory = cache->restoreLastClosedFromMemory();
+    ASSERT_TRUE(fromMemory);
+    EXPECT_TRUE(sameRecord(fromMemory->metadata, metadata));
+
+    cache->writeHeld(key);
+    EXPECT_EQ(cache->heldCount(), 0);
+    cache->waitForPendingWrites();
+    const auto restored = relaunch()->restore(metadata.id, key);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(samePixels(restored->image, captureImage(6)));
 }

@@ -333,6 +333,16 @@ TEST_F(RegionSelectorTest, CountdownShowsEachSecondThenCaptures)
     EXPECT_EQ(deliveries[0].image, primaryImage.copy(100, 100, 200, 150));
 }
 
+// A stored delay of billions of seconds once showed 2147483646 in the bubble.
+TEST_F(RegionSelectorTest, AnOutOfRangeDelayCountsDownFromSixtyAtMost)
+{
+    begin(3e9);
+    drag(0, {100, 100}, {300, 250});
+    ASSERT_TRUE(selector->isCountingDown());
+    ASSERT_NE(selector->timerWindow(), nullptr);
+    EXPECT_EQ(selector->timerWindow()->text(), "60");
+}
+
 TEST_F(RegionSelectorTest, MouseInputIsIgnoredDuringTheCountdownAndEscapeStopsIt)
 {
     begin(2);

@@ -1,7 +1,9 @@
 #include "Core/AppSettings.h"
 #include "Platform/PreferencesStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -122,7 +124,7 @@ TEST_F(AppSettingsTest, WrongTypesFallBackOnlyWhereTheGetterIsStrict)
         {K::defaultOpacity, QStringLiteral("0.2"), [](auto& s) { return s.defaultOpacity(); }, 1.0},
         {K::defaultOpacity, 5.0, [](auto& s) { return s.defaultOpacity(); }, 5.0},  // not clamped
         {K::defaultOpacity, qint64(0), [](auto& s) { return s.defaultOpacity(); }, 0.0},
-        {K::lastDelayedCaptureSeconds, -2.0, [](auto& s) { return s.lastDelayedCaptureSeconds(); }, -2.0},
+        {K::lastDelayedCaptureSeconds, -2.0, [](auto& s) { return s.lastDelayedCaptureSeconds(); }, 0.0},  // bounded to 0-60
         {K::lastDelayedCaptureSeconds, QStringLiteral("7.5s"), [](auto& s) { return s.lastDelayedCaptureSeconds(); }, 7.5},
         {K::showInDock, QStringLiteral("YES"), [](auto& s) { return s.showInDock(); }, true},
         {K::showInDock, QStringLiteral("nope"), [](auto& s) { return s.showInDock(); }, false},
@@ -199,6 +201,31 @@ TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
     EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds"));
 }
 
+// preferences.json linked to /dev/zero once grew in memory without end; such
+// a file, or one grown past the limit, is set aside unread.
+TEST_F(AppSettingsTest, AnEndlessOrHugeFileIsSetAsideUnread)
+{
+    QDir().mkpath(dir_.path() + "/prefs");
+    for (const char* kind : {"endless", "huge"}) {
+        QFile::remove(path());
+        QFile::remove(path() + ".damaged");
+        if (QByteArray(kind) == "endless") {
+            ASSERT_TRUE(QFile::link("/dev/zero", path()));
+        } else {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{\"ShowInDock\": false}");
+            ASSERT_TRUE(file.resize(PreferencesStore::maximumFileBytes + 1));  // trailing zero bytes, sparse
+        }
+        PreferencesStore store(path());
+        AppSettings settings(store);
+        EXPECT_TRUE(settings.showInDock()) << kind;
+        EXPECT_TRUE(QFileInfo(path() + ".damaged").exists() || QFileInfo(path() + ".damaged").isSymLink()) << kind;
+        settings.setPlaySoundsEnabled(false);
+        EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds")) << kind;
+    }
+}
+
 TEST_F(AppSettingsTest, AWriteThatFailsKeepsTheValueForThisRun)
 {
     QFile blocker(dir_.path() + "/prefs");
@@ -209,6 +236,23 @@ TEST_F(AppSettingsTest, AWriteThatFailsKeepsTheValueForThisRun)
     settings.setAutoCopyEnabled(true);
     EXPECT_FALSE(store.lastWriteSucceeded());
     EXPECT_TRUE(settings.autoCopyEnabled());
+}
+
+// The delay is read back within what links and menus offer, whatever the file says.
+TEST_F(AppSettingsTest, AStoredDelayIsBoundedWhereItIsRead)
+{
+    const struct { double stored; double read; } table[] = {
+        {3e9, 60}, {61, 60}, {60, 60}, {2.5, 2.5}, {0, 0}, {-5, 0}, {-1e300, 0},
+    };
+    for (const auto& row : table) {
+        QDir().mkpath(dir_.path() + "/prefs");
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{"LastDelayedCaptureSeconds", row.stored}}).toJson());
+        file.close();
+        PreferencesStore store(path());
+        EXPECT_EQ(AppSettings(store).lastDelayedCaptureSeconds(), row.read) << row.stored;
+    }
 }
 
 TEST(PreferencesStore, MemoryStoreAndLaterRegistrationsWin)

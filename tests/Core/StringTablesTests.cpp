@@ -19,9 +19,12 @@ namespace {
 // Every key the program asks LanguageManager for.
 const char* const catalogue = R"(
     accessibility_app_icon accessibility_appearance accessibility_general accessibility_tools
-    alert_capture_failed_title alert_clear_cache_msg alert_clear_cache_title alert_coming_soon
+    alert_cache_write_failed_msg alert_cache_write_failed_title
+    alert_capture_failed_title alert_clear_cache_failed_msg alert_clear_cache_failed_title
+    alert_clear_cache_msg alert_clear_cache_title alert_coming_soon
     alert_crash_message alert_help_link_unavailable alert_hotkey_conflict alert_ocr_disabled
-    alert_ocr_disabled_title alert_privacy_link_unavailable alert_quit_save_msg alert_rewards_coming
+    alert_ocr_disabled_title alert_privacy_link_unavailable alert_quit_save_msg alert_quit_unwritten_msg alert_quit_unwritten_title
+    alert_rewards_coming
     alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg
     alert_unsaved_annotations_title alert_unsaved_message_format alert_unsaved_screenshot_msg
     alert_unsaved_screenshot_title alert_unsaved_title_annotations
@@ -119,6 +122,9 @@ const char* const catalogue = R"(
 
 // Texts that callers fill with QString::arg, and how many arguments each takes.
 const std::map<QString, int> formatArguments = {
+    {"alert_cache_write_failed_msg", 1},
+    {"alert_clear_cache_failed_msg", 3},
+    {"alert_quit_unwritten_msg", 1},
     {"alert_unsaved_message_format", 2},
     {"alert_unsaved_title_screenshot_plural", 1},
     {"label_copyright_format", 1},

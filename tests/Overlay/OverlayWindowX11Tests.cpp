@@ -3,6 +3,7 @@
 #include "FakeToolState.h"
 #include "Capture/CaptureMetadata.h"
 #include "Core/AppSettings.h"
+#include "Core/Logger.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayTextField.h"
 #include "Overlay/OverlayWindow.h"
@@ -11,6 +12,7 @@
 #include "support/CountingOverlayOwner.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -201,6 +203,15 @@ TEST_F(OverlayX11Test, TakesTypedText)
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.metadata().annotations.size() == 1; }));
     EXPECT_EQ(window.metadata().annotations.first().text, QString("Hello\nyou"));
     EXPECT_EQ(window.activeTextField(), nullptr);
+
+    // The sealed cache record is the only place the typed words are kept: the
+    // log, which is plain text and goes into crash reports, names no word.
+    Logger::shared().waitForPendingWrites();
+    QFile log(Logger::shared().getLogFileURL());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("Committed text annotation"));
+    EXPECT_FALSE(logged.contains("Hello"));
 }
 
 TEST_F(OverlayX11Test, ClosesByThePreferredClickOnly)

@@ -34,7 +34,7 @@ TEST(KeyringCacheKeySourceTests, KeyFileIsMadeOnceUserOnlyAndReadByLaterStarts)
     const QString path = folder.path() + "/data/Pelloquin/cache.key";
 
     KeyringCacheKeySource first(fileOnly(path));
-    const SymmetricKey key = first.cacheKey();
+    const SymmetricKey key = *first.cacheKey();
     EXPECT_EQ(key.bitCount(), 256);
     EXPECT_EQ(first.origin(), KeyringCacheKeySource::Origin::keyFile);
     EXPECT_TRUE(first.cacheKey() == key);
@@ -56,23 +56,27 @@ TEST(KeyringCacheKeySourceTests, DamagedKeyFileIsReplacedWithAWorkingKey)
     damaged.close();
 
     KeyringCacheKeySource source(fileOnly(path));
-    const SymmetricKey key = source.cacheKey();
+    const SymmetricKey key = *source.cacheKey();
     EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::keyFile);
     KeyringCacheKeySource nextLaunch(fileOnly(path));
     EXPECT_TRUE(nextLaunch.cacheKey() == key);
 }
 
-TEST(KeyringCacheKeySourceTests, ExistingKeyFileWinsOverTheSecretService)
+// Where no Secret Service runs, the key file made earlier stays the key.
+TEST(KeyringCacheKeySourceTests, AKeyFileStaysTheKeyWhileNoKeyringRuns)
 {
     QTemporaryDir folder;
     const QString path = folder.path() + "/cache.key";
-    const SymmetricKey fileKey = KeyringCacheKeySource(fileOnly(path)).cacheKey();
+    const SymmetricKey fileKey = *KeyringCacheKeySource(fileOnly(path)).cacheKey();
 
+    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     KeyringCacheKeySource::Options options;
     options.keyFilePath = path;
     KeyringCacheKeySource source(options);
     EXPECT_TRUE(source.cacheKey() == fileKey);
     EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::keyFile);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
 }
 
 TEST(KeyringCacheKeySourceTests, NowhereToKeepAKeyStillGivesOneForThisSession)
@@ -82,14 +86,15 @@ TEST(KeyringCacheKeySourceTests, NowhereToKeepAKeyStillGivesOneForThisSession)
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
     plainFile.close();
     KeyringCacheKeySource source(fileOnly(plainFile.fileName() + "/cache.key"));
-    const SymmetricKey key = source.cacheKey();
+    const SymmetricKey key = *source.cacheKey();
     EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::memoryOnly);
     EXPECT_TRUE(source.cacheKey() == key) << "the session's key changed";
 }
 
-// A bus that accepts the connection and then never says a word: the key
-// source must give up at its deadline and fall back to the key file.
-TEST(KeyringCacheKeySourceTests, SilentSessionBusFallsBackToTheKeyFile)
+// A bus that accepts the connection and then never says a word may carry a
+// keyring that holds the key: the key source gives up at its deadline with no
+// key, and never makes a key file that would compete with the keyring's.
+TEST(KeyringCacheKeySourceTests, SilentSessionBusGivesNoKeyAndMakesNoKeyFile)
 {
     QTemporaryDir folder;
     QLocalServer silentBus;
@@ -101,9 +106,13 @@ TEST(KeyringCacheKeySourceTests, SilentSessionBusFallsBackToTheKeyFile)
     options.keyFilePath = folder.path() + "/cache.key";
     options.timeout = std::chrono::milliseconds(300);
     KeyringCacheKeySource source(options);
-    const SymmetricKey key = source.cacheKey();
-    EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::keyFile);
-    EXPECT_TRUE(KeyringCacheKeySource(fileOnly(options.keyFilePath)).cacheKey() == key);
+    EXPECT_FALSE(source.cacheKey());
+    EXPECT_FALSE(source.origin());
+    EXPECT_FALSE(QFileInfo::exists(options.keyFilePath));
+
+    // A key file made where no keyring was ever found stays the key meanwhile.
+    const SymmetricKey fileKey = *KeyringCacheKeySource(fileOnly(options.keyFilePath)).cacheKey();
+    EXPECT_TRUE(KeyringCacheKeySource(options).cacheKey() == fileKey);
 
     qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
 }

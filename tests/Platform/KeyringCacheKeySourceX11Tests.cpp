@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
 {
     if (qEnvironmentVariableIsEmpty("GNOME_KEYRING_CONTROL") && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -18,9 +20,10 @@ TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
     options.timeout = std::chrono::seconds(10);
 
     KeyringCacheKeySource first(options);
-    const SymmetricKey key = first.cacheKey();
-    if (first.origin() != KeyringCacheKeySource::Origin::secretService)
+    const std::optional<SymmetricKey> answered = first.cacheKey();
+    if (!answered || first.origin() != KeyringCacheKeySource::Origin::secretService)
         GTEST_SKIP() << "the Secret Service did not answer on this desktop";
+    const SymmetricKey key = *answered;
     EXPECT_FALSE(QFileInfo::exists(options.keyFilePath));
 
     KeyringCacheKeySource nextLaunch(options);
@@ -32,4 +35,68 @@ TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
     const QByteArray stored = TestEnvironment::runProgram("secret-tool", {"lookup", "purpose", "capture-cache"}, &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(QByteArray::fromBase64(stored.trimmed()), key.bytes());
+}
+
+namespace {
+
+bool clearKeyring()
+{
+    bool ok = false;
+    TestEnvironment::runProgram("secret-tool", {"clear", "purpose", "capture-cache"}, &ok);
+    return ok;
+}
+
+}  // namespace
+
+// One start whose keyring answered too late once made a key file, which won
+// over the keyring from then on: every capture sealed before became
+// unreadable. Now the late start gets no key (its captures wait in memory)
+// and the keyring's key stays the key.
+TEST(KeyringCacheKeySourceX11Tests, ASlowKeyringNeverGetsACompetingKey)
+{
+    if (!clearKeyring())
+        GTEST_SKIP() << "no keyring on this desktop";
+    QTemporaryDir folder;
+    KeyringCacheKeySource::Options options;
+    options.keyFilePath = folder.path() + "/cache.key";
+    options.timeout = std::chrono::seconds(10);
+    KeyringCacheKeySource first(options);
+    const std::optional<SymmetricKey> key = first.cacheKey();
+    ASSERT_TRUE(key);
+    ASSERT_EQ(first.origin(), KeyringCacheKeySource::Origin::secretService);
+
+    KeyringCacheKeySource::Options impatient = options;
+    impatient.timeout = std::chrono::milliseconds(1);
+    KeyringCacheKeySource slow(impatient);
+    EXPECT_FALSE(slow.cacheKey());
+    EXPECT_FALSE(QFileInfo::exists(options.keyFilePath));
+
+    EXPECT_TRUE(KeyringCacheKeySource(options).cacheKey() == *key);
+}
+
+// A key file made where no keyring ran moves into the keyring once one runs,
+// so the captures it sealed stay readable and one key seals from then on.
+TEST(KeyringCacheKeySourceX11Tests, AKeyFileMovesIntoTheKeyringOnceOneRuns)
+{
+    if (!clearKeyring())
+        GTEST_SKIP() << "no keyring on this desktop";
+    QTemporaryDir folder;
+    KeyringCacheKeySource::Options fileOnly;
+    fileOnly.keyFilePath = folder.path() + "/cache.key";
+    fileOnly.useSecretService = false;
+    const std::optional<SymmetricKey> fileKey = KeyringCacheKeySource(fileOnly).cacheKey();
+    ASSERT_TRUE(fileKey);
+    ASSERT_TRUE(QFileInfo::exists(fileOnly.keyFilePath));
+
+    KeyringCacheKeySource::Options options = fileOnly;
+    options.useSecretService = true;
+    options.timeout = std::chrono::seconds(10);
+    KeyringCacheKeySource source(options);
+    EXPECT_TRUE(source.cacheKey() == *fileKey);
+    EXPECT_EQ(source.origin(), KeyringCacheKeySource::Origin::secretService);
+    EXPECT_FALSE(QFileInfo::exists(fileOnly.keyFilePath));
+    bool ok = false;
+    const QByteArray stored = TestEnvironment::runProgram("secret-tool", {"lookup", "purpose", "capture-cache"}, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(QByteArray::fromBase64(stored.trimmed()), fileKey->bytes());
 }

@@ -3,6 +3,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <functional>
+
 #include <unistd.h>
 #include <vector>
 
@@ -119,4 +123,48 @@ TEST(XdgPaths, PrivateFoldersAreRealUserOnlyFoldersOfOurs)
 
     EXPECT_EQ(XdgPaths::privateRuntimeDir(), qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pelloquin");
     EXPECT_TRUE(QFileInfo(XdgPaths::privateRuntimeDir()).isDir());
+}
+
+// Without XDG_RUNTIME_DIR the socket folder in the shared temporary folder is
+// used only when it is ours alone; anything else there may be someone's trap.
+TEST(XdgPaths, RuntimeFallbackIsUsedOnlyWhenPrivate)
+{
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    QTemporaryDir temp;
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString fallback = temp.path() + QStringLiteral("/pelloquin-runtime-%1").arg(::getuid());
+    const QString own = XdgPaths::cacheHome() + QStringLiteral("/pelloquin-runtime");
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool usesFallback;
+    };
+    const Case cases[] = {
+        {"absent: made user-only", [] {}, true},
+        {"ours, 0700", [&] { QDir().mkpath(fallback); QFile::setPermissions(fallback, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }, true},
+        {"ours, world-writable", [&] { QDir().mkpath(fallback); QFile::setPermissions(fallback, QFileDevice::Permissions(0x7777)); }, false},
+        {"a link to an open folder", [&] { QFile::link(open.path(), fallback); }, false},
+        {"another user's", [&] {
+             QDir().mkpath(fallback);
+             QFile::setPermissions(fallback, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+             if (::getuid() == 0)
+                 ASSERT_EQ(::chown(QFile::encodeName(fallback).constData(), 65534, 65534), 0);
+         }, ::getuid() != 0},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(fallback);
+        QDir(fallback).removeRecursively();
+        c.prepare();
+        const QString chosen = XdgPaths::runtimeDir();
+        EXPECT_EQ(chosen, c.usesFallback ? fallback : own) << c.name;
+        EXPECT_TRUE(XdgPaths::isPrivateDir(chosen)) << c.name;
+    }
+    QFile::remove(fallback);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTemp);
 }

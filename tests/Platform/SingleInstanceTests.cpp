@@ -7,9 +7,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
+#include <vector>
+
+#include <csignal>
+#include <sys/types.h>
 
 // Run as a child by the race test: starts an instance and prints its role; the
 // primary stays up until told to quit through a file.
@@ -21,9 +27,10 @@ TEST(SingleInstanceChild, Run)
     SingleInstance instance(QStringLiteral("race"), folder);
     int received = 0;
     QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QString&) { ++received; });
-    const auto role = instance.start(QStringLiteral("pelloquin://capture"));
-    std::cout << (role == SingleInstance::Role::primary ? "ROLE=primary" : role == SingleInstance::Role::secondary ? "ROLE=secondary" : "ROLE=failed")
-              << std::endl;
+    const QString link = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_LINK", QStringLiteral("pelloquin://capture"));
+    const auto role = instance.start(link);
+    const char* names[] = {"ROLE=primary", "ROLE=secondary", "ROLE=busy", "ROLE=refused", "ROLE=failed"};
+    std::cout << names[int(role)] << std::endl;
     if (role == SingleInstance::Role::primary) {
         TestEnvironment::waitFor([&] { return QFile::exists(folder + "/quit"); }, std::chrono::seconds(30));
         std::cout << "RECEIVED=" << received << std::endl;
@@ -93,4 +100,135 @@ TEST(SingleInstance, SixSimultaneousStartsLeaveOneInstance)
     EXPECT_EQ(roles["ROLE=primary"], 1);
     EXPECT_EQ(roles["ROLE=secondary"], 5);
     EXPECT_EQ(roles["ROLE=failed"], 0);
+}
+
+namespace {
+
+// A child process running SingleInstanceChild.Run in `folder`.
+std::unique_ptr<QProcess> startChild(const QString& folder, const QString& link = QStringLiteral("pelloquin://capture"))
+{
+    auto child = std::make_unique<QProcess>();
+    child->setProgram(QCoreApplication::applicationFilePath());
+    child->setArguments({"--gtest_filter=SingleInstanceChild.Run"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", folder);
+    environment.insert("PELLOQUIN_SINGLE_INSTANCE_LINK", link);
+    child->setProcessEnvironment(environment);
+    child->start();
+    return child;
+}
+
+}  // namespace
+
+// A stopped instance with a full connection backlog once lost its place: the
+// later start took the lock, removed the live socket and listened itself, so
+// two programs shared one profile. Now the later start waits for the instance
+// that holds the lock, and hands its link over once it answers.
+TEST(SingleInstance, ALaterStartWaitsForABusyInstanceInsteadOfReplacingIt)
+{
+    QTemporaryDir folder;
+    auto first = startChild(folder.path(), QString());
+    QByteArray firstOutput;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        firstOutput += first->readAllStandardOutput();
+        return firstOutput.contains("ROLE=primary");
+    }, std::chrono::seconds(10)));
+    const QString socketPath = folder.path() + "/race.socket";
+    ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
+
+    // Connections nobody accepts fill the listening socket's backlog.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 60; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(socketPath);
+    }
+
+    auto second = startChild(folder.path());
+    QByteArray secondOutput;
+    // The stopped instance cannot answer: the later start must neither give
+    // up nor take over meanwhile.
+    EXPECT_FALSE(TestEnvironment::waitFor([&] {
+        secondOutput += second->readAllStandardOutput();
+        return secondOutput.contains("ROLE=");
+    }, std::chrono::seconds(4))) << secondOutput.toStdString();
+
+    ASSERT_EQ(::kill(pid_t(first->processId()), SIGCONT), 0);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return second->state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    secondOutput += second->readAllStandardOutput();
+    EXPECT_TRUE(secondOutput.contains("ROLE=secondary")) << secondOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(socketPath));
+
+    idle.clear();
+    QFile quit(folder.path() + "/quit");
+    ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
+    quit.close();
+    ASSERT_TRUE(first->waitForFinished(20000));
+    firstOutput += first->readAllStandardOutput();
+    EXPECT_TRUE(firstOutput.contains("RECEIVED=1")) << firstOutput.toStdString();
+}
+
+// What a later start sends is measured before anything could cut it: a link
+// up to the limit arrives whole (the router then judges it), a longer one or
+// one of several lines is refused here, never shortened or split.
+TEST(SingleInstance, ALinkArrivesWholeOrIsRefused)
+{
+    QTemporaryDir folder;
+    SingleInstance first(QStringLiteral("race"), folder.path());  // the child's name
+    ASSERT_EQ(first.start(QString()), SingleInstance::Role::primary);
+    QStringList messages;
+    QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
+
+    const QString longLink = QStringLiteral("pelloquin://capture?pad=") + QString(3000, QLatin1Char('a'));
+    const QString tooLong = QStringLiteral("pelloquin://capture?pad=") + QString(int(SingleInstance::maximumMessageLength), QLatin1Char('a'));
+    struct Case {
+        QString link;
+        SingleInstance::Role role;
+    };
+    const Case cases[] = {
+        {longLink, SingleInstance::Role::secondary},
+        {tooLong, SingleInstance::Role::refused},
+        {QStringLiteral("pelloquin://capture\npelloquin://open-settings"), SingleInstance::Role::refused},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        auto second = startChild(folder.path(), c.link);
+        // This process is the running instance: its event loop must turn.
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return second->state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+        const QByteArray output = second->readAllStandardOutput();
+        const char* expected = c.role == SingleInstance::Role::secondary ? "ROLE=secondary" : "ROLE=refused";
+        EXPECT_TRUE(output.contains(expected)) << c.link.left(40).toStdString() << ": " << output.toStdString();
+        EXPECT_EQ(messages, c.role == SingleInstance::Role::secondary ? QStringList{c.link} : QStringList{});
+    }
+}
+
+// A message on the socket is one link: two lines in one message are refused
+// as a whole, where the first used to run and the second vanished.
+TEST(SingleInstance, AMessageOfTwoLinesIsRefusedWhole)
+{
+    QTemporaryDir folder;
+    SingleInstance first(QStringLiteral("lines"), folder.path());
+    ASSERT_EQ(first.start(QString()), SingleInstance::Role::primary);
+    QStringList messages;
+    QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
+
+    const struct { QByteArray sent; QByteArray answer; QStringList received; } table[] = {
+        {"pelloquin://capture\n", "ok", {"pelloquin://capture"}},
+        {"pelloquin://capture\npelloquin://open-settings\n", "refused", {}},
+        {"pelloquin://capture\njunk", "refused", {}},
+    };
+    for (const auto& row : table) {
+        messages.clear();
+        QLocalSocket socket;
+        socket.connectToServer(first.socketPath());
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+        socket.write(row.sent);
+        socket.flush();
+        QByteArray answer;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            answer += socket.readAll();
+            return answer.contains('\n');
+        })) << row.sent.toStdString();
+        EXPECT_EQ(answer.trimmed(), row.answer) << row.sent.toStdString();
+        EXPECT_EQ(messages, row.received) << row.sent.toStdString();
+    }
 }

@@ -1,0 +1,111 @@
+// Closing captures into the cache and getting them back, through the
+// delegate's commands, with the program's own cache in the test's profile.
+#include "App/AppDelegate.h"
+
+#include "Cache/CacheManager.h"
+#include "Capture/CaptureMetadata.h"
+#include "Overlay/OverlayWindow.h"
+#include "Platform/ScriptedAlert.h"
+#include "Platform/SoundPlayer.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppDelegateCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SoundPlayer::setShared(&sounds);
+        CacheManager::shared().clearAll();
+        delegate.requestCacheKey();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate.hasCacheKey(); }, 20s));
+    }
+    void TearDown() override
+    {
+        for (OverlayWindow* overlay : delegate.registeredOverlays())
+            overlay->close();
+        CacheManager::shared().setWriteFaultForTesting(CacheManager::WriteFault::none);
+        CacheManager::shared().setRemoveFaultForTesting({});
+        CacheManager::shared().clearAll();
+        SoundPlayer::setShared(nullptr);
+    }
+
+    OverlayWindow* pin(int seed = 0)
+    {
+        auto* overlay = new OverlayWindow(TestEnvironment::patternImage(64, 40, seed), CaptureMetadata(GlobalRect(100, 100, 64, 40), 1));
+        overlay->setAttribute(Qt::WA_DeleteOnClose);
+        overlay->setOverlayDelegate(&delegate);
+        overlay->show();
+        delegate.registerOverlay(overlay);
+        return overlay;
+    }
+    bool isOpen(const QUuid& id) const { return delegate.activeOverlays().value(id) != nullptr; }
+
+    ScriptedAlert alerts;
+    RecordingSoundPlayer sounds;
+    AppDelegate delegate;
+};
+
+}  // namespace
+
+// A capture whose cache write failed (read-only folder, full disk) was gone
+// without a word. It now opens again, and an alert gives the reason.
+TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
+{
+    OverlayWindow* overlay = pin(3);
+    const QUuid id = overlay->metadata().id;
+    CacheManager::shared().setWriteFaultForTesting(CacheManager::WriteFault::imageWrite);
+    delegate.cacheAndCloseOverlay(overlay);
+    EXPECT_FALSE(isOpen(id));
+
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id) && alerts.count() == 1; }, 10s));
+    EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage(), TestEnvironment::patternImage(64, 40, 3));
+    EXPECT_TRUE(alerts.last().informativeText.contains(QStringLiteral("Simulated write failure"))) << alerts.last().informativeText.toStdString();
+}
+
+// The cache is read off the GUI thread: the command returns before the
+// capture is read back, and the window opens when the read has finished.
+TEST_F(AppDelegateCacheTest, RestoringReadsTheCacheOffTheGuiThread)
+{
+    OverlayWindow* overlay = pin(5);
+    const QUuid id = overlay->metadata().id;
+    delegate.cacheAndCloseOverlay(overlay);
+    CacheManager::shared().waitForPendingWrites();
+
+    for (auto restore : {&AppDelegate::restoreLastClosed, &AppDelegate::restoreAllCached}) {
+        (delegate.*restore)();
+        EXPECT_FALSE(isOpen(id)) << "read on the GUI thread";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id); }, 10s));
+        EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage(), TestEnvironment::patternImage(64, 40, 5));
+        delegate.cacheAndCloseOverlay(delegate.activeOverlays().value(id));
+        CacheManager::shared().waitForPendingWrites();
+    }
+}
+
+// "Cache cleared" and its sound came even when nothing could be deleted; now
+// the user is told what stayed, and no success sound plays.
+TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
+{
+    OverlayWindow* overlay = pin(1);
+    const QString stuck = overlay->metadata().id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+    delegate.cacheAndCloseOverlay(overlay);
+    CacheManager::shared().waitForPendingWrites();
+    CacheManager::shared().setRemoveFaultForTesting([&](const QString& path) { return path.endsWith(stuck); });
+
+    alerts.answer(0);  // clear
+    delegate.confirmClearCache();
+    ASSERT_EQ(alerts.count(), 2);
+    EXPECT_TRUE(alerts.last().informativeText.contains(stuck)) << alerts.last().informativeText.toStdString();
+    EXPECT_FALSE(sounds.played.contains(QStringLiteral("Funk")));
+
+    CacheManager::shared().setRemoveFaultForTesting({});
+    alerts.answer(0);
+    delegate.confirmClearCache();
+    EXPECT_EQ(alerts.count(), 3);
+    EXPECT_TRUE(sounds.played.contains(QStringLiteral("Funk")));
+}
