@@ -155,6 +155,6 @@ void AppDelegate::completeSetup()
 void AppDelegate::showStartupNotification()
 {
     DesktopNotifications::shared().post(LanguageManager::shared().string(QStringLiteral("title_app_running")),
-                                        QString::fromUtf8("Effectively running in the background. Access settings or Quit via the Menu Bar icon \u2197\uFE0F"),
+                                        QString::fromUtf8("Effectively running in the background. Access settings or Quit via the tray icon."),
                                         QStringLiteral("message"));
 }

@@ -4,6 +4,7 @@
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Platform/SoundPlayer.h"
 #include "Platform/Alert.h"
 #include "Platform/PngEncoder.h"
 #include "Utilities/SecurityScopedBookmarkManager.h"
@@ -19,7 +20,12 @@
 
 ExportManager& ExportManager::shared()
 {
-    static ExportManager manager(SecurityScopedBookmarkManager::shared(), AppSettings::shared());
+    static ExportManager& manager = [] () -> ExportManager& {
+        static ExportManager instance(SecurityScopedBookmarkManager::shared(), AppSettings::shared());
+        // A save is confirmed by its sound, whatever the sound preference says.
+        instance.setSoundPlayer([](const QString& name) { SoundPlayer::shared().play(name); });
+        return instance;
+    }();
     return manager;
 }
 

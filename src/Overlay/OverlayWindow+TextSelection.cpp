@@ -74,6 +74,10 @@ bool OverlayWindow::showTextSelection()
     new FollowsParentSize(view);
     view->raise();
     view->show();
+    // Escape and Return work at once: the capture takes the keyboard (it may
+    // have been opened by a hotkey pressed in another program) and the view has it.
+    activateWindow();
+    view->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

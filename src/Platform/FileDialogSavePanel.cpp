@@ -1,10 +1,19 @@
 #include "Platform/FileDialogSavePanel.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPointer>
 
 namespace {
+
+QString startFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
 
 QString filterText(const SavePanel::Format& format)
 {
@@ -33,6 +42,9 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     if (!filters.isEmpty())
         dialog->selectNameFilter(filters.value(request.selectedFormat));
     dialog->setDefaultSuffix(chosen.extension);
+    // Captures belong with the user's pictures, not in whatever folder the
+    // program was started from.
+    dialog->setDirectory(startFolder());
     dialog->selectFile(request.nameFieldValue);
 
     const QList<Format> formats = request.formats;

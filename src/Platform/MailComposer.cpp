@@ -25,16 +25,6 @@ MailComposer* MailComposer::setShared(MailComposer* composer)
     return std::exchange(installed, composer);
 }
 
-bool XdgMailComposer::composeWithAttachment(const QString& path)
-{
-    // Our attachment paths are absolute, so none can read as an option.
-    if (!QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path})) {
-        Logger::shared().error(QStringLiteral("Could not start xdg-email"));
-        return false;
-    }
-    return true;
-}
-
 bool XdgMailComposer::canCompose() const
 {
     return !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();

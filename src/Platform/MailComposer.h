@@ -22,10 +22,6 @@ class MailComposer {
 public:
     virtual ~MailComposer() = default;
 
-    // True when the mail program could be asked; the message itself is the
-    // user's to finish or drop.
-    virtual bool composeWithAttachment(const QString& path) = 0;
-
     // Whether there is a mail program to ask at all.
     virtual bool canCompose() const = 0;
     // Opens `message` in the mail program. `finished` (which may be empty)
@@ -41,7 +37,6 @@ public:
 // Asks the desktop's xdg-email, with the path as one argument and no shell.
 class XdgMailComposer : public MailComposer {
 public:
-    bool composeWithAttachment(const QString& path) override;
     bool canCompose() const override;
     void compose(const MailMessage& message, std::function<void(bool taken)> finished) override;
 
@@ -52,11 +47,6 @@ public:
 // Remembers the attachments it was given, for tests.
 class RecordingMailComposer : public MailComposer {
 public:
-    bool composeWithAttachment(const QString& path) override
-    {
-        attachments << path;
-        return succeeds;
-    }
     bool canCompose() const override { return available; }
     void compose(const MailMessage& message, std::function<void(bool taken)> finished) override
     {
@@ -64,7 +54,6 @@ public:
         if (finished)
             finished(succeeds);
     }
-    QStringList attachments;
     QList<MailMessage> messages;
     bool succeeds = true;
     bool available = true;

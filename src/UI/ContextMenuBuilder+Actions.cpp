@@ -277,11 +277,17 @@ void ContextMenuBuilder::emailImage(const QImage& image)
         Logger::shared().error(QStringLiteral("Could not write the shared capture to ") + path);
         return;
     }
-    if (MailComposer::shared().composeWithAttachment(path))
-        return;
-    LanguageManager& language = LanguageManager::shared();
-    Alert::shared().run({Alert::Style::Warning, language.string("email_client_not_found"),
-                         language.string("email_client_not_found_msg"), {}});
+    // Judged by what the mail program answers, not by its start: xdg-email
+    // starts even where no mail program is set up, and then fails.
+    MailMessage message;
+    message.attachments = {path};
+    MailComposer::shared().compose(message, [](bool taken) {
+        if (taken)
+            return;
+        LanguageManager& language = LanguageManager::shared();
+        Alert::shared().run({Alert::Style::Warning, language.string("email_client_not_found"),
+                             language.string("email_client_not_found_msg"), {}});
+    });
 }
 
 void ContextMenuBuilder::togglePin(const ContextMenuItemData& data)

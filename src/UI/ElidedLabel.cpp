@@ -28,6 +28,8 @@ QSize ElidedLabel::minimumSizeHint() const
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
+    if (toolTip() != text())
+        setToolTip(text());  // the text may have changed since; QLabel says nothing of it
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     painter.setFont(font());

@@ -3,6 +3,7 @@
 #include "UI/TextSelectionOverlay.h"
 
 #include "Platform/Desktop.h"
+#include "UI/ElidedLabel.h"
 #include "UI/TextSelectionTexts.h"
 
 #include <QEvent>
@@ -31,7 +32,8 @@ QWidget* TextSelectionOverlay::createToolbarContent()
     container->setStyleSheet(QStringLiteral(
         "#textSelectionToolbar { background-color: rgba(0, 0, 0, 204); border-radius: 10px; }"));
 
-    auto* status = new QLabel(TextSelectionTexts::text("status_click_select"), container);
+    // One line whatever the language: a status too long for it ends in "…".
+    auto* status = new ElidedLabel(TextSelectionTexts::text("status_click_select"), container);
     QFont font = status->font();
     font.setPixelSize(11);
     status->setFont(font);

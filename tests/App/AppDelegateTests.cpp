@@ -99,4 +99,8 @@ TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
         delays << item->data().toInt();
     EXPECT_EQ(delays, (QList<int>{3, 5, 10}));
     EXPECT_TRUE(menu->actions().at(3)->isCheckable());
+    // Every item and submenu shows its picture, ours, on any desktop.
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
 }

@@ -373,12 +373,14 @@ TEST_F(ContextMenuActionsTest, ShareOffersAnEmailWithTheWholeAnnotatedCaptureAtt
     EXPECT_EQ(menu->actions().first()->text(), LanguageManager::shared().string("share_email"));
 
     menu->actions().first()->trigger();
-    ASSERT_EQ(mail.attachments.size(), 1);
-    const QImage sent(mail.attachments.first());
+    ASSERT_EQ(mail.messages.size(), 1);
+    ASSERT_EQ(mail.messages.first().attachments.size(), 1);
+    const QString attachment = mail.messages.first().attachments.first();
+    const QImage sent(attachment);
     EXPECT_EQ(sent.size(), QSize(300, 200));
     EXPECT_EQ(sent.convertToFormat(QImage::Format_RGB32), a->renderFlattenedImage().convertToFormat(QImage::Format_RGB32));
     EXPECT_TRUE(sent.allGray());
-    EXPECT_TRUE(mail.attachments.first().startsWith(ContextMenuBuilder::shareFolder()));
+    EXPECT_TRUE(attachment.startsWith(ContextMenuBuilder::shareFolder()));
     EXPECT_EQ(QFile::permissions(ContextMenuBuilder::shareFolder()) & (QFile::ReadOther | QFile::ReadGroup), 0);
     delete menu;
 

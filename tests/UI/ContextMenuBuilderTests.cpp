@@ -91,6 +91,10 @@ TEST_F(ContextMenuBuilderTest, DefaultMenuKeepsItsItemsOrderAndDoubledSeparators
         tr("menu.hide"), tr("menu.close")};
     EXPECT_EQ(lines(*menu), expected);
     EXPECT_FALSE(menu->separatorsCollapsible());
+    // An item that names a symbol shows it, from our own pictures.
+    for (QAction* action : menu->actions())
+        if (!action->property("symbol").toString().isEmpty())
+            EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
 
     // Every item with a command carries this capture; the four tool submenus,
     // zoom and opacity carry none and open their submenu.

@@ -221,7 +221,7 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     program()->terminate();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 10s)) << "SIGTERM did not end it";
     EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit) << "SIGTERM killed it instead of ending it";
-    EXPECT_TRUE(logText().contains(QStringLiteral("Received signal 15, ending")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Termination signal 15 received")));
     stopProgram();
     startReadyProgram();
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 2 notes left open"), 2));
