@@ -1,6 +1,7 @@
 // Display identifiers from the X server: the RandR output id of a screen's
 // output, which stays the same while the output is connected.
 #include "Platform/Desktop.h"
+#include "Platform/XcbSupport.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -13,12 +14,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 QString atomName(xcb_connection_t* connection, xcb_atom_t atom)
 {

@@ -1,4 +1,5 @@
 #include "Platform/WorkspacePresence.h"
+#include "Platform/XcbSupport.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -12,20 +13,16 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+    std::unique_ptr<xcb_intern_atom_reply_t, XcbFree> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::uint32_t cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::uint32_t fallback)
 {
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(
+    std::unique_ptr<xcb_get_property_reply_t, XcbFree> reply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return fallback;
@@ -120,7 +117,7 @@ void X11WorkspacePresence::keepOffTaskbarAndPager(QWindow* window)
         xcb_flush(c);
         return;
     }
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(
+    std::unique_ptr<xcb_get_property_reply_t, XcbFree> reply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, id, netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
     QList<xcb_atom_t> states;
     if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {

@@ -1,4 +1,5 @@
 #include "Platform/X11ClickThrough.h"
+#include "Platform/XcbSupport.h"
 
 
 #include <QCoreApplication>
@@ -9,16 +10,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-}  // namespace
 
 X11ClickThrough::X11ClickThrough() = default;
 
@@ -50,7 +41,7 @@ void X11ClickThrough::setClickThrough(QWindow* window, bool enabled)
 
 void X11ClickThrough::applyToAncestors(std::uint32_t window, bool empty)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return;
     xcb_window_t current = window;

@@ -1,4 +1,5 @@
 #include "Platform/X11DamageWatcher.h"
+#include "Platform/XcbSupport.h"
 
 #include <xcb/damage.h>
 #include <xcb/randr.h>
@@ -12,16 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <utility>
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-}  // namespace
 
 X11DamageWatcher::X11DamageWatcher() = default;
 

@@ -1,4 +1,5 @@
 #include "Platform/X11DisplaySampler.h"
+#include "Platform/XcbSupport.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -12,16 +13,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // True when the root window's Z-pixmap images are 32 bits per pixel in
 // little-endian order: what a QImage in RGB32 holds, so rows copy as they are.
@@ -57,7 +48,7 @@ QImage readRoot(xcb_connection_t* c, const xcb_screen_t* root, int x, int y, int
         return {};
     const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, std::int16_t(x), std::int16_t(y),
                                       std::uint16_t(width), std::uint16_t(height), ~0u);
-    std::unique_ptr<xcb_get_image_reply_t, FreeDeleter> reply(xcb_get_image_reply(c, cookie, nullptr));
+    std::unique_ptr<xcb_get_image_reply_t, XcbFree> reply(xcb_get_image_reply(c, cookie, nullptr));
     if (!reply)
         return {};  // outside the root window, or the server refused
     const int length = xcb_get_image_data_length(reply.get());
@@ -81,7 +72,7 @@ QImage X11DisplaySampler::sample(const DesktopScreen& screen, const QRect& local
 {
     if (localRect.isEmpty())
         return {};
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return grabWithQt(screen, localRect);
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -100,13 +91,13 @@ QImage X11DisplaySampler::sample(const DesktopScreen& screen, const QRect& local
 
 std::optional<QColor> X11DisplaySampler::colorUnderPointer()
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return std::nullopt;
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!hasRgb32Layout(c, root))
         return std::nullopt;
-    std::unique_ptr<xcb_query_pointer_reply_t, FreeDeleter> pointer(
+    std::unique_ptr<xcb_query_pointer_reply_t, XcbFree> pointer(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, root->root), nullptr));
     if (!pointer || !pointer->same_screen)
         return std::nullopt;

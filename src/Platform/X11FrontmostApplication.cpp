@@ -1,4 +1,5 @@
 #include "Platform/X11FrontmostApplication.h"
+#include "Platform/XcbSupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,21 +14,9 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
-    Reply<xcb_intern_atom_reply_t> reply(
+    XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -36,7 +25,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 // instance part when the class is missing.
 QString applicationClass(xcb_connection_t* c, xcb_window_t window)
 {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
     if (!reply || reply->format != 8)
         return {};
@@ -53,7 +42,7 @@ std::optional<std::uint32_t> windowPid(xcb_connection_t* c, xcb_window_t window)
     const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
     if (pidAtom == XCB_ATOM_NONE)
         return std::nullopt;
-    Reply<xcb_get_property_reply_t> reply(
+    XcbReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;
@@ -74,7 +63,7 @@ bool isOurWindow(xcb_connection_t* c, xcb_window_t window)
 
 X11FrontmostApplication::X11FrontmostApplication(QObject* parent) : FrontmostApplication(parent)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return;
     rootWindow_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -82,7 +71,7 @@ X11FrontmostApplication::X11FrontmostApplication(QObject* parent) : FrontmostApp
 
     // Event masks are per client: add property changes to whatever Qt already
     // selected on the root window rather than replacing it.
-    Reply<xcb_get_window_attributes_reply_t> attributes(
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, rootWindow_), nullptr));
     const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, rootWindow_, XCB_CW_EVENT_MASK, &mask);
@@ -100,10 +89,10 @@ X11FrontmostApplication::~X11FrontmostApplication()
 
 std::optional<FrontmostApplication::Application> X11FrontmostApplication::frontmostApplication() const
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c || activeWindowAtom_ == XCB_ATOM_NONE)
         return std::nullopt;
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, rootWindow_, activeWindowAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;

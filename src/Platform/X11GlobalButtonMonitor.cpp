@@ -1,4 +1,5 @@
 #include "Platform/X11GlobalButtonMonitor.h"
+#include "Platform/XcbSupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,18 +13,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 Qt::MouseButton qtButton(std::uint32_t detail)
 {
@@ -43,7 +32,7 @@ Qt::MouseButton qtButton(std::uint32_t detail)
 xcb_window_t topLevelAncestor(xcb_connection_t* c, xcb_window_t window, xcb_window_t root)
 {
     for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
         if (!tree)
             return XCB_WINDOW_NONE;
         if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
@@ -85,14 +74,14 @@ QPoint fromDevicePixels(QPoint device)
 
 X11GlobalButtonMonitor::X11GlobalButtonMonitor(QObject* parent) : GlobalButtonMonitor(parent)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
     if (!extension || !extension->present)
         return;
     // Raw events to every client, whoever grabs, arrived with version 2.1.
-    Reply<xcb_input_xi_query_version_reply_t> version(
+    XcbReply<xcb_input_xi_query_version_reply_t> version(
         xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
     if (!version || (version->major_version < 2) || (version->major_version == 2 && version->minor_version < 1))
         return;
@@ -119,7 +108,7 @@ void X11GlobalButtonMonitor::stopWatching()
 
 void X11GlobalButtonMonitor::selectRawPresses(bool on)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c || inputOpcode_ == 0)
         return;
     // Masks are kept per device id: this one, for the master devices, leaves
@@ -152,12 +141,12 @@ bool X11GlobalButtonMonitor::nativeEventFilter(const QByteArray& eventType, void
 void X11GlobalButtonMonitor::reportPress(std::uint32_t detail)
 {
     const Qt::MouseButton button = qtButton(detail);
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (button == Qt::NoButton || !c)
         return;
     // Raw events carry no position: ask the server where the pointer is, which
     // is where the press happened unless the hand moved during the round trip.
-    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow_), nullptr));
+    XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow_), nullptr));
     if (!pointer)
         return;
     const QPoint position = fromDevicePixels(QPoint(pointer->root_x, pointer->root_y));

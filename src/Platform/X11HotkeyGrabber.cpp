@@ -1,4 +1,5 @@
 #include "Platform/X11HotkeyGrabber.h"
+#include "Platform/XcbSupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,12 +13,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 // The lock-key variants every combination is grabbed with.
 constexpr std::uint16_t capsLock = XCB_MOD_MASK_LOCK;
@@ -95,7 +90,7 @@ std::uint16_t X11HotkeyGrabber::numLockMask()
         return numLock_;
     numLockKnown_ = true;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
-    std::unique_ptr<xcb_keycode_t, FreeDeleter> numLockCodes(xcb_key_symbols_get_keycode(symbols, XK_Num_Lock));
+    std::unique_ptr<xcb_keycode_t, XcbFree> numLockCodes(xcb_key_symbols_get_keycode(symbols, XK_Num_Lock));
     xcb_key_symbols_free(symbols);
     XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
@@ -118,7 +113,7 @@ QList<std::uint8_t> X11HotkeyGrabber::keycodesFor(Qt::Key key)
     if (!keysym)
         return result;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
-    std::unique_ptr<xcb_keycode_t, FreeDeleter> codes(xcb_key_symbols_get_keycode(symbols, keysym));
+    std::unique_ptr<xcb_keycode_t, XcbFree> codes(xcb_key_symbols_get_keycode(symbols, keysym));
     xcb_key_symbols_free(symbols);
     if (codes)
         for (const xcb_keycode_t* code = codes.get(); *code != XCB_NO_SYMBOL; ++code)

@@ -1,4 +1,5 @@
 #include "Platform/X11OtherApplicationsHider.h"
+#include "Platform/XcbSupport.h"
 
 #include <QGuiApplication>
 #include <QSet>
@@ -16,19 +17,7 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
 constexpr uint32_t kIconicState = 3;
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
@@ -56,7 +45,7 @@ bool contains(const std::vector<uint32_t>& values, uint32_t value)
 
 int X11OtherApplicationsHider::hideOthers()
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return 0;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -101,7 +90,7 @@ int X11OtherApplicationsHider::hideOthers()
 
 void X11OtherApplicationsHider::showAll()
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = qtXcbConnection();
     const QList<uint32_t> windows = std::exchange(hidden_, {});
     if (!c)
         return;

@@ -1,4 +1,5 @@
 #include "Platform/X11RunningApplications.h"
+#include "Platform/XcbSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,12 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {

@@ -97,7 +97,10 @@ TEST_F(PreferencesWindowX11Test, FloatsOnEveryWorkspaceCentredOnThePointersScree
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return window->isVisible() && serverPosition(id) == moved; }))
         << serverPosition(id).x() << "," << serverPosition(id).y();
     EXPECT_EQ(window->winId(), id);
-    EXPECT_TRUE(property(id, "_NET_WM_DESKTOP").contains("= 4294967295"));
+    // Shown again, it is asked onto every workspace again; the window manager
+    // answers in its own time.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return property(id, "_NET_WM_DESKTOP").contains("= 4294967295"); }))
+        << property(id, "_NET_WM_DESKTOP").toStdString();
 }
 
 TEST_F(PreferencesWindowX11Test, TabFollowsReadingOrderAndReturnActsNowhere)
