@@ -6,6 +6,7 @@
 #include "Platform/DisplaySampler.h"
 #include "Platform/GlobalButtonMonitor.h"
 #include "Platform/SoundPlayer.h"
+#include "UI/ContextMenuKeyEquivalents.h"
 #include "UI/RulerOverlay.h"
 #include "Utilities/SmartRestoreManager.h"
 
@@ -85,6 +86,7 @@ std::unique_ptr<QMenu> OverlayContextMenuInstruments::buildMenu(OverlayWindow& o
         const ContextMenuItemData data = ContextMenuBuilder::itemData(action);
         QTimer::singleShot(0, qApp, [selector, data] { ContextMenuBuilder::perform(selector, data); });
     });
+    ContextMenuKeyEquivalents::install(menu.get());
     return menu;
 }
 

@@ -15,7 +15,7 @@ using namespace Journey;
 
 namespace {
 
-class LooksJourney : public JourneyTest, public ::testing::WithParamInterface<int> {
+class LooksJourneyBase : public JourneyTest {
 protected:
     QRect screenArea() const { return QGuiApplication::primaryScreen()->geometry(); }
 
@@ -43,6 +43,9 @@ protected:
         return {};
     }
 };
+
+class LooksJourney : public LooksJourneyBase, public ::testing::WithParamInterface<int> {};
+class MenuKeysJourney : public LooksJourneyBase {};
 
 }  // namespace
 
@@ -114,3 +117,51 @@ TEST_P(LooksJourney, FirstWindowsMenusAndTextSelectionAreWholeAndHaveTheKeyboard
 
 INSTANTIATE_TEST_SUITE_P(Scales, LooksJourney, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
+
+// The keys a capture's context menu shows act while the menu is open, as a
+// menu's key equivalents do: each is pressed once and its effect awaited.
+TEST_F(MenuKeysJourney, TheContextMenusShortcutsActWhileItIsOpen)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(300, 200, 4);
+    PictureWindow wallpaper(pattern, QPoint(200, 200));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(wallpaper.pos(), pattern.size());
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+
+    const auto openMenu = [&] {
+        const QStringList before = windowIds();
+        const QPoint click = area.center();
+        xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "3"});
+        return TestEnvironment::waitFor([&] { return !newMenu(before).isEmpty(); });
+    };
+    struct Case {
+        const char* keys;
+        const char* logLine;
+    };
+    const Case tools[] = {
+        {"super+p", "Tool pen synced"},
+        {"super+h", "Tool highlighter synced"},
+        {"super+e", "Tool eraser synced"},
+        {"super+b", "Tool blur synced"},
+    };
+    for (const Case& c : tools) {
+        const int before = logCount(QString::fromLatin1(c.logLine));
+        ASSERT_TRUE(openMenu()) << c.keys;
+        ASSERT_TRUE(pressKeys(QString::fromLatin1(c.keys)));
+        EXPECT_TRUE(waitForLog(QString::fromLatin1(c.logLine), before + 1, 10s)) << c.keys;
+    }
+
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+c")));
+    QImage copied;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !(copied = clipboardImage()).isNull(); }, 10s)) << "Super+C copied nothing";
+    EXPECT_EQ(copied.size(), area.size());
+
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowCovering(area).isEmpty(); })) << "Super+W left the capture up";
+}
