@@ -77,6 +77,10 @@ FloatingToast* FloatingToast::present(QObject* owner, QPointer<QWidget>& slot, c
             *slotAddress = nullptr;
         toast->deleteLater();
     });
+    // A toast lives no longer than its capture, even one that goes before the
+    // fade has ended (a top-level window is not deleted with the program).
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, toast, [toast] { delete toast; });
     fade->start();
     return toast;
 }

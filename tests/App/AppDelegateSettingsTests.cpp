@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,22 @@ protected:
         auto* window = new OverlayWindow(TestEnvironment::patternImage(200, 100), record,
                                          OverlayWindow::Environment{desktop.get(), &keyboard, &compositor});
         delegate.registerOverlay(window);
+        captures_ << window;
         return window;
     }
+
+    // A capture the quit left open (or only scheduled to close) must not
+    // outlive the desktop and keyboard of this test: the next test's set-up
+    // reaches every capture there is.
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<OverlayWindow>& capture : captures_)
+            delete capture.data();
+        OverlayTest::TearDown();
+    }
+
+    QList<QPointer<OverlayWindow>> captures_;
 };
 
 TEST_F(AppDelegateSettingsTest, EveryRequestShowsTheOneSettingsWindow)

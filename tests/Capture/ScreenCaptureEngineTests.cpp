@@ -141,7 +141,8 @@ TEST(ScreenCaptureEngine, NothingArrivesAfterStopNotEvenFramesAlreadyOnTheirWay)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.frames.size(), 1);
 
-    f.watchers[0]->damage();  // a stopped stream no longer listens
+    // The stopped stream's watcher went with it, so nothing is left to
+    // report a change (it must not be touched here: it is gone).
     QCoreApplication::processEvents();
     EXPECT_EQ(f.frames.size(), 1);
     f.engine.stop();  // twice is harmless
