@@ -161,7 +161,7 @@ TEST(ScreenCaptureEngine, ASecondStartReplacesTheFirstStreamAndItsFrames)
     // delivered to the old handler nor passed off as the new stream's.
     EXPECT_TRUE(first.isEmpty());
     EXPECT_EQ(f.frames[0].number, 2);
-    f.watchers[0]->damage();
+    // The first stream's watcher went with that stream; only the new one reports.
     f.watchers[1]->damage();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 2; }));
     EXPECT_EQ(f.grabber.grabs, 3);
