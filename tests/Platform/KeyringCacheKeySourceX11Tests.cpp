@@ -10,8 +10,11 @@
 
 TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
 {
-    if (qEnvironmentVariableIsEmpty("GNOME_KEYRING_CONTROL") && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no keyring on this desktop";
+    // The test desktop starts a keyring wherever one is installed; only a
+    // machine without any keyring daemon may skip. Everywhere else the key
+    // must come from the Secret Service, never a silent fall-back.
+    if (qEnvironmentVariableIsEmpty("GNOME_KEYRING_CONTROL"))
+        GTEST_SKIP() << "no keyring daemon runs on this desktop";
     QTemporaryDir folder;
     KeyringCacheKeySource::Options options;
     options.keyFilePath = folder.path() + "/cache.key";
@@ -19,8 +22,7 @@ TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
 
     KeyringCacheKeySource first(options);
     const SymmetricKey key = first.cacheKey();
-    if (first.origin() != KeyringCacheKeySource::Origin::secretService)
-        GTEST_SKIP() << "the Secret Service did not answer on this desktop";
+    ASSERT_EQ(first.origin(), KeyringCacheKeySource::Origin::secretService);
     EXPECT_FALSE(QFileInfo::exists(options.keyFilePath));
 
     KeyringCacheKeySource nextLaunch(options);
