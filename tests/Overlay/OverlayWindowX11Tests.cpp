@@ -10,6 +10,7 @@
 #include "Platform/Desktop.h"
 #include "support/CountingOverlayOwner.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,9 +25,7 @@ namespace {
 
 void xdotool(const QStringList& arguments)
 {
-    bool ok = false;
-    TestEnvironment::runProgram("xdotool", arguments, &ok);
-    ASSERT_TRUE(ok) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(XTools::xdotool(arguments)) << arguments.join(' ').toStdString();
 }
 
 QString number(double value)

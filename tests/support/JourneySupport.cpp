@@ -1,6 +1,7 @@
 #include "support/JourneySupport.h"
 
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,20 +24,7 @@ QString programBinary()
 
 namespace {
 
-// Runs a helper while our event loop keeps serving: the program may ask us
-// for the clipboard or the pictures we show while the helper waits on it.
-QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool finished = TestEnvironment::waitFor([&] { return process.state() == QProcess::NotRunning; }, 10s);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-    *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return process.readAllStandardOutput();
-}
+using XTools::runServing;
 
 std::optional<Window> describe(const QString& id)
 {
@@ -71,9 +59,7 @@ QList<Window> search(const QStringList& arguments)
 
 bool xdotool(const QStringList& arguments)
 {
-    bool ok = false;
-    runServing(QStringLiteral("xdotool"), arguments, &ok);
-    return ok;
+    return XTools::xdotool(arguments);
 }
 
 bool pressKeys(const QString& keys)
@@ -128,16 +114,12 @@ int mismatches(const QImage& screen, const QRect& area, const QImage& expected, 
 
 QImage clipboardImage()
 {
-    bool ok = false;
-    const QByteArray png = runServing("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, &ok);
-    return ok ? QImage::fromData(png, "PNG") : QImage();
+    return QImage::fromData(XTools::clipboard("image/png"), "PNG");
 }
 
 QString clipboardText()
 {
-    bool ok = false;
-    const QByteArray text = runServing("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"}, &ok);
-    return ok ? QString::fromUtf8(text) : QString();
+    return QString::fromUtf8(XTools::clipboard("UTF8_STRING"));
 }
 
 QList<Window> windowsOf(qint64 pid)
