@@ -7,29 +7,7 @@ using namespace Journey;
 
 namespace {
 
-class ContextMenuJourney : public JourneyTest {
-protected:
-    // Right-clicks the middle of `area` and waits for the menu: a tall window
-    // of ours whose corner is at the click. Gives back its frame, or an empty
-    // rectangle when none opened.
-    QRect openMenuOver(const QRect& area)
-    {
-        const QPoint click = area.center();
-        QRect frame;
-        const auto menuShown = [&] {
-            for (const Window& window : windowsOf(pid()))
-                if (window.frame.height() > 300 && (window.frame.topLeft() - click).manhattanLength() < 40) {
-                    frame = window.frame;
-                    return true;
-                }
-            return false;
-        };
-        if (!xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "3"}) ||
-            !TestEnvironment::waitFor(menuShown, 10s))
-            return QRect();
-        return frame;
-    }
-};
+class ContextMenuJourney : public JourneyTest {};
 
 }  // namespace
 

@@ -10,27 +10,7 @@ using namespace Journey;
 
 namespace {
 
-class SaveFormatsJourney : public JourneyTest {
-protected:
-    // Right-clicks the capture over `area` and waits for its menu's frame.
-    QRect openMenuOver(const QRect& area)
-    {
-        const QPoint click = area.center();
-        QRect frame;
-        const auto menuShown = [&] {
-            for (const Window& window : windowsOf(pid()))
-                if (window.frame.height() > 300 && (window.frame.topLeft() - click).manhattanLength() < 40) {
-                    frame = window.frame;
-                    return true;
-                }
-            return false;
-        };
-        if (!xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "3"}) ||
-            !TestEnvironment::waitFor(menuShown, 10s))
-            return QRect();
-        return frame;
-    }
-};
+class SaveFormatsJourney : public JourneyTest {};
 
 QString run(const QString& program, const QStringList& arguments)
 {

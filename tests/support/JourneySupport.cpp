@@ -526,6 +526,42 @@ void JourneyTest::chooseFromTrayMenu(const QString& key)
     ASSERT_TRUE(chooseFromTrayMenu(key.split(u' ', Qt::SkipEmptyParts), &why)) << why.toStdString();
 }
 
+QRect JourneyTest::openMenuOver(const QRect& area)
+{
+    const QPoint click = area.center();
+    QRect frame;
+    const auto menuShown = [&] {
+        for (const Window& window : windowsOf(pid()))
+            if (window.frame.height() > 300 && (window.frame.topLeft() - click).manhattanLength() < 40) {
+                frame = window.frame;
+                return true;
+            }
+        return false;
+    };
+    if (!xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "3"}) ||
+        !TestEnvironment::waitFor(menuShown, 10s))
+        return QRect();
+    return frame;
+}
+
+bool JourneyTest::chooseFromCaptureMenu(const QRect& area, const QString& title, QString* why)
+{
+    const QRect menu = openMenuOver(area);
+    if (menu.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("no menu opened on the capture");
+        return false;
+    }
+    screenshot(QStringLiteral("capture-menu"));
+    if (!clickMenuItem(menu, title)) {
+        if (why)
+            *why = QStringLiteral("the capture's menu has no item \"%1\"").arg(title);
+        pressKeys(QStringLiteral("Escape"));
+        return false;
+    }
+    return true;
+}
+
 void JourneyTest::screenshot(const QString& step)
 {
     grabScreen().save(shots_ + QStringLiteral("/%1-%2.png").arg(++step_, 2, 10, QLatin1Char('0')).arg(step));

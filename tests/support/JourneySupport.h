@@ -160,6 +160,13 @@ protected:
     // the reason in `why`, when no icon or menu shows.
     bool chooseFromTrayMenu(const QStringList& keys, QString* why = nullptr);
 
+    // Right-clicks the middle of `area` (a pinned capture) and waits for its
+    // menu: a tall window of ours whose corner is at the click. Its frame, or
+    // an empty rectangle when none opened.
+    QRect openMenuOver(const QRect& area);
+    // Opens the capture's menu over `area` and clicks the item reading `title`.
+    bool chooseFromCaptureMenu(const QRect& area, const QString& title, QString* why = nullptr);
+
     // Opens the tray icon's menu and clicks the item reading `title`. False,
     // with the reason in `why`, when no icon, menu or such item shows.
     bool chooseTrayMenuItem(const QString& title, QString* why = nullptr);
