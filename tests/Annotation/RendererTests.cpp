@@ -1,5 +1,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -144,14 +145,28 @@ TEST(TextTool, FontSizeFollowsTheZoomAndDefaultsTo24)
     EXPECT_FALSE(layer->font().underline());
 }
 
+// The expected boxes are measured another way than the tool measures them:
+// the font at the drawn pixel size, the line's advance and the font's line
+// height, and the number of lines "Hello there world" takes in 60 points
+// (one word each: no two of its words fit side by side at 15 pixels).
 TEST(TextTool, BoxSizeRules)
 {
     const TextTool tool;
-    // No width: the measured text plus (5, 2), not scaled, not wrapping.
+    const QString text = "Hello there world";
+    auto metricsAt = [](const Stroke& stroke, int pixelSize) {
+        QFont font = StrokeDrawing::textFont(stroke);
+        font.setPixelSize(pixelSize);
+        return QFontMetricsF(font);
+    };
+    // No width: the text on one line plus (5, 2), not scaled, not wrapping.
     const Stroke free = textStroke(std::nullopt, std::nullopt);
-    const QSizeF natural = TextLayer::naturalSize("Hello there world", StrokeDrawing::textFont(free), 15 * 2);
+    const QFontMetricsF at30 = metricsAt(free, 30);
     const auto freeLayer = std::dynamic_pointer_cast<TextLayer>(tool.createLayer(free, kRect, 2, QImage()));
-    EXPECT_EQ(freeLayer->frame(), QRectF(QPointF(50, 50), natural + QSizeF(5, 2)));
+    EXPECT_EQ(freeLayer->frame().topLeft(), QPointF(50, 50));
+    // Italic type leans a few pixels past its advance; the box holds that too.
+    EXPECT_GE(freeLayer->frame().width(), at30.horizontalAdvance(text) + 5 - 0.5);
+    EXPECT_LE(freeLayer->frame().width(), at30.horizontalAdvance(text) + 5 + 5);
+    EXPECT_NEAR(freeLayer->frame().height(), at30.height() + 2, 1.0);
     EXPECT_FALSE(freeLayer->isWrapped());
 
     // Width and height: both times the zoom, wrapping.
@@ -159,12 +174,14 @@ TEST(TextTool, BoxSizeRules)
     EXPECT_EQ(boxed->frame(), QRectF(50, 50, 150, 60));
     EXPECT_TRUE(std::dynamic_pointer_cast<TextLayer>(boxed)->isWrapped());
 
-    // Width only: the wrapped height plus 5, rounded up.
+    // Width only: the wrapped height (three lines) plus 5, rounded up.
     const Stroke widthOnly = textStroke(60, std::nullopt);
-    const QRectF wrapped = TextLayer::wrappedBounds("Hello there world", StrokeDrawing::textFont(widthOnly), 15, 60);
+    const QFontMetricsF at15 = metricsAt(widthOnly, 15);
+    ASSERT_GT(at15.horizontalAdvance("Hello there"), 60);  // the fixture's premise
+    ASSERT_GT(at15.horizontalAdvance("there world"), 60);
     const auto measured = tool.createLayer(widthOnly, kRect, 1, QImage());
-    EXPECT_EQ(measured->frame().size(), QSizeF(60, std::ceil(wrapped.height() + 5)));
-    EXPECT_GT(wrapped.height(), natural.height() / 2 * 1.5);  // it did wrap onto more lines
+    EXPECT_EQ(measured->frame().width(), 60);
+    EXPECT_NEAR(measured->frame().height(), 2 * at15.lineSpacing() + at15.height() + 5, 2.0);
 
     // No points: placed at the layer's origin.
     Stroke nowhere = textStroke(100, 40);

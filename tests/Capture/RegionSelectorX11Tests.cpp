@@ -8,6 +8,7 @@
 #include "Platform/QtScreenGrabber.h"
 #include "Platform/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -72,12 +73,7 @@ struct Delivery {
     DisplayID displayID = 0;
 };
 
-bool xdotool(const QStringList& arguments)
-{
-    bool ok = false;
-    TestEnvironment::runProgram(QStringLiteral("xdotool"), arguments, &ok);
-    return ok;
-}
+using XTools::xdotool;
 
 bool dragWithXdotool(QPoint from, QPoint to)
 {
@@ -212,27 +208,8 @@ TEST_F(RegionSelectorX11, DragDeliversThePixelsUnderTheSelection)
 
 TEST_F(RegionSelectorX11, TwoMonitorsOnOneScreen)
 {
-    const auto setMonitors = [](bool split) {
-        bool ok = true;
-        if (split) {
-            TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-left", "960/254x1080/286+0+0", "screen"}, &ok);
-            TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-right", "960/254x1080/286+960+0", "none"});
-        } else {
-            TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-left"});
-            TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-right"}, &ok);
-        }
-        return ok;
-    };
-    struct Restore {
-        std::function<bool(bool)> set;
-        ~Restore()
-        {
-            set(false);
-            TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 1; });
-        }
-    } restore{setMonitors};
-
-    ASSERT_TRUE(setMonitors(true));
+    XTools::TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ok()) << "could not split the screen into two monitors";
     ASSERT_TRUE(TestEnvironment::waitFor([] { return Desktop::shared().screens().size() == 2; }));
     const QList<DesktopScreen> screens = Desktop::shared().screens();
     EXPECT_NE(screens[0].displayID, screens[1].displayID);

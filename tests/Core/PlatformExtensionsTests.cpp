@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(ImageConversion, KeepsPixelsAndScaleAndRefusesNullImages)
@@ -38,8 +39,14 @@ TEST(DateText, IsoIsUtcWholeSecondsAndFileNamesAreLocal)
 {
     const QDateTime date(QDate(2026, 3, 4), QTime(5, 6, 7, 890), QTimeZone(3600));
     EXPECT_EQ(DateText::iso8601String(date), "2026-03-04T04:06:07Z");
-    EXPECT_EQ(DateText::filenameSafeString(date), date.toLocalTime().toString("yyyyMMdd-HHmmss"));
-    EXPECT_EQ(DateText::filenameSafeString(date).size(), 15);
+    // File names read the user's clock: 04:06 UTC is 09:36 in India (no
+    // daylight saving there, so the answer holds all year).
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+    EXPECT_EQ(DateText::filenameSafeString(date), "20260304-093607");
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    tzset();
 }
 
 TEST(FileSize, CountsEveryFileBelowTheFolderOnce)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -17,6 +18,31 @@ void pressKeys(const QString& keys)
     bool ok = false;
     TestEnvironment::runProgram("xdotool", {"key", "--clearmodifiers", keys}, &ok);
     ASSERT_TRUE(ok) << keys.toStdString();
+}
+
+// Whether a client other than ours may grab `keysym` with `modifiers` on the
+// root window: the server refuses while any client still holds it.
+bool anotherClientCanGrab(xcb_keysym_t keysym, std::uint16_t modifiers)
+{
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        xcb_disconnect(other);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    bool granted = false;
+    if (codes) {
+        xcb_generic_error_t* error = xcb_request_check(
+            other, xcb_grab_key_checked(other, 1, root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        granted = error == nullptr;
+        std::free(error);
+        std::free(codes);
+    }
+    xcb_key_symbols_free(symbols);
+    xcb_disconnect(other);
+    return granted;
 }
 }  // namespace
 
@@ -41,16 +67,29 @@ TEST(HotkeyX11, PressesReachTheHandlerWithLockKeysOnOrOff)
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return newCaptures == 2; }, std::chrono::seconds(15)));
     pressKeys("Num_Lock");
 
-    // Plain Ctrl+N stays with the user's other programs.
+    // Plain Ctrl+N stays with the user's other programs. The handler runs on a
+    // later turn of the event loop, so a registered combination pressed after
+    // it is the barrier: once its handler ran, a wrongly grabbed Ctrl+N would
+    // have run too.
     pressKeys("ctrl+n");
-    QCoreApplication::processEvents();
+    pressKeys("super+shift+n");
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return delayed == 2; }, std::chrono::seconds(15)));
     EXPECT_EQ(newCaptures, 2);
 
+    // Once unregistered the combination is the server's again: another client
+    // can grab it, and pressing it reaches nobody of ours (a second manager's
+    // combination pressed after it is the barrier).
     manager.unregisterAll();
+    EXPECT_TRUE(anotherClientCanGrab(XK_n, XCB_MOD_MASK_4));
+    HotkeyManager barrierManager;
+    int barrier = 0;
+    ASSERT_FALSE(barrierManager.registerHotkey(Hotkey{KeyCode::n, KeyModifiers{KeyModifiers::control | KeyModifiers::shift}},
+                                               [&] { ++barrier; }));
     pressKeys("super+n");
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    pressKeys("super+shift+n");
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return barrier == 1; }, std::chrono::seconds(15)));
     EXPECT_EQ(newCaptures, 2);
+    EXPECT_EQ(delayed, 2);
 }
 
 // Holding a shortcut down a little too long must not start the same command

@@ -11,6 +11,7 @@
 #include "Platform/Desktop.h"
 #include "support/CountingOverlayOwner.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -26,9 +27,7 @@ namespace {
 
 void xdotool(const QStringList& arguments)
 {
-    bool ok = false;
-    TestEnvironment::runProgram("xdotool", arguments, &ok);
-    ASSERT_TRUE(ok) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(XTools::xdotool(arguments)) << arguments.join(' ').toStdString();
 }
 
 QString number(double value)

@@ -2,6 +2,7 @@
 // on a window that passes input through reaches the window below it.
 #include "Platform/X11ClickThrough.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QMouseEvent>
 #include <QWidget>
@@ -24,13 +25,7 @@ bool shown(QWidget& widget)
     return TestEnvironment::waitFor([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); });
 }
 
-bool clickAt(QPoint global)
-{
-    bool ok = false;
-    TestEnvironment::runProgram(
-        "xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"}, &ok);
-    return ok;
-}
+using XTools::clickAt;
 
 }  // namespace
 

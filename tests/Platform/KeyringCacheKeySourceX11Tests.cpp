@@ -12,8 +12,11 @@
 
 TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
 {
-    if (qEnvironmentVariableIsEmpty("GNOME_KEYRING_CONTROL") && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no keyring on this desktop";
+    // The test desktop starts a keyring wherever one is installed; only a
+    // machine without any keyring daemon may skip. Everywhere else the key
+    // must come from the Secret Service, never a silent fall-back.
+    if (qEnvironmentVariableIsEmpty("GNOME_KEYRING_CONTROL"))
+        GTEST_SKIP() << "no keyring daemon runs on this desktop";
     QTemporaryDir folder;
     KeyringCacheKeySource::Options options;
     options.keyFilePath = folder.path() + "/cache.key";
@@ -21,8 +24,8 @@ TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
 
     KeyringCacheKeySource first(options);
     const std::optional<SymmetricKey> answered = first.cacheKey();
-    if (!answered || first.origin() != KeyringCacheKeySource::Origin::secretService)
-        GTEST_SKIP() << "the Secret Service did not answer on this desktop";
+    ASSERT_TRUE(answered.has_value()) << "the Secret Service gave no key";
+    ASSERT_EQ(first.origin(), KeyringCacheKeySource::Origin::secretService);
     const SymmetricKey key = *answered;
     EXPECT_FALSE(QFileInfo::exists(options.keyFilePath));
 

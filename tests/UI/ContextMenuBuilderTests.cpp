@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaptureMenuText.h"
+
 using Constants::Modifier;
 using Constants::Shortcut;
 
@@ -84,12 +86,7 @@ protected:
 TEST_F(ContextMenuBuilderTest, DefaultMenuKeepsItsItemsOrderAndDoubledSeparators)
 {
     const auto menu = build({});
-    const QStringList expected{
-        tr("tool_pen"), tr("tool_highlighter"), tr("tool_eraser"), tr("tool_text"), tr("menu.ocr"), tr("tool_blur"),
-        tr("tool_crop"), tr("tool_move"), "-", tr("menu.zoom"), tr("menu.opacity"), tr("menu.lock.screenshot"),
-        tr("menu.lock.display"), "-", "-", tr("save"), tr("menu.copy.image"), tr("menu.share"), "-", "-",
-        tr("menu.hide"), tr("menu.close")};
-    EXPECT_EQ(lines(*menu), expected);
+    EXPECT_EQ(lines(*menu), CaptureMenuText::defaultLines());
     EXPECT_FALSE(menu->separatorsCollapsible());
     // An item that names a symbol shows it, from our own pictures.
     for (QAction* action : menu->actions())

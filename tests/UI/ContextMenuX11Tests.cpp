@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaptureMenuText.h"
+#include "support/XTools.h"
+
 namespace {
 
 QString tr(const char* key)
@@ -38,43 +41,19 @@ QString tr(const char* key)
 
 void xdotool(const QStringList& arguments)
 {
-    bool ok = false;
-    TestEnvironment::runProgram("xdotool", arguments, &ok);
-    ASSERT_TRUE(ok) << arguments.join(' ').toStdString();
+    ASSERT_TRUE(XTools::xdotool(arguments)) << arguments.join(' ').toStdString();
 }
 
 void clickAt(QPoint global, int button = 1)
 {
-    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", QString::number(button)});
+    ASSERT_TRUE(XTools::clickAt(global, button));
 }
 
-// Another program reads the clipboard while our event loop answers it.
-QByteArray readClipboard(const QString& type)
-{
-    QProcess process;
-    process.start("xclip", {"-selection", "clipboard", "-t", type, "-o"});
-    const bool done = TestEnvironment::waitFor([&] { return process.state() == QProcess::NotRunning; },
-                                               std::chrono::seconds(10));
-    if (!done || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput();
-}
-
-// The menu as lines: "-" for a separator, else the title.
-QStringList lines(const QMenu& menu)
-{
-    QStringList out;
-    for (const QAction* a : menu.actions())
-        out << (a->isSeparator() ? QString("-") : a->text());
-    return out;
-}
+using CaptureMenuText::lines;
 
 QAction* itemTitled(const QMenu& menu, const QString& title)
 {
-    for (QAction* a : menu.actions())
-        if (a->text() == title)
-            return a;
-    return nullptr;
+    return CaptureMenuText::item(menu, title);
 }
 
 class ContextMenuX11Test : public ::testing::Test {
@@ -162,12 +141,7 @@ TEST_F(ContextMenuX11Test, RightClickOpensTheMenuWithItsItemsInOrder)
     OverlayWindow* overlay = pin();
     QMenu* menu = openMenu(overlay);
     ASSERT_TRUE(menu);
-    const QStringList expected{tr("tool_pen"), tr("tool_highlighter"), tr("tool_eraser"), tr("tool_text"),
-                               tr("menu.ocr"), tr("tool_blur"), tr("tool_crop"), tr("tool_move"), "-",
-                               tr("menu.zoom"), tr("menu.opacity"), tr("menu.lock.screenshot"),
-                               tr("menu.lock.display"), "-", "-", tr("save"), tr("menu.copy.image"),
-                               tr("menu.share"), "-", "-", tr("menu.hide"), tr("menu.close")};
-    EXPECT_EQ(lines(*menu), expected);
+    EXPECT_EQ(lines(*menu), CaptureMenuText::defaultLines());
     EXPECT_EQ(menu->geometry().topLeft(), onScreen(overlay, overlay->rect().center()));  // at the click
 
     QPointer<QMenu> shown(menu);
@@ -205,7 +179,7 @@ TEST_F(ContextMenuX11Test, SaveCopyLockHideAndCloseActOnThatCapture)
     choose(openMenu(overlay), tr("menu.copy.image"));
     QImage copied;
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
-        copied = QImage::fromData(readClipboard("image/png"), "PNG");
+        copied = QImage::fromData(XTools::clipboard("image/png"), "PNG");
         return !copied.isNull();
     }));
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
@@ -230,7 +204,6 @@ TEST_F(ContextMenuX11Test, SaveCopyLockHideAndCloseActOnThatCapture)
 
     choose(openMenu(overlay), tr("menu.hide"));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !overlay->isVisible(); }));
-    { auto f = FrontmostApplication::shared().frontmostApplication(); fprintf(stderr, "front=%s own=%d\n", f ? qPrintable(f->identifier) : "none", f ? f->isOwnApplication : -1); }
     EXPECT_TRUE(other->isVisible());
 
     choose(openMenu(other), tr("menu.close"));
@@ -312,7 +285,7 @@ TEST_F(ContextMenuX11Test, TextRecognitionFromTheMenuSelectsAndCopiesTheCaptures
     clickAt(onScreen(copy, copy->rect().center()));
 
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !overlay->textSelectionOverlay(); }));
-    EXPECT_EQ(QString::fromUtf8(readClipboard("UTF8_STRING")), "Pinned captures keep text\nSecond line 2048");
+    EXPECT_EQ(QString::fromUtf8(XTools::clipboard("UTF8_STRING")), "Pinned captures keep text\nSecond line 2048");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,9 @@ TEST(FloatingToast, ShowsAtThePointAboveEverythingAndLetsClicksThrough)
     const GlobalRect frame = desktop.frame(toast);
     EXPECT_EQ(frame.x, 1900);  // not pulled back onto the screen
     EXPECT_EQ(frame.y, 10);
-    const QSizeF expected = FloatingToast::panelSize(FloatingToast::measuredTextSize("Copied!"));
-    EXPECT_NEAR(frame.width, expected.width(), 1.0);
-    EXPECT_NEAR(frame.height, expected.height(), 1.0);
+    // A word this short takes the smallest panel.
+    EXPECT_NEAR(frame.width, 80, 1.0);
+    EXPECT_NEAR(frame.height, 30, 1.0);
     EXPECT_TRUE(toast->windowFlags() & Qt::WindowTransparentForInput);
     EXPECT_TRUE(toast->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_TRUE(toast->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -58,6 +59,28 @@ TEST(FloatingToast, ShowsAtThePointAboveEverythingAndLetsClicksThrough)
     QPointer<FloatingToast> watched(toast);
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return watched.isNull(); }, std::chrono::seconds(10)));
     EXPECT_TRUE(slot.isNull());
+}
+
+// A message too long for one line wraps at the panel's widest and grows it
+// by whole lines: wider and taller than the smallest panel, never wider than
+// its widest text plus the padding.
+TEST(FloatingToast, ALongMessageWrapsInsideTheWidestPanel)
+{
+    Desktop desktop({screen()});
+    QObject owner;
+    QPointer<QWidget> slot;
+    const QString message = "The capture could not be saved because the folder is gone";
+    FloatingToast* toast = FloatingToast::present(&owner, slot, message, GlobalPoint{10, 10}, desktop);
+    ASSERT_TRUE(toast);
+    const GlobalRect frame = desktop.frame(toast);
+    EXPECT_GT(frame.width, 180);
+    EXPECT_LE(frame.width, 220);
+    // The toast's bold 14-pixel type: two lines at the least.
+    QFont font;
+    font.setPixelSize(14);
+    font.setBold(true);
+    EXPECT_GE(frame.height, 2 * QFontMetricsF(font).lineSpacing() + 10 - 2);
+    toast->close();
 }
 
 TEST(FloatingToast, ANewToastReplacesTheOldOneWhoseLateEndLeavesTheNewOne)

@@ -8,6 +8,7 @@
 #include "Platform/Desktop.h"
 #include "UI/GeneralPreferencesViewController.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,12 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool xdotool(const QStringList& arguments)
-{
-    bool ok = false;
-    TestEnvironment::runProgram(QStringLiteral("xdotool"), arguments, &ok);
-    return ok;
-}
+using XTools::xdotool;
 
 QString property(WId window, const char* name)
 {

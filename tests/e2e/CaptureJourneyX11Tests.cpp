@@ -2,6 +2,7 @@
 // to a second start, on the second of two monitors, and on a scaled desktop.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,25 +13,7 @@ namespace {
 
 class CaptureJourney : public JourneyTest {};
 
-// Splits the one Xvfb screen into two monitors side by side for as long as it
-// lives, the way a second monitor appears to programs.
-class TwoMonitors {
-public:
-    TwoMonitors()
-    {
-        TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-left", "960/254x1080/286+0+0", "screen"}, &ok);
-        bool right = false;
-        TestEnvironment::runProgram("xrandr", {"--setmonitor", "pelloquin-right", "960/254x1080/286+960+0", "none"}, &right);
-        ok = ok && right && TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 2; });
-    }
-    ~TwoMonitors()
-    {
-        TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-left"});
-        TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-right"});
-        TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 1; });
-    }
-    bool ok = false;
-};
+using XTools::TwoMonitors;
 
 }  // namespace
 
@@ -103,7 +86,7 @@ TEST_F(CaptureJourney, DelayedCaptureFromALinkGivenToASecondStart)
 TEST_F(CaptureJourney, CaptureOnTheSecondOfTwoMonitors)
 {
     TwoMonitors monitors;
-    ASSERT_TRUE(monitors.ok) << "could not split the screen into two monitors";
+    ASSERT_TRUE(monitors.ok()) << "could not split the screen into two monitors";
     writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 4);
     PictureWindow wallpaper(pattern, QPoint(1200, 400));
@@ -111,7 +94,8 @@ TEST_F(CaptureJourney, CaptureOnTheSecondOfTwoMonitors)
     startReadyProgram();
 
     ASSERT_TRUE(startCaptureByHotkey());
-    EXPECT_EQ(windowsNamed(QStringLiteral("Pelloquin selection")).size(), 2) << "one selection panel per monitor";
+    EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Pelloquin selection")).size() == 2; }))
+        << "one selection panel per monitor";
     screenshot(QStringLiteral("selecting"));
     const QRect area(1250, 450, 240, 180);
     ASSERT_TRUE(dragAndPin(area));
@@ -125,7 +109,7 @@ TEST_F(CaptureJourney, CaptureOnTheSecondOfTwoMonitors)
 TEST_F(CaptureJourney, CaptureOnAnUnpluggedMonitorComesBack)
 {
     TwoMonitors monitors;
-    ASSERT_TRUE(monitors.ok) << "could not split the screen into two monitors";
+    ASSERT_TRUE(monitors.ok()) << "could not split the screen into two monitors";
     writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 8);
     PictureWindow wallpaper(pattern, QPoint(1200, 400));

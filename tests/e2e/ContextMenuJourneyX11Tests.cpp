@@ -7,23 +7,7 @@ using namespace Journey;
 
 namespace {
 
-class ContextMenuJourney : public JourneyTest {
-protected:
-    // Right-clicks the middle of `area` and waits for the menu: a tall window
-    // of ours whose corner is at the click.
-    bool openMenuOver(const QRect& area)
-    {
-        const QPoint click = area.center();
-        const auto menuShown = [&] {
-            for (const Window& window : windowsOf(pid()))
-                if (window.frame.height() > 300 && (window.frame.topLeft() - click).manhattanLength() < 40)
-                    return true;
-            return false;
-        };
-        return xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "3"}) &&
-               TestEnvironment::waitFor(menuShown, 10s);
-    }
-};
+class ContextMenuJourney : public JourneyTest {};
 
 }  // namespace
 
@@ -43,18 +27,26 @@ TEST_F(ContextMenuJourney, CopyAndHideFromTheCapturesMenu)
     wallpaper.hide();
     ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
 
-    ASSERT_TRUE(openMenuOver(area)) << "no menu opened on the capture";
+    QRect menu = openMenuOver(area);
+    ASSERT_FALSE(menu.isEmpty()) << "no menu opened on the capture";
     screenshot(QStringLiteral("menu"));
-    // From the end of the menu: Close, Hide, Share, Copy.
-    ASSERT_TRUE(xdotool({"key", "Up", "Up", "Up", "Up", "Return"}));
+    ASSERT_TRUE(clickMenuItem(menu, QStringLiteral("Copy Image"))) << "no Copy Image item in the menu";
     QImage copied;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(copied = clipboardImage()).isNull(); }, 10s))
         << "the clipboard holds no image after Copy";
     ASSERT_EQ(copied.size(), area.size());
     EXPECT_EQ(mismatches(copied, copied.rect(), pattern, wallpaper.pos() - area.topLeft()), 0);
 
-    ASSERT_TRUE(openMenuOver(area)) << "no menu opened on the capture a second time";
-    ASSERT_TRUE(xdotool({"key", "Up", "Up", "Return"}));
+    menu = openMenuOver(area);
+    ASSERT_FALSE(menu.isEmpty()) << "no menu opened on the capture a second time";
+    ASSERT_TRUE(clickMenuItem(menu, QStringLiteral("Hide"))) << "no Hide item in the menu";
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowCovering(area).isEmpty(); })) << "Hide left the capture up";
     screenshot(QStringLiteral("hidden"));
+
+    // Hidden, not closed: the tray offers it back, and back it comes unchanged.
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Unhide All Pelloquins"), &why)) << why.toStdString();
+    EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos())) << "the hidden capture did not come back";
+    EXPECT_EQ(logCount(QStringLiteral("Overlay closed")), 0);
+    screenshot(QStringLiteral("unhidden"));
 }

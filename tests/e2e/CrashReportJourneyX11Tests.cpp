@@ -141,7 +141,8 @@ TEST_F(CrashReportJourney, TheAboutWindowsTestCrashEndsTheProgramByASignalAndLea
     QProcessEnvironment extra;
     extra.insert("PELLOQUIN_ENABLE_TEST_CRASH", "1");
     startReadyProgram({}, extra);
-    chooseFromTrayMenu(QStringLiteral("Up Up"));  // About, just above Quit
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("About Pelloquin"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("About Pelloquin"))) << "no About window";
     screenshot(QStringLiteral("about"));
     const QList<Window> about = windowsNamed(QStringLiteral("About Pelloquin"));

@@ -87,7 +87,7 @@ TEST_F(FirstRunJourney, TrayCaptureStrokeCopyCloseRestoreAndQuitWithSave)
         return;
 
     QString why;
-    ASSERT_TRUE(chooseFromTrayMenu({QStringLiteral("Down")}, &why)) << why.toStdString();
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("New Capture"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Creating RegionSelector (Delay: 0.0)")));
     ASSERT_TRUE(waitForSelectionPanels());
     screenshot(QStringLiteral("selecting"));
@@ -139,9 +139,9 @@ TEST_F(FirstRunJourney, TrayCaptureStrokeCopyCloseRestoreAndQuitWithSave)
     EXPECT_TRUE(waitForPixels(area, annotated, area.topLeft())) << "the restored capture differs from the closed one";
     screenshot(QStringLiteral("restored"));
 
-    // Quit from the tray menu (its last item); "Save All" is the alert's
+    // Quit from the tray menu; "Save All" is the alert's
     // default; the save panel takes the file's path.
-    ASSERT_TRUE(chooseFromTrayMenu({QStringLiteral("Up")}, &why)) << why.toStdString();
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Save Pelloquin before quitting?"))) << "no save prompt on Quit";
     screenshot(QStringLiteral("quit-prompt"));
     activateWindowNamed(QStringLiteral("Save Pelloquin before quitting?"));

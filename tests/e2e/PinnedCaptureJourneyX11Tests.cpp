@@ -163,11 +163,8 @@ TEST_F(PinnedCaptureJourney, GhostModeFromTheTrayWithSixCaptures)
     ASSERT_TRUE(waitForPixels(areas.last(), wallpaper.picture(), wallpaper.pos()));
     screenshot(QStringLiteral("six-captures"));
 
-    // Ten steps down: New, New note, Capture in, Hotkeys, Save all, Copy,
-    // Close all, Group all, Hide all, then the ghost-mode item.
-    const QStringList toGhostItem(10, QStringLiteral("Down"));
     QString why;
-    ASSERT_TRUE(chooseFromTrayMenu(toGhostItem, &why)) << why.toStdString();
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Enter Ghost Mode"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Ghost mode enabled globally")));
     const QRect first = areas.first();
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
@@ -197,7 +194,7 @@ TEST_F(PinnedCaptureJourney, GhostModeFromTheTrayWithSixCaptures)
     // Leaving rebuilds the tray menu once, after the command, not once per
     // capture from inside the menu's own item.
     const int rebuilds = logCount(QStringLiteral("Status menu rebuilt"));
-    ASSERT_TRUE(chooseFromTrayMenu(toGhostItem, &why)) << why.toStdString();
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Exit Ghost Mode"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Ghost mode disabled globally")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Status menu rebuilt"), rebuilds + 1));
     EXPECT_EQ(logCount(QStringLiteral("Status menu rebuilt")), rebuilds + 1);

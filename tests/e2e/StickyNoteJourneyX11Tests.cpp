@@ -20,26 +20,11 @@ const QString created = QStringLiteral("Created new Sticky Note via Menu/Shortcu
 
 class StickyNoteJourney : public JourneyTest {
 protected:
-    // Opens the tray icon's menu with a right click and picks an item by
-    // keyboard ("Down" ×n from the top, "Up" ×n from the bottom).
-    void chooseFromTrayMenu(const QString& key, int times)
+    // Opens the tray icon's menu and clicks the item reading `title`.
+    void chooseFromTray(const QString& title)
     {
-        QPoint icon;
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
-            << "no tray icon of the program is shown";
-        const auto menuShown = [&] {
-            for (const Window& window : windowsOf(pid()))
-                if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
-                    window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
-                    return true;
-            return false;
-        };
-        xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-        ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
-        screenshot(QStringLiteral("tray-menu"));
-        for (int i = 0; i < times; ++i)
-            pressKeys(key);
-        pressKeys(QStringLiteral("Return"));
+        QString why;
+        ASSERT_TRUE(chooseTrayMenuItem(title, &why)) << why.toStdString();
     }
 
     // Right-clicks the note and picks an item of its menu counted from the
@@ -120,7 +105,7 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     startReadyProgram();
 
     // A note from the tray menu (its second item).
-    chooseFromTrayMenu(QStringLiteral("Down"), 2);
+    chooseFromTray(QStringLiteral("New PelloquinNote"));
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitForLog(created));
@@ -174,8 +159,8 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Saved note to history. Color: #FF4081")));
     EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(noteTitle).isEmpty(); })) << "the note stayed up";
 
-    // Restore it from the tray (fourth item from the bottom).
-    chooseFromTrayMenu(QStringLiteral("Up"), 4);
+    // Restore it from the tray.
+    chooseFromTray(QStringLiteral("Restore Last Sticky Note"));
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Restoring most recent note. Color: #FF4081")));
@@ -206,7 +191,7 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     };
     const QList<QRect> framesBefore = framesOfNotes();
     ASSERT_EQ(framesBefore.size(), 2);
-    chooseFromTrayMenu(QStringLiteral("Up"), 1);
+    chooseFromTray(QStringLiteral("Quit Pelloquin"));
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s)) << "Quit did not end it";

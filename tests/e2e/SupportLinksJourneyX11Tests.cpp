@@ -76,7 +76,8 @@ TEST_F(SupportLinksJourney, TheAboutWindowsHelpOpensTheShippedPageAndTheUpdateCh
 {
     writePreferences(setUpDone());
     startReadyProgram();
-    chooseFromTrayMenu(QStringLiteral("Up Up"));  // About, just above Quit
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("About Pelloquin"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("About Pelloquin"))) << "no About window";
     screenshot(QStringLiteral("about"));
 

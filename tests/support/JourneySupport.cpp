@@ -1,11 +1,13 @@
 #include "support/JourneySupport.h"
 
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QMap>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -23,20 +25,7 @@ QString programBinary()
 
 namespace {
 
-// Runs a helper while our event loop keeps serving: the program may ask us
-// for the clipboard or the pictures we show while the helper waits on it.
-QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool finished = TestEnvironment::waitFor([&] { return process.state() == QProcess::NotRunning; }, 10s);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(1000);
-    }
-    *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return process.readAllStandardOutput();
-}
+using XTools::runServing;
 
 std::optional<Window> describe(const QString& id)
 {
@@ -71,9 +60,7 @@ QList<Window> search(const QStringList& arguments)
 
 bool xdotool(const QStringList& arguments)
 {
-    bool ok = false;
-    runServing(QStringLiteral("xdotool"), arguments, &ok);
-    return ok;
+    return XTools::xdotool(arguments);
 }
 
 bool pressKeys(const QString& keys)
@@ -128,16 +115,12 @@ int mismatches(const QImage& screen, const QRect& area, const QImage& expected, 
 
 QImage clipboardImage()
 {
-    bool ok = false;
-    const QByteArray png = runServing("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, &ok);
-    return ok ? QImage::fromData(png, "PNG") : QImage();
+    return QImage::fromData(XTools::clipboard("image/png"), "PNG");
 }
 
 QString clipboardText()
 {
-    bool ok = false;
-    const QByteArray text = runServing("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"}, &ok);
-    return ok ? QString::fromUtf8(text) : QString();
+    return QString::fromUtf8(XTools::clipboard("UTF8_STRING"));
 }
 
 QList<Window> windowsOf(qint64 pid)
@@ -214,6 +197,66 @@ QRect openTrayMenu(qint64 pid)
     QRect frame;
     TestEnvironment::waitFor([&] { return !(frame = menu()).isEmpty(); });
     return frame;
+}
+
+QRect findTextOnScreen(const QRect& area, const QString& text)
+{
+    // Recognition reads small menu type better enlarged; word boxes come
+    // back in the enlarged picture's pixels.
+    constexpr int enlarge = 3;
+    const QImage shot = grabScreen().copy(area);
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("menu.png"));
+    if (!shot.scaled(shot.size() * enlarge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
+        return QRect();
+    bool ok = false;
+    const QString tsv = QString::fromUtf8(
+        runServing(QStringLiteral("tesseract"), {picture, QStringLiteral("stdout"), QStringLiteral("--psm"),
+                                                 QStringLiteral("6"), QStringLiteral("tsv")}, &ok));
+    if (!ok)
+        return QRect();
+    // Rows: level page block par line word left top width height conf text.
+    struct Line {
+        QStringList words;
+        QRect box;
+    };
+    QMap<QString, Line> lines;
+    QStringList order;
+    for (const QString& row : tsv.split(u'\n')) {
+        const QStringList cells = row.split(u'\t');
+        if (cells.size() < 12 || cells[0] != QLatin1String("5") || cells[11].trimmed().isEmpty())
+            continue;
+        const QString key = cells.mid(1, 4).join(u'.');
+        if (!lines.contains(key))
+            order << key;
+        Line& line = lines[key];
+        line.words << cells[11].trimmed();
+        line.box |= QRect(cells[6].toInt(), cells[7].toInt(), cells[8].toInt(), cells[9].toInt());
+    }
+    const auto plain = [](const QString& words) {
+        QString out;
+        for (const QChar c : words)
+            if (c.isLetterOrNumber() || c == u' ')
+                out += c.toLower();
+        return out.simplified();
+    };
+    const QString wanted = plain(text);
+    for (const QString& key : order) {
+        const Line& line = lines[key];
+        // A line may carry the item's shortcut after its title.
+        const QString read = plain(line.words.join(u' '));
+        if (read == wanted || read.startsWith(wanted + u' '))
+            return QRect(area.topLeft() + line.box.topLeft() / enlarge, line.box.size() / enlarge);
+    }
+    return QRect();
+}
+
+bool clickMenuItem(const QRect& menu, const QString& title)
+{
+    QRect item;
+    if (!TestEnvironment::waitFor([&] { return !(item = findTextOnScreen(menu, title)).isEmpty(); }, 5s))
+        return false;
+    return xdotool({"mousemove", QString::number(item.center().x()), QString::number(item.center().y()), "click", "1"});
 }
 
 // --- PictureWindow
@@ -417,38 +460,56 @@ bool JourneyTest::waitForPixels(const QRect& area, const QImage& expected, QPoin
         [&] { return mismatches(grabScreen(), area, expected, origin, corner, rim) == 0; }, timeout);
 }
 
-bool JourneyTest::chooseFromTrayMenu(const QStringList& keys, QString* why)
+QRect JourneyTest::openTrayMenuOfProgram(QString* why)
 {
-    QPoint icon;
-    if (!TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s)) {
+    const auto fail = [&](const char* reason) {
         if (why)
-            *why = QStringLiteral("no tray icon of the program is shown");
-        return false;
-    }
+            *why = QString::fromLatin1(reason);
+        return QRect();
+    };
+    QPoint icon;
+    if (!TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
+        return fail("no tray icon of the program is shown");
     // The menu is the tall window of ours that appears beside the icon (not
     // its tooltip, nor a capture away from it).
-    const auto menuShown = [&] {
+    const auto menuFrame = [&] {
         for (const Window& window : windowsOf(pid()))
             if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
                 window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
-                return true;
-        return false;
+                return window.frame;
+        return QRect();
     };
-    if (menuShown()) {
-        if (why)
-            *why = QStringLiteral("a menu was already open");
-        return false;
-    }
+    if (!menuFrame().isEmpty())
+        return fail("a menu was already open");
     xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-    if (!TestEnvironment::waitFor(menuShown)) {
-        if (why)
-            *why = QStringLiteral("the tray menu did not open");
-        return false;
-    }
+    QRect frame;
+    if (!TestEnvironment::waitFor([&] { return !(frame = menuFrame()).isEmpty(); }))
+        return fail("the tray menu did not open");
     screenshot(QStringLiteral("tray-menu"));
+    return frame;
+}
+
+bool JourneyTest::chooseFromTrayMenu(const QStringList& keys, QString* why)
+{
+    if (openTrayMenuOfProgram(why).isEmpty())
+        return false;
     for (const QString& key : keys)
         pressKeys(key);
     return pressKeys(QStringLiteral("Return"));
+}
+
+bool JourneyTest::chooseTrayMenuItem(const QString& title, QString* why)
+{
+    const QRect menu = openTrayMenuOfProgram(why);
+    if (menu.isEmpty())
+        return false;
+    if (!clickMenuItem(menu, title)) {
+        if (why)
+            *why = QStringLiteral("the tray menu has no item \"%1\"").arg(title);
+        pressKeys(QStringLiteral("Escape"));
+        return false;
+    }
+    return true;
 }
 
 QString JourneyTest::windowCovering(const QRect& area) const
@@ -461,25 +522,44 @@ QString JourneyTest::windowCovering(const QRect& area) const
 
 void JourneyTest::chooseFromTrayMenu(const QString& key)
 {
-    QPoint icon;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
-        << "no tray icon of the program is shown";
-    // The menu is the tall window of ours that appears beside the icon
-    // (not its tooltip, nor a capture away from it).
+    QString why;
+    ASSERT_TRUE(chooseFromTrayMenu(key.split(u' ', Qt::SkipEmptyParts), &why)) << why.toStdString();
+}
+
+QRect JourneyTest::openMenuOver(const QRect& area)
+{
+    const QPoint click = area.center();
+    QRect frame;
     const auto menuShown = [&] {
         for (const Window& window : windowsOf(pid()))
-            if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
-                window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
+            if (window.frame.height() > 300 && (window.frame.topLeft() - click).manhattanLength() < 40) {
+                frame = window.frame;
                 return true;
+            }
         return false;
     };
-    ASSERT_FALSE(menuShown());
-    xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-    ASSERT_TRUE(TestEnvironment::waitFor(menuShown)) << "the tray menu did not open";
-    screenshot(QStringLiteral("tray-menu"));
-    for (const QString& step : key.split(u' ', Qt::SkipEmptyParts))
-        pressKeys(step);
-    pressKeys(QStringLiteral("Return"));
+    if (!xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "3"}) ||
+        !TestEnvironment::waitFor(menuShown, 10s))
+        return QRect();
+    return frame;
+}
+
+bool JourneyTest::chooseFromCaptureMenu(const QRect& area, const QString& title, QString* why)
+{
+    const QRect menu = openMenuOver(area);
+    if (menu.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("no menu opened on the capture");
+        return false;
+    }
+    screenshot(QStringLiteral("capture-menu"));
+    if (!clickMenuItem(menu, title)) {
+        if (why)
+            *why = QStringLiteral("the capture's menu has no item \"%1\"").arg(title);
+        pressKeys(QStringLiteral("Escape"));
+        return false;
+    }
+    return true;
 }
 
 void JourneyTest::screenshot(const QString& step)

@@ -80,6 +80,14 @@ QPoint trayIconCenter(qint64 pid);
 // reaches the first item, "Up" the last.
 QRect openTrayMenu(qint64 pid);
 
+// Where the line reading `text` is inside `area` of the screen, as text
+// recognition reads it (words joined by single spaces, case ignored); an
+// empty rectangle when no line reads so. Menus are found by what they say,
+// not by where an item happens to sit.
+QRect findTextOnScreen(const QRect& area, const QString& text);
+// Clicks the item reading `title` in the open menu whose frame is `menu`.
+bool clickMenuItem(const QRect& menu, const QString& title);
+
 // A frameless window showing a known picture: the "wallpaper" a journey captures.
 class PictureWindow : public QWidget {
 public:
@@ -151,6 +159,20 @@ protected:
     // ("Down" reaches the first item, "Up" the last), then Return. False, with
     // the reason in `why`, when no icon or menu shows.
     bool chooseFromTrayMenu(const QStringList& keys, QString* why = nullptr);
+
+    // Right-clicks the middle of `area` (a pinned capture) and waits for its
+    // menu: a tall window of ours whose corner is at the click. Its frame, or
+    // an empty rectangle when none opened.
+    QRect openMenuOver(const QRect& area);
+    // Opens the capture's menu over `area` and clicks the item reading `title`.
+    bool chooseFromCaptureMenu(const QRect& area, const QString& title, QString* why = nullptr);
+
+    // Opens the tray icon's menu and clicks the item reading `title`. False,
+    // with the reason in `why`, when no icon, menu or such item shows.
+    bool chooseTrayMenuItem(const QString& title, QString* why = nullptr);
+    // The frame of the tray menu once it is open, after a right click on the
+    // icon; empty, with the reason in `why`, when it did not open.
+    QRect openTrayMenuOfProgram(QString* why);
 
     // Saves the screen as the next numbered step.
     void screenshot(const QString& step);

@@ -1,0 +1,79 @@
+// Saving a capture through the real save panel: the name the user types
+// decides the format, and the file on disk is that format, checked by the
+// desktop's own tools rather than by our reader.
+#include "support/JourneySupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+
+using namespace Journey;
+
+namespace {
+
+class SaveFormatsJourney : public JourneyTest {};
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    bool ok = false;
+    const QString out = QString::fromUtf8(TestEnvironment::runProgram(program, arguments, &ok));
+    return ok ? out : QStringLiteral("(%1 failed)").arg(program);
+}
+
+}  // namespace
+
+// One capture saved three times from its menu: as JPEG, TIFF and PDF, each a
+// whole picture of the capture's size.
+TEST_F(SaveFormatsJourney, TheTypedNameChoosesJpegTiffOrPdf)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 3);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(330, 270, 240, 180);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+
+    const QString panelTitle = QStringLiteral("Save Pelloquin");
+    struct Case {
+        const char* name;
+        // What the desktop's tool prints for a right file, and the tool.
+        std::function<QString(const QString&)> inspect;
+        QStringList expected;
+    } cases[] = {
+        {"capture.jpg", [](const QString& path) { return run("file", {"-b", path}); },
+         {"JPEG image data", "240x180"}},
+        {"capture.tiff", [](const QString& path) { return run("tiffinfo", {path}); },
+         {"Image Width: 240 Image Length: 180"}},
+        {"capture.pdf", [](const QString& path) { return run("pdfimages", {"-list", path}); },
+         {" 240   180 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = profilePath() + '/' + QLatin1String(c.name);
+        const QRect menu = openMenuOver(area);
+        ASSERT_FALSE(menu.isEmpty()) << "no menu opened on the capture";
+        ASSERT_TRUE(clickMenuItem(menu, QStringLiteral("Save"))) << "no Save item in the menu";
+        ASSERT_TRUE(waitForWindowNamed(panelTitle)) << "no save panel";
+        // The panel takes the keyboard as it opens; its name field has focus.
+        ASSERT_TRUE(waitForActiveWindowNamed(panelTitle)) << "the save panel did not get the keyboard";
+        screenshot(QStringLiteral("save-panel"));
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(xdotool({"type", "--delay", "20", path}));
+        ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(panelTitle).isEmpty(); }))
+            << "the save panel stayed open";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return QFile::exists(path); }, 10s)) << "nothing was saved";
+        QString report;
+        // The file is written whole before it appears under its name.
+        EXPECT_TRUE(TestEnvironment::waitFor([&] {
+            report = c.inspect(path).simplified();
+            for (const QString& part : c.expected)
+                if (!report.contains(part.simplified().isEmpty() ? part : part.simplified()))
+                    return false;
+            return true;
+        })) << report.toStdString();
+    }
+}

@@ -1,0 +1,131 @@
+// The drawing tools on a pinned capture in the running program: each chosen
+// by its key on the capture the user clicked, used with the pointer, and
+// seen in the copied image another program pastes.
+#include "support/JourneySupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QSet>
+
+#include <cstdlib>
+
+using namespace Journey;
+
+namespace {
+
+class ToolsJourney : public JourneyTest {
+protected:
+    // The capture as another program pastes it, after the copy hotkey.
+    QImage copyCapture()
+    {
+        QImage copied;
+        if (!pressKeys(QStringLiteral("super+shift+c")))
+            return copied;
+        TestEnvironment::waitFor([&] { return !(copied = clipboardImage()).isNull(); }, 10s);
+        return copied;
+    }
+};
+
+// Pixels of `image` in `rect` that differ from `pattern` shifted by `offset`.
+int changed(const QImage& image, const QRect& rect, const QImage& pattern, QPoint offset)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != (pattern.pixel(QPoint(x, y) + offset) & 0xffffff))
+                ++count;
+    return count;
+}
+
+// How much neighbouring pixels differ inside `rect`: high for the fixture's
+// pattern, low once it is blurred.
+double roughness(const QImage& image, const QRect& rect)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x < rect.right(); ++x) {
+            const QRgb a = image.pixel(x, y);
+            const QRgb b = image.pixel(x + 1, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            ++count;
+        }
+    return count ? sum / count : 0;
+}
+
+}  // namespace
+
+TEST_F(ToolsJourney, HighlighterEraserBlurAndTextShowInTheCopiedImage)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 7);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(320, 260, 300, 240);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+    const QPoint offset = area.topLeft() - wallpaper.pos();  // copy pixel to pattern pixel
+    // A click alone does not give a pinned capture the keyboard under this
+    // window manager yet; the window manager is asked, as a pager would.
+    const QString capture = windowCovering(area);
+    ASSERT_FALSE(capture.isEmpty());
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", capture}));
+
+    // Highlighter: a translucent band along the drag; the pattern shows
+    // through (many colours), and nothing changes away from it.
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+h")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Highlighter")));
+    const int row = 50;
+    ASSERT_TRUE(drag(area.topLeft() + QPoint(30, row), area.topLeft() + QPoint(270, row)));
+    QImage copied;
+    const QRect band(60, row, 180, 1);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        copied = copyCapture();
+        return !copied.isNull() && changed(copied, band, pattern, offset) == band.width();
+    }, 15s)) << "no highlighter band in the copy";
+    screenshot(QStringLiteral("highlighter"));
+    QSet<QRgb> colours;
+    for (int x = band.left(); x <= band.right(); ++x)
+        colours.insert(copied.pixel(x, row));
+    EXPECT_GT(colours.size(), 20) << "the highlighter hid the capture under it";
+    EXPECT_EQ(changed(copied, QRect(20, 150, 260, 80), pattern, offset), 0);
+
+    // Eraser: a click on the band takes that stroke away, whole.
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+e")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Eraser")));
+    const QPoint onBand = area.topLeft() + QPoint(150, row);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(onBand.x()), QString::number(onBand.y()), "click", "1"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        copied = copyCapture();
+        return !copied.isNull() && changed(copied, band, pattern, offset) == 0;
+    }, 15s)) << "the eraser left the band";
+    screenshot(QStringLiteral("erased"));
+
+    // Blur: the dragged rectangle loses the pattern's sharp neighbours.
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+b")));
+    ASSERT_TRUE(drag(area.topLeft() + QPoint(40, 90), area.topLeft() + QPoint(260, 140)));
+    const QRect blurred(70, 100, 160, 30);
+    const double sharp = roughness(pattern, blurred.translated(offset));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        copied = copyCapture();
+        return !copied.isNull() && roughness(copied, blurred) < sharp / 3;
+    }, 15s)) << "no blur in the copy";
+    screenshot(QStringLiteral("blurred"));
+    EXPECT_EQ(changed(copied, QRect(20, 190, 260, 40), pattern, offset), 0);
+
+    // Text: typed where the user clicked, there in the copy.
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+t")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Text")));
+    const QPoint spot = area.topLeft() + QPoint(40, 170);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "Hello"}));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+Return")));  // ends the entry (Return alone breaks the line)
+    const QRect words(30, 150, 200, 70);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        copied = copyCapture();
+        return !copied.isNull() && changed(copied, words, pattern, offset) > 30;
+    }, 15s)) << "no text in the copy";
+    screenshot(QStringLiteral("text"));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+// The desktop's own command-line tools as a user's other programs: xdotool
+// for the pointer and keys, xclip for the clipboard, xrandr for monitors.
+// Each runs while our event loop keeps serving, since the tool may wait on
+// us (for the clipboard we own, or the pixels of a window we show).
+namespace XTools {
+
+// Runs `program`; true in `ok` when it exited with 0 within ten seconds.
+QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok);
+
+// xdotool with these arguments; true when it exited with 0.
+bool xdotool(const QStringList& arguments);
+// Moves the pointer to `global` and clicks `button` there.
+bool clickAt(QPoint global, int button = 1);
+// What another program pastes from the clipboard as `type`; empty when it
+// holds nothing of that kind.
+QByteArray clipboard(const QString& type);
+
+// Splits the one screen of the test desktop into two monitors side by side
+// for as long as it lives, the way a second monitor appears to programs.
+class TwoMonitors {
+public:
+    TwoMonitors();
+    ~TwoMonitors();
+    TwoMonitors(const TwoMonitors&) = delete;
+    TwoMonitors& operator=(const TwoMonitors&) = delete;
+    // True once Qt reports both monitors.
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+}  // namespace XTools
