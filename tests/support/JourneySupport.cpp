@@ -243,8 +243,11 @@ QRect findTextOnScreen(const QRect& area, const QString& text)
     const QString wanted = plain(text);
     for (const QString& key : order) {
         const Line& line = lines[key];
-        // A line may carry the item's shortcut after its title.
-        const QString read = plain(line.words.join(u' '));
+        // A line may carry the item's shortcut after its title, and its
+        // picture before it, which recognition may read as a stray letter or two.
+        QString read = plain(line.words.join(u' '));
+        while (read.indexOf(u' ') > 0 && read.indexOf(u' ') <= 2 && !wanted.startsWith(read.left(read.indexOf(u' ') + 1)))
+            read = read.mid(read.indexOf(u' ') + 1);
         if (read == wanted || read.startsWith(wanted + u' '))
             return QRect(area.topLeft() + line.box.topLeft() / enlarge, line.box.size() / enlarge);
     }
