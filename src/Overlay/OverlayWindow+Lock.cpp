@@ -3,14 +3,16 @@
 // it is on instead of every workspace.
 #include "Overlay/OverlayWindow.h"
 
+#include "Core/SymbolIcons.h"
 #include "Overlay/NeonFeedbackLayer.h"
 #include "Overlay/OverlayContentView.h"
+#include "Platform/ImageLayer.h"
 #include "Platform/Layer.h"
-#include "Platform/TextLayer.h"
 #include "Platform/WorkspacePresence.h"
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -40,14 +42,21 @@ void removeSublayersNamed(Layer& parent, const QString& name)
     }
 }
 
-std::shared_ptr<TextLayer> makeBadge(const QString& name, const QString& text)
+// A round dark badge with one of our symbols in white: pictures of our own,
+// since an emoji glyph shows as an empty box where no emoji font is installed.
+std::shared_ptr<ImageLayer> makeBadge(const QString& name, const QString& symbol)
 {
-    auto badge = std::make_shared<TextLayer>();
+    constexpr int side = 40;  // drawn at twice the badge's 20 points, sharp on 2x screens
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        const QPixmap glyph = SymbolIcons::icon(symbol, Qt::white).pixmap(QSize(26, 26), 1.0);
+        painter.drawPixmap((side - glyph.width()) / 2, (side - glyph.height()) / 2, glyph);
+    }
+    auto badge = std::make_shared<ImageLayer>();
     badge->setName(name);
-    badge->setText(text);
-    badge->setFont(QApplication::font(), 16);
-    badge->setAlignment(Qt::AlignHCenter);
-    badge->setForegroundColor(Qt::white);
+    badge->setImage(picture);
     badge->setBackgroundColor(QColor(0, 0, 0, 128));
     badge->setCornerRadius(10);
     badge->setShadowOpacity(0.5);
@@ -90,7 +99,7 @@ void OverlayWindow::showLockedIndicator()
     if (!overlayView_)
         return;
     hideLockedIndicator();
-    overlayView_->layer().addSublayer(makeBadge(lockIconName, QStringLiteral("\U0001F512")));
+    overlayView_->layer().addSublayer(makeBadge(lockIconName, QStringLiteral("lock")));
     updateLockIndicatorPosition();
 }
 
@@ -108,7 +117,7 @@ void OverlayWindow::showDisplayLockedIndicator()
     if (!overlayView_)
         return;
     hideDisplayLockedIndicator();
-    overlayView_->layer().addSublayer(makeBadge(displayLockIconName, QStringLiteral("\U0001F4CC")));
+    overlayView_->layer().addSublayer(makeBadge(displayLockIconName, QStringLiteral("pin")));
     updateDisplayLockIndicatorPosition();
 }
 
