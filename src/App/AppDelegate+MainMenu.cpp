@@ -36,26 +36,6 @@ QIcon themeIcon(const char* symbol)
     return SymbolIcons::icon(QString::fromLatin1(symbol));
 }
 
-// A 16-point rounded square of the colour with a thin light-gray rim.
-QIcon colorSwatch(const QString& hex)
-{
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(16, 16) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-        painter.fillPath(path, ColorHex::fromHex(hex));
-        painter.setPen(QPen(QColor(Qt::lightGray), 0.5));
-        painter.drawPath(path);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 // A top-level title with its first letter as the Alt key that opens the menu.
 QString menuTitle(const QString& title)
 {
@@ -214,7 +194,7 @@ void AppDelegate::setupMainMenu()
     QMenu* colors = addSubmenu("menu.sticky.color");
     for (const PaletteColor& color : StickyNotePalette::menu())
         addValued(colors, color.displayName(), "stickyNoteSetColor:", &AppDelegate::stickyNoteSetColor, QVariant(color.hex()),
-                  colorSwatch(color.hex()));
+                  SymbolIcons::colorSwatch(color.hex()));
     notes->addSeparator();
     add(notes, text("menu.lock.display"), "stickyNoteToggleLockToDisplay", &AppDelegate::stickyNoteToggleLockToDisplay);
     notes->addSeparator();

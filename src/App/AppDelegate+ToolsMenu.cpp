@@ -33,12 +33,6 @@ QString text(const char* key)
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
 
-// The menu items' pictures are our own, so they look alike on every desktop.
-QIcon themeIcon(const char* symbol)
-{
-    return SymbolIcons::icon(QString::fromLatin1(symbol));
-}
-
 // Only a set mark is drawn: an unchecked checkable item would show an empty box here.
 void setCheckMark(QAction* action, bool on)
 {

@@ -1,10 +1,13 @@
 #include "Core/SymbolIcons.h"
 
+#include "Core/ColorHex.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -99,6 +102,25 @@ QIcon checkable(const QString& name, bool checked)
     }
     cache.insert(name, result);
     return result;
+}
+
+QIcon colorSwatch(const QString& hex)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(16, 16) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+        painter.fillPath(path, ColorHex::fromHex(hex));
+        painter.setPen(QPen(QColor(Qt::lightGray), 0.5));
+        painter.drawPath(path);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QColor accent()

@@ -25,6 +25,10 @@ QIcon icon(const QString& name, const QColor& tint = QColor());
 // with a green check badge when checked, the plain symbol when not.
 QIcon checkable(const QString& name, bool checked);
 
+// A menu item's colour sample: a 16-point rounded square of `hex` with a thin
+// light-grey rim.
+QIcon colorSwatch(const QString& hex);
+
 // The blue of the first-run windows' feature and permission symbols.
 QColor accent();
 

@@ -5,6 +5,7 @@
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Core/StickyNotePalette.h"
+#include "Core/SymbolIcons.h"
 #include "Platform/KeyMapping.h"
 #include "UI/ColorPaletteView.h"
 #include "UI/StickyNoteTextEdit.h"
@@ -20,25 +21,6 @@ namespace {
 QString text(const char* key)
 {
     return LanguageManager::shared().string(QString::fromLatin1(key));
-}
-
-QIcon swatch(const QString& hex)
-{
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pixmap(16 * scale, 16 * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-        painter.fillPath(path, ColorHex::fromHex(hex));
-        painter.setPen(QPen(QColor(Qt::lightGray), 0.5));
-        painter.drawPath(path);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 QAction* heading(QMenu* menu, const QString& title)
@@ -112,7 +94,7 @@ void StickyNoteWindow::setupContextMenu()
 
     heading(menu_, text("menu.sticky.color"));
     for (const PaletteColor& color : StickyNotePalette::menu()) {
-        QAction* item = menu_->addAction(swatch(color.hex()), color.displayName());
+        QAction* item = menu_->addAction(SymbolIcons::colorSwatch(color.hex()), color.displayName());
         item->setCheckable(true);
         item->setData(color.hex());
         connect(item, &QAction::triggered, this, [this, item] { selectColor(item->data()); });
