@@ -13,13 +13,6 @@
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, XcbFree> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 std::uint32_t cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::uint32_t fallback)
 {
     std::unique_ptr<xcb_get_property_reply_t, XcbFree> reply(
@@ -95,10 +88,10 @@ void X11WorkspacePresence::request(QWindow* window, bool onAll)
     const xcb_window_t id = xcb_window_t(window->winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
-    const std::uint32_t desktop = onAll ? allDesktops : cardinal(c, root, atom(c, "_NET_CURRENT_DESKTOP"), 0);
+    const std::uint32_t desktop = onAll ? allDesktops : cardinal(c, root, xcbInternAtom(c, "_NET_CURRENT_DESKTOP"), 0);
     // Source indication 2: a direct request, as a pager makes it.
-    sendToRoot(c, root, id, atom(c, "_NET_WM_DESKTOP"), {desktop, 2});
-    sendToRoot(c, root, id, atom(c, "_NET_WM_STATE"), {onAll ? 1u : 0u, atom(c, "_NET_WM_STATE_STICKY"), 0, 2});
+    sendToRoot(c, root, id, xcbInternAtom(c, "_NET_WM_DESKTOP"), {desktop, 2});
+    sendToRoot(c, root, id, xcbInternAtom(c, "_NET_WM_STATE"), {onAll ? 1u : 0u, xcbInternAtom(c, "_NET_WM_STATE_STICKY"), 0, 2});
     xcb_flush(c);
 }
 
@@ -109,8 +102,8 @@ void X11WorkspacePresence::keepOffTaskbarAndPager(QWindow* window)
         return;
     xcb_connection_t* c = x11->connection();
     const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skipped[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t netWmState = xcbInternAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t skipped[] = {xcbInternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), xcbInternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
     if (window->isVisible()) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         sendToRoot(c, root, id, netWmState, {1u, skipped[0], skipped[1], 2});

@@ -14,13 +14,6 @@
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // The window's WM_CLASS class part (the second of its two strings), or its
 // instance part when the class is missing.
 QString applicationClass(xcb_connection_t* c, xcb_window_t window)
@@ -39,7 +32,7 @@ QString applicationClass(xcb_connection_t* c, xcb_window_t window)
 
 std::optional<std::uint32_t> windowPid(xcb_connection_t* c, xcb_window_t window)
 {
-    const xcb_atom_t pidAtom = atom(c, "_NET_WM_PID");
+    const xcb_atom_t pidAtom = xcbInternAtom(c, "_NET_WM_PID");
     if (pidAtom == XCB_ATOM_NONE)
         return std::nullopt;
     XcbReply<xcb_get_property_reply_t> reply(
@@ -67,7 +60,7 @@ X11FrontmostApplication::X11FrontmostApplication(QObject* parent) : FrontmostApp
     if (!c)
         return;
     rootWindow_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    activeWindowAtom_ = atom(c, "_NET_ACTIVE_WINDOW");
+    activeWindowAtom_ = xcbInternAtom(c, "_NET_ACTIVE_WINDOW");
 
     // Event masks are per client: add property changes to whatever Qt already
     // selected on the root window rather than replacing it.

@@ -19,23 +19,6 @@ namespace {
 
 constexpr uint32_t kIconicState = 3;
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-std::vector<uint32_t> cardinalList(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr));
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
-}
-
 bool contains(const std::vector<uint32_t>& values, uint32_t value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -49,14 +32,14 @@ int X11OtherApplicationsHider::hideOthers()
     if (!c)
         return 0;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_atom_t clientList = internAtom(c, "_NET_CLIENT_LIST");
-    const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
-    const xcb_atom_t windowType = internAtom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t normalType = internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
-    const xcb_atom_t dialogType = internAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
-    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t hiddenState = internAtom(c, "_NET_WM_STATE_HIDDEN");
-    const xcb_atom_t changeState = internAtom(c, "WM_CHANGE_STATE");
+    const xcb_atom_t clientList = xcbInternAtom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t pidAtom = xcbInternAtom(c, "_NET_WM_PID");
+    const xcb_atom_t windowType = xcbInternAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normalType = xcbInternAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t dialogType = xcbInternAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+    const xcb_atom_t state = xcbInternAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t hiddenState = xcbInternAtom(c, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t changeState = xcbInternAtom(c, "WM_CHANGE_STATE");
     const uint32_t ownPid = uint32_t(::getpid());
     QSet<uint32_t> own;
     for (QWindow* window : QGuiApplication::allWindows())
@@ -64,15 +47,15 @@ int X11OtherApplicationsHider::hideOthers()
             own.insert(uint32_t(window->winId()));
 
     hidden_.clear();
-    for (uint32_t window : cardinalList(c, root, clientList, XCB_ATOM_WINDOW)) {
-        const std::vector<uint32_t> pid = cardinalList(c, window, pidAtom, XCB_ATOM_CARDINAL);
+    for (uint32_t window : xcbCardinalList(c, root, clientList, XCB_ATOM_WINDOW)) {
+        const std::vector<uint32_t> pid = xcbCardinalList(c, window, pidAtom, XCB_ATOM_CARDINAL);
         if (own.contains(window) || (!pid.empty() && pid.front() == ownPid))
             continue;
         // Panels, docks and desktops stay; so do windows already minimised.
-        const std::vector<uint32_t> types = cardinalList(c, window, windowType, XCB_ATOM_ATOM);
+        const std::vector<uint32_t> types = xcbCardinalList(c, window, windowType, XCB_ATOM_ATOM);
         if (!types.empty() && types.front() != normalType && types.front() != dialogType)
             continue;
-        if (contains(cardinalList(c, window, state, XCB_ATOM_ATOM), hiddenState))
+        if (contains(xcbCardinalList(c, window, state, XCB_ATOM_ATOM), hiddenState))
             continue;
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;

@@ -19,23 +19,6 @@
 
 namespace {
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-std::vector<uint32_t> cardinalList(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr));
-    if (!reply || reply->format != 32)
-        return {};
-    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
-}
-
 // The class part of WM_CLASS ("instance\0Class\0").
 QString windowClass(xcb_connection_t* c, xcb_window_t window)
 {
@@ -132,23 +115,23 @@ std::vector<RunningApplication> X11RunningApplications::runningApplications() co
     if (!c)
         return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_atom_t clientList = internAtom(c, "_NET_CLIENT_LIST");
-    const xcb_atom_t windowType = internAtom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t normalType = internAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
-    const xcb_atom_t dialogType = internAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
-    const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
+    const xcb_atom_t clientList = xcbInternAtom(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t windowType = xcbInternAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normalType = xcbInternAtom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t dialogType = xcbInternAtom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+    const xcb_atom_t pidAtom = xcbInternAtom(c, "_NET_WM_PID");
     const uint32_t ownPid = uint32_t(::getpid());
 
     // One entry per window class, in client-list order; an application is
     // regular when any of its windows is an ordinary (normal or dialog) window.
     std::vector<RunningApplication> result;
     std::map<QString, size_t> indexByClass;
-    for (uint32_t window : cardinalList(c, root, clientList, XCB_ATOM_WINDOW)) {
-        const std::vector<uint32_t> pid = cardinalList(c, window, pidAtom, XCB_ATOM_CARDINAL);
+    for (uint32_t window : xcbCardinalList(c, root, clientList, XCB_ATOM_WINDOW)) {
+        const std::vector<uint32_t> pid = xcbCardinalList(c, window, pidAtom, XCB_ATOM_CARDINAL);
         if (!pid.empty() && pid.front() == ownPid)
             continue;
         const QString cls = windowClass(c, window);
-        const std::vector<uint32_t> types = cardinalList(c, window, windowType, XCB_ATOM_ATOM);
+        const std::vector<uint32_t> types = xcbCardinalList(c, window, windowType, XCB_ATOM_ATOM);
         const bool regular = types.empty() || types.front() == normalType || types.front() == dialogType;
         if (auto it = indexByClass.find(cls); it != indexByClass.end()) {
             result[it->second].isRegular = result[it->second].isRegular || regular;

@@ -52,14 +52,7 @@ void AppearancePreferencesViewController::setupUI()
     grid->addWidget(themeLabel_, 2, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(themePopup_, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
-    auto* centred = new QHBoxLayout();
-    centred->addStretch();
-    centred->addLayout(grid);
-    centred->addStretch();
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 20, 20, 20);
-    page->addLayout(centred);
-    page->addStretch();
+    layOutCentred(grid);
 
     chainTabOrder({opacitySlider_, neonCheckbox_, themePopup_});
     updateLocalizedStrings();

@@ -90,14 +90,7 @@ void GeneralPreferencesViewController::setupUI()
     grid->addWidget(behaviorLabel_, 7, 0, Qt::AlignRight | Qt::AlignTop);
     grid->addLayout(behaviorStack, 7, 1, Qt::AlignLeft);
 
-    auto* centred = new QHBoxLayout();
-    centred->addStretch();
-    centred->addLayout(grid);
-    centred->addStretch();
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 20, 20, 20);
-    page->addLayout(centred);
-    page->addStretch();
+    layOutCentred(grid);
 
     chainTabOrder({languagePopup_, launchCheckbox_, autoSaveCheckbox_, changeButton_, formatPopup_, freezeScreenCheckbox_,
                    soundsCheckbox_, autoCopyCheckbox_, showDockCheckbox_});

@@ -52,14 +52,7 @@ void PermissionsPreferencesViewController::setupUI()
         for (int column = 0; column < 3; ++column)
             grid->addWidget(rows[row][column], row, column, (column == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 
-    auto* centred = new QHBoxLayout();
-    centred->addStretch();
-    centred->addLayout(grid);
-    centred->addStretch();
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 30, 20, 20);
-    page->addLayout(centred);
-    page->addStretch();
+    layOutCentred(grid, QMargins(20, 30, 20, 20));
 
     chainTabOrder({screenRecordingButton_, accessibilityButton_});
     updateLocalizedStrings();

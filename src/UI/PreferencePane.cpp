@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace {
@@ -77,6 +79,18 @@ void PreferencePane::replaceItems(QComboBox* popup, const QStringList& items)
     popup->clear();
     popup->addItems(items);
     popup->setCurrentIndex(selected >= 0 && selected < popup->count() ? selected : 0);
+}
+
+void PreferencePane::layOutCentred(QLayout* grid, const QMargins& margins)
+{
+    auto* centred = new QHBoxLayout();
+    centred->addStretch();
+    centred->addLayout(grid);
+    centred->addStretch();
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(margins);
+    page->addLayout(centred);
+    page->addStretch();
 }
 
 void PreferencePane::chainTabOrder(std::initializer_list<QWidget*> controls)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 
 // What the four settings panes share: relabelling on every language change,
 // a size of their own that grows when a language's texts need more room, and
@@ -41,6 +43,8 @@ protected:
     static void checkboxToggled(QCheckBox* sender);
     // Rebuilds a pop-up's items, keeping the selected index where it still exists.
     static void replaceItems(QComboBox* popup, const QStringList& items);
+    // Makes the pane's page: `grid` centred across, at the top, inside `margins`.
+    void layOutCentred(QLayout* grid, const QMargins& margins = QMargins(20, 20, 20, 20));
     // Tab follows reading order, whatever order the controls were made in.
     static void chainTabOrder(std::initializer_list<QWidget*> controls);
 

@@ -72,14 +72,7 @@ void ToolsPreferencesViewController::setupUI()
     grid->addWidget(advancedToolsLabel_, 2, 0, Qt::AlignRight | Qt::AlignTop);
     grid->addLayout(toolStack, 2, 1, Qt::AlignLeft);
 
-    auto* centred = new QHBoxLayout();
-    centred->addStretch();
-    centred->addLayout(grid);
-    centred->addStretch();
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 20, 20, 20);
-    page->addLayout(centred);
-    page->addStretch();
+    layOutCentred(grid);
 
     chainTabOrder({clickPopup_, magicCheckbox_, toolCheckboxes_[0], toolCheckboxes_[1], toolCheckboxes_[2],
                    toolCheckboxes_[3], toolCheckboxes_[4]});
