@@ -3,8 +3,8 @@
 #include "Capture/RegionCrop.h"
 #include "Capture/RegionSelector.h"
 #include "Platform/Desktop.h"
-#include "Platform/FakeScreenGrabber.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/FakeScreenGrabber.h"
+#include "support/ScriptedAlert.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

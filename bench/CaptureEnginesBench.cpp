@@ -5,8 +5,8 @@
 #include "Capture/LegacyCaptureEngine.h"
 #include "Capture/ScreenCaptureEngine.h"
 #include "Platform/Desktop.h"
-#include "Platform/FakeDamageWatcher.h"
-#include "Platform/FakeScreenGrabber.h"
+#include "support/FakeDamageWatcher.h"
+#include "support/FakeScreenGrabber.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -163,11 +163,7 @@ void AppDelegate::selectCropTool()
 
 void AppDelegate::selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine)
 {
-    for (OverlayWindow* overlay : registeredOverlays()) {
-        if (!tool)
-            overlay->endCropMode();
-        overlay->setCurrentTool(tool);
-    }
+    OverlayWindow::selectToolOnAll(tool);
     if (!tool)
         ToolManager::shared().setCurrentTool(std::nullopt);
     showCommandCursor(cursor);

@@ -68,6 +68,11 @@ OverlayWindow* AppDelegate::currentActiveOverlay() const
     return newest;
 }
 
+void AppDelegate::overlayWindowWasHidden(OverlayWindow* /*overlay*/)
+{
+    updateMenuStateForHiddenWindows();
+}
+
 void AppDelegate::overlayWindowWasTouched(OverlayWindow* overlay)
 {
     lastInteractedOverlayID = overlay->metadata().id;

@@ -11,6 +11,7 @@
 #include "Platform/DesktopNotifications.h"
 #include "UI/MainWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
+#include "UI/TextSelectionOverlay.h"
 #include "UI/StickyNoteManager.h"
 #include "Utilities/CrashHandler.h"
 #include "Utilities/MonitoringServiceRegistry.h"
@@ -54,6 +55,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Logger::shared().info(QStringLiteral("App Launched"));
     requestCacheKey();  // the keyring may be slow: asked now, off the GUI thread
     OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
+    OverlayWindow::setTextSelectionViewFactory(TextSelectionOverlay::overlayViewFactory());
     MonitoringServiceRegistry::shared().start();
     updateManager->configure();
     configureDeepLinkHandling();

@@ -113,6 +113,7 @@ public:
     void overlayWindowDidMove(OverlayWindow* overlay, GlobalPoint delta) override;
     void overlayWindowDidStartDrag(OverlayWindow* overlay) override;
     void overlayWindowWasTouched(OverlayWindow* overlay) override;
+    void overlayWindowWasHidden(OverlayWindow* overlay) override;
 
     // --- The capture road (AppDelegate+Capture.cpp)
     void startNewCaptureAction();

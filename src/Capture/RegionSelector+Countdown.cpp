@@ -9,6 +9,7 @@
 #include "Core/DebugLogger.h"
 #include "Platform/Desktop.h"
 #include "Platform/GlobalButtonMonitor.h"
+#include "Platform/PlatformServices.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -95,7 +96,7 @@ void RegionSelector::holdKeyboardDuringCountdown()
 {
     // Hiding the panels let go of their keyboard grab; the bubble takes it
     // over, so Escape still reaches the selector's key handling.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (PlatformServices::shared().isX11())
         grabKeyboardWhenMapped(timerWindow_);
     // A click into another program makes that program the active one: from
     // then on its keys are its own.

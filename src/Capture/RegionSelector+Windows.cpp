@@ -9,6 +9,7 @@
 #include "Core/DebugLogger.h"
 #include "Platform/CompositorDetector.h"
 #include "Platform/Desktop.h"
+#include "Platform/PlatformServices.h"
 #include "Platform/ScreenGrabber.h"
 
 #include <QFontMetricsF>
@@ -55,7 +56,7 @@ void RegionSelector::createOverlayWindows(bool frozen)
         SelectionPanel* first = overlayWindows_.first();
         first->activateWindow();
         first->selectionView()->setFocus();
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (PlatformServices::shared().isX11())
             grabKeyboardWhenMapped(first);
     }
 }

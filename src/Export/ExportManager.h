@@ -45,7 +45,8 @@ public:
     // `completion`, if given, hears on the GUI thread whether it got there.
     void copyToClipboard(const ExportCapture& capture, std::function<void(bool copied)> completion = {});
 
-    // --- A pinned capture (ExportManager+Overlay.cpp). GUI thread.
+    // --- A pinned capture (Overlay/ExportManager+Overlay.cpp: the export code
+    // knows no capture window; the overlay library adds these two). GUI thread.
     void saveOverlay(OverlayWindow* overlay, std::function<void(SaveOutcome)> completion);
     void copyOverlayToClipboard(OverlayWindow* overlay, std::function<void(bool copied)> completion = {});
     // Writes the capture into the auto-save folder under the default name and

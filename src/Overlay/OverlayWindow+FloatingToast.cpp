@@ -3,7 +3,7 @@
 // activeToastWindow, which the capture's clean-up closes.
 #include "Overlay/OverlayWindow.h"
 
-#include "UI/FloatingToast.h"
+#include "Overlay/FloatingToast.h"
 
 void OverlayWindow::showFloatingToast(const QString& message, GlobalPoint point)
 {

@@ -23,6 +23,15 @@ OverlayInstruments* OverlayWindow::instruments()
     return installedInstruments;
 }
 
+void OverlayWindow::selectToolOnAll(std::optional<ToolType> tool)
+{
+    for (OverlayWindow* overlay : allOverlays()) {
+        if (!tool)
+            overlay->endCropMode();
+        overlay->setCurrentTool(tool);
+    }
+}
+
 bool OverlayWindow::isRulerActive() const
 {
     return rulerOverlay && rulerOverlay->parentWidget();

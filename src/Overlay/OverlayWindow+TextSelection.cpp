@@ -5,10 +5,10 @@
 
 #include "Core/AuditLogger.h"
 #include "Core/LanguageManager.h"
+#include "Core/Logger.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/RecognizedTextCopier.h"
 #include "Platform/Alert.h"
-#include "UI/TextSelectionOverlay.h"
 #include "Utilities/MDMManager.h"
 
 #include <QEvent>
@@ -33,11 +33,20 @@ private:
     QWidget* view_;
 };
 
-QList<TextSelectionOverlay*> selectionViews(QWidget* contentView)
+// The views we laid over a content view carry this name.
+const QString selectionViewName = QStringLiteral("textSelectionView");
+
+TextSelectionViewFactory& installedFactory()
+{
+    static TextSelectionViewFactory factory;
+    return factory;
+}
+
+QList<QWidget*> selectionViews(QWidget* contentView)
 {
     if (!contentView)
         return {};
-    return contentView->findChildren<TextSelectionOverlay*>(Qt::FindDirectChildrenOnly);
+    return contentView->findChildren<QWidget*>(selectionViewName, Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -58,19 +67,30 @@ bool OverlayWindow::showTextSelection()
     // check, and the administrator's switch must hold on every road.
     if (!textRecognitionAllowed())
         return false;
+    const TextSelectionViewFactory& factory = installedFactory();
+    if (!factory) {
+        Logger::shared().error(QStringLiteral("Text selection requested but no selection view is installed"));
+        return false;
+    }
     hideTextSelection();
     QPointer<OverlayWindow> self(this);
-    auto* view = new TextSelectionOverlay(
-        overlayView_->rect(), capturedImage_,
-        [self](const QString& text) {
-            if (self)
-                self->handleTextSelectionComplete(text);
-        },
-        [self] {
-            if (self)
-                self->hideTextSelection();
-        },
-        overlayView_, TextSelectionServices{environment_.textRecognizer, nullptr});
+    TextSelectionViewRequest request;
+    request.frame = overlayView_->rect();
+    request.image = capturedImage_;
+    request.onComplete = [self](const QString& text) {
+        if (self)
+            self->handleTextSelectionComplete(text);
+    };
+    request.onCancel = [self] {
+        if (self)
+            self->hideTextSelection();
+    };
+    request.parent = overlayView_;
+    request.recognizer = environment_.textRecognizer;
+    QWidget* view = factory(request);
+    if (!view)
+        return false;
+    view->setObjectName(selectionViewName);
     new FollowsParentSize(view);
     view->raise();
     view->show();
@@ -93,7 +113,7 @@ void OverlayWindow::endCropAndTextSelectionOfOthers(OverlayWindow* keep)
 
 void OverlayWindow::hideTextSelection()
 {
-    for (TextSelectionOverlay* view : selectionViews(overlayView_)) {
+    for (QWidget* view : selectionViews(overlayView_)) {
         // The view may be calling us from one of its own buttons or keys, so
         // it is taken out now and deleted once that call has returned.
         view->hide();
@@ -108,8 +128,13 @@ void OverlayWindow::handleTextSelectionComplete(const QString& text)
     hideTextSelection();
 }
 
-TextSelectionOverlay* OverlayWindow::textSelectionOverlay() const
+QWidget* OverlayWindow::textSelectionView() const
 {
-    const QList<TextSelectionOverlay*> views = selectionViews(overlayView_);
+    const QList<QWidget*> views = selectionViews(overlayView_);
     return views.isEmpty() ? nullptr : views.first();
+}
+
+void OverlayWindow::setTextSelectionViewFactory(TextSelectionViewFactory factory)
+{
+    installedFactory() = std::move(factory);
 }

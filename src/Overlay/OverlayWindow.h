@@ -3,6 +3,7 @@
 #include "Annotation/Stroke.h"
 #include "Annotation/ToolType.h"
 #include "Capture/CaptureMetadata.h"
+#include "Overlay/TextSelectionViewFactory.h"
 #include "Overlay/CropEdge.h"
 #include "Overlay/CropGeometry.h"
 #include "Overlay/OverlayClickTracker.h"
@@ -34,7 +35,6 @@ class OverlayWindowDelegate;
 class QTimer;
 class ShapeLayer;
 class TextRecognizer;
-class TextSelectionOverlay;
 
 // One pinned capture: a borderless, always-on-top window showing the capture
 // image with its annotation layer, sized capture pixels x zoom / scale factor
@@ -240,6 +240,10 @@ public:
 
     // Every overlay that exists, oldest first.
     static QList<OverlayWindow*> allOverlays();
+    // The one way a command sets the tool on every capture: the menus, the
+    // hotkeys and the context menu all come here. Choosing no tool (move)
+    // also ends every crop.
+    static void selectToolOnAll(std::optional<ToolType> tool);
 
     // The application-wide tool state every overlay works with.
     static void setToolState(OverlayToolState* tools);
@@ -253,7 +257,11 @@ public:
     void hideTextSelection();
     // The selection view's copy: clipboard, audit entry, then the view goes.
     void handleTextSelectionComplete(const QString& text);
-    TextSelectionOverlay* textSelectionOverlay() const;
+    // The selection view laid over the capture, if one is up.
+    QWidget* textSelectionView() const;
+    // Installed once by the interface layer, which owns the selection view;
+    // until then `showTextSelection()` opens nothing.
+    static void setTextSelectionViewFactory(TextSelectionViewFactory factory);
     // Text selection and crop belong to one capture at a time: every other
     // capture leaves both.
     static void endCropAndTextSelectionOfOthers(OverlayWindow* keep);

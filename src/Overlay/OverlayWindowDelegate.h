@@ -27,4 +27,7 @@ public:
     // The user pressed or dragged on this capture: it becomes the current one
     // for menu and hotkey commands. Optional for owners that keep no such note.
     virtual void overlayWindowWasTouched(OverlayWindow* /*overlay*/) {}
+    // The user hid the capture from its own menu; the owner's menus that
+    // count hidden captures follow.
+    virtual void overlayWindowWasHidden(OverlayWindow* /*overlay*/) {}
 };

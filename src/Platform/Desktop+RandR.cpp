@@ -1,6 +1,8 @@
 // Display identifiers from the X server: the RandR output id of a screen's
 // output, which stays the same while the output is connected.
 #include "Platform/Desktop.h"
+
+#include "Platform/PlatformServices.h"
 #include "Platform/XcbSupport.h"
 
 #include <QGuiApplication>
@@ -28,7 +30,7 @@ QString atomName(xcb_connection_t* connection, xcb_atom_t atom)
 
 std::optional<DisplayID> Desktop::randrOutputID(const QString& screenName, const QRect& geometry)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!PlatformServices::shared().isX11())
         return std::nullopt;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;

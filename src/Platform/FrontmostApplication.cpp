@@ -1,15 +1,8 @@
 #include "Platform/FrontmostApplication.h"
 
-#include "Platform/X11FrontmostApplication.h"
-
-#include <QGuiApplication>
+#include "Platform/PlatformServices.h"
 
 FrontmostApplication& FrontmostApplication::shared()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        static X11FrontmostApplication* x11 = new X11FrontmostApplication(qGuiApp);
-        return *x11;
-    }
-    static FakeFrontmostApplication* none = new FakeFrontmostApplication(qGuiApp);
-    return *none;
+    return PlatformServices::shared().frontmostApplication();
 }

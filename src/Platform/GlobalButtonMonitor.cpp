@@ -1,8 +1,6 @@
 #include "Platform/GlobalButtonMonitor.h"
 
-#include "Platform/X11GlobalButtonMonitor.h"
-
-#include <QGuiApplication>
+#include "Platform/PlatformServices.h"
 
 void GlobalButtonMonitor::retain()
 {
@@ -20,10 +18,5 @@ void GlobalButtonMonitor::release()
 
 GlobalButtonMonitor& GlobalButtonMonitor::shared()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        static X11GlobalButtonMonitor* x11 = new X11GlobalButtonMonitor(qGuiApp);
-        return *x11;
-    }
-    static FakeGlobalButtonMonitor* none = new FakeGlobalButtonMonitor(qGuiApp);
-    return *none;
+    return PlatformServices::shared().globalButtonMonitor();
 }

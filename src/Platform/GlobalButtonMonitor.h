@@ -35,17 +35,3 @@ private:
     int watchers_ = 0;
 };
 
-// Presses played by a test.
-class FakeGlobalButtonMonitor : public GlobalButtonMonitor {
-    Q_OBJECT
-
-public:
-    using GlobalButtonMonitor::GlobalButtonMonitor;
-
-    // Reports a press only while somebody watches, as the desktop's would.
-    void press(Qt::MouseButton button, QPoint globalPos, bool onOwnWindow = false)
-    {
-        if (isWatching())
-            emit buttonPressed(button, globalPos, onOwnWindow);
-    }
-};

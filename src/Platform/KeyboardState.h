@@ -11,8 +11,3 @@ public:
     static KeyboardState& shared();
 };
 
-class FakeKeyboardState : public KeyboardState {
-public:
-    bool isSpaceHeld() const override { return spaceHeld; }
-    bool spaceHeld = false;
-};

@@ -1,15 +1,8 @@
 #include "Platform/OtherApplicationsHider.h"
 
-#include "Platform/X11OtherApplicationsHider.h"
-
-#include <QGuiApplication>
+#include "Platform/PlatformServices.h"
 
 OtherApplicationsHider& OtherApplicationsHider::shared()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        static X11OtherApplicationsHider x11;
-        return x11;
-    }
-    static OtherApplicationsHider none;
-    return none;
+    return PlatformServices::shared().otherApplicationsHider();
 }

@@ -19,9 +19,3 @@ public:
     static SoundPlayer* setShared(SoundPlayer* player);  // tests; nullptr restores the real one
 };
 
-// Remembers what was played, for tests.
-class RecordingSoundPlayer : public SoundPlayer {
-public:
-    void play(const QString& name) override { played << name; }
-    QStringList played;
-};

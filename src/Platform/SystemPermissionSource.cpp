@@ -1,11 +1,13 @@
 #include "Platform/SystemPermissionSource.h"
 
+#include "Platform/PlatformServices.h"
+
 #include <QGuiApplication>
 
 namespace {
 bool onX11()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    return PlatformServices::shared().isX11();
 }
 }  // namespace
 

@@ -1,8 +1,9 @@
 #include "Platform/WorkspacePresence.h"
+
+#include "Platform/PlatformServices.h"
 #include "Platform/XcbSupport.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QList>
 
 #include <xcb/xcb.h>
@@ -41,12 +42,7 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
 
 WorkspacePresence& WorkspacePresence::shared()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        static X11WorkspacePresence x11;
-        return x11;
-    }
-    static FakeWorkspacePresence none;
-    return none;
+    return PlatformServices::shared().workspacePresence();
 }
 
 void X11WorkspacePresence::setOnAllWorkspaces(QWindow* window, bool onAll)

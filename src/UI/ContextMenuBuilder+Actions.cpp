@@ -3,7 +3,6 @@
 // that does the work, and adds the feedback that belongs to the command.
 #include "UI/ContextMenuBuilder.h"
 
-#include "App/AppDelegate.h"
 #include "Core/AppSettings.h"
 #include "Core/AuditLogger.h"
 #include "Core/LanguageManager.h"
@@ -154,8 +153,8 @@ void ContextMenuBuilder::hideScreenshot(const ContextMenuItemData& data)
     if (!overlay)
         return;
     overlay->hide();
-    if (AppDelegate* app = AppDelegate::shared())
-        app->updateMenuStateForHiddenWindows();
+    if (OverlayWindowDelegate* owner = overlay->overlayDelegate())
+        owner->overlayWindowWasHidden(overlay);
 }
 
 void ContextMenuBuilder::toggleLockScreenshot(const ContextMenuItemData& data)

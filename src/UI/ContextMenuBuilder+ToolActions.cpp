@@ -48,8 +48,7 @@ int sizeIndex(const Sizes& sizes, double size, double tolerance)
 void ContextMenuBuilder::syncToolToAllOverlays(std::optional<ToolType> tool)
 {
     const QList<OverlayWindow*> overlays = OverlayWindow::allOverlays();
-    for (OverlayWindow* overlay : overlays)
-        overlay->setCurrentTool(tool);
+    OverlayWindow::selectToolOnAll(tool);
     Logger::shared().info(QStringLiteral("Tool ") + (tool ? ToolTypes::rawValue(*tool) : QStringLiteral("none"))
                           + QStringLiteral(" synced to ") + QString::number(overlays.size())
                           + QStringLiteral(" overlays"));

@@ -39,6 +39,14 @@ TextSelectionOverlay::TextSelectionOverlay(const QRect& frame, const QImage& ima
     recognizeText(image);
 }
 
+TextSelectionViewFactory TextSelectionOverlay::overlayViewFactory()
+{
+    return [](const TextSelectionViewRequest& request) -> QWidget* {
+        return new TextSelectionOverlay(request.frame, request.image, request.onComplete, request.onCancel,
+                                        request.parent, Services{request.recognizer, nullptr});
+    };
+}
+
 TextSelectionOverlay::~TextSelectionOverlay()
 {
     removeWindowMoveObserver();

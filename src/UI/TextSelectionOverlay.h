@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Overlay/TextSelectionViewFactory.h"
 #include "Platform/GlobalGeometry.h"
 #include "Platform/TextRecognizer.h"
 #include "Utilities/DataDetector.h"
@@ -51,6 +52,8 @@ public:
     TextSelectionOverlay(const QRect& frame, const QImage& image, std::function<void(const QString&)> onComplete,
                          std::function<void()> onCancel, QWidget* parent = nullptr, Services services = {});
     ~TextSelectionOverlay() override;
+    // Builds this view for a pinned capture; installed on the overlays at start-up.
+    static TextSelectionViewFactory overlayViewFactory();
 
     const QList<TextRegion>& textRegions() const { return textRegions_; }
     bool isDragging() const { return isDragging_; }

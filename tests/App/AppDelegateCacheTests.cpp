@@ -5,9 +5,10 @@
 #include "Cache/CacheManager.h"
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayWindow.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "Platform/SoundPlayer.h"
 #include "support/TestEnvironment.h"
+#include "support/RecordingSoundPlayer.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Core/Logger.h"
 #include "Overlay/OverlayFixture.h"
 #include "Platform/InstanceLauncher.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "UI/PreferencesWindowController.h"
 
 #include <QCoreApplication>

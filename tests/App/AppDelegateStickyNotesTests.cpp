@@ -3,7 +3,7 @@
 // cache clears the history too.
 #include "App/AppDelegate.h"
 #include "Core/ColorHex.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "UI/StickyNoteManager.h"
 #include "UI/StickyNoteWindow.h"
 

@@ -4,10 +4,11 @@
 #include "Core/AppConfig.h"
 #include "Core/Logger.h"
 #include "Platform/MailComposer.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "Utilities/CrashHandler.h"
 #include "support/RecordingWorkspaceOpener.h"
 #include "support/TestEnvironment.h"
+#include "support/RecordingMailComposer.h"
 
 #include <QClipboard>
 #include <QDir>

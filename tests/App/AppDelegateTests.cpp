@@ -54,7 +54,8 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 #include "Core/AppSettings.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/HotkeyGrabber.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
+#include "support/FakeHotkeyGrabber.h"
 
 #include <QMenu>
 

@@ -3,7 +3,7 @@
 // does, and a build without a key opens the download page instead.
 #include "App/UpdateManager.h"
 #include "Core/AppInfoKey.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "Platform/UpdateSignature.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWorkspaceOpener.h"

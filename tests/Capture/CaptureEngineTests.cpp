@@ -2,8 +2,8 @@
 #include "Capture/LegacyCaptureEngine.h"
 #include "Core/Logger.h"
 #include "Platform/Desktop.h"
-#include "Platform/FakePermissionSource.h"
-#include "Platform/FakeScreenGrabber.h"
+#include "support/FakePermissionSource.h"
+#include "support/FakeScreenGrabber.h"
 #include "Utilities/PermissionManager.h"
 
 #include "support/TestEnvironment.h"

@@ -7,8 +7,8 @@
 #include "Capture/SelectionView.h"
 #include "Capture/TimerWindow.h"
 #include "Platform/Desktop.h"
-#include "Platform/FakeScreenGrabber.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/FakeScreenGrabber.h"
+#include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "Capture/TimerWindow.h"
 #include "Platform/Desktop.h"
 #include "Platform/QtScreenGrabber.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 

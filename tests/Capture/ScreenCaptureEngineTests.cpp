@@ -1,7 +1,7 @@
 #include "Capture/ScreenCaptureEngine.h"
 #include "Core/Logger.h"
 #include "Platform/Desktop.h"
-#include "Platform/FakeDamageWatcher.h"
+#include "support/FakeDamageWatcher.h"
 #include "Platform/ScreenGrabber.h"
 
 #include "support/TestEnvironment.h"

@@ -2,6 +2,8 @@
 // English text, texts that take arguments carry matching placeholders, and no
 // translation holds a key that English does not know (a typo there would
 // never be shown).
+#include "Core/LanguageManager.h"  // the tables ship in its library
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -173,6 +175,13 @@ std::set<int> placeholders(const QString& text)
 }
 
 }  // namespace
+
+// The tables are compiled into the model library's resources; asking for them
+// by name links that library and registers them before any test reads one.
+static const int tablesRegistered = [] {
+    Q_INIT_RESOURCE(pelloquin_resources);
+    return 0;
+}();
 
 TEST(StringTables, EnglishHasATextForEveryKeyTheProgramLooksUp)
 {

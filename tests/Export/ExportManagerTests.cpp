@@ -4,8 +4,8 @@
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/PreferencesStore.h"
-#include "Platform/ScriptedAlert.h"
-#include "Platform/ScriptedSavePanel.h"
+#include "support/ScriptedAlert.h"
+#include "support/ScriptedSavePanel.h"
 #include "Utilities/SecurityScopedBookmarkManager.h"
 #include "support/TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 
 #include "Core/AppSettings.h"
 #include "Platform/PreferencesStore.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "Utilities/SecurityScopedBookmarkManager.h"
 #include "support/TestEnvironment.h"
 

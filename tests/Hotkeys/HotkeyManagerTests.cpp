@@ -2,6 +2,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/HotkeyGrabber.h"
 #include "support/TestEnvironment.h"
+#include "support/FakeHotkeyGrabber.h"
 
 #include <gtest/gtest.h>
 

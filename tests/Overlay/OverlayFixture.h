@@ -11,6 +11,12 @@
 #include "Platform/CompositorDetector.h"
 #include "Platform/Desktop.h"
 #include "Platform/KeyboardState.h"
+#include "Platform/PlatformServices.h"
+#include "support/FakeClickThrough.h"
+#include "support/FakeCompositorDetector.h"
+#include "support/FakeFrontmostApplication.h"
+#include "support/FakeKeyboardState.h"
+#include "support/FakeWorkspacePresence.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -51,10 +57,33 @@ inline std::unique_ptr<Desktop> makeDesktop(double devicePixelRatio = 1.0)
     return std::make_unique<Desktop>(QList<Desktop::QtScreen>{screen});
 }
 
+// The desktop services a capture reaches through their `shared()`, as
+// doubles the tests can read. One set serves the whole program: a service
+// that listens (smart restore) connects to the first one it sees.
+struct PlatformDoubles {
+    FakeClickThrough clickThrough;
+    FakeWorkspacePresence workspaces;
+    FakeFrontmostApplication* frontmost = new FakeFrontmostApplication();  // lives until exit
+};
+
+inline PlatformDoubles& platformDoubles()
+{
+    static PlatformDoubles* doubles = [] {
+        auto* installed = new PlatformDoubles;
+        PlatformServices& services = PlatformServices::shared();
+        services.useClickThrough(&installed->clickThrough);
+        services.useWorkspacePresence(&installed->workspaces);
+        services.useFrontmostApplication(installed->frontmost);
+        return installed;
+    }();
+    return *doubles;
+}
+
 class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        platformDoubles();
         OverlayWindow::setToolState(&tools);
         AppSettings::shared().setCloseClickBehavior(QStringLiteral("single"));
         OverlayWindow::setGlobalGhostMode(false);

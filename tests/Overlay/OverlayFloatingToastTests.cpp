@@ -2,7 +2,7 @@
 // a capture that closes.
 #include "OverlayFixture.h"
 
-#include "UI/FloatingToast.h"
+#include "Overlay/FloatingToast.h"
 
 #include <QPointer>
 

@@ -12,6 +12,9 @@
 #include "Platform/Layer.h"
 #include "Platform/WorkspacePresence.h"
 #include "Utilities/SmartRestoreManager.h"
+#include "support/FakeClickThrough.h"
+#include "support/FakeFrontmostApplication.h"
+#include "support/FakeWorkspacePresence.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -101,7 +104,7 @@ TEST_F(OverlayTest, LockToDisplayChoosesTheWorkspaces)
 {
     OverlayWindow& window = makeOverlay();
     window.winId();
-    auto& workspaces = static_cast<FakeWorkspacePresence&>(WorkspacePresence::shared());
+    FakeWorkspacePresence& workspaces = platformDoubles().workspaces;
     window.setLockToDisplay(true);
     EXPECT_EQ(workspaces.isOnAllWorkspaces(window.windowHandle()), false);
     window.setLockToDisplay(false);
@@ -134,7 +137,7 @@ TEST_F(OverlayTest, GhostModeIsClickThroughTranslucentAndDropsTheTools)
 
     window.setGhostMode(true);
     window.setGhostMode(true);
-    auto& clickThrough = static_cast<FakeClickThrough&>(ClickThrough::shared());
+    FakeClickThrough& clickThrough = platformDoubles().clickThrough;
     EXPECT_TRUE(clickThrough.isClickThrough(window.windowHandle()));
     EXPECT_TRUE(window.isVisible());
     EXPECT_NEAR(window.windowOpacity(), 0.3, 0.01);
@@ -405,7 +408,7 @@ TEST_F(OverlayTest, SmartRestoreShowsACaptureOnlyForItsApplications)
 {
     OverlayWindow& window = makeOverlay();
     window.show();
-    auto& frontmost = static_cast<FakeFrontmostApplication&>(FrontmostApplication::shared());
+    FakeFrontmostApplication& frontmost = *platformDoubles().frontmost;
     SmartRestoreManager& manager = SmartRestoreManager::shared();
     manager.setEnabled(true);
     frontmost.activate("Gimp");

@@ -8,13 +8,15 @@
 #include "Overlay/OverlayWindow.h"
 #include "Platform/CompositorDetector.h"
 #include "Platform/Desktop.h"
-#include "Platform/FakeTextRecognizer.h"
+#include "support/FakeTextRecognizer.h"
 #include "Platform/KeyboardState.h"
 #include "Platform/PreferencesStore.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "UI/TextSelectionOverlay.h"
 #include "Utilities/MDMManager.h"
 #include "support/TestEnvironment.h"
+#include "support/FakeCompositorDetector.h"
+#include "support/FakeKeyboardState.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -49,6 +51,7 @@ protected:
     void SetUp() override
     {
         OverlayWindow::setToolState(&tools);
+        OverlayWindow::setTextSelectionViewFactory(TextSelectionOverlay::overlayViewFactory());
         PreferencesStore::shared().removeObject(MDMManager::mirroredKey(MDMManager::Keys::disableOCR));
         desktop = oneScreen();
         overlay = std::make_unique<OverlayWindow>(TestEnvironment::patternImage(400, 300), metadata,
@@ -60,13 +63,14 @@ protected:
     {
         overlay.reset();
         OverlayWindow::setToolState(nullptr);
+        OverlayWindow::setTextSelectionViewFactory({});
         PreferencesStore::shared().removeObject(MDMManager::mirroredKey(MDMManager::Keys::disableOCR));
     }
 
     TextSelectionOverlay* openAndRecognise()
     {
         EXPECT_TRUE(overlay->showTextSelection());
-        TextSelectionOverlay* view = overlay->textSelectionOverlay();
+        auto* view = qobject_cast<TextSelectionOverlay*>(overlay->textSelectionView());
         EXPECT_TRUE(view);
         if (view)
             EXPECT_TRUE(TestEnvironment::waitFor([&] { return view->isRecognitionFinished(); }));
@@ -134,7 +138,7 @@ TEST_F(OverlayTextSelectionTest, CopyPutsOnlyTheTextOnTheClipboardAuditsItAndClo
     ASSERT_TRUE(now);
     EXPECT_EQ(now->text(), QStringLiteral("first line\nsecond line"));
     EXPECT_FALSE(now->hasImage());
-    EXPECT_EQ(overlay->textSelectionOverlay(), nullptr);
+    EXPECT_EQ(overlay->textSelectionView(), nullptr);
     EXPECT_TRUE(deleted(view));
     EXPECT_TRUE(auditLog().contains("[COPY] [ID:" + AuditLogger::idText(overlay->metadata().id)
                                     + "] Text copied via selection {textLength=22}"));
@@ -143,18 +147,18 @@ TEST_F(OverlayTextSelectionTest, CopyPutsOnlyTheTextOnTheClipboardAuditsItAndClo
 TEST_F(OverlayTextSelectionTest, CancelAndHideRemoveTheViewAndHidingNothingIsHarmless)
 {
     overlay->hideTextSelection();
-    EXPECT_EQ(overlay->textSelectionOverlay(), nullptr);
+    EXPECT_EQ(overlay->textSelectionView(), nullptr);
 
     QPointer<TextSelectionOverlay> view(openAndRecognise());
     ASSERT_TRUE(view);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &escape);
-    EXPECT_EQ(overlay->textSelectionOverlay(), nullptr);
+    EXPECT_EQ(overlay->textSelectionView(), nullptr);
     EXPECT_TRUE(deleted(view));
 
     view = openAndRecognise();
     overlay->hideTextSelection();
-    EXPECT_EQ(overlay->textSelectionOverlay(), nullptr);
+    EXPECT_EQ(overlay->textSelectionView(), nullptr);
     EXPECT_TRUE(deleted(view));
     EXPECT_FALSE(auditLog().contains("[ID:" + AuditLogger::idText(overlay->metadata().id) + "]"));
 }
@@ -164,7 +168,7 @@ TEST_F(OverlayTextSelectionTest, TheAdministratorsSwitchRefusesWithAnAlertOnly)
     PreferencesStore::shared().set(MDMManager::mirroredKey(MDMManager::Keys::disableOCR), true);
     ScriptedAlert alert;
     EXPECT_FALSE(overlay->showTextSelection());
-    EXPECT_EQ(overlay->textSelectionOverlay(), nullptr);
+    EXPECT_EQ(overlay->textSelectionView(), nullptr);
     EXPECT_EQ(recognizer.calls(), 0);
     ASSERT_EQ(alert.count(), 1);
     EXPECT_EQ(alert.last().style, Alert::Style::Informational);

@@ -2,6 +2,7 @@
 // mode must end on a click outside its windows.
 #include "Platform/X11GlobalButtonMonitor.h"
 #include "support/TestEnvironment.h"
+#include "support/FakeGlobalButtonMonitor.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,4 +1,4 @@
-#include "Platform/RecordingUrlOpener.h"
+#include "support/RecordingUrlOpener.h"
 #include "Platform/UrlOpener.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "UI/AboutWindowController.h"
 #include "Core/AppConfig.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "support/RecordingWorkspaceOpener.h"
 
 #include <QLabel>

@@ -15,16 +15,20 @@
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/CompositorDetector.h"
 #include "Platform/Desktop.h"
-#include "Platform/FakeTextRecognizer.h"
+#include "support/FakeTextRecognizer.h"
 #include "Platform/KeyboardState.h"
 #include "Platform/MailComposer.h"
 #include "Platform/PreferencesStore.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "Platform/SoundPlayer.h"
 #include "UI/TextSelectionOverlay.h"
 #include "Utilities/MDMManager.h"
 #include "Utilities/SmartRestoreManager.h"
 #include "support/TestEnvironment.h"
+#include "support/FakeCompositorDetector.h"
+#include "support/FakeKeyboardState.h"
+#include "support/RecordingMailComposer.h"
+#include "support/RecordingSoundPlayer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -64,6 +68,7 @@ protected:
         screen.name = QStringLiteral("fake");
         desktop = std::make_unique<Desktop>(QList<Desktop::QtScreen>{screen});
         OverlayWindow::setToolState(nullptr);  // the application-wide ToolManager
+        OverlayWindow::setTextSelectionViewFactory(TextSelectionOverlay::overlayViewFactory());
         ToolManager& tools = ToolManager::shared();
         tools.setCurrentTool(std::nullopt);
         tools.setPenColor(CodableColor::fromHex(Theme::Colors::red));
@@ -322,13 +327,13 @@ TEST_F(ContextMenuActionsTest, TextSelectionAndCropBelongToOneCaptureAndTheAdmin
     send("selectText:", b);
     EXPECT_EQ(alert.count(), 1);
     EXPECT_EQ(alert.last().messageText, LanguageManager::shared().string("alert_ocr_disabled_title"));
-    EXPECT_TRUE(a->textSelectionOverlay());
-    EXPECT_FALSE(b->textSelectionOverlay());
+    EXPECT_TRUE(a->textSelectionView());
+    EXPECT_FALSE(b->textSelectionView());
 
     PreferencesStore::shared().removeObject(MDMManager::mirroredKey(MDMManager::Keys::disableOCR));
     send("selectText:", b);
-    EXPECT_FALSE(a->textSelectionOverlay());
-    EXPECT_TRUE(b->textSelectionOverlay());
+    EXPECT_FALSE(a->textSelectionView());
+    EXPECT_TRUE(b->textSelectionView());
     EXPECT_EQ(alert.count(), 1);
 
     // Crop moves the same way: the other capture's crop and selection end first.
@@ -338,8 +343,8 @@ TEST_F(ContextMenuActionsTest, TextSelectionAndCropBelongToOneCaptureAndTheAdmin
     EXPECT_TRUE(b->isCropMode());
     send("selectText:", a);
     EXPECT_FALSE(b->isCropMode());
-    EXPECT_FALSE(b->textSelectionOverlay());
-    EXPECT_TRUE(a->textSelectionOverlay());
+    EXPECT_FALSE(b->textSelectionView());
+    EXPECT_TRUE(a->textSelectionView());
 }
 
 TEST_F(ContextMenuActionsTest, PinEntriesToggleOneApplicationAndUnpinFromAllBringsTheCaptureBack)

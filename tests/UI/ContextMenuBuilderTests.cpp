@@ -4,7 +4,7 @@
 #include "Annotation/ToolManager.h"
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
-#include "Platform/FakeRunningApplications.h"
+#include "support/FakeRunningApplications.h"
 #include "Platform/KeyMapping.h"
 #include "Platform/PreferencesStore.h"
 #include "UI/ContextMenuSettings.h"

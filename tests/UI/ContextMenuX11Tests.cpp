@@ -8,7 +8,7 @@
 #include "Core/Theme.h"
 #include "Overlay/OverlayWindow.h"
 #include "Overlay/OverlayWindowDelegate.h"
-#include "Platform/ScriptedSavePanel.h"
+#include "support/ScriptedSavePanel.h"
 #include "UI/OverlayContextMenuInstruments.h"
 #include "UI/TextSelectionOverlay.h"
 #include "Utilities/SmartRestoreManager.h"
@@ -62,6 +62,7 @@ protected:
     {
         ASSERT_TRUE(TestEnvironment::hasX11Display());
         OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
+        OverlayWindow::setTextSelectionViewFactory(TextSelectionOverlay::overlayViewFactory());
         OverlayWindow::setToolState(nullptr);
         ToolManager::shared().setCurrentTool(std::nullopt);
         AppSettings::shared().setSmartRestoreEnabled(false);
@@ -272,7 +273,7 @@ TEST_F(ContextMenuX11Test, TextRecognitionFromTheMenuSelectsAndCopiesTheCaptures
     choose(openMenu(overlay), tr("menu.ocr"));
     TextSelectionOverlay* view = nullptr;
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        view = overlay->textSelectionOverlay();
+        view = qobject_cast<TextSelectionOverlay*>(overlay->textSelectionView());
         return view && view->isVisible() && view->isRecognitionFinished();
     }, std::chrono::seconds(20)));
     ASSERT_EQ(view->textRegions().size(), 2);
@@ -284,7 +285,7 @@ TEST_F(ContextMenuX11Test, TextRecognitionFromTheMenuSelectsAndCopiesTheCaptures
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return view->getSelectedText().count('\n') == 1; }));
     clickAt(onScreen(copy, copy->rect().center()));
 
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !overlay->textSelectionOverlay(); }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !overlay->textSelectionView(); }));
     EXPECT_EQ(QString::fromUtf8(XTools::clipboard("UTF8_STRING")), "Pinned captures keep text\nSecond line 2048");
 }
 

@@ -1,7 +1,7 @@
 // The welcome and permission windows a new user meets first: whole texts in
 // every language, our own pictures, and the keyboard ready for Return.
 #include "Core/LanguageManager.h"
-#include "Platform/FakePermissionSource.h"
+#include "support/FakePermissionSource.h"
 #include "UI/ElidedLabel.h"
 #include "UI/OnboardingWindowController.h"
 #include "UI/PermissionCardView.h"

@@ -19,6 +19,11 @@
 #include "UI/PickedColor.h"
 #include "UI/RulerOverlay.h"
 #include "support/TestEnvironment.h"
+#include "support/FakeCompositorDetector.h"
+#include "support/FakeDisplaySampler.h"
+#include "support/FakeGlobalButtonMonitor.h"
+#include "support/FakeKeyboardState.h"
+#include "support/RecordingSoundPlayer.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
 #include "UI/RewardsWindowController.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 
 #include <QLabel>

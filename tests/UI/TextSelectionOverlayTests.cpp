@@ -1,5 +1,5 @@
-#include "Platform/FakeTextRecognizer.h"
-#include "Platform/RecordingUrlOpener.h"
+#include "support/FakeTextRecognizer.h"
+#include "support/RecordingUrlOpener.h"
 #include "UI/TextSelectionOverlay.h"
 #include "support/TestEnvironment.h"
 

@@ -1,8 +1,8 @@
 // The floating toolbar of a narrow capture on a real desktop: it follows the
 // capture window, its buttons answer the pointer, and it goes with the view.
 #include "Platform/Desktop.h"
-#include "Platform/FakeTextRecognizer.h"
-#include "Platform/RecordingUrlOpener.h"
+#include "support/FakeTextRecognizer.h"
+#include "support/RecordingUrlOpener.h"
 #include "UI/TextSelectionOverlay.h"
 #include "support/TestEnvironment.h"
 

@@ -1,5 +1,5 @@
 // The text-selection view with the real Tesseract engine on pictures of known text.
-#include "Platform/RecordingUrlOpener.h"
+#include "support/RecordingUrlOpener.h"
 #include "Platform/TesseractTextRecognizer.h"
 #include "UI/TextSelectionOverlay.h"
 #include "support/RenderedText.h"

@@ -1,7 +1,7 @@
 #include "Utilities/OCRManager.h"
 
 #include "Core/Logger.h"
-#include "Platform/FakeTextRecognizer.h"
+#include "support/FakeTextRecognizer.h"
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/RenderedText.h"

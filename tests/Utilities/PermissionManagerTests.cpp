@@ -1,7 +1,7 @@
 #include "Utilities/PermissionManager.h"
 
-#include "Platform/FakePermissionSource.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/FakePermissionSource.h"
+#include "support/ScriptedAlert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Utilities/PermissionRecoveryCoordinator.h"
 
-#include "Platform/FakePermissionSource.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/FakePermissionSource.h"
+#include "support/ScriptedAlert.h"
 #include "Utilities/PermissionManager.h"
 #include "support/TestEnvironment.h"
 

@@ -5,6 +5,7 @@
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
 #include "Platform/PreferencesStore.h"
+#include "support/FakeFrontmostApplication.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

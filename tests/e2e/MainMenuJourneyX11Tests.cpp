@@ -12,7 +12,7 @@
 #include "Overlay/OverlayTextField.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 #include "UI/MainWindow.h"
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"

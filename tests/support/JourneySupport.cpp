@@ -212,7 +212,7 @@ QRect findTextOnScreen(const QRect& area, const QString& text)
     bool ok = false;
     const QString tsv = QString::fromUtf8(
         runServing(QStringLiteral("tesseract"), {picture, QStringLiteral("stdout"), QStringLiteral("--psm"),
-                                                 QStringLiteral("6"), QStringLiteral("tsv")}, &ok));
+                                                 QStringLiteral("6"), QStringLiteral("tsv")}, &ok, 60s));
     if (!ok)
         return QRect();
     // Rows: level page block par line word left top width height conf text.
@@ -257,7 +257,8 @@ QRect findTextOnScreen(const QRect& area, const QString& text)
 bool clickMenuItem(const QRect& menu, const QString& title)
 {
     QRect item;
-    if (!TestEnvironment::waitFor([&] { return !(item = findTextOnScreen(menu, title)).isEmpty(); }, 5s))
+    // One reading can take seconds on a busy machine; a few tries are allowed.
+    if (!TestEnvironment::waitFor([&] { return !(item = findTextOnScreen(menu, title)).isEmpty(); }, 60s))
         return false;
     return xdotool({"mousemove", QString::number(item.center().x()), QString::number(item.center().y()), "click", "1"});
 }

@@ -8,12 +8,15 @@
 
 namespace XTools {
 
-QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok)
+QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok, std::chrono::seconds timeout)
 {
     QProcess process;
+    // Recognition's worker threads only fight each other on a busy machine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    const bool finished = TestEnvironment::waitFor([&] { return process.state() == QProcess::NotRunning; },
-                                                   std::chrono::seconds(10));
+    const bool finished = TestEnvironment::waitFor([&] { return process.state() == QProcess::NotRunning; }, timeout);
     if (!finished) {
         process.kill();
         process.waitForFinished(1000);

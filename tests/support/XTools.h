@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
@@ -12,7 +14,8 @@
 namespace XTools {
 
 // Runs `program`; true in `ok` when it exited with 0 within ten seconds.
-QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok);
+QByteArray runServing(const QString& program, const QStringList& arguments, bool* ok,
+                      std::chrono::seconds timeout = std::chrono::seconds(10));
 
 // xdotool with these arguments; true when it exited with 0.
 bool xdotool(const QStringList& arguments);

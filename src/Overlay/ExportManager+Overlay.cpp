@@ -1,3 +1,5 @@
+// The pinned-capture side of the export code. It lives with the overlay
+// because it reads the capture window; the export code below it never does.
 #include "Export/ExportManager.h"
 
 #include "Overlay/OverlayWindow.h"

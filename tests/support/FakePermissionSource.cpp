@@ -1,4 +1,4 @@
-#include "Platform/FakePermissionSource.h"
+#include "support/FakePermissionSource.h"
 
 FakePermissionSource::FakePermissionSource()
     : previous_(PermissionSource::setShared(this))

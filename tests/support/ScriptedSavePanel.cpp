@@ -1,4 +1,4 @@
-#include "Platform/ScriptedSavePanel.h"
+#include "support/ScriptedSavePanel.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "Platform/FakeScreenGrabber.h"
+#include "support/FakeScreenGrabber.h"
 
 FakeScreenGrabber::FakeScreenGrabber()
     : previous_(ScreenGrabber::setShared(this))

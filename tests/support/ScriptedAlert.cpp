@@ -1,4 +1,4 @@
-#include "Platform/ScriptedAlert.h"
+#include "support/ScriptedAlert.h"
 
 ScriptedAlert::ScriptedAlert()
     : previous_(Alert::setShared(this))

@@ -1,4 +1,4 @@
-#include "Platform/FakeDamageWatcher.h"
+#include "support/FakeDamageWatcher.h"
 
 bool FakeDamageWatcher::start(DisplayID displayID)
 {

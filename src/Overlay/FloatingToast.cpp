@@ -1,4 +1,4 @@
-#include "UI/FloatingToast.h"
+#include "Overlay/FloatingToast.h"
 
 #include "Platform/Desktop.h"
 
