@@ -3,7 +3,8 @@
 # `#include "Room/File.h"` in src/ is checked against the same order when the
 # build is configured, so an include against it stops the build before it starts.
 #
-#   base      result type, logger, constants, theme, paths, serial queue
+#   base      result type, logger, constants, paths, serial queue (Qt Core),
+#             and what a later start needs to hand its link over (one instance)
 #   platform  our layer over X11, D-Bus and the system libraries
 #   model     preferences, localisation, annotation model, capture record,
 #             cache, export, utilities (Qt Gui only: no widgets)
@@ -15,7 +16,7 @@
 set(PELLOQUIN_LAYERS base platform model capture overlay ui hotkeys app)
 
 # A file belongs to the first layer whose pattern matches its path under src/.
-set(PELLOQUIN_LAYER_PATTERN_base "^(Core/(Result|Logger|Constants|Theme)|Platform/(SerialQueue|XdgPaths))[.+]")
+set(PELLOQUIN_LAYER_PATTERN_base "^(Core/(Result|Logger|Constants)|Platform/(SerialQueue|XdgPaths|SingleInstance|InstanceLauncher|MemoryPolicy))[.+]")
 set(PELLOQUIN_LAYER_PATTERN_platform "^Platform/")
 set(PELLOQUIN_LAYER_PATTERN_model "^(Core|Utilities|Annotation|Cache|Export)/|^Capture/CaptureMetadata[.+]")
 set(PELLOQUIN_LAYER_PATTERN_capture "^Capture/")

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QString>
+
 class AppDelegate;
 
 // The program's entry: one instance per user, the application object, the
 // delegate, and the event loop.
 class PelloquinApp {
 public:
-    // Runs the program; returns its exit code. A pelloquin: link among the
-    // arguments is handed to an instance that is already running, and this
-    // start ends at once.
-    static int main(int argc, char** argv);
+    // Runs the program as the one instance; returns its exit code. `link`
+    // (a pelloquin: link from the arguments, or empty) is acted on once it
+    // has started, or handed over should another instance have started
+    // meanwhile. The program's entry has already tried to hand it to a
+    // running instance.
+    static int run(int argc, char** argv, const QString& link);
     // The one delegate, created on first use.
     static AppDelegate& delegate();
 };

@@ -1,6 +1,5 @@
 #include "Core/Constants.h"
 
-#include "Core/Theme.h"
 #include "Platform/XdgPaths.h"
 
 namespace Constants {
@@ -8,8 +7,11 @@ namespace Constants {
 QString bundleIdentifier() { return QStringLiteral("com.pelloquin.app"); }
 
 // The theme owns these colours; a change there changes the tool defaults.
-QString defaultPenColor() { return Theme::Colors::penDefault; }
-QString defaultHighlighterColor() { return Theme::Colors::highlighterDefault; }
+// The theme's pen and highlighter defaults (Theme::Colors::penDefault and
+// highlighterDefault). Written out here because the base library sits below
+// the theme's fonts; a test holds the two in step.
+QString defaultPenColor() { return QStringLiteral("#000000"); }
+QString defaultHighlighterColor() { return QStringLiteral("#FFFF00"); }
 
 QString applicationSupportURL() { return XdgPaths::appDataDir(); }
 QString cacheURL() { return applicationSupportURL() + QLatin1Char('/') + cacheDirectoryName; }

@@ -172,3 +172,18 @@ void SingleInstance::readMessage(QLocalSocket* socket)
     reply(socket, "ok\n");
     Q_EMIT messageReceived(QString::fromUtf8(line).trimmed());
 }
+
+QString SingleInstance::undeliveredText(const QString& link, Role role)
+{
+    const QString shown = link.isEmpty() ? QStringLiteral("(no link)") : link.left(200);
+    switch (role) {
+    case Role::busy:
+        return QStringLiteral("Pelloquin is running but did not confirm %1 in time; it may still act on it.").arg(shown);
+    case Role::refused:
+        return QStringLiteral("Pelloquin refused %1: a link is one line of at most %2 bytes.")
+            .arg(shown)
+            .arg(maximumMessageLength - 1);
+    default:
+        return QStringLiteral("Pelloquin could not reach its running instance or become one.");
+    }
+}

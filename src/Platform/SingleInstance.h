@@ -50,6 +50,9 @@ public:
     static constexpr qint64 maximumMessageLength = 8192;
     // Whether `message` can travel as one message: one line, short enough.
     static bool isSendable(const QString& message);
+    // What to tell whoever started us (a browser, a script, a key binding)
+    // when `link` did not reach the running instance, so they can try again.
+    static QString undeliveredText(const QString& link, Role role);
 
 Q_SIGNALS:
     // A message from a later start (an empty text when it carried no link).

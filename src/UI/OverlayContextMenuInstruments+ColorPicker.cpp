@@ -25,22 +25,6 @@ namespace {
 
 constexpr int pickerIntervalMs = 50;
 
-void dropTimer(QPointer<QTimer>& timer)
-{
-    if (timer) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    timer = nullptr;
-}
-
-void dropMonitor(QPointer<QObject>& monitor)
-{
-    if (monitor)
-        monitor->deleteLater();
-    monitor = nullptr;
-}
-
 }  // namespace
 
 void OverlayContextMenuInstruments::toggleColorPicker(OverlayWindow& overlay)

@@ -24,24 +24,6 @@ LoupeWindow* loupeOf(const OverlayWindow& overlay)
     return qobject_cast<LoupeWindow*>(overlay.loupeWindow.data());
 }
 
-void dropTimer(QPointer<QTimer>& timer)
-{
-    if (timer) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    timer = nullptr;
-}
-
-void dropMonitor(QPointer<QObject>& monitor)
-{
-    // Later, not now: a monitor may be in the middle of reporting the press
-    // that ends its own watch.
-    if (monitor)
-        monitor->deleteLater();
-    monitor = nullptr;
-}
-
 }  // namespace
 
 void OverlayContextMenuInstruments::toggleLoupe(OverlayWindow& overlay)

@@ -95,3 +95,19 @@ void OverlayContextMenuInstruments::setRulerPixelsPerPoint(OverlayWindow& overla
     if (auto* ruler = qobject_cast<RulerOverlay*>(overlay.rulerOverlay.data()))
         ruler->setPixelsPerPoint(pixelsPerPoint);
 }
+
+void OverlayContextMenuInstruments::dropTimer(QPointer<QTimer>& timer)
+{
+    if (timer) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    timer = nullptr;
+}
+
+void OverlayContextMenuInstruments::dropMonitor(QPointer<QObject>& monitor)
+{
+    if (monitor)
+        monitor->deleteLater();
+    monitor = nullptr;
+}

@@ -5,6 +5,8 @@
 #include "UI/ContextMenuBuilder.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
 
 #include <optional>
 
@@ -72,6 +74,10 @@ private:
     void closeLoupePanel(OverlayWindow& overlay);
     void installLoupeRightClickMonitor(OverlayWindow& overlay);
     // Sampling, shared by the loupe and the picker
+    static void dropTimer(QPointer<QTimer>& timer);
+    // Later, not now: a monitor may be in the middle of reporting the press
+    // that ends its own watch.
+    static void dropMonitor(QPointer<QObject>& monitor);
     QImage captureDisplaySample(const DesktopScreen& screen, const QRectF& localRect);
     std::optional<PickedColor> sampleColor(GlobalPoint pointer);
     // Picker

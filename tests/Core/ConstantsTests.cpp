@@ -1,4 +1,5 @@
 #include "Core/Constants.h"
+#include "Core/Theme.h"
 #include "Platform/KeyMapping.h"
 #include "Platform/XdgPaths.h"
 
@@ -180,6 +181,8 @@ TEST(Constants, ToolDefaultsAndZoomSteps)
 {
     EXPECT_EQ(Constants::defaultPenColor(), "#000000");
     EXPECT_EQ(Constants::defaultHighlighterColor(), "#FFFF00");
+    EXPECT_EQ(Constants::defaultPenColor(), Theme::Colors::penDefault);
+    EXPECT_EQ(Constants::defaultHighlighterColor(), Theme::Colors::highlighterDefault);
     EXPECT_EQ(Constants::defaultHighlighterOpacity, 0.5);
     EXPECT_EQ(Constants::penSizes, (std::array<double, 3>{2, 4, 8}));
     EXPECT_EQ(Constants::highlighterSizes, (std::array<double, 3>{12, 18, 24}));
