@@ -109,6 +109,11 @@ void OverlayWindow::eraseStroke(QPointF normalizedPoint)
     replaceStrokes(strokes);
 }
 
+void OverlayWindow::showStrokeInProgress(const Stroke& stroke)
+{
+    annotationLayer_->updateCurrentStroke(stroke);
+}
+
 // --- Pointer geometry ----------------------------------------------------------------
 
 QPointF OverlayWindow::normalizedPoint(QPointF viewPoint) const

@@ -86,7 +86,8 @@ public:
     void setCapturedImage(QImage image);
     const CaptureMetadata& metadata() const { return metadata_; }
     OverlayContentView* overlayView() const { return overlayView_; }
-    AnnotationLayer* annotationLayer() const { return annotationLayer_.get(); }
+    // Read-only: the strokes change through replaceStrokes alone.
+    const AnnotationLayer* annotationLayer() const { return annotationLayer_.get(); }
     DisplayID sourceDisplayID() const { return sourceDisplayID_; }
 
     // --- Window frame (global points, y up) ------------------------------------
@@ -130,6 +131,9 @@ public:
     void replaceStrokes(const QList<Stroke>& strokes, StrokeLayout layout = StrokeLayout::kept);
     void addStroke(const Stroke& stroke);
     void eraseStroke(QPointF normalizedPoint);
+    // Shows the stroke being drawn over the others; it is no stroke of the
+    // capture until added.
+    void showStrokeInProgress(const Stroke& stroke);
 
     // --- Pointer geometry --------------------------------------------------------
     QPointF normalizedPoint(QPointF viewPoint) const;

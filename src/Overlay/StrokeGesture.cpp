@@ -22,9 +22,9 @@ void StrokeGesture::move(const Position& position)
     const std::optional<Stroke>& stroke = tools.currentStroke();
     if (!stroke)
         return;
-    AnnotationLayer& layer = *overlay_.annotationLayer();
+    const AnnotationLayer& layer = *overlay_.annotationLayer();
     OverlayContentView& view = *overlay_.overlayView();
-    layer.updateCurrentStroke(*stroke);
+    overlay_.showStrokeInProgress(*stroke);
     // Only the newest segment changed: repainting just its neighbourhood
     // keeps a long stroke from redrawing the whole capture at every step.
     const QList<QPointF>& points = stroke->points;
