@@ -40,7 +40,10 @@ void CropHandle::mouseMoveEvent(QMouseEvent* event)
 
 void CropHandle::mouseReleaseEvent(QMouseEvent* event)
 {
-    // The window is not told: the last accepted step stands.
-    isDragging_ = false;
+    if (event->button() == Qt::LeftButton && isDragging_) {
+        isDragging_ = false;
+        if (overlayWindow_)
+            overlayWindow_->finishCrop(edge_);
+    }
     event->accept();
 }

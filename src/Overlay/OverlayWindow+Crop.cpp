@@ -1,20 +1,17 @@
-// Crop mode and the selection crop: a dragged rectangle cuts the capture down
-// to it and becomes the new uncropped base for edge trims.
+// Crop mode and the selection crop: a dragged rectangle (CropSelectionGesture)
+// cuts the capture down to it and becomes the new uncropped base for edge trims.
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
 #include "Core/DebugLogger.h"
 #include "Overlay/CropGeometry.h"
+#include "Overlay/CropSelectionGesture.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayToolState.h"
 #include "Platform/GlobalButtonMonitor.h"
-#include "Platform/ShapeLayer.h"
-
-#include <QPainterPath>
 
 namespace {
 
-constexpr double selectionZPosition = 2000;
 constexpr double fallbackScreenWidth = 640;
 
 }  // namespace
@@ -44,6 +41,9 @@ void OverlayWindow::startCropMode()
 
 void OverlayWindow::endCropMode()
 {
+    // A rubber band still being dragged goes with the mode that drew it.
+    if (dynamic_cast<CropSelectionGesture*>(gesture_.get()))
+        cancelGesture();
     isCropMode_ = false;
     hideCropHandles();
     if (overlayView_)
@@ -59,59 +59,6 @@ void OverlayWindow::removeCropClickMonitor()
     QObject::disconnect(cropClickMonitor_);
     cropClickMonitor_ = {};
     environment_.buttons->release();
-}
-
-void OverlayWindow::setupCropSelectionLayer()
-{
-    if (cropSelectionLayer_)
-        cropSelectionLayer_->removeFromSuperlayer();
-    auto layer = std::make_shared<ShapeLayer>();
-    QColor fill(0, 122, 255);
-    fill.setAlphaF(0.2);
-    layer->setFillColor(fill);
-    layer->setStrokeColor(QColor());
-    layer->setZPosition(selectionZPosition);
-    layer->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
-    overlayView_->layer().addSublayer(layer);
-    cropSelectionLayer_ = layer;
-}
-
-void OverlayWindow::updateCropSelectionLayer(QPointF from, QPointF to)
-{
-    if (!cropSelectionLayer_)
-        return;
-    const QRectF rect(QPointF(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
-                      QSizeF(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())));
-    QPainterPath area;
-    area.addRect(rect);
-    cropSelectionLayer_->setPath(area);
-    // The layer kit strokes solid lines only: the dashed outline (5 points
-    // drawn, 3 apart, 2 wide) is a filled sublayer made from the stroke.
-    QPainterPathStroker stroker;
-    stroker.setWidth(2);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setDashPattern(QList<qreal>{5.0 / 2, 3.0 / 2});
-    std::shared_ptr<ShapeLayer> dashes;
-    if (cropSelectionLayer_->sublayers().empty()) {
-        dashes = std::make_shared<ShapeLayer>();
-        dashes->setStrokeColor(QColor());
-        dashes->setFillColor(QColor(0, 122, 255));
-        cropSelectionLayer_->addSublayer(dashes);
-    } else {
-        dashes = std::static_pointer_cast<ShapeLayer>(cropSelectionLayer_->sublayers().front());
-    }
-    dashes->setFrame(cropSelectionLayer_->bounds());
-    dashes->setPath(stroker.createStroke(area));
-    overlayView_->update();
-}
-
-void OverlayWindow::removeCropSelectionLayer()
-{
-    if (cropSelectionLayer_)
-        cropSelectionLayer_->removeFromSuperlayer();
-    cropSelectionLayer_.reset();
-    if (overlayView_)
-        overlayView_->update();
 }
 
 void OverlayWindow::applyCrop(const QRectF& viewRect)
@@ -141,9 +88,8 @@ void OverlayWindow::applyCrop(const QRectF& viewRect)
     overlayView_->setGeometry(rect());
     applyWindowShape();
 
-    metadata_.annotations = strokes;
     annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
-    replaceLayerStrokes(strokes);
+    replaceStrokes(strokes, StrokeLayout::afresh);
 
     originalImage_ = capturedImage_;
     updateLockIndicatorPosition();

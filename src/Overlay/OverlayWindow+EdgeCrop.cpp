@@ -1,5 +1,5 @@
 // The edge crop: bars at the middle of each side trim the capture one side at
-// a time, without losing the uncropped image.
+// a time (EdgeTrimGesture), without losing the uncropped image.
 //
 // The strokes are always kept normalised to the image shown, also while it is
 // trimmed: each step re-expresses the strokes of the drag's start for the new
@@ -10,11 +10,9 @@
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
-#include "Core/DebugLogger.h"
-#include "Core/SwiftText.h"
 #include "Overlay/CropHandle.h"
+#include "Overlay/EdgeTrimGesture.h"
 #include "Overlay/OverlayContentView.h"
-#include "Overlay/OverlayTextField.h"
 
 void OverlayWindow::setupCropHandles()
 {
@@ -91,36 +89,33 @@ void OverlayWindow::updateCrop(CropEdge edge, QPointF globalPosition)
 
 void OverlayWindow::startCrop(CropEdge edge, GlobalPoint pointer)
 {
+    cancelGesture();
     if (activeTextField_)
         commitTextEntry();
-    const QList<Stroke> strokes = annotationLayer_->getAllStrokes();
     if (originalImage_.isNull()) {
         originalImage_ = capturedImage_;
-        originalAnnotations_ = strokes;
+        originalAnnotations_ = metadata_.annotations;
     }
-    const double scale = capturedImage_.width() / std::max(1.0, double(overlayView_->width()));
-    const GlobalRect windowFrame = frame();
-    cropAnchor_ = CropAnchorState{windowFrame, pointer, cropInsets_, scale};
-    cropAnchorStrokes_ = strokes;
-    DebugLogger::shared().log(QStringLiteral("Started Crop: ") + toString(edge) + QStringLiteral(" | Frame: ")
-                              + SwiftText::rect(QRectF(windowFrame.x, windowFrame.y, windowFrame.width,
-                                                       windowFrame.height)));
+    gesture_ = std::make_unique<EdgeTrimGesture>(*this, edge, pointer);
 }
 
 void OverlayWindow::updateCrop(CropEdge edge, GlobalPoint pointer)
 {
-    if (!cropAnchor_ || originalImage_.isNull())
-        return;
-    const CropAnchorState& anchor = *cropAnchor_;
-    const QPointF delta(pointer.x - anchor.startMouseLocation.x, pointer.y - anchor.startMouseLocation.y);
-    const QSize base = originalImage_.size();
-    const std::optional<CropGeometry::Insets> insets =
-        CropGeometry::dragInsets(edge, anchor.initialInsets, delta, anchor.initialScale, base);
-    if (!insets)
-        return;
-    cropInsets_ = *insets;
+    if (auto* trim = dynamic_cast<EdgeTrimGesture*>(gesture_.get()); trim && trim->edge() == edge)
+        trim->trimTo(pointer);
+}
 
-    const QRect kept = CropGeometry::trimmedPixelRect(cropInsets_, base);
+void OverlayWindow::finishCrop(CropEdge edge)
+{
+    if (auto* trim = dynamic_cast<EdgeTrimGesture*>(gesture_.get()); trim && trim->edge() == edge)
+        std::exchange(gesture_, nullptr)->release(QPointF());
+}
+
+void OverlayWindow::applyEdgeTrim(CropEdge edge, const CropAnchorState& anchor, const CropGeometry::Insets& insets,
+                                  const QList<Stroke>& strokes)
+{
+    cropInsets_ = insets;
+    const QRect kept = CropGeometry::trimmedPixelRect(cropInsets_, originalImage_.size());
     const QSizeF size(kept.width() / anchor.initialScale, kept.height() / anchor.initialScale);
     setFrame(CropGeometry::trimmedFrame(edge, anchor.initialFrame, size));
     overlayView_->setGeometry(rect());
@@ -128,11 +123,8 @@ void OverlayWindow::updateCrop(CropEdge edge, GlobalPoint pointer)
     setCapturedImage(originalImage_.copy(kept));
     updateCropHandlePositions();
 
-    const QList<Stroke> strokes =
-        CropGeometry::retrimStrokes(cropAnchorStrokes_, anchor.initialInsets, cropInsets_, base);
     annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
-    metadata_.annotations = strokes;
-    replaceLayerStrokes(strokes);
+    replaceStrokes(strokes, StrokeLayout::afresh);
     updateLockIndicatorPosition();
     updateDisplayLockIndicatorPosition();
 }

@@ -1,25 +1,44 @@
-// Pointer routing: drawing, erasing, window drags and the context menu.
+// Pointer routing (each left press becomes a gesture), the strokes' one edit
+// path, and the context menu.
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
 #include "Core/DebugLogger.h"
 #include "Core/SwiftText.h"
+#include "Overlay/CropSelectionGesture.h"
+#include "Overlay/EraserGesture.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayGeometry.h"
-#include "Overlay/OverlayToolState.h"
 #include "Overlay/OverlayInstruments.h"
-#include "Overlay/OverlayWindowDelegate.h"
+#include "Overlay/OverlayToolState.h"
+#include "Overlay/StrokeGesture.h"
+#include "Overlay/WindowDragGesture.h"
 #include "Platform/KeyboardState.h"
 
-#include <QLineF>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
 QString toolName(const std::optional<ToolType>& tool)
 {
     return tool ? ToolTypes::rawValue(*tool) : QStringLiteral("nil");
+}
+
+// True when `part` is `whole` with some strokes left out, order kept.
+bool isSubsequence(const QList<Stroke>& part, const QList<Stroke>& whole)
+{
+    auto it = whole.begin();
+    for (const Stroke& stroke : part) {
+        it = std::find(it, whole.end(), stroke);
+        if (it == whole.end())
+            return false;
+        ++it;
+    }
+    return true;
 }
 
 }  // namespace
@@ -45,20 +64,54 @@ void OverlayWindow::setCurrentTool(std::optional<ToolType> tool)
         overlayView_->resetCursorRects();
 }
 
+void OverlayWindow::replaceStrokes(const QList<Stroke>& strokes, StrokeLayout layout)
+{
+    // The layer builds a sublayer per stroke: a stroke added at the end or
+    // strokes taken out leave the others' sublayers as they are, anything
+    // else (a crop, a trim, an edited text) lays the layer out anew.
+    const QList<Stroke> shown = annotationLayer_->getAllStrokes();
+    const bool appended = layout == StrokeLayout::kept && strokes.size() >= shown.size()
+        && std::equal(shown.begin(), shown.end(), strokes.begin());
+    if (appended) {
+        for (qsizetype i = shown.size(); i < strokes.size(); ++i)
+            annotationLayer_->addStroke(strokes[i]);
+    } else if (layout == StrokeLayout::kept && isSubsequence(strokes, shown)) {
+        QSet<QUuid> kept;
+        for (const Stroke& stroke : strokes)
+            kept.insert(stroke.id());
+        for (const Stroke& stroke : shown) {
+            if (!kept.contains(stroke.id()))
+                annotationLayer_->removeStroke(stroke);
+        }
+    } else {
+        annotationLayer_->clearAll();
+        for (const Stroke& stroke : strokes)
+            annotationLayer_->addStroke(stroke);
+    }
+    metadata_.annotations = strokes;
+    overlayView_->update();
+}
+
 void OverlayWindow::addStroke(const Stroke& stroke)
 {
-    annotationLayer_->addStroke(stroke);
-    metadata_.annotations.append(stroke);
-    overlayView_->update();
+    QList<Stroke> strokes = metadata_.annotations;
+    strokes.append(stroke);
+    replaceStrokes(strokes);
 }
 
 void OverlayWindow::eraseStroke(QPointF normalizedPoint)
 {
-    if (const std::optional<Stroke> removed = annotationLayer_->removeStroke(normalizedPoint)) {
-        const QUuid id = removed->id();
-        metadata_.annotations.removeIf([&id](const Stroke& stroke) { return stroke.id() == id; });
-        overlayView_->update();
-    }
+    const std::optional<Stroke> hit = annotationLayer_->hitTestStroke(normalizedPoint);
+    if (!hit)
+        return;
+    QList<Stroke> strokes = metadata_.annotations;
+    strokes.removeIf([&hit](const Stroke& stroke) { return stroke.id() == hit->id(); });
+    replaceStrokes(strokes);
+}
+
+void OverlayWindow::showStrokeInProgress(const Stroke& stroke)
+{
+    annotationLayer_->updateCurrentStroke(stroke);
 }
 
 // --- Pointer geometry ----------------------------------------------------------------
@@ -78,130 +131,53 @@ std::optional<Stroke> OverlayWindow::hitTestTextAnnotation(QPointF normalizedPoi
 
 void OverlayWindow::overlayViewMouseDown(OverlayContentView*, QPointF point, const QMouseEvent& event)
 {
+    // A gesture still held here never saw its release (a grab took it away).
+    cancelGesture();
     if (activeTextField_)
         commitTextEntry();
-    const std::optional<ToolType> tool = currentTool();
     DebugLogger::shared().log(QStringLiteral("MouseDown at %1, currentTool: %2, cropMode: %3")
-                                  .arg(SwiftText::point(point), toolName(tool),
+                                  .arg(SwiftText::point(point), toolName(currentTool()),
                                        isCropMode_ ? QStringLiteral("true") : QStringLiteral("false")));
-    const bool spaceHeld = environment_.keyboard->isSpaceHeld();
+    gesture_ = gestureForPress(point, desktop().fromQt(event.globalPosition()));
+}
 
-    if (isCropMode_) {
-        cropStartPoint_ = point;
-        setupCropSelectionLayer();
-        return;
-    }
-    if (spaceHeld || !tool) {
-        const GlobalPoint pointer = desktop().fromQt(event.globalPosition());
-        initialMouseLocation_ = pointer;
-        initialWindowOrigin = frame().origin();
-        if (OverlayWindowDelegate* owner = overlayDelegate())
-            owner->overlayWindowDidStartDrag(this);
-        DebugLogger::shared().log(QStringLiteral("Started manual drag at screen pos: ")
-                                  + SwiftText::point(QPointF(pointer.x, pointer.y)));
-        return;
-    }
+std::unique_ptr<PointerGesture> OverlayWindow::gestureForPress(QPointF viewPoint, GlobalPoint pointer)
+{
+    if (isCropMode_)
+        return std::make_unique<CropSelectionGesture>(*this, viewPoint);
+    const std::optional<ToolType> tool = currentTool();
+    if (!tool || environment_.keyboard->isSpaceHeld())
+        return std::make_unique<WindowDragGesture>(*this, pointer);
     switch (*tool) {
     case ToolType::text:
-        startTextEntry(point);
-        return;
+        // The field takes the typing; the button has nothing more to do.
+        startTextEntry(viewPoint);
+        return nullptr;
     case ToolType::eraser:
-        return;
-    default: {
-        const QPointF normalized = normalizedPoint(point);
-        DebugLogger::shared().log(QStringLiteral("Starting stroke at normalized: ") + SwiftText::point(normalized));
-        toolState().beginStroke(normalized);
-        // Drawing is never a click, however short the stroke.
-        clickTracker_.markGesture();
-        return;
-    }
+        return std::make_unique<EraserGesture>(*this);
+    default:
+        return std::make_unique<StrokeGesture>(*this, viewPoint);
     }
 }
 
 void OverlayWindow::overlayViewMouseDragged(OverlayContentView*, QPointF point, const QMouseEvent& event)
 {
-    if (isCropMode_ && cropStartPoint_) {
-        updateCropSelectionLayer(*cropStartPoint_, point);
-        return;
-    }
-    if (draggedAnnotation_ && dragStartMouse_ && dragStartLocation_) {
-        const QPointF location = *dragStartLocation_ + (point - *dragStartMouse_);
-        if (const auto moved = annotationLayer_->moveTextStroke(draggedAnnotation_->id(), normalizedPoint(location))) {
-            for (Stroke& stroke : metadata_.annotations) {
-                if (stroke.id() == moved->id())
-                    stroke = *moved;
-            }
-            draggedAnnotation_ = moved;
-            overlayView_->update();
-        }
-        return;
-    }
-    if (initialMouseLocation_ && initialWindowOrigin) {
-        // The capture follows the pointer from the first pixel; whether the
-        // release still counts as a click is the click tracker's to say.
-        const GlobalPoint pointer = desktop().fromQt(event.globalPosition());
-        const GlobalPoint delta{pointer.x - initialMouseLocation_->x, pointer.y - initialMouseLocation_->y};
-        setFrameOrigin({initialWindowOrigin->x + delta.x, initialWindowOrigin->y + delta.y});
-        if (OverlayWindowDelegate* owner = overlayDelegate())
-            owner->overlayWindowDidMove(this, delta);
-        return;
-    }
-    const std::optional<ToolType> tool = currentTool();
-    if (!tool || *tool == ToolType::eraser)
-        return;
-    OverlayToolState& tools = toolState();
-    tools.continueStroke(normalizedPoint(point));
-    if (const std::optional<Stroke>& stroke = tools.currentStroke()) {
-        annotationLayer_->updateCurrentStroke(*stroke);
-        // Only the newest segment changed: repainting just its neighbourhood
-        // keeps a long stroke from redrawing the whole capture at every step.
-        const QList<QPointF>& points = stroke->points;
-        if (points.size() >= 2) {
-            const QPointF a = overlayView_->toWidgetPoint(annotationLayer_->denormalizedPoint(points[points.size() - 2]));
-            const QPointF b = overlayView_->toWidgetPoint(annotationLayer_->denormalizedPoint(points.last()));
-            const double margin = stroke->lineWidth * metadata_.zoom + 4.0;
-            overlayView_->update(QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin).toAlignedRect());
-        } else {
-            overlayView_->update();
-        }
-    }
+    if (gesture_)
+        gesture_->move({point, desktop().fromQt(event.globalPosition())});
 }
 
 void OverlayWindow::overlayViewMouseUp(OverlayContentView*, QPointF point)
 {
-    if (isCropMode_ && cropStartPoint_) {
-        removeCropSelectionLayer();
-        const QPointF start = *cropStartPoint_;
-        if (QLineF(start, point).length() > 10.0) {
-            clickTracker_.markGesture();
-            applyCrop(QRectF(QPointF(std::min(start.x(), point.x()), std::min(start.y(), point.y())),
-                             QSizeF(std::abs(point.x() - start.x()), std::abs(point.y() - start.y()))));
-        } else {
-            DebugLogger::shared().log(QStringLiteral("Crop selection too small, ignoring"));
-        }
-        cropStartPoint_.reset();
-        return;
-    }
-    if (draggedAnnotation_) {
-        draggedAnnotation_.reset();
-        dragStartLocation_.reset();
-        dragStartMouse_.reset();
-        return;
-    }
-    if (initialMouseLocation_) {
-        initialMouseLocation_.reset();
-        initialWindowOrigin.reset();
-        return;
-    }
-    const std::optional<ToolType> tool = currentTool();
-    if (tool && *tool == ToolType::eraser) {
-        eraseStroke(normalizedPoint(point));
-    } else if (tool) {
-        if (const std::optional<Stroke> stroke = toolState().endStroke())
-            addStroke(*stroke);
-    }
-    initialMouseLocation_.reset();
-    initialWindowOrigin.reset();
+    // Taken out first: what the release sets off (a crop, a new stroke) may
+    // come back to the window's gesture.
+    if (const std::unique_ptr<PointerGesture> gesture = std::move(gesture_))
+        gesture->release(point);
+}
+
+void OverlayWindow::cancelGesture()
+{
+    if (const std::unique_ptr<PointerGesture> gesture = std::move(gesture_))
+        gesture->cancel();
 }
 
 void OverlayWindow::overlayViewDidReceiveRightClick(OverlayContentView*, QPointF)

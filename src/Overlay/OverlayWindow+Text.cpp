@@ -116,16 +116,12 @@ void OverlayWindow::commitTextEntry()
                                                         made.fontSize.value_or(tools.textSize()), made.isBold.value_or(false),
                                                         made.isItalic.value_or(false), made.isUnderline.value_or(false),
                                                         made.width, made.height, edited->id());
-            QList<Stroke> strokes = annotationLayer_->getAllStrokes();
+            QList<Stroke> strokes = metadata_.annotations;
             for (Stroke& stroke : strokes) {
                 if (stroke.id() == edited->id())
                     stroke = replacement;
             }
-            replaceLayerStrokes(strokes);
-            for (Stroke& stroke : metadata_.annotations) {
-                if (stroke.id() == edited->id())
-                    stroke = replacement;
-            }
+            replaceStrokes(strokes);
             DebugLogger::shared().log(QStringLiteral("Committed text annotation of %1 characters").arg(text.size()));
         }
         // Unchanged text in an unmoved field: the annotation stays exactly as it was.

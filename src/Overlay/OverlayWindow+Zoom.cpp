@@ -118,17 +118,7 @@ void OverlayWindow::restoreAnnotations()
     DebugLogger::shared().log(QStringLiteral("Restoring %1 annotations for screenshot %2")
                                   .arg(metadata_.annotations.size())
                                   .arg(metadata_.id.toString(QUuid::WithoutBraces).toUpper()));
-    for (const Stroke& stroke : metadata_.annotations)
-        annotationLayer_->addStroke(stroke);
-    overlayView_->update();
-}
-
-void OverlayWindow::replaceLayerStrokes(const QList<Stroke>& strokes)
-{
-    annotationLayer_->clearAll();
-    for (const Stroke& stroke : strokes)
-        annotationLayer_->addStroke(stroke);
-    overlayView_->update();
+    replaceStrokes(metadata_.annotations);
 }
 
 GlobalRect OverlayWindow::constrainFrameRect(const GlobalRect& proposed, const std::optional<DesktopScreen>& screen)
@@ -208,6 +198,5 @@ bool OverlayWindow::hasAnnotations() const
 
 void OverlayWindow::updateMetadataAnnotations()
 {
-    metadata_.annotations = annotationLayer_->getAllStrokes();
     DebugLogger::shared().log(QStringLiteral("Metadata Annotations Updated: %1 strokes").arg(metadata_.annotations.size()));
 }

@@ -13,6 +13,7 @@
 #include "Overlay/OverlayToolState.h"
 #include "Overlay/ToolManagerToolState.h"
 #include "Overlay/OverlayWindowDelegate.h"
+#include "Overlay/PointerGesture.h"
 #include "Platform/ClickThrough.h"
 #include "Platform/CompositorDetector.h"
 #include "Platform/GlobalButtonMonitor.h"
@@ -118,6 +119,7 @@ OverlayWindow::~OverlayWindow()
         delete activeTextField_;
         activeTextField_ = nullptr;
     }
+    cancelGesture();
     if (overlayView_)
         overlayView_->setDelegate(nullptr);
     cleanupWindowResources();

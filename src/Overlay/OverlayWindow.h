@@ -32,8 +32,8 @@ class OverlayInstruments;
 class OverlayTextField;
 class OverlayToolState;
 class OverlayWindowDelegate;
+class PointerGesture;
 class QTimer;
-class ShapeLayer;
 class TextRecognizer;
 
 // One pinned capture: a borderless, always-on-top window showing the capture
@@ -41,7 +41,8 @@ class TextRecognizer;
 // in points. Implementation by concern:
 //   OverlayWindow.cpp        construction, window set-up, cleanup, screens, owner
 //   OverlayWindow+Zoom.cpp   display image, zoom, frame constraint, flattening
-//   OverlayWindow+Pointer.cpp  pointer routing, drawing, erasing, window drags
+//   OverlayWindow+Pointer.cpp  pointer routing (each press becomes a PointerGesture),
+//                            the strokes' one edit path, erasing
 //   OverlayWindow+Clicks.cpp click, double click and close behaviour
 //   OverlayWindow+Keys.cpp   the tool shortcuts and the content view's keys
 //   OverlayWindow+Text.cpp   in-place text entry
@@ -85,7 +86,8 @@ public:
     void setCapturedImage(QImage image);
     const CaptureMetadata& metadata() const { return metadata_; }
     OverlayContentView* overlayView() const { return overlayView_; }
-    AnnotationLayer* annotationLayer() const { return annotationLayer_.get(); }
+    // Read-only: the strokes change through replaceStrokes alone.
+    const AnnotationLayer* annotationLayer() const { return annotationLayer_.get(); }
     DisplayID sourceDisplayID() const { return sourceDisplayID_; }
 
     // --- Window frame (global points, y up) ------------------------------------
@@ -114,15 +116,24 @@ public:
     // The capture with its strokes burnt in, at the capture's pixel size.
     QImage renderFlattenedImage() const;
     bool hasAnnotations() const;
-    // Copies the layer's strokes into the record (before caching, saving, copying).
+    // Callers ask for this before caching, saving or copying the record; the
+    // record and the layer already hold the same strokes (replaceStrokes).
     void updateMetadataAnnotations();
 
     // --- Tools and strokes -----------------------------------------------------
     // The one application-wide tool; none means the pointer moves the window.
     std::optional<ToolType> currentTool() const;
     void setCurrentTool(std::optional<ToolType> tool);
+    // The only way the strokes change: the record's list and the annotation
+    // layer take the same strokes, in drawing order. After the layer changed
+    // size (a crop, a trim) every stroke must be laid out afresh.
+    enum class StrokeLayout { kept, afresh };
+    void replaceStrokes(const QList<Stroke>& strokes, StrokeLayout layout = StrokeLayout::kept);
     void addStroke(const Stroke& stroke);
     void eraseStroke(QPointF normalizedPoint);
+    // Shows the stroke being drawn over the others; it is no stroke of the
+    // capture until added.
+    void showStrokeInProgress(const Stroke& stroke);
 
     // --- Pointer geometry --------------------------------------------------------
     QPointF normalizedPoint(QPointF viewPoint) const;
@@ -174,7 +185,7 @@ public:
     void startCropMode();
     // A window origin moved into the visible frame of the capture's display.
     GlobalPoint constrainToSourceDisplay(GlobalPoint proposedOrigin) const;
-    // What a drag on an edge bar started from.
+    // What a drag on an edge bar started from (EdgeTrimGesture).
     struct CropAnchorState {
         GlobalRect initialFrame;
         GlobalPoint startMouseLocation;
@@ -192,12 +203,20 @@ public:
     void startCrop(CropEdge edge, QPointF globalPosition);
     void updateCrop(CropEdge edge);
     void updateCrop(CropEdge edge, QPointF globalPosition);
+    // The bar was let go: the last accepted step stands.
+    void finishCrop(CropEdge edge);
     void performCropFromHandles();
+    // Shows the uncropped base less `insets` (pixels), in a window resized
+    // from the drag's start frame on the side of `edge`, with `strokes`.
+    void applyEdgeTrim(CropEdge edge, const CropAnchorState& anchor, const CropGeometry::Insets& insets,
+                       const QList<Stroke>& strokes);
+    // Cuts the capture down to a rectangle of view points (y up); the cut
+    // becomes the uncropped base of later edge trims.
+    void applyCrop(const QRectF& viewRect);
     const QList<CropHandle*>& cropHandles() const { return cropHandles_; }
     // The uncropped base of edge trims (null before the first) and the trim.
     const QImage& originalImage() const { return originalImage_; }
     CropGeometry::Insets cropInsets() const { return cropInsets_; }
-    const std::optional<CropAnchorState>& cropAnchor() const { return cropAnchor_; }
 
     // --- Feedback (OverlayWindow+Feedback.cpp) -------------------------------------
     void setSavingHighlight(bool on);
@@ -307,7 +326,10 @@ private:
     double currentScreenScaleFactor() const;
     void setupAnnotationLayer();
     void restoreAnnotations();
-    void replaceLayerStrokes(const QList<Stroke>& strokes);
+
+    // Pointer gestures (OverlayWindow+Pointer.cpp)
+    std::unique_ptr<PointerGesture> gestureForPress(QPointF viewPoint, GlobalPoint pointer);
+    void cancelGesture();
 
     // Text entry
     void growActiveTextField();
@@ -327,11 +349,7 @@ private:
     // Smart restore: shows or hides this capture for the application just activated.
     void handleSmartRestoreVisibility(const QString& activeBundleID);
 
-    // Crop selection (OverlayWindow+Crop.cpp)
-    void setupCropSelectionLayer();
-    void updateCropSelectionLayer(QPointF from, QPointF to);
-    void removeCropSelectionLayer();
-    void applyCrop(const QRectF& viewRect);
+    // Crop mode (OverlayWindow+Crop.cpp)
     void removeCropClickMonitor();
 
     Desktop& desktop() const { return *environment_.desktop; }
@@ -348,8 +366,8 @@ private:
     bool hasPerformedCleanup_ = false;
     DisplayID sourceDisplayID_ = 0;
     bool lockToDisplay_ = false;
-    std::optional<GlobalPoint> initialMouseLocation_;
-    std::optional<QPointF> cropStartPoint_;
+    // What the left button is doing while it is down (see PointerGesture).
+    std::unique_ptr<PointerGesture> gesture_;
     OverlayTextField* activeTextField_ = nullptr;
     // The text stroke an open field edits; it stays in layer and record until
     // the edit commits with text, so a cancelled edit loses nothing.
@@ -359,19 +377,13 @@ private:
     bool isGrayscale_ = false;
     bool isCropMode_ = false;
     bool isLocked_ = false;
-    std::optional<Stroke> draggedAnnotation_;
-    std::optional<QPointF> dragStartLocation_;
-    std::optional<QPointF> dragStartMouse_;
     OverlayClickTracker clickTracker_;
     QPointer<QScreen> lastScreen_;
     // Crops and feedback
-    std::shared_ptr<ShapeLayer> cropSelectionLayer_;
     QMetaObject::Connection cropClickMonitor_;
     QList<CropHandle*> cropHandles_;
     QImage originalImage_;
     CropGeometry::Insets cropInsets_;
     std::optional<QList<Stroke>> originalAnnotations_;
-    std::optional<CropAnchorState> cropAnchor_;
-    QList<Stroke> cropAnchorStrokes_;  // the strokes when the latest edge drag began
     std::optional<QColor> cachedHighlightColor_;
 };

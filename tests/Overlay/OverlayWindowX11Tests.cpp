@@ -186,6 +186,49 @@ TEST_F(OverlayX11Test, DraggedPenStrokeIsRecordedThenErased)
     EXPECT_EQ(owner.closes, 0);
 }
 
+// With the space bar held a press moves the capture whatever the tool: the
+// pen chosen draws nothing.
+TEST_F(OverlayX11Test, SpaceHeldDragMovesTheCaptureInsteadOfDrawing)
+{
+    OverlayWindow& window = pin();
+    tools.setCurrentTool(ToolType::pen);
+    const QPoint middle = at(150, 100);
+    moveTo(middle);
+    xdotool({"keydown", "space"});
+    xdotool({"mousedown", "1"});
+    moveTo(middle + QPoint(60, 0));
+    moveTo(middle + QPoint(80, 10));
+    xdotool({"mouseup", "1"});
+    xdotool({"keyup", "space"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.geometry().topLeft() == QPoint(480, 390); }));
+    EXPECT_TRUE(window.metadata().annotations.isEmpty());
+    EXPECT_TRUE(window.annotationLayer()->getAllStrokes().isEmpty());
+    EXPECT_EQ(owner.closes, 0);
+}
+
+// Escape in the middle of a selection drag leaves crop mode: the rubber band
+// goes at once and the release crops nothing.
+TEST_F(OverlayX11Test, EscapeDuringACropSelectionLeavesTheCaptureWhole)
+{
+    OverlayWindow& window = pin();
+    window.startCropMode();
+    activate();
+    // Inside the edge bars and the edge line: only the capture and the band.
+    const QImage whole = image.convertToFormat(QImage::Format_RGB32).copy(20, 20, 260, 160);
+    const auto shown = [&] { return grab(QRect(420, 400, 260, 160)); };
+    moveTo(at(40, 40));
+    xdotool({"mousedown", "1"});
+    moveTo(at(150, 120));
+    moveTo(at(260, 170));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return shown() != whole; })) << "no rubber band while dragging";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !window.isCropMode(); }));
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return shown() == whole; }));
+    EXPECT_EQ(window.capturedImage().size(), QSize(300, 200));
+    EXPECT_EQ(owner.closes, 0);
+}
+
 TEST_F(OverlayX11Test, TakesTypedText)
 {
     OverlayWindow& window = pin();
