@@ -41,6 +41,41 @@ TEST_F(CaptureJourney, AutoCopyPutsTheCaptureOnTheClipboard)
     EXPECT_EQ(mismatches(copied, copied.rect(), pattern, wallpaper.pos() - area.topLeft()), 0);
 }
 
+// While the button is still held, the arrow keys move the selection, a point
+// a press and ten with Shift; the capture is taken and pinned where the
+// selection ended up, not where the pointer let go.
+TEST_F(CaptureJourney, ArrowKeysMoveTheSelectionBeforeTheRelease)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 3);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect dragged(330, 270, 220, 170);
+    const QPoint corner = dragged.topLeft() + QPoint(dragged.width(), dragged.height());
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(dragged.left()), QString::number(dragged.top()), "mousedown", "1"}));
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = dragged.topLeft() + (corner - dragged.topLeft()) * step / 10;
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}));
+    }
+    // Right three and Left one, Shift+Down ten and Up one: two right, nine down.
+    ASSERT_TRUE(xdotool({"key", "Right", "Right", "Right", "Left", "shift+Down", "Up"}));
+    screenshot(QStringLiteral("nudged"));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented")));
+
+    const QRect nudged = dragged.translated(2, 9);
+    wallpaper.hide();
+    EXPECT_TRUE(waitForPixels(nudged, pattern, wallpaper.pos())) << "the pinned capture is not the moved selection";
+    screenshot(QStringLiteral("pinned"));
+    QStringList frames;
+    for (const Window& window : windowsOf(pid()))
+        frames << QStringLiteral("%1,%2 %3x%4").arg(window.frame.x()).arg(window.frame.y()).arg(window.frame.width()).arg(window.frame.height());
+    EXPECT_TRUE(frames.contains(QStringLiteral("332,279 220x170"))) << frames.join(QStringLiteral("; ")).toStdString();
+}
+
 // A delayed-capture link given to a second start reaches the running program,
 // and the second start ends at once. The selection comes up, the countdown
 // follows the drag, and the capture takes what the screen shows when the

@@ -35,9 +35,8 @@ TEST_F(EndingJourney, SigtermRightAfterACloseKeepsTheCapture)
     ASSERT_TRUE(startCaptureByHotkey());
     const QRect area(window.pos(), page.size());
     ASSERT_TRUE(dragAndPin(area));
-    const QString overlay = windowCovering(area);
-    ASSERT_FALSE(overlay.isEmpty());
-    xdotool({"windowactivate", "--sync", overlay});
+    window.hide();  // it lies above every managed window, the capture too
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
     ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Overlay closed, remaining overlays: 0")));
     ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);

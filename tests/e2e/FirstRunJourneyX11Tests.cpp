@@ -99,10 +99,9 @@ TEST_F(FirstRunJourney, TrayCaptureStrokeCopyCloseRestoreAndQuitWithSave)
     EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
     screenshot(QStringLiteral("pinned"));
 
-    // The pen by its key on the focused capture, then a stroke across it.
-    const QString overlay = windowCovering(area);
-    ASSERT_FALSE(overlay.isEmpty()) << "no window of the program covers the capture";
-    xdotool({"windowactivate", "--sync", overlay});
+    // The pen by its key on the capture the user pressed, then a stroke across it.
+    ASSERT_FALSE(windowCovering(area).isEmpty()) << "no window of the program covers the capture";
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
     ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+p")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Pen")));
     const int row = 80;

@@ -119,9 +119,8 @@ TEST_F(PinnedCaptureJourney, HighlightOnADarkCaptureShowsItsColourOnScreenAndInT
     ASSERT_TRUE(pin(area));
     wallpaper.hide();
     ASSERT_TRUE(waitForPixels(area, wallpaper.picture(), wallpaper.pos()));
-    const QString capture = captureOver(area);
-    ASSERT_FALSE(capture.isEmpty());
-    xdotool({"windowactivate", "--sync", capture});
+    ASSERT_FALSE(captureOver(area).isEmpty());
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
     ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+h")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Highlighter")));
     const int row = 70;

@@ -154,28 +154,34 @@ TEST_F(SettingsJourney, ChangedSettingsShapeTheNextCapture)
     press({"space", "Tab", "space"});
     const QString chooserTitle = QStringLiteral("Choose Auto-Save Folder");
     ASSERT_TRUE(waitForWindowNamed(chooserTitle)) << "the folder chooser did not open";
+    ASSERT_TRUE(waitForActiveWindowNamed(chooserTitle)) << "the folder chooser did not get the keyboard";
     screenshot(QStringLiteral("folder-chooser"));
     ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", folder}));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        if (!windowsNamed(chooserTitle).isEmpty())
-            pressKeys(QStringLiteral("Return"));
-        return logText().contains(QStringLiteral("Auto-save folder changed to: ") + folder);
-    }, 10s)) << "the chosen folder was not taken";
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Auto-save folder changed to: ") + folder, 1, 10s))
+        << "the chosen folder was not taken";
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(chooserTitle).isEmpty(); }));
-    ASSERT_TRUE(activateWindowNamed(englishTitle));
+    // Keys pressed right after the chooser closed are sometimes lost although
+    // the settings window shows as active (when Return also closed the path's
+    // completion list); the window is activated again, as a click on its
+    // taskbar entry does.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return activateWindowNamed(englishTitle); }));
     press({"Tab", "Down"});
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return storedPreferences().value("AutoSaveFormat").toString() == QLatin1String("jpg"); }))
+        << "JPG was not chosen";
     screenshot(QStringLiteral("general-changed"));
 
     // Appearance: default opacity one half (Home is 20 %, each page 10 % more).
     pressTimes(QStringLiteral("shift+Tab"), 7);
     press({"space", "Tab", "Tab", "Tab", "Home", "Prior", "Prior", "Prior"});
+    QJsonObject stored;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (stored = storedPreferences()).value("DefaultOpacity").toDouble() == 0.5; }))
+        << "opacity stored: " << stored.value("DefaultOpacity").toDouble();
     screenshot(QStringLiteral("appearance-changed"));
-    const QJsonObject stored = storedPreferences();
     EXPECT_EQ(stored.value("AutoSaveEnabled").toBool(), true);
     EXPECT_EQ(stored.value("AutoSaveFormat").toString(), QStringLiteral("jpg"));
     EXPECT_EQ(stored.value("AutoSavePath").toString(), folder);
-    EXPECT_EQ(stored.value("DefaultOpacity").toDouble(), 0.5);
     press({"Escape"});
     ASSERT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(englishTitle).isEmpty(); }));
 

@@ -11,6 +11,26 @@ namespace {
 
 class TextJourney : public JourneyTest {};
 
+enum class Frame { found, selected };
+
+// Pixels of the capture's upper half (clear of the selection's toolbar and
+// the capture's edge) that show the frame recognition draws around a line:
+// light grey over the dimmed page for a line found, blue for one selected.
+// Neither shows before recognition has found the lines.
+int framedPixels(const QRect& area, Frame frame)
+{
+    const QImage screen = grabScreen();
+    const QRect inside = area.adjusted(4, 4, -4, -4);
+    int count = 0;
+    for (int y = inside.top(); y < inside.center().y(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (frame == Frame::found ? qGray(c.rgb()) > 200 : c.blue() > c.red() + 80)
+                ++count;
+        }
+    return count;
+}
+
 }  // namespace
 
 TEST_F(TextJourney, RecognisedTextIsCopiedFromACapture)
@@ -34,18 +54,26 @@ TEST_F(TextJourney, RecognisedTextIsCopiedFromACapture)
 
     ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+t")));
     ASSERT_TRUE(waitForLog(QStringLiteral("OCR text selection triggered via hotkey")));
+    // Recognition runs off the GUI thread; the lines it found get a light
+    // frame over the dimmed capture, and the selected ones a blue one.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return framedPixels(area, Frame::found) > 100; }, 30s))
+        << "recognition marked no lines";
+    screenshot(QStringLiteral("recognised"));
     // The selection takes keys once the user clicks into it (here on a spot
-    // without text); recognition runs off the GUI thread, so select all and
-    // copy until it has found text.
+    // without text); then select all, and Return copies.
+    const QString capture = windowCovering(area);
+    ASSERT_FALSE(capture.isEmpty());
     const QPoint blank = area.topLeft() + QPoint(area.width() - 30, 15);
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(blank.x()), QString::number(blank.y()), "click", "1"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return activeWindow() == capture; }))
+        << "the click did not give the capture the keyboard";
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return framedPixels(area, Frame::selected) > 100; }))
+        << "select all marked no line as selected";
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
     QString text;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        xdotool({"mousemove", QString::number(blank.x()), QString::number(blank.y()), "click", "1"});
-        pressKeys(QStringLiteral("ctrl+a"));
-        pressKeys(QStringLiteral("Return"));
-        text = clipboardText();
-        return !text.isEmpty();
-    }, 30s)) << "no text on the clipboard";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
+        << "no text on the clipboard";
     screenshot(QStringLiteral("selected"));
 
     // Recognition may stumble over a letter; the words a user looks for are there.

@@ -1,5 +1,5 @@
 // The drawing tools on a pinned capture in the running program: each chosen
-// by its key on the capture the user clicked, used with the pointer, and
+// by its key on the capture the user pressed, used with the pointer, and
 // seen in the copied image another program pastes.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
@@ -67,11 +67,7 @@ TEST_F(ToolsJourney, HighlighterEraserBlurAndTextShowInTheCopiedImage)
     wallpaper.hide();
     ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
     const QPoint offset = area.topLeft() - wallpaper.pos();  // copy pixel to pattern pixel
-    // A click alone does not give a pinned capture the keyboard under this
-    // window manager yet; the window manager is asked, as a pager would.
-    const QString capture = windowCovering(area);
-    ASSERT_FALSE(capture.isEmpty());
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", capture}));
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
 
     // Highlighter: a translucent band along the drag; the pattern shows
     // through (many colours), and nothing changes away from it.

@@ -159,6 +159,13 @@ bool waitForWindowNamed(const QString& name, std::chrono::milliseconds timeout)
     return TestEnvironment::waitFor([&] { return !windowsNamed(name).isEmpty(); }, timeout);
 }
 
+QString activeWindow()
+{
+    bool ok = false;
+    const QString id = QString::fromUtf8(runServing("xdotool", {"getactivewindow"}, &ok)).trimmed();
+    return ok ? id : QString();
+}
+
 bool waitForActiveWindowNamed(const QString& name, std::chrono::milliseconds timeout)
 {
     return TestEnvironment::waitFor([&] {
@@ -522,6 +529,31 @@ QString JourneyTest::windowCovering(const QRect& area) const
         if (window.frame.contains(area))
             return window.id;
     return QString();
+}
+
+bool JourneyTest::pressCapture(const QRect& area)
+{
+    QString capture;
+    if (!TestEnvironment::waitFor([&] { return !(capture = windowCovering(area)).isEmpty(); }))
+        return false;
+    const auto frame = [&] {
+        for (const Window& window : windowsOf(pid()))
+            if (window.id == capture)
+                return window.frame;
+        return QRect();
+    };
+    const QRect before = frame();
+    const auto moveTo = [](QPoint p) { return xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}); };
+    // Each leg waits for the capture to follow: two moves handled as one
+    // would never have left the click distance.
+    const QPoint grip = area.center();
+    const QPoint away(24, 24);
+    const bool travelled = moveTo(grip) && xdotool({"mousedown", "1"}) && moveTo(grip + away) &&
+                           TestEnvironment::waitFor([&] { return frame().topLeft() == before.topLeft() + away; }) &&
+                           moveTo(grip) && TestEnvironment::waitFor([&] { return frame() == before; });
+    if (!xdotool({"mouseup", "1"}) || !travelled)
+        return false;
+    return TestEnvironment::waitFor([&] { return activeWindow() == capture; });
 }
 
 void JourneyTest::chooseFromTrayMenu(const QString& key)

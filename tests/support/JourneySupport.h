@@ -69,6 +69,9 @@ QList<Window> windowsNamed(const QString& name);
 // Gives the keyboard to the visible window titled `name`.
 bool activateWindowNamed(const QString& name);
 bool waitForWindowNamed(const QString& name, std::chrono::milliseconds timeout = 10s);
+// The id of the window the window manager reports as active (the one the
+// keyboard goes to), in xdotool's notation; empty when none is.
+QString activeWindow();
 // Waits until the window manager reports the window titled `name` as the
 // active one (the one the keyboard goes to), without doing anything for it.
 bool waitForActiveWindowNamed(const QString& name, std::chrono::milliseconds timeout = 10s);
@@ -154,6 +157,12 @@ protected:
                        std::chrono::milliseconds timeout = 10s);
     // The program's visible window whose frame covers `area`, if any.
     QString windowCovering(const QRect& area) const;
+    // Gives the pinned capture over `area` the keyboard as a user does, by
+    // pressing it: the window manager hands a pressed window the keyboard. A
+    // click would close it under the default close-click preference, so the
+    // pointer travels past the click distance and back before the release,
+    // and the capture stays where it was. False when it did not get the keyboard.
+    bool pressCapture(const QRect& area);
 
     // Opens the tray icon's menu with a right click and presses `keys` in it
     // ("Down" reaches the first item, "Up" the last), then Return. False, with
