@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -195,6 +196,18 @@ void GeneralPreferencesViewController::changeLocation()
     connect(chooser, &QFileDialog::fileSelected, this, [self](const QString& folder) {
         if (self)
             self->folderChosen(folder);
+    });
+    // Return can accept the chooser while its path-completion list is still
+    // open; that list holds the keyboard grab and would keep it after the
+    // chooser has gone, so every key to the settings window is lost. It goes
+    // with the chooser.
+    connect(chooser, &QDialog::finished, this, [] {
+        for (int i = 0; i < 4; ++i) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup)
+                break;
+            popup->close();
+        }
     });
     chooser->open();
 }

@@ -162,11 +162,9 @@ TEST_F(SettingsJourney, ChangedSettingsShapeTheNextCapture)
     ASSERT_TRUE(waitForLog(QStringLiteral("Auto-save folder changed to: ") + folder, 1, 10s))
         << "the chosen folder was not taken";
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(chooserTitle).isEmpty(); }));
-    // Keys pressed right after the chooser closed are sometimes lost although
-    // the settings window shows as active (when Return also closed the path's
-    // completion list); the window is activated again, as a click on its
-    // taskbar entry does.
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return activateWindowNamed(englishTitle); }));
+    // The settings window has the keyboard back by itself: Return accepted
+    // the chooser while its path-completion list may still have been open.
+    ASSERT_TRUE(waitForActiveWindowNamed(englishTitle));
     press({"Tab", "Down"});
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return storedPreferences().value("AutoSaveFormat").toString() == QLatin1String("jpg"); }))
         << "JPG was not chosen";
