@@ -79,6 +79,25 @@ void BM_FirstRenderAfterZoom_1920x1080_500Strokes(benchmark::State& state)
 }
 BENCHMARK(BM_FirstRenderAfterZoom_1920x1080_500Strokes)->Unit(benchmark::kMillisecond);
 
+// The frame a zoom step shows at once, as the capture window does: the layer
+// resized and its strokes stretched, before they are laid out afresh.
+void BM_FrameDuringZoom_1920x1080_500Strokes(benchmark::State& state)
+{
+    const auto layer = busyLayer({1920, 1080});
+    layer->renderToImage();
+    bool zoomedIn = false;
+    for (auto _ : state) {
+        const QRectF old = layer->bounds();
+        const QRectF next(0, 0, zoomedIn ? 1920 : 2880, zoomedIn ? 1080 : 1620);
+        layer->setFrame(next);
+        layer->scaleToFit(old, next);
+        QImage image = layer->renderToImage();
+        benchmark::DoNotOptimize(image.constBits());
+        zoomedIn = !zoomedIn;
+    }
+}
+BENCHMARK(BM_FrameDuringZoom_1920x1080_500Strokes)->Unit(benchmark::kMillisecond);
+
 void BM_GaussianBlur_400x300(benchmark::State& state)
 {
     QImage patch(400, 300, QImage::Format_ARGB32_Premultiplied);

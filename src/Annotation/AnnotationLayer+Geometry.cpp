@@ -43,6 +43,7 @@ std::optional<Stroke> AnnotationLayer::removeStroke(const QPointF& point)
     if (!hit)
         return std::nullopt;
     const QUuid id = hit->id();
+    strokesChanged();
     m_strokes.removeIf([&id](const Stroke& s) { return s.id() == id; });
     if (const std::shared_ptr<Layer> layer = m_strokeLayers.take(id))
         layer->removeFromSuperlayer();
@@ -99,6 +100,9 @@ void AnnotationLayer::scaleToFit(const QRectF& oldBounds, const QRectF& newBound
     const double scaleX = newBounds.width() / oldBounds.width();
     const double scaleY = newBounds.height() / oldBounds.height();
     const QTransform stretch = QTransform::fromScale(scaleX, scaleY);
+    const bool cacheWasCurrent = !m_cache.image.isNull() && m_cache.changeCount == m_changeCount
+        && m_cache.signature == sublayerSignature();
+    strokesChanged();
     for (auto it = m_strokeLayers.cbegin(); it != m_strokeLayers.cend(); ++it) {
         const Stroke* stroke = strokeWithId(it.key());
         Layer& layer = *it.value();
@@ -115,10 +119,12 @@ void AnnotationLayer::scaleToFit(const QRectF& oldBounds, const QRectF& newBound
     }
     if (m_currentStrokeLayer)
         m_currentStrokeLayer->setTransform(stretch);
+    stretchCache(cacheWasCurrent);
 }
 
 void AnnotationLayer::rebuildStrokesForCurrentBounds()
 {
+    strokesChanged();
     for (const Stroke& stroke : std::as_const(m_strokes)) {
         const std::shared_ptr<Layer> layer = m_strokeLayers.value(stroke.id());
         if (!layer)

@@ -23,6 +23,7 @@ void AnnotationLayer::setup()
 void AnnotationLayer::setBackgroundImage(const QImage& image)
 {
     m_backgroundImage = image;
+    strokesChanged();
     const bool hasBlur = std::any_of(m_strokes.begin(), m_strokes.end(),
                                      [](const Stroke& stroke) { return stroke.toolType == ToolType::blur; });
     if (hasBlur)
@@ -32,12 +33,14 @@ void AnnotationLayer::setBackgroundImage(const QImage& image)
 void AnnotationLayer::setFlippedHorizontally(bool flipped)
 {
     m_flippedHorizontally = flipped;
+    strokesChanged();
     updateTextTransforms();
 }
 
 void AnnotationLayer::setFlippedVertically(bool flipped)
 {
     m_flippedVertically = flipped;
+    strokesChanged();
     updateTextTransforms();
 }
 
@@ -72,6 +75,7 @@ std::shared_ptr<Layer> AnnotationLayer::createStrokeLayer(const Stroke& stroke) 
 void AnnotationLayer::addStroke(const Stroke& stroke)
 {
     m_strokes.append(stroke);
+    strokesChanged();
     Logger::shared().info(QStringLiteral("AnnotationLayer.addStroke: %1 points, tool: %2")
                               .arg(stroke.points.size())
                               .arg(ToolTypes::rawValue(stroke.toolType)));
@@ -102,6 +106,7 @@ void AnnotationLayer::updateCurrentStroke(const Stroke& stroke)
 
 void AnnotationLayer::removeStroke(const Stroke& stroke)
 {
+    strokesChanged();
     if (const std::shared_ptr<Layer> layer = m_strokeLayers.take(stroke.id()))
         layer->removeFromSuperlayer();
     m_strokes.removeIf([&stroke](const Stroke& s) { return s.id() == stroke.id(); });
@@ -109,6 +114,8 @@ void AnnotationLayer::removeStroke(const Stroke& stroke)
 
 void AnnotationLayer::clearAll()
 {
+    strokesChanged();
+    m_cache = StrokeCache{};
     m_strokes.clear();
     for (const auto& layer : std::as_const(m_strokeLayers))
         layer->removeFromSuperlayer();
@@ -125,6 +132,7 @@ std::optional<Stroke> AnnotationLayer::moveTextStroke(const QUuid& id, const QPo
     if (it == m_strokes.end() || it->toolType != ToolType::text)
         return std::nullopt;
     it->points = {point};
+    strokesChanged();
     if (const std::shared_ptr<Layer> layer = m_strokeLayers.value(id))
         layer->setFrame(QRectF(denormalizedPoint(point), layer->frame().size()));
     return *it;
@@ -132,6 +140,7 @@ std::optional<Stroke> AnnotationLayer::moveTextStroke(const QUuid& id, const QPo
 
 void AnnotationLayer::updateLayout()
 {
+    strokesChanged();
     for (const Stroke& stroke : std::as_const(m_strokes)) {
         if (const std::shared_ptr<Layer> old = m_strokeLayers.value(stroke.id()))
             old->removeFromSuperlayer();

@@ -16,6 +16,10 @@ class AnnotationToolRegistry;
 // one sublayer per stroke built by the stroke's renderer, plus the live
 // preview of the stroke being drawn. Points coming in are normalised to the
 // layer (0..1 of its width and height, y up). GUI thread only.
+//
+// A busy layer paints its finished strokes from one bitmap, rebuilt only
+// when a stroke, the size, the zoom or the painter's scale changes; the
+// stroke being drawn is painted over it afresh.
 class AnnotationLayer : public Layer {
 public:
     AnnotationLayer();
@@ -71,7 +75,31 @@ public:
     std::shared_ptr<Layer> layerForStroke(const QUuid& id) const { return m_strokeLayers.value(id); }
     std::shared_ptr<Layer> currentStrokeLayer() const { return m_currentStrokeLayer; }
 
+protected:
+    void paintSublayers(QPainter& painter) const override;
+    bool paintsSublayersUnder(const QTransform& world) const override;
+
 private:
+    // The finished strokes as the painter last drew them, in device pixels.
+    struct StrokeCache {
+        QImage image;
+        QRect area;
+        QTransform world;
+        double pixelRatio = 0;
+        int hints = 0;
+        quint64 changeCount = ~quint64(0);
+        quint64 signature = 0;
+        QSizeF size;  // the layer's, when drawn
+        // Set while the layer has been resized but its strokes not yet laid
+        // out afresh: the bitmap stands in, stretched to the new size.
+        bool stretched = false;
+    };
+    void strokesChanged() { ++m_changeCount; }
+    quint64 sublayerSignature() const;
+    bool paintFromCache(QPainter& painter) const;
+    // Keeps a current bitmap for the frames between a resize and the redraw.
+    void stretchCache(bool wasCurrent);
+
     void setup();
     void updateTextTransforms();
     void applyFlipTransform(Layer& layer) const;
@@ -88,4 +116,6 @@ private:
     double m_currentZoom = 1.0;
     bool m_flippedHorizontally = false;
     bool m_flippedVertically = false;
+    quint64 m_changeCount = 0;
+    mutable StrokeCache m_cache;
 };

@@ -14,4 +14,9 @@ namespace ImageConversion {
 std::optional<QImage> bitmapImage(const QImage& image);
 std::optional<QImage> bitmapImage(const QPixmap& pixmap);
 
+// The form a capture is kept in while it stays open: three bytes a pixel
+// when every pixel is opaque (a quarter less memory, and it paints at least
+// as fast at 1:1), the image itself otherwise.
+QImage compactForKeeping(const QImage& image);
+
 }  // namespace ImageConversion

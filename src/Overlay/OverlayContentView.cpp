@@ -28,6 +28,10 @@ void OverlayContentView::setImage(const QImage& image, QSizeF pointSize)
 {
     image_ = image;
     imagePointSize_ = pointSize;
+    // The capture covers the whole view (the corners of an opaque window are
+    // filled, those of a translucent one are cleared by the backing store):
+    // nothing under it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent, !image_.isNull());
     update();
 }
 

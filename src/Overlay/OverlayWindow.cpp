@@ -5,6 +5,7 @@
 #include "Core/AppSettings.h"
 #include "Core/Constants.h"
 #include "Core/DebugLogger.h"
+#include "Core/ImageConversion.h"
 #include "Core/SwiftText.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayGeometry.h"
@@ -68,7 +69,7 @@ OverlayWindow::OverlayWindow(QImage image, const CaptureMetadata& metadata, Envi
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
       environment_(resolved(environment)),
-      capturedImage_(std::move(image)),
+      capturedImage_(ImageConversion::compactForKeeping(image)),
       metadata_(metadata),
       clickTracker_(QGuiApplication::styleHints()->mouseDoubleClickInterval(),
                     QGuiApplication::styleHints()->startDragDistance())
@@ -161,7 +162,7 @@ void OverlayWindow::setOverlayDelegate(OverlayWindowDelegate* delegate)
 
 void OverlayWindow::setCapturedImage(QImage image)
 {
-    capturedImage_ = std::move(image);
+    capturedImage_ = ImageConversion::compactForKeeping(image);
     if (overlayView_)
         updateDisplayImage();
 }

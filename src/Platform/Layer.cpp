@@ -164,6 +164,8 @@ void Layer::collectPreparations(const QTransform& world,
     const QTransform own = transformToSuperlayer() * world;
     if (needsPreparation(own))
         out.emplace_back(this, own);
+    if (!paintsSublayersUnder(own))
+        return;
     for (const auto& sublayer : m_sublayers)
         sublayer->collectPreparations(own, out);
 }
@@ -220,6 +222,18 @@ QImage Layer::renderToImage(double scale) const
 
 void Layer::drawContents(QPainter&) const {}
 
+void Layer::paintSublayers(QPainter& painter) const
+{
+    std::vector<const Layer*> ordered;
+    ordered.reserve(m_sublayers.size());
+    for (const auto& layer : m_sublayers)
+        ordered.push_back(layer.get());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Layer* a, const Layer* b) { return a->m_zPosition < b->m_zPosition; });
+    for (const Layer* layer : ordered)
+        layer->render(painter);
+}
+
 void Layer::paintSelf(QPainter& painter, bool withShadow) const
 {
     painter.setOpacity(painter.opacity() * std::clamp(m_opacity, 0.0, 1.0));
@@ -256,16 +270,8 @@ void Layer::paintSelf(QPainter& painter, bool withShadow) const
     } else {
         drawContents(painter);
     }
-    if (!m_sublayers.empty()) {
-        std::vector<const Layer*> ordered;
-        ordered.reserve(m_sublayers.size());
-        for (const auto& layer : m_sublayers)
-            ordered.push_back(layer.get());
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const Layer* a, const Layer* b) { return a->m_zPosition < b->m_zPosition; });
-        for (const Layer* layer : ordered)
-            layer->render(painter);
-    }
+    if (!m_sublayers.empty())
+        paintSublayers(painter);
     if (clips)
         painter.restore();
 

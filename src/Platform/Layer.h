@@ -124,11 +124,17 @@ protected:
     // The layer's own drawing in its own space (y up), between the contents
     // image and the sublayers.
     virtual void drawContents(QPainter& painter) const;
+    // Paints the sublayers in z order over the layer's own drawing; a layer
+    // with many sublayers that rarely change may paint them from a bitmap.
+    virtual void paintSublayers(QPainter& painter) const;
     // Whether drawing under `world` (this layer's space to device pixels)
     // would first build a cached bitmap, and building it; may run on a worker
     // thread, one layer per thread.
     virtual bool needsPreparation(const QTransform& world) const { return false; }
     virtual void prepareContents(const QTransform& world) const {}
+    // Whether the sublayers would paint themselves under `world` (so their
+    // bitmaps are worth building ahead); false when they come from a bitmap.
+    virtual bool paintsSublayersUnder(const QTransform& world) const { return true; }
     // Turns the painter so that y points down inside `rect` (for text and
     // images); call between save() and restore().
     static void unflip(QPainter& painter, const QRectF& rect);

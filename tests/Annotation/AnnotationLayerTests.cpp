@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <functional>
+
 #include "Annotation/AnnotationLayer.h"
 #include "Annotation/AnnotationToolRegistry.h"
 #include "Annotation/Tools/PenTool.h"
@@ -321,3 +324,46 @@ TEST(AnnotationLayerRebuild, LayersAreResetThenRelaidAtTheNewZoom)
 }
 
 }  // namespace
+
+// A busy layer paints its finished strokes from one bitmap: after every kind
+// of change it must still look exactly as its strokes painted one by one.
+TEST_F(AnnotationLayerTest, BusyLayerLooksAsItsStrokesPaintedOneByOneAfterEveryChange)
+{
+    const auto oneByOne = [this] {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        painter.translate(0, 300);
+        painter.scale(1, -1);
+        painter.setClipRect(layer->bounds());
+        for (const auto& sublayer : layer->sublayers())
+            sublayer->render(painter);
+        return image;
+    };
+    QList<Stroke> strokes;
+    for (int i = 0; i < 24; ++i) {
+        const double x = 0.04 * i;
+        strokes << Stroke::line(i % 4 ? ToolType::pen : ToolType::highlighter, {{x, 0.1}, {x + 0.05, 0.5}, {x, 0.9}},
+                                CodableColor(0.1 * (i % 10), 0.3, 0.6), i % 4 ? 3 : 14, i % 4 ? 1.0 : 0.5);
+        layer->addStroke(strokes.last());
+    }
+    const Stroke label = text({0.3, 0.4});
+    layer->addStroke(label);
+    EXPECT_EQ(layer->renderToImage(), oneByOne()) << "first paint";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a stroke added", [&] { layer->addStroke(pen({{0.1, 0.2}, {0.9, 0.8}}, 6)); }},
+        {"a stroke removed", [&] { layer->removeStroke(strokes[5]); }},
+        {"a stroke erased", [&] { layer->removeStroke(QPointF(0.04 * 9 + 0.05, 0.5)); }},
+        {"a layer hidden by its holder", [&] { layer->layerForStroke(strokes[7].id())->setHidden(true); }},
+        {"text moved", [&] { layer->moveTextStroke(label.id(), {0.6, 0.2}); }},
+        {"text mirrored", [&] { layer->setFlippedHorizontally(true); }},
+        {"zoomed", [&] { layer->setCurrentZoom(2); layer->rebuildStrokesForCurrentBounds(); }},
+        {"a stroke being drawn", [&] { layer->updateCurrentStroke(pen({{0.2, 0.8}, {0.7, 0.3}}, 9)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(layer->renderToImage(), oneByOne()) << what;
+    }
+}

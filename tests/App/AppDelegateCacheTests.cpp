@@ -65,7 +65,9 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     EXPECT_FALSE(isOpen(id));
 
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id) && alerts.count() == 1; }, 10s));
-    EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage(), TestEnvironment::patternImage(64, 40, 3));
+    // The same pixels; an opaque capture is kept without its alpha byte.
+    EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage().convertToFormat(QImage::Format_ARGB32),
+              TestEnvironment::patternImage(64, 40, 3));
     EXPECT_TRUE(alerts.last().informativeText.contains(QStringLiteral("Simulated write failure"))) << alerts.last().informativeText.toStdString();
 }
 
@@ -82,7 +84,8 @@ TEST_F(AppDelegateCacheTest, RestoringReadsTheCacheOffTheGuiThread)
         (delegate.*restore)();
         EXPECT_FALSE(isOpen(id)) << "read on the GUI thread";
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id); }, 10s));
-        EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage(), TestEnvironment::patternImage(64, 40, 5));
+        EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage().convertToFormat(QImage::Format_ARGB32),
+                  TestEnvironment::patternImage(64, 40, 5));
         delegate.cacheAndCloseOverlay(delegate.activeOverlays().value(id));
         CacheManager::shared().waitForPendingWrites();
     }
