@@ -41,19 +41,6 @@ QRectF SelectionView::selectionInView() const
                   std::abs(s.height));
 }
 
-void SelectionView::setBackdrop(const QImage& image)
-{
-    backdrop_ = image;
-    dimmedBackdrop_ = QImage();
-    if (image.isNull())
-        return;
-    dimmedBackdrop_ = image.convertToFormat(QImage::Format_RGB32);
-    if (dimmedBackdrop_.constBits() == image.constBits())
-        dimmedBackdrop_.detach();
-    QPainter painter(&dimmedBackdrop_);
-    painter.fillRect(dimmedBackdrop_.rect(), kDimming);
-}
-
 void SelectionView::reset()
 {
     stopMarchingAnts();
@@ -61,7 +48,6 @@ void SelectionView::reset()
     delegate_ = nullptr;
     selectionRect_ = GlobalRect();
     backdrop_ = QImage();
-    dimmedBackdrop_ = QImage();
 }
 
 QRegion SelectionView::outlineRegion(const QRectF& selection) const
@@ -134,27 +120,17 @@ void SelectionView::paintEvent(QPaintEvent*)
     const bool hasSelection = selectionRect_.width > 0 && selectionRect_.height > 0;
     const QRectF s = hasSelection ? selectionInView() : QRectF();
 
-    if (!dimmedBackdrop_.isNull()) {
-        painter.drawImage(bounds, dimmedBackdrop_);
-        if (hasSelection) {
-            const double scaleX = backdrop_.width() / bounds.width();
-            const double scaleY = backdrop_.height() / bounds.height();
-            const QRectF inside = s.intersected(bounds);
-            painter.drawImage(inside, backdrop_,
-                              QRectF(inside.x() * scaleX, inside.y() * scaleY, inside.width() * scaleX,
-                                     inside.height() * scaleY));
-        }
+    if (!backdrop_.isNull())
+        painter.drawImage(bounds, backdrop_);
+    else if (testAttribute(Qt::WA_OpaquePaintEvent))
+        painter.fillRect(bounds, palette().window());
+    if (!hasSelection) {
+        painter.fillRect(bounds, kDimming);
     } else {
-        if (testAttribute(Qt::WA_OpaquePaintEvent))
-            painter.fillRect(bounds, palette().window());
-        if (!hasSelection) {
-            painter.fillRect(bounds, kDimming);
-        } else {
-            painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), s.top() - bounds.top()), kDimming);
-            painter.fillRect(QRectF(bounds.left(), s.bottom(), bounds.width(), bounds.bottom() - s.bottom()), kDimming);
-            painter.fillRect(QRectF(bounds.left(), s.top(), s.left() - bounds.left(), s.height()), kDimming);
-            painter.fillRect(QRectF(s.right(), s.top(), bounds.right() - s.right(), s.height()), kDimming);
-        }
+        painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), s.top() - bounds.top()), kDimming);
+        painter.fillRect(QRectF(bounds.left(), s.bottom(), bounds.width(), bounds.bottom() - s.bottom()), kDimming);
+        painter.fillRect(QRectF(bounds.left(), s.top(), s.left() - bounds.left(), s.height()), kDimming);
+        painter.fillRect(QRectF(s.right(), s.top(), bounds.right() - s.right(), s.height()), kDimming);
     }
     if (!hasSelection)
         return;

@@ -35,9 +35,8 @@ public:
 
     // A picture of the display to paint under the dimming. Without a
     // compositor a translucent window shows black, so the panel then paints
-    // what the display showed instead of relying on see-through. The dimmed
-    // copy is made here, once, so a paint only copies pixels.
-    void setBackdrop(const QImage& image);
+    // what the display showed instead of relying on see-through.
+    void setBackdrop(const QImage& image) { backdrop_ = image; }
     bool hasBackdrop() const { return !backdrop_.isNull(); }
     // Forgets the selection, the backdrop and the delegate, for a panel that
     // waits hidden for the next selection.
@@ -72,5 +71,4 @@ private:
     QTimer* marchTimer_ = nullptr;
     double lineDashPhase_ = 0;
     QImage backdrop_;
-    QImage dimmedBackdrop_;
 };
