@@ -9,6 +9,7 @@
 #include "Export/ExportManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Alert.h"
+#include "Platform/SerialQueue.h"
 #include "Platform/SoundPlayer.h"
 #include "Utilities/MonitoringService.h"
 #include "Utilities/PermissionManager.h"
@@ -16,6 +17,7 @@
 #include "Utilities/SecurityScopedBookmarkManager.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -153,26 +155,61 @@ QString AppDelegate::autoSaveFileName(const QDateTime& timestamp, const QString&
     return name;
 }
 
+namespace {
+
+// Auto-saves are encoded and written off the GUI thread, one after another:
+// each picks its name only once the one before it is on disk, so two captures
+// in one second both keep a file of their own.
+SerialQueue& autoSaveQueue()
+{
+    static SerialQueue queue(QStringLiteral("com.pelloquin.autosave"));
+    static const bool drainsOnQuit = [] {
+        // A copy the user asked for is written before the program ends.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { queue.drain(); });
+        return true;
+    }();
+    Q_UNUSED(drainsOnQuit);
+    return queue;
+}
+
+std::optional<QByteArray> autoSaveBytes(const QImage& image, bool jpeg)
+{
+    if (!jpeg)
+        return ExportManager::imageData(image, ExportManager::Format::png);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.write(image) || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
 void AppDelegate::saveAutoCopy(const QImage& image, const CaptureMetadata& metadata)
 {
     SecurityScopedBookmarkManager::shared().withAutoSaveAccess([&](const QString& folder) {
-        QDir().mkpath(folder);
         const QString format = AppSettings::shared().autoSaveFormat();
-        const QString name = autoSaveFileName(metadata.timestamp, format, [&](const QString& candidate) {
-            return QFileInfo::exists(QDir(folder).filePath(candidate));
+        const QDateTime timestamp = metadata.timestamp;
+        autoSaveQueue().async([image, folder, format, timestamp] {
+            QDir().mkpath(folder);
+            const QString name = autoSaveFileName(timestamp, format, [&](const QString& candidate) {
+                return QFileInfo::exists(QDir(folder).filePath(candidate));
+            });
+            const QString path = QDir(folder).filePath(name);
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly)) {
+                Logger::shared().error(QStringLiteral("Failed to create image destination for auto-save"));
+                return;
+            }
+            const std::optional<QByteArray> bytes = autoSaveBytes(image, autoSaveWritesJPEG(format));
+            if (!bytes || file.write(*bytes) != bytes->size() || !file.commit()) {
+                Logger::shared().error(QStringLiteral("Failed to finalize auto-save image"));
+                return;
+            }
+            Logger::shared().info(QStringLiteral("Auto-saved copy to: ") + path);
+            Logger::shared().info(QStringLiteral("Auto-saved screenshot to disk"));
         });
-        const QString path = QDir(folder).filePath(name);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            Logger::shared().error(QStringLiteral("Failed to create image destination for auto-save"));
-            return;
-        }
-        QImageWriter writer(&file, autoSaveWritesJPEG(format) ? "jpeg" : "png");
-        if (!writer.write(image) || !file.commit()) {
-            Logger::shared().error(QStringLiteral("Failed to finalize auto-save image"));
-            return;
-        }
-        Logger::shared().info(QStringLiteral("Auto-saved copy to: ") + path);
-        Logger::shared().info(QStringLiteral("Auto-saved screenshot to disk"));
     });
 }

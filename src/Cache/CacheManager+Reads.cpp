@@ -132,7 +132,12 @@ std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const Symmetric
         Logger::shared().warning("Failed to restore cache entry " + name + ": " + metadata.error());
         return std::nullopt;
     }
-    const Result<QImage> image = readImage(imagePath);
+    // A capture written lately is still in memory, pixel for pixel what its
+    // file holds: no decoding.
+    std::optional<QImage> recent;
+    if (auto kept = recentlyWritten(id))
+        recent = kept->image;
+    const Result<QImage> image = recent ? Result<QImage>(*recent) : readImage(imagePath);
     if (!image) {
         Logger::shared().warning("Failed to load cached image for id " + name + ": " + image.error());
         return std::nullopt;
@@ -200,6 +205,8 @@ std::optional<QImage> CacheManager::getCachedImage(const QUuid& id)
 {
     if (auto pending = pendingSave(id))
         return pending->image;
+    if (auto recent = recentlyWritten(id); recent && QFileInfo::exists(locateImage(id)))
+        return recent->image;
     const Result<QImage> image = readImage(locateImage(id));
     if (!image) {
         Logger::shared().warning("Failed to load cached image for id " + idString(id) + ": " + image.error());
@@ -271,6 +278,7 @@ QStringList CacheManager::clearAll()
         kept = removeContents(cacheURL_);
         withStateLock([this] {
             pendingSaves_.clear();
+            recentlyWritten_.clear();
             heldIDs_.clear();
             lastClosedID_.reset();
         });

@@ -252,6 +252,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         return;
     }
 
+    rememberWritten(CacheEntry{metadata, image});
     removePendingSave(metadata.id, generation);
     Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
     pruneCache(metadata.id);
@@ -404,6 +405,33 @@ void CacheManager::clearLastClosedID(const QUuid& id)
     withStateLock([&] {
         if (lastClosedID_ == id)
             lastClosedID_.reset();
+    });
+}
+
+void CacheManager::rememberWritten(const CacheEntry& entry)
+{
+    withStateLock([&] {
+        recentlyWritten_.removeIf([&](const CacheEntry& kept) { return kept.metadata.id == entry.metadata.id; });
+        recentlyWritten_.append(entry);
+        qint64 bytes = 0;
+        for (const CacheEntry& kept : std::as_const(recentlyWritten_))
+            bytes += kept.image.sizeInBytes();
+        while (!recentlyWritten_.isEmpty()
+               && (recentlyWritten_.size() > recentInMemoryCount || bytes > recentInMemoryBytes)) {
+            bytes -= recentlyWritten_.first().image.sizeInBytes();
+            recentlyWritten_.removeFirst();
+        }
+    });
+}
+
+std::optional<CacheEntry> CacheManager::recentlyWritten(const QUuid& id)
+{
+    return withStateLock([&]() -> std::optional<CacheEntry> {
+        for (const CacheEntry& kept : std::as_const(recentlyWritten_)) {
+            if (kept.metadata.id == id)
+                return kept;
+        }
+        return std::nullopt;
     });
 }
 

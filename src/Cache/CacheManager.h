@@ -35,6 +35,11 @@ public:
     // few megabytes), an image one capture of the largest desktops.
     static constexpr qint64 maximumRecordBytes = 16 * 1024 * 1024;
     static constexpr qint64 maximumImageBytes = 512 * 1024 * 1024;
+    // The captures written last stay in memory too, so restoring one of them
+    // never waits for a PNG to decode: at most this many, of at most this
+    // many bytes together.
+    static constexpr int recentInMemoryCount = 3;
+    static constexpr qint64 recentInMemoryBytes = 100 * 1024 * 1024;
 
     // The program's cache, in the data folder's "Cache" folder.
     static CacheManager& shared();
@@ -130,6 +135,8 @@ private:
     std::optional<CacheEntry> consumePendingLastClosed();
     std::optional<QUuid> currentLastClosedID();
     void clearLastClosedID(const QUuid& id);
+    void rememberWritten(const CacheEntry& entry);
+    std::optional<CacheEntry> recentlyWritten(const QUuid& id);
     void performDiskSync(const std::function<void()>& body);
 
     // Disk work (CacheManager.cpp)
@@ -158,6 +165,7 @@ private:
     QHash<QUuid, PendingSave> pendingSaves_;
     std::optional<QUuid> lastClosedID_;
     QSet<QUuid> heldIDs_;
+    QList<CacheEntry> recentlyWritten_;  // oldest first
     quint64 nextGeneration_ = 1;
     std::atomic<WriteFault> writeFault_{WriteFault::none};
     std::function<bool(const QString&)> refuseRemoval_;

@@ -1,5 +1,5 @@
-// The capture end of a region selection: the freeze-frame grab, the settling
-// wait, the grab and crop, and the failure alert.
+// The capture end of a region selection: the freeze-frame grab, the choice
+// of the image to cut from, the crop, and the failure alert.
 #include "Capture/RegionSelector.h"
 
 #include "Capture/BorderWindow.h"
@@ -14,6 +14,7 @@
 #include "Core/SwiftText.h"
 #include "Platform/Alert.h"
 #include "Platform/Desktop.h"
+#include "Platform/DisplaySync.h"
 #include "Platform/ScreenGrabber.h"
 
 #include <QCoreApplication>
@@ -22,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kSettleDelayMs = 50;
 
 QString rectText(const GlobalRect& rect)
 {
@@ -76,7 +75,7 @@ void RegionSelector::grabNextFrozenScreen(std::shared_ptr<QList<std::pair<Displa
     }, Qt::QueuedConnection);
 }
 
-void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID)
+void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID, bool afterCountdown)
 {
     if (isClosed_)
         return;
@@ -94,25 +93,25 @@ void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID)
             window->hide();
     }
 
-    // Give the X server time to repaint what our windows covered before a
-    // live grab; close() stops this timer, so a closed selector never grabs.
+    // The cut runs on the next turn of the event loop, not inside the
+    // mouse-up: whatever closes the selector in between (Escape, a screen
+    // change, a new request) stops it, so a closed selector never delivers.
     if (pendingCapture_)
         pendingCapture_->deleteLater();
-    auto* settle = new QTimer(this);
-    settle->setSingleShot(true);
-    settle->setTimerType(Qt::PreciseTimer);
-    settle->setInterval(kSettleDelayMs);
-    connect(settle, &QTimer::timeout, this, [this, rect, displayID, settle] {
-        settle->deleteLater();
-        if (pendingCapture_ == settle)
+    auto* next = new QTimer(this);
+    next->setSingleShot(true);
+    next->setInterval(0);
+    connect(next, &QTimer::timeout, this, [this, rect, displayID, afterCountdown, next] {
+        next->deleteLater();
+        if (pendingCapture_ == next)
             pendingCapture_ = nullptr;
-        captureAfterUISettled(rect, displayID);
+        captureAfterUISettled(rect, displayID, afterCountdown);
     });
-    pendingCapture_ = settle;
-    settle->start();
+    pendingCapture_ = next;
+    next->start();
 }
 
-void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID displayID)
+void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID displayID, bool afterCountdown)
 {
     if (isClosed_)
         return;
@@ -129,9 +128,16 @@ void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID dis
         return;
     }
 
+    // A frozen display is cut from its frozen image. Without a compositor an
+    // immediate capture is cut from the panel's backdrop: that is the very
+    // picture the user saw and selected on. Everything else is grabbed live,
+    // once the server has taken our windows off the screen.
     QImage source = frozenScreenshots_.value(displayID);
+    if (source.isNull() && !afterCountdown)
+        source = backdrops_.value(displayID);
     if (source.isNull()) {
         log.log(QStringLiteral("Live capture: Capturing display %1 now").arg(displayID));
+        DisplaySync::waitForServer();
         source = grabber().grabDisplay(displayID);
     }
     if (source.isNull()) {

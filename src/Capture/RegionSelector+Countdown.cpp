@@ -83,7 +83,7 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
             pause->deleteLater();
             if (pendingCapture_ == pause)
                 pendingCapture_ = nullptr;
-            performCapture(rect, displayID);
+            performCapture(rect, displayID, true);
         });
         pendingCapture_ = pause;
         pause->start();

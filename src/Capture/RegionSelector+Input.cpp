@@ -93,7 +93,7 @@ void RegionSelector::finishSelection()
         if (captureDelay_ >= 1)
             startCountdown(selectionRect_, *activeDisplayID_);
         else
-            performCapture(selectionRect_, *activeDisplayID_);
+            performCapture(selectionRect_, *activeDisplayID_, false);
         return;
     }
     close();
@@ -116,16 +116,13 @@ GlobalRect RegionSelector::selectionRect(GlobalPoint from, GlobalPoint to, Qt::K
 void RegionSelector::updateSelectionUI(const GlobalRect& rect, GlobalPoint cursorPoint)
 {
     selectionRect_ = rect;
-    if (activeSelectionView_) {
-        activeSelectionView_->setSelectionRect(selectionRect_);
-        // The active display follows the pointer at once, not at the next frame.
-        activeSelectionView_->repaint();
-    }
+    // The active display follows the pointer at once, not at the next frame.
+    if (activeSelectionView_)
+        activeSelectionView_->showSelection(selectionRect_, true);
     for (const auto& panel : std::as_const(overlayWindows_)) {
         if (!panel || panel->selectionView() == activeSelectionView_)
             continue;
-        panel->selectionView()->setSelectionRect(GlobalRect());
-        panel->selectionView()->update();
+        panel->selectionView()->showSelection(GlobalRect(), false);
     }
     updateSizeTooltip(cursorPoint, selectionRect_.size());
 }

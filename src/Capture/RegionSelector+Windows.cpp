@@ -4,6 +4,7 @@
 
 #include "Capture/FrozenImageWindow.h"
 #include "Capture/SelectionPanel.h"
+#include "Capture/SelectionPanelPool.h"
 #include "Capture/SelectionView.h"
 #include "Capture/SizeTooltipWindow.h"
 #include "Core/DebugLogger.h"
@@ -36,21 +37,30 @@ void RegionSelector::createOverlayWindows(bool frozen)
         createBackgroundWindows();
 
     const bool seeThrough = isCompositing();
+    SelectionPanelPool& pool = SelectionPanelPool::shared();
     for (const DesktopScreen& screen : desktop().screens()) {
-        auto* panel = new SelectionPanel(screen.frame, desktop(), seeThrough);
+        SelectionPanel* panel = reusesPanels() ? pool.take(screen.frame, desktop(), seeThrough)
+                                               : new SelectionPanel(screen.frame, desktop(), seeThrough);
         panel->selectionView()->setDelegate(this);
         if (!seeThrough) {
             // Without a compositor the panel cannot be see-through: it shows
             // the display's frozen image, or what the display shows right now.
             QImage backdrop = frozenScreenshots_.value(screen.displayID);
-            if (backdrop.isNull())
+            if (backdrop.isNull()) {
                 backdrop = grabber().grabDisplay(screen.displayID);
+                if (!backdrop.isNull())
+                    backdrops_.insert(screen.displayID, backdrop);
+            }
             panel->selectionView()->setBackdrop(backdrop);
         }
         panel->show();
         panel->raise();
+        // A kept panel must not flash what it showed for the last selection.
+        panel->selectionView()->update();
         overlayWindows_.append(panel);
     }
+    if (reusesPanels())
+        pool.clear();  // kept for displays that are gone, or of the other kind
 
     if (!overlayWindows_.isEmpty()) {
         SelectionPanel* first = overlayWindows_.first();
@@ -74,6 +84,19 @@ void RegionSelector::grabKeyboardWhenMapped(QWidget* window, int attemptsLeft)
     QTimer::singleShot(kKeyboardGrabRetryMs, this, [this, target, attemptsLeft] {
         grabKeyboardWhenMapped(target, attemptsLeft - 1);
     });
+}
+
+void RegionSelector::letGoOfPanel(SelectionPanel* panel)
+{
+    if (!panel)
+        return;
+    if (reusesPanels()) {
+        SelectionPanelPool::shared().giveBack(panel);
+        return;
+    }
+    panel->hide();
+    panel->selectionView()->setDelegate(nullptr);
+    panel->deleteLater();
 }
 
 void RegionSelector::createBackgroundWindows()

@@ -48,12 +48,8 @@ RegionSelector::~RegionSelector()
         countdownTimer_->stop();
     // Windows are top-level and have no parent; hand them to the event loop
     // so none is destroyed while an event for it is still being delivered.
-    for (const auto& panel : std::as_const(overlayWindows_)) {
-        if (panel) {
-            panel->selectionView()->setDelegate(nullptr);
-            panel->deleteLater();
-        }
-    }
+    for (const auto& panel : std::as_const(overlayWindows_))
+        letGoOfPanel(panel);
     for (const auto& window : std::as_const(backgroundWindows_)) {
         if (window)
             window->deleteLater();
@@ -228,13 +224,8 @@ void RegionSelector::close()
 
     removeEventMonitors();
     letGoOfKeyboard();
-    for (const auto& panel : std::as_const(overlayWindows_)) {
-        if (panel) {
-            panel->hide();
-            panel->selectionView()->setDelegate(nullptr);
-            panel->deleteLater();
-        }
-    }
+    for (const auto& panel : std::as_const(overlayWindows_))
+        letGoOfPanel(panel);
     overlayWindows_.clear();
     for (const auto& window : std::as_const(backgroundWindows_)) {
         if (window) {
@@ -244,6 +235,7 @@ void RegionSelector::close()
     }
     backgroundWindows_.clear();
     frozenScreenshots_.clear();
+    backdrops_.clear();
     dismiss(timerWindow_);
     dismiss(borderWindow_);
     dismiss(sizeTooltipWindow_);

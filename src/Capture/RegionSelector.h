@@ -123,14 +123,19 @@ private:
     void updateSizeTooltip(GlobalPoint anchor, GlobalSize size);
     void hideSizeTooltip();
     bool isCompositing() const;
+    // Panels over the real desktop are kept between selections.
+    bool reusesPanels() const { return services_.desktop == nullptr; }
+    void letGoOfPanel(SelectionPanel* panel);
     void grabKeyboardWhenMapped(QWidget* window, int attemptsLeft = 50);
 
     // Freeze-frame, capture and its failure (RegionSelector+Capture.cpp)
     void captureFrozenScreens(std::function<void()> completion);
     void grabNextFrozenScreen(std::shared_ptr<QList<std::pair<DisplayID, std::function<QImage()>>>> jobs,
                               std::function<void()> completion);
-    void performCapture(const GlobalRect& rect, DisplayID displayID);
-    void captureAfterUISettled(const GlobalRect& rect, DisplayID displayID);
+    // `afterCountdown`: the screen has changed since the selection went up,
+    // so only a live grab shows what it shows now.
+    void performCapture(const GlobalRect& rect, DisplayID displayID, bool afterCountdown);
+    void captureAfterUISettled(const GlobalRect& rect, DisplayID displayID, bool afterCountdown);
     void failCapture(const QString& description);
 
     // Countdown (RegionSelector+Countdown.cpp)
@@ -175,6 +180,9 @@ private:
     bool hasPushedCrosshairCursor_ = false;
     bool monitorsInstalled_ = false;
     QHash<DisplayID, QImage> frozenScreenshots_;
+    // What each opaque panel shows when the displays are not frozen: the
+    // displays as they were when the selection went up.
+    QHash<DisplayID, QImage> backdrops_;
     QList<QPointer<FrozenImageWindow>> backgroundWindows_;
     // Deferred steps, stopped by close(): the settling wait before the grab
     // and the pause between the countdown's end and the capture.

@@ -19,8 +19,12 @@ public:
 
     SelectionView* selectionView() const { return view_; }
     const GlobalRect& screenFrame() const { return screenFrame_; }
+    const Desktop& desktop() const { return desktop_; }
+    bool isTranslucent() const { return translucent_; }
 
 private:
+    const Desktop& desktop_;
     GlobalRect screenFrame_;
+    bool translucent_;
     SelectionView* view_;
 };

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cstdio>
 
@@ -14,6 +15,8 @@ namespace {
 const QColor kDimming(0, 0, 0, 51);  // black at alpha 0.2
 constexpr int kMarchIntervalMs = 100;
 constexpr double kHandleDiameter = 8;
+// Reaches past the outline by the handles' radius and antialiasing.
+constexpr int kOutlineReach = 6;
 }  // namespace
 
 SelectionView::SelectionView(const GlobalRect& screenFrame, const Desktop& desktop, QWidget* parent)
@@ -38,6 +41,51 @@ QRectF SelectionView::selectionInView() const
                   std::abs(s.height));
 }
 
+void SelectionView::reset()
+{
+    stopMarchingAnts();
+    isSelecting_ = false;
+    delegate_ = nullptr;
+    selectionRect_ = GlobalRect();
+    backdrop_ = QImage();
+}
+
+QRegion SelectionView::outlineRegion(const QRectF& selection) const
+{
+    const QRect aligned = selection.toAlignedRect();
+    const QRegion outer(aligned.adjusted(-kOutlineReach, -kOutlineReach, kOutlineReach, kOutlineReach));
+    if (aligned.width() <= 2 * kOutlineReach || aligned.height() <= 2 * kOutlineReach)
+        return outer;
+    return outer.subtracted(QRegion(aligned.adjusted(kOutlineReach, kOutlineReach, -kOutlineReach, -kOutlineReach)));
+}
+
+void SelectionView::showSelection(const GlobalRect& selection, bool now)
+{
+    const bool hadSelection = selectionRect_.width > 0 && selectionRect_.height > 0;
+    const QRectF before = selectionInView();
+    selectionRect_ = selection;
+    const bool hasSelection = selectionRect_.width > 0 && selectionRect_.height > 0;
+    const QRectF after = selectionInView();
+
+    QRegion changed;
+    if (hadSelection && hasSelection) {
+        changed = QRegion(before.toAlignedRect()).xored(QRegion(after.toAlignedRect()));
+        changed += outlineRegion(before);
+        changed += outlineRegion(after);
+    } else if (hadSelection) {
+        changed = outlineRegion(before) + QRegion(before.toAlignedRect());
+    } else if (hasSelection) {
+        changed = outlineRegion(after) + QRegion(after.toAlignedRect());
+    }
+    changed &= QRegion(rect());
+    if (changed.isEmpty())
+        return;
+    if (now)
+        repaint(changed);
+    else
+        update(changed);
+}
+
 void SelectionView::startMarchingAnts()
 {
     stopMarchingAnts();
@@ -45,7 +93,8 @@ void SelectionView::startMarchingAnts()
     marchTimer_->setInterval(kMarchIntervalMs);
     connect(marchTimer_, &QTimer::timeout, this, [this] {
         lineDashPhase_ -= 1;
-        update();
+        if (selectionRect_.width > 0 && selectionRect_.height > 0)
+            update(outlineRegion(selectionInView()));
     });
     marchTimer_->start();
 }
@@ -58,26 +107,33 @@ void SelectionView::stopMarchingAnts()
         marchTimer_ = nullptr;
     }
     lineDashPhase_ = 0;
-    update();
+    if (selectionRect_.width > 0 && selectionRect_.height > 0)
+        update(outlineRegion(selectionInView()));
 }
 
 void SelectionView::paintEvent(QPaintEvent*)
 {
+    // Only the changed area is repainted: the painter clips to it, so every
+    // step below costs what that area holds, not the whole display.
     QPainter painter(this);
     const QRectF bounds = rect();
+    const bool hasSelection = selectionRect_.width > 0 && selectionRect_.height > 0;
+    const QRectF s = hasSelection ? selectionInView() : QRectF();
+
     if (!backdrop_.isNull())
         painter.drawImage(bounds, backdrop_);
-
-    if (selectionRect_.width <= 0 || selectionRect_.height <= 0) {
+    else if (testAttribute(Qt::WA_OpaquePaintEvent))
+        painter.fillRect(bounds, palette().window());
+    if (!hasSelection) {
         painter.fillRect(bounds, kDimming);
-        return;
+    } else {
+        painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), s.top() - bounds.top()), kDimming);
+        painter.fillRect(QRectF(bounds.left(), s.bottom(), bounds.width(), bounds.bottom() - s.bottom()), kDimming);
+        painter.fillRect(QRectF(bounds.left(), s.top(), s.left() - bounds.left(), s.height()), kDimming);
+        painter.fillRect(QRectF(s.right(), s.top(), bounds.right() - s.right(), s.height()), kDimming);
     }
-
-    const QRectF s = selectionInView();
-    painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), s.top() - bounds.top()), kDimming);
-    painter.fillRect(QRectF(bounds.left(), s.bottom(), bounds.width(), bounds.bottom() - s.bottom()), kDimming);
-    painter.fillRect(QRectF(bounds.left(), s.top(), s.left() - bounds.left(), s.height()), kDimming);
-    painter.fillRect(QRectF(s.right(), s.top(), bounds.right() - s.right(), s.height()), kDimming);
+    if (!hasSelection)
+        return;
 
     const QRectF outline = s.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(Qt::NoBrush);

@@ -28,12 +28,19 @@ public:
     // repaint; the writer calls update() or repaint().
     const GlobalRect& selectionRect() const { return selectionRect_; }
     void setSelectionRect(const GlobalRect& rect) { selectionRect_ = rect; }
+    // Sets the selection and repaints only what it changes (the dimming
+    // between the old and the new rectangle, and both outlines): at once
+    // when `now`, else at the next paint.
+    void showSelection(const GlobalRect& rect, bool now);
 
     // A picture of the display to paint under the dimming. Without a
     // compositor a translucent window shows black, so the panel then paints
     // what the display showed instead of relying on see-through.
     void setBackdrop(const QImage& image) { backdrop_ = image; }
     bool hasBackdrop() const { return !backdrop_.isNull(); }
+    // Forgets the selection, the backdrop and the delegate, for a panel that
+    // waits hidden for the next selection.
+    void reset();
 
     void startMarchingAnts();
     void stopMarchingAnts();
@@ -53,6 +60,8 @@ protected:
 private:
     GlobalPoint globalPoint(const QMouseEvent* event) const;
     void drawCornerHandles(QPainter& painter, const QRectF& rect) const;
+    // Where the outline and the corner handles of `selection` paint.
+    QRegion outlineRegion(const QRectF& selection) const;
 
     const Desktop& desktop_;
     GlobalRect screenFrame_;

@@ -1,6 +1,7 @@
 #include "Platform/QtScreenGrabber.h"
 
 #include "Platform/Desktop.h"
+#include "Platform/X11SharedMemoryGrab.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -18,6 +19,9 @@ ScreenGrabber::Job QtScreenGrabber::prepareGrab(DisplayID displayID)
     return [screen]() -> QImage {
         if (!screen)
             return {};
+        QImage shared = X11SharedMemoryGrab::grab(screen);
+        if (!shared.isNull())
+            return shared;
         // Window 0 is the root window; coordinates (left at their defaults)
         // are relative to this screen, so the whole screen comes back.
         return screen->grabWindow(0).toImage();

@@ -453,3 +453,31 @@ TEST_F(CacheManagerTests, AHeldCaptureIsServedFromMemoryAndWrittenOnceTheKeyCome
     ASSERT_TRUE(restored);
     EXPECT_TRUE(samePixels(restored->image, captureImage(6)));
 }
+
+// The captures written last stay in memory: restoring one of them never
+// decodes its file (damaged here to show it), up to the bound; older ones
+// are read from disk, and clearing forgets them all.
+TEST_F(CacheManagerTests, TheCapturesWrittenLastComeBackWithoutDecodingTheirFiles)
+{
+    QList<CaptureMetadata> records;
+    for (int index = 0; index <= CacheManager::recentInMemoryCount; ++index) {
+        records.append(record(index * 60));
+        cache->save(records.last(), captureImage(index + 1), key);
+    }
+    cache->waitForPendingWrites();
+    for (const CaptureMetadata& metadata : records) {
+        QFile image(folder() + '/' + idString(metadata.id) + ".png");
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        image.write("not an image");
+    }
+
+    EXPECT_FALSE(cache->restore(records.first().id, key)) << "the oldest was kept in memory past the bound";
+    for (int index = 1; index < records.size(); ++index) {
+        const auto restored = cache->restore(records[index].id, key);
+        ASSERT_TRUE(restored) << index;
+        EXPECT_TRUE(sameRecord(restored->metadata, records[index]));
+        EXPECT_EQ(restored->image, captureImage(index + 1));
+    }
+    EXPECT_TRUE(cache->clearAll().isEmpty());
+    EXPECT_FALSE(cache->restoreLastClosed(key));
+}

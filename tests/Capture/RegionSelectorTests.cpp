@@ -77,14 +77,16 @@ public:
         return s;
     }
 
-    void begin(double delay = 0, bool freeze = false)
+    void begin(double delay = 0, bool freeze = false, bool compositing = true)
     {
+        RegionSelector::Services s = services(freeze);
+        s.compositing = compositing;
         selector = std::make_unique<RegionSelector>(
             delay,
             [this](const QImage& image, const GlobalRect& rect, DisplayID id) {
                 deliveries.append({image, rect, id});
             },
-            services(freeze));
+            s);
         selector->beginSelection();
         ASSERT_TRUE(TestEnvironment::waitFor([this] { return selector->overlayWindows().size() == 2; }));
     }
@@ -99,6 +101,18 @@ public:
         QTest::mouseMove(window, (from + to) / 2);
         QTest::mouseMove(window, to);
         QTest::mouseRelease(window, Qt::LeftButton, modifiers, to);
+    }
+
+    // The same drag, but the release is handed over without a turn of the
+    // event loop after it: the test acts before any step the release deferred.
+    void dragWithoutSettling(int panel, QPoint from, QPoint to)
+    {
+        QWindow* window = panelWindow(panel);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(window, to);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), window->mapToGlobal(QPointF(to)), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QCoreApplication::sendEvent(window, &release);
     }
 
     bool delivered() { return TestEnvironment::waitFor([this] { return !deliveries.isEmpty(); }); }
@@ -219,10 +233,10 @@ TEST_F(RegionSelectorTest, ASixPointSelectionIsCaptured)
     EXPECT_EQ(deliveries[0].image.size(), QSize(6, 6));
 }
 
-TEST_F(RegionSelectorTest, ClosedDuringTheSettlingWaitNeverDelivers)
+TEST_F(RegionSelectorTest, ClosedBeforeTheGrabNeverDelivers)
 {
     begin();
-    drag(0, {100, 100}, {300, 250});
+    dragWithoutSettling(0, {100, 100}, {300, 250});
     // Between the mouse-up and the grab: a screen change, Escape or a new
     // request closes the selector; its scheduled capture must not run.
     selector->close();
@@ -265,6 +279,32 @@ TEST_F(RegionSelectorTest, FreezeFrameCutsFromTheImageTakenBeforeThePanels)
     EXPECT_EQ(grabber.grabCount(), grabsBefore);
 }
 
+// What the display shows after the selection went up reaches the capture
+// only where the panel was see-through or a countdown ran.
+TEST_F(RegionSelectorTest, TheCaptureIsWhatTheUserSawUnlessLiveAfterwards)
+{
+    struct Case {
+        const char* name;
+        double delay;
+        bool compositing;
+        bool cutFromBackdrop;
+    };
+    for (const Case& c : {Case{"opaque panel, at once", 0, false, true}, Case{"see-through panel", 0, true, false},
+                          Case{"opaque panel, after a countdown", 1, false, false}}) {
+        SCOPED_TRACE(c.name);
+        deliveries.clear();
+        grabber.setImage(kPrimary, primaryImage);
+        begin(c.delay, false, c.compositing);
+        EXPECT_EQ(selector->overlayWindows().at(0)->selectionView()->hasBackdrop(), !c.compositing);
+        const QImage later = TestEnvironment::patternImage(800, 600, 9);
+        grabber.setImage(kPrimary, later);
+        drag(0, {100, 100}, {300, 250});
+        ASSERT_TRUE(delivered());
+        EXPECT_EQ(deliveries[0].image, (c.cutFromBackdrop ? primaryImage : later).copy(100, 100, 200, 150));
+        selector.reset();
+    }
+}
+
 TEST_F(RegionSelectorTest, FreezeFrameWithOneFailedGrabFallsBackToLiveForThatDisplay)
 {
     grabber.removeImage(kSecond);
@@ -296,7 +336,7 @@ TEST_F(RegionSelectorTest, AFailedGrabShowsTheErrorAlertInsteadOfDelivering)
 TEST_F(RegionSelectorTest, AVanishedDisplayFailsInsteadOfCuttingAnotherOne)
 {
     begin();
-    drag(1, {10, 20}, {110, 70});
+    dragWithoutSettling(1, {10, 20}, {110, 70});
     // The second display goes away before the grab, and the change has not
     // been announced (yet): the capture must not be cut from the primary.
     desktop.blockSignals(true);

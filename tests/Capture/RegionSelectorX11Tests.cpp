@@ -4,6 +4,7 @@
 
 #include "Capture/SelectionPanel.h"
 #include "Capture/TimerWindow.h"
+#include "Platform/CompositorDetector.h"
 #include "Platform/Desktop.h"
 #include "Platform/QtScreenGrabber.h"
 #include "support/ScriptedAlert.h"
@@ -186,18 +187,20 @@ QList<quint32> stackingOrder()
 
 TEST_F(RegionSelectorX11, DragDeliversThePixelsUnderTheSelection)
 {
-    for (const bool freeze : {false, true}) {
+    // Frozen or not, the capture is what the user saw while selecting: the
+    // frozen image, or without a compositor the opaque panel's picture of the
+    // display. With a compositor the panel is see-through and the grab live.
+    const bool compositing = CompositorDetector::shared().isCompositing();
+    for (const bool freeze : {true, false}) {
         SCOPED_TRACE(freeze ? "freeze-frame" : "live");
         deliveries.clear();
         auto pattern = showPattern(QRect(200, 200, 400, 300), freeze ? 2 : 1);
         const QImage before = pattern->image;
         begin(0, freeze);
-        if (freeze) {
-            // What the window shows after the freeze must not reach the capture.
-            pattern->setSeed(7);
-        }
+        // The window changes under the panels between the hotkey and the mouse-up.
+        pattern->setSeed(7);
         ASSERT_TRUE(dragWithXdotool({250, 230}, {450, 380}));
-        if (freeze)
+        if (freeze || !compositing)
             pattern->image = before;
         expectDelivered(*pattern, QRect(250, 230, 200, 150));
         EXPECT_TRUE(selector->isClosed());
@@ -335,6 +338,9 @@ TEST_F(RegionSelectorX11, CountdownShowsThenCaptures)
     EXPECT_TRUE(selector->timerWindow()->isVisible());
     EXPECT_EQ(selector->timerWindow()->text(), "1");
     EXPECT_TRUE(deliveries.isEmpty());
+    // A delayed capture shows what the screen shows once the countdown ends,
+    // not what it showed during the selection.
+    pattern->setSeed(5);
     // The frame is never part of the capture.
     expectDelivered(*pattern, QRect(250, 230, 200, 150));
 }

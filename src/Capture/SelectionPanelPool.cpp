@@ -1,0 +1,62 @@
+#include "Capture/SelectionPanelPool.h"
+
+#include "Capture/SelectionPanel.h"
+#include "Capture/SelectionView.h"
+
+#include <QCoreApplication>
+
+SelectionPanelPool& SelectionPanelPool::shared()
+{
+    static SelectionPanelPool pool;
+    return pool;
+}
+
+SelectionPanelPool::SelectionPanelPool()
+{
+    // Widgets must go while the application still exists; a pool that
+    // outlives it only forgets its panels.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { clear(); });
+}
+
+SelectionPanel* SelectionPanelPool::take(const GlobalRect& screenFrame, const Desktop& desktop, bool translucent)
+{
+    for (qsizetype index = 0; index < kept_.size(); ++index) {
+        SelectionPanel* panel = kept_.at(index);
+        if (!panel || panel->isTranslucent() != translucent || &panel->desktop() != &desktop)
+            continue;
+        const GlobalRect& frame = panel->screenFrame();
+        if (frame.x != screenFrame.x || frame.y != screenFrame.y || frame.width != screenFrame.width
+            || frame.height != screenFrame.height)
+            continue;
+        kept_.removeAt(index);
+        return panel;
+    }
+    return new SelectionPanel(screenFrame, desktop, translucent);
+}
+
+void SelectionPanelPool::giveBack(SelectionPanel* panel)
+{
+    if (!panel)
+        return;
+    panel->hide();
+    panel->selectionView()->reset();
+    kept_.append(panel);
+}
+
+void SelectionPanelPool::clear()
+{
+    const QList<QPointer<SelectionPanel>> panels = std::exchange(kept_, {});
+    for (const auto& panel : panels) {
+        if (panel)
+            panel->deleteLater();
+    }
+}
+
+int SelectionPanelPool::keptCount() const
+{
+    int count = 0;
+    for (const auto& panel : kept_)
+        count += panel ? 1 : 0;
+    return count;
+}
