@@ -481,7 +481,7 @@ qint64 xServerPid()
 void BM_ProgramMemory(benchmark::State& state)
 {
     constexpr int kCaptures = 5;
-    Memory idle, pinned, serverIdle, serverPinned;
+    Memory coldIdle, idle, pinned, serverIdle, serverPinned;
     const qint64 server = xServerPid();
     for (auto _ : state) {
         // The shared program holds the hotkeys: hand them to a fresh one.
@@ -489,6 +489,11 @@ void BM_ProgramMemory(benchmark::State& state)
         Program fresh;
         if (!fresh.start())
             return fail(state, "the program did not start", &fresh);
+        coldIdle = settledMemory(fresh.pid());
+        // The selection panels are built once and kept for the next
+        // selection: that one-time cost is the idle figure's, not a capture's.
+        if (!startSelection() || !cancelSelection())
+            return fail(state, "the first selection did not open and close", &fresh);
         idle = settledMemory(fresh.pid());
         serverIdle = server ? memoryOf(server) : Memory{};
         for (int index = 0; index < kCaptures; ++index)
@@ -504,6 +509,7 @@ void BM_ProgramMemory(benchmark::State& state)
     state.counters["perCapturePssPerFrame"] = (pinned.pssMB - idle.pssMB) / kCaptures / frameMB;
     if (server)
         state.counters["xServerPerCapturePss_MB"] = (serverPinned.pssMB - serverIdle.pssMB) / kCaptures;
+    state.counters["coldIdlePss_MB"] = coldIdle.pssMB;
     state.counters["idleRss_MB"] = idle.rssMB;
     state.counters["idlePss_MB"] = idle.pssMB;
     state.counters["fivePinnedRss_MB"] = pinned.rssMB;
