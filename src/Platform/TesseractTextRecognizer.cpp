@@ -17,8 +17,9 @@ namespace {
 // Screens are about 96 dots per inch; telling Tesseract so keeps it from
 // guessing (and from warning about a missing resolution on every call).
 constexpr int screenResolution = 96;
-// More engines than this gain little on a page of text and each costs memory.
-constexpr int maximumEngines = 4;
+// Each engine holds about 15 MB; past this many a page of text is read no
+// faster, even where there are more processors.
+constexpr int maximumEngines = 8;
 // White border around each piece: the engine reads text poorly that touches
 // the edge of its picture.
 constexpr int pieceMargin = 8;
@@ -49,18 +50,24 @@ QImage toGray(const QImage& image)
 // Tesseract runs parts of its network on OpenMP threads that spin while they
 // wait. On a busy machine (several recognitions at once, a build running)
 // those spinning threads starve each other and one recognition takes minutes
-// instead of a fraction of a second. Dynamic adjustment lets libgomp hand out
-// only as many threads as there are idle processors. The setting belongs to
-// the calling thread, so it is made before every recognition; libgomp is
-// already loaded with Tesseract, and is looked up rather than linked. Where
-// pieces are read on several threads at once, each keeps to one OpenMP thread.
+// instead of a fraction of a second. Where one piece is read alone, dynamic
+// adjustment lets libgomp hand out only as many threads as there are idle
+// processors. Where pieces are read on several threads at once, each keeps to
+// itself: no nested team at all, because the network asks for a team of fixed
+// size at every step of a line and, with dynamic adjustment, libgomp reads the
+// load average for each of those thousands of steps. The settings belong to
+// the calling thread, so they are made before every recognition; libgomp is
+// already loaded with Tesseract, and is looked up rather than linked.
 void letOpenMpAdjustToLoad(bool alone)
 {
     using SetInt = void (*)(int);
     static const auto setDynamic = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
     static const auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    static const auto setLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setLevels)
+        setLevels(alone ? 1 : 0);
     if (setDynamic)
-        setDynamic(1);
+        setDynamic(alone || !setLevels ? 1 : 0);
     if (setThreads)
         setThreads(alone ? int(std::max(1u, std::thread::hardware_concurrency())) : 1);
 }
@@ -83,7 +90,8 @@ TesseractTextRecognizer::~TesseractTextRecognizer()
 {
     std::scoped_lock lock(mutex_);
     for (auto& engine : engines_)
-        engine->End();
+        if (engine)
+            engine->End();
 }
 
 QString TesseractTextRecognizer::prepare()
@@ -117,33 +125,34 @@ QString TesseractTextRecognizer::prepareLocked()
         prepareError_ = QStringLiteral("text model not found: ") + model;
         return prepareError_;
     }
-    const int count = std::clamp(int(std::thread::hardware_concurrency()), 1, maximumEngines);
-    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines(static_cast<std::size_t>(count));
-    std::vector<QString> errors(static_cast<std::size_t>(count));
-    {
-        // Loading a model is mostly parsing; the engines load side by side.
-        std::vector<std::thread> loaders;
-        for (int i = 1; i < count; ++i)
-            loaders.emplace_back([&, i] { engines[std::size_t(i)] = loadEngine(&errors[std::size_t(i)]); });
-        engines[0] = loadEngine(&errors[0]);
-        for (std::thread& loader : loaders)
-            loader.join();
-    }
-    if (!engines[0]) {
-        prepareError_ = errors[0];
+    auto engine = loadEngine(&prepareError_);
+    if (!engine)
         return prepareError_;
-    }
-    for (auto& engine : engines)
-        if (engine)
-            engines_.push_back(std::move(engine));
+    engines_.push_back(std::move(engine));
     return {};
 }
 
-int TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
+tesseract::TessBaseAPI* TesseractTextRecognizer::engineLocked(std::size_t index)
+{
+    // Filled on first use by the thread that reads with it, so engines load
+    // side by side, and only as many as a picture's pieces keep busy.
+    if (!engines_[index]) {
+        QString error;
+        engines_[index] = loadEngine(&error);
+    }
+    return engines_[index].get();
+}
+
+int TesseractTextRecognizer::engineLimit()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, maximumEngines);
+}
+
+double TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
 {
     if (medianLineHeight <= 0 || medianLineHeight >= smallTextLineHeight)
         return 1;
-    return medianLineHeight * 3 < smallTextLineHeight ? 3 : 2;
+    return std::min(3.0, double(smallTextLineHeight) / medianLineHeight);
 }
 
 namespace {
@@ -249,26 +258,26 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
     return any;
 }
 
-QImage TesseractTextRecognizer::enlarged(const QImage& gray, int factor)
+QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
 {
-    if (factor <= 1)
+    if (factor <= 1.0)
         return gray;
     const int width = gray.width(), height = gray.height();
-    QImage out(width * factor, height * factor, QImage::Format_Grayscale8);
-    // Source positions in 1/256 pixel of each target column, computed once.
+    QImage out(int(width * factor + 0.5), int(height * factor + 0.5), QImage::Format_Grayscale8);
+    // Where a target pixel's centre falls in the source, in 1/256 pixel.
+    const auto source = [factor](int target, int extent, int* whole, int* fraction) {
+        const int position = std::max(0, int(((target + 0.5) / factor - 0.5) * 256.0));
+        *whole = std::min(position >> 8, extent - 1);
+        *fraction = *whole == extent - 1 ? 0 : position & 255;
+    };
     std::vector<int> x0(std::size_t(out.width())), fx(std::size_t(out.width()));
-    for (int x = 0; x < out.width(); ++x) {
-        const int position = std::max(0, ((2 * x + 1) * 256) / (2 * factor) - 128);
-        x0[std::size_t(x)] = std::min(position >> 8, width - 1);
-        fx[std::size_t(x)] = x0[std::size_t(x)] == width - 1 ? 0 : position & 255;
-    }
+    for (int x = 0; x < out.width(); ++x)
+        source(x, width, &x0[std::size_t(x)], &fx[std::size_t(x)]);
     for (int y = 0; y < out.height(); ++y) {
-        const int position = std::max(0, ((2 * y + 1) * 256) / (2 * factor) - 128);
-        const int y0 = std::min(position >> 8, height - 1);
-        const int y1 = std::min(y0 + 1, height - 1);
-        const int fy = position & 255;
+        int y0 = 0, fy = 0;
+        source(y, height, &y0, &fy);
         const uchar* a = gray.constScanLine(y0);
-        const uchar* b = gray.constScanLine(y1);
+        const uchar* b = gray.constScanLine(std::min(y0 + 1, height - 1));
         uchar* target = out.scanLine(y);
         for (int x = 0; x < out.width(); ++x) {
             const int i = x0[std::size_t(x)], f = fx[std::size_t(x)];
@@ -320,7 +329,7 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(cons
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         *medianLineHeight = heights[heights.size() / 2];
     }
-    const int perPiece = linesPerPiece(int(heights.size()), int(engines_.size()));
+    const int perPiece = linesPerPiece(int(heights.size()), engineLimit());
     const QRect whole = gray.rect();
     QList<Piece> pieces;
     for (const Block& block : std::as_const(blocks)) {
@@ -346,7 +355,7 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(cons
 }
 
 QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
-                                                         const Piece& piece, int scale, const QSize& original) const
+                                                         const Piece& piece, double scale, const QSize& original) const
 {
     QList<RecognizedLine> lines;
     const QImage cut = enlarged(gray.copy(piece.area), scale);
@@ -376,9 +385,9 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
             RecognizedLine line;
             line.text = QString::fromUtf8(utf8.get()).trimmed();
             line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
-            const double x = (left - pieceMargin) / double(scale) + piece.area.x();
-            const double y = (top - pieceMargin) / double(scale) + piece.area.y();
-            const double w = (right - left) / double(scale), h = (bottom - top) / double(scale);
+            const double x = (left - pieceMargin) / scale + piece.area.x();
+            const double y = (top - pieceMargin) / scale + piece.area.y();
+            const double w = (right - left) / scale, h = (bottom - top) / scale;
             // Tesseract counts from the top; our boxes count from the bottom.
             line.boundingBox = QRectF(x / width, (height - y - h) / height, w / width, h / height);
             lines.append(line);
@@ -402,20 +411,26 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     turnDarkAreasLight(gray);
     int lineHeight = 0;
     const QList<Piece> pieces = layoutLocked(gray, &lineHeight);
-    const int scale = upscaleFactor(lineHeight);
+    const double scale = upscaleFactor(lineHeight);
 
     std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
     std::atomic<qsizetype> next{0};
-    const int threads = int(std::min<qsizetype>(qsizetype(engines_.size()), pieces.size()));
-    const auto work = [&](tesseract::TessBaseAPI& api, bool alone) {
+    const int threads = int(std::min<qsizetype>(engineLimit(), pieces.size()));
+    if (engines_.size() < std::size_t(threads))
+        engines_.resize(std::size_t(threads));
+    const auto work = [&](std::size_t index, bool alone) {
         letOpenMpAdjustToLoad(alone);
+        // An engine that fails to load leaves its share to the others.
+        tesseract::TessBaseAPI* api = engineLocked(index);
+        if (!api)
+            return;
         for (qsizetype i = next++; i < pieces.size(); i = next++)
-            read[std::size_t(i)] = readPiece(api, gray, pieces[i], scale, image.size());
+            read[std::size_t(i)] = readPiece(*api, gray, pieces[i], scale, image.size());
     };
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i)
-        workers.emplace_back([&, i] { work(*engines_[std::size_t(i)], false); });
-    work(*engines_.front(), threads <= 1);
+        workers.emplace_back([&, i] { work(std::size_t(i), false); });
+    work(0, threads <= 1);
     for (std::thread& worker : workers)
         worker.join();
 

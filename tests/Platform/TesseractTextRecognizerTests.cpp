@@ -124,11 +124,31 @@ TEST(TesseractTextRecognizer, FailsWithAReasonWhenTheModelIsMissingOrThePictureE
     EXPECT_FALSE(recognizer.recognize(QImage()).succeeded());
 }
 
-TEST(TesseractTextRecognizer, EnlargesOnlySmallText)
+TEST(TesseractTextRecognizer, EnlargesOnlySmallTextAndOnlyToAReadableHeight)
 {
     struct Case {
-        int lineHeight, factor;
+        int lineHeight;
+        double factor;
     };
-    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{4, 2}, Case{6, 2}, Case{11, 2}, Case{12, 1}, Case{16, 1}, Case{40, 1}})
-        EXPECT_EQ(TesseractTextRecognizer::upscaleFactor(c.lineHeight), c.factor) << c.lineHeight;
+    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{4, 3}, Case{6, 2}, Case{10, 1.2}, Case{11, 12.0 / 11},
+                          Case{12, 1}, Case{16, 1}, Case{40, 1}})
+        EXPECT_DOUBLE_EQ(TesseractTextRecognizer::upscaleFactor(c.lineHeight), c.factor) << c.lineHeight;
+
+    // A fractional factor keeps the picture's content where it was: a dark
+    // column stays centred, at its new size.
+    QImage gray(20, 4, QImage::Format_Grayscale8);
+    gray.fill(255);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 8; x < 12; ++x)
+            gray.scanLine(y)[x] = 0;
+    const QImage big = TesseractTextRecognizer::enlarged(gray, 1.3);
+    ASSERT_EQ(big.size(), QSize(26, 5));
+    int first = -1, last = -1;
+    for (int x = 0; x < big.width(); ++x)
+        if (big.constScanLine(2)[x] < 128) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    EXPECT_NEAR((first + last) / 2.0, 12.5, 0.6);
+    EXPECT_NEAR(last - first + 1, 4 * 1.3, 1.0);
 }
