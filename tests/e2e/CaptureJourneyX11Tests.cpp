@@ -145,16 +145,10 @@ TEST_F(CaptureJourney, CaptureOnAnUnpluggedMonitorComesBack)
 {
     TwoMonitors monitors;
     ASSERT_TRUE(monitors.ok()) << "could not split the screen into two monitors";
-    writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 8);
     PictureWindow wallpaper(pattern, QPoint(1200, 400));
-    ASSERT_TRUE(wallpaper.showAndWait());
-    startReadyProgram();
-    ASSERT_TRUE(startCaptureByHotkey());
     const QRect area(1300, 500, 200, 150);
-    ASSERT_TRUE(dragAndPin(area));
-    wallpaper.hide();
-    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, area));
     const QString capture = windowCovering(area);
     ASSERT_FALSE(capture.isEmpty());
 

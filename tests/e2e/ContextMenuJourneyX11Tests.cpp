@@ -15,17 +15,10 @@ class ContextMenuJourney : public JourneyTest {};
 // capture off the screen.
 TEST_F(ContextMenuJourney, CopyAndHideFromTheCapturesMenu)
 {
-    writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 9);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
-    ASSERT_TRUE(wallpaper.showAndWait());
-    startReadyProgram();
-
-    ASSERT_TRUE(startCaptureByHotkey());
     const QRect area(330, 270, 240, 180);
-    ASSERT_TRUE(dragAndPin(area));
-    wallpaper.hide();
-    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, area));
 
     QRect menu = openMenuOver(area);
     ASSERT_FALSE(menu.isEmpty()) << "no menu opened on the capture";

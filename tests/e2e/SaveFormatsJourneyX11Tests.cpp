@@ -25,16 +25,10 @@ QString run(const QString& program, const QStringList& arguments)
 // whole picture of the capture's size.
 TEST_F(SaveFormatsJourney, TheTypedNameChoosesJpegTiffOrPdf)
 {
-    writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 3);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
-    ASSERT_TRUE(wallpaper.showAndWait());
-    startReadyProgram();
-    ASSERT_TRUE(startCaptureByHotkey());
     const QRect area(330, 270, 240, 180);
-    ASSERT_TRUE(dragAndPin(area));
-    wallpaper.hide();
-    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, area));
 
     const QString panelTitle = QStringLiteral("Save Pelloquin");
     struct Case {

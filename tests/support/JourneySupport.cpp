@@ -442,6 +442,17 @@ void JourneyTest::startReadyProgram(const QStringList& arguments, const QProcess
     ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully")));
 }
 
+void JourneyTest::pinOverWallpaper(PictureWindow& wallpaper, const QImage& picture, const QRect& area)
+{
+    writePreferences(setUpDone());
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, picture, wallpaper.pos()));
+}
+
 bool JourneyTest::waitForSelectionPanels()
 {
     return TestEnvironment::waitFor([] { return !windowsNamed(QStringLiteral("Pelloquin selection")).isEmpty(); }, 10s);

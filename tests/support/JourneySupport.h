@@ -151,6 +151,10 @@ protected:
     bool waitForSelectionPanels();
     // Drags `area` out and waits until its capture is pinned.
     bool dragAndPin(const QRect& area);
+    // The opening of the journeys about one capture: the set-up program over
+    // `wallpaper` (showing `picture`), `area` pinned by the hotkey and a drag,
+    // then the wallpaper gone and the capture showing what was under it.
+    void pinOverWallpaper(PictureWindow& wallpaper, const QImage& picture, const QRect& area);
     // Waits until the screen shows `expected` at `origin` inside `area`,
     // corners of `corner` pixels left out (and, with corners, the edge line).
     bool waitForPixels(const QRect& area, const QImage& expected, QPoint origin, int corner = pinnedCorner,
