@@ -231,12 +231,14 @@ bool Parser::controlSymbol(char symbol)
     case '\'': {
         if (pos_ + 2 > data_.size())
             return fail(QStringLiteral("the text ends in a hexadecimal escape"));
-        bool ok = false;
-        const int value = data_.mid(pos_, 2).toInt(&ok, 16);
-        if (!ok)
+        // Exactly two hexadecimal digits: a number parser would also take
+        // a sign ("\'-e"), and a negative code is no character.
+        const auto hexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+        if (!hexDigit(data_[pos_]) || !hexDigit(data_[pos_ + 1]))
             return fail(QStringLiteral("a hexadecimal escape is not hexadecimal"));
+        const int value = data_.mid(pos_, 2).toInt(nullptr, 16);
         pos_ += 2;
-        appendText(QChar(value));
+        appendText(QChar(char16_t(value)));
         return true;
     }
     case '\r':

@@ -172,6 +172,7 @@ TEST(Rtf, HostileDataFailsCleanlyAndChangesNothing)
         {"truncated escape", "{\\rtf1 abc\\"},
         {"truncated hex escape", "{\\rtf1 abc\\'4"},
         {"hex escape not hex", "{\\rtf1 abc\\'zz}"},
+        {"signed hex escape", "{\\rtf1 abc\\'-e x}"},
         {"truncated unicode fallback", "{\\rtf1 \\u8364\\'4"},
         {"unicode out of range", "{\\rtf1 \\u99999 x}"},
         {"unclosed group", "{\\rtf1 {\\b bold"},
