@@ -1,8 +1,9 @@
 // Painting the finished strokes of a busy layer from one bitmap.
-#include <QPaintDevice>
-#include <cstring>
-
 #include "Annotation/AnnotationLayer.h"
+
+#include <QPaintDevice>
+
+#include <cstring>
 
 namespace {
 

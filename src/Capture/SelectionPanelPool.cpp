@@ -23,11 +23,8 @@ SelectionPanel* SelectionPanelPool::take(const GlobalRect& screenFrame, const De
 {
     for (qsizetype index = 0; index < kept_.size(); ++index) {
         SelectionPanel* panel = kept_.at(index);
-        if (!panel || panel->isTranslucent() != translucent || &panel->desktop() != &desktop)
-            continue;
-        const GlobalRect& frame = panel->screenFrame();
-        if (frame.x != screenFrame.x || frame.y != screenFrame.y || frame.width != screenFrame.width
-            || frame.height != screenFrame.height)
+        if (!panel || panel->isTranslucent() != translucent || &panel->desktop() != &desktop
+            || panel->screenFrame() != screenFrame)
             continue;
         kept_.removeAt(index);
         return panel;

@@ -126,14 +126,12 @@ void SelectionView::paintEvent(QPaintEvent*)
         painter.fillRect(bounds, palette().window());
     if (!hasSelection) {
         painter.fillRect(bounds, kDimming);
-    } else {
-        painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), s.top() - bounds.top()), kDimming);
-        painter.fillRect(QRectF(bounds.left(), s.bottom(), bounds.width(), bounds.bottom() - s.bottom()), kDimming);
-        painter.fillRect(QRectF(bounds.left(), s.top(), s.left() - bounds.left(), s.height()), kDimming);
-        painter.fillRect(QRectF(s.right(), s.top(), bounds.right() - s.right(), s.height()), kDimming);
-    }
-    if (!hasSelection)
         return;
+    }
+    painter.fillRect(QRectF(bounds.left(), bounds.top(), bounds.width(), s.top() - bounds.top()), kDimming);
+    painter.fillRect(QRectF(bounds.left(), s.bottom(), bounds.width(), bounds.bottom() - s.bottom()), kDimming);
+    painter.fillRect(QRectF(bounds.left(), s.top(), s.left() - bounds.left(), s.height()), kDimming);
+    painter.fillRect(QRectF(s.right(), s.top(), bounds.right() - s.right(), s.height()), kDimming);
 
     const QRectF outline = s.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(Qt::NoBrush);
