@@ -1,16 +1,17 @@
 // Figures of the real program as a user meets them, measured from outside:
 // this starts the built program with a fresh profile on the X server it runs
-// on, presses its hotkeys and drags with xdotool, hands it links through a
-// second start, and watches its windows (xdotool search), its cache folder and
-// /proc. scripts/bench runs it once per screen size on a desktop of its own,
-// with a photo-like wallpaper (a flat screen makes every image cheap to
-// encode). Without an X display it measures nothing.
+// on, presses its hotkeys and drags through XTest, hands it links through a
+// second start, and watches its windows at the X server (XServerWatch: each
+// window's map, and the first drawing into it after the map), its cache
+// folder and /proc. scripts/bench runs it once per screen size on a desktop
+// of its own, with a photo-like wallpaper (a flat screen makes every image
+// cheap to encode). Without an X display it measures nothing.
 //
-// A time starts before the xdotool or second start that triggers it (starting
-// xdotool costs 2 to 4 ms) and ends when a poll sees the result; one poll
-// (one `xdotool search`) takes a few milliseconds, so figures are a few
-// milliseconds pessimistic.
+// A time starts when the key or button is sent to the X server (or a second
+// start is started) and ends when the window's map or first paint reaches
+// this process: the figures include both trips through the local socket.
 #include "BenchSupport.h"
+#include "XServerWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,11 +38,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-const QString kPanelName = QStringLiteral("^Pelloquin selection$");
-
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double secondsBetween(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
 }
 
 QByteArray run(const QString& program, const QStringList& arguments, bool* ok = nullptr)
@@ -58,33 +62,28 @@ QByteArray run(const QString& program, const QStringList& arguments, bool* ok = 
     return process.readAllStandardOutput();
 }
 
-bool xdotool(const QStringList& arguments)
+XServerWatch& xServer()
 {
-    bool ok = false;
-    run(QStringLiteral("xdotool"), arguments, &ok);
-    return ok;
+    static XServerWatch watch;
+    return watch;
 }
 
-int visibleWindows(const QString& option, const QString& pattern)
+// X keysyms of the keys the figures press.
+constexpr xcb_keysym_t kSuper = 0xffeb, kEscape = 0xff1b, kN = 'n', kW = 'w', kZ = 'z';
+
+bool isPanel(const XServerWatch::Window& window)
 {
-    const QByteArray out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                          option, pattern});
-    int count = 0;
-    for (const QByteArray& line : out.split('\n'))
-        count += line.trimmed().isEmpty() ? 0 : 1;
-    return count;
+    return window.name == QStringLiteral("Pelloquin selection");
 }
 
-bool panelsUp() { return visibleWindows(QStringLiteral("--name"), kPanelName) > 0; }
-
-// Pinned captures are the program's windows without a plain X11 title (its
-// panels and application window have one); so is its tray icon, which stays
-// put. Titled windows are counted first, so one that goes away between the
-// two searches can only make the count smaller.
-int pinnedWindows()
+// A pinned capture: a large window of the program's own that is not a
+// panel. Only the bench's 1920×1080 regions make windows this large; the
+// size label and toasts are small. (The window manager's frame around it
+// has no class.)
+bool isPinned(const XServerWatch::Window& window)
 {
-    const int titled = visibleWindows(QStringLiteral("--name"), QStringLiteral("^Pelloquin"));
-    return visibleWindows(QStringLiteral("--classname"), QStringLiteral("^pelloquin$")) - titled;
+    return window.instance == QStringLiteral("pelloquin") && !isPanel(window) && window.frame.width() >= 400
+        && window.frame.height() >= 300;
 }
 
 // Polls until `condition` holds; the seconds from `start` to the poll that saw
@@ -103,6 +102,21 @@ std::optional<double> secondsUntil(Clock::time_point start, const std::function<
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 15s)
 {
     return secondsUntil(Clock::now(), condition, timeout).has_value();
+}
+
+// How long after `start` a window came: its map and its first paint.
+struct Shown {
+    double mappedSeconds = 0;
+    double paintedSeconds = 0;
+};
+
+std::optional<Shown> shownAfter(Clock::time_point start, bool (*matches)(const XServerWatch::Window&),
+                                const std::function<void()>& tick = {})
+{
+    const auto window = xServer().waitForWindow(start, matches, 15s, tick);
+    if (!window)
+        return std::nullopt;
+    return Shown{secondsBetween(start, window->mappedAt), secondsBetween(start, *window->paintedAt)};
 }
 
 QSize screenSize()
@@ -232,16 +246,25 @@ Program& program()
 // take a moment after it shows: press again while the panels stay.
 bool cancelSelection()
 {
-    return waitUntil([] {
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        return waitUntil([] { return !panelsUp(); }, 300ms);
-    });
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        xServer().pressKeys({kEscape});
+        if (xServer().waitUntil(
+                [](const auto& windows) {
+                    for (const auto& [id, window] : windows)
+                        if (window.viewable && isPanel(window))
+                            return false;
+                    return true;
+                },
+                300ms))
+            return true;
+    }
+    return false;
 }
 
-bool startSelection()
+// The hotkey's time and the panels' map and paint after it.
+std::optional<Shown> startSelection()
 {
-    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+n")})
-        && waitUntil(panelsUp);
+    return shownAfter(xServer().pressKeys({kSuper, kN}), isPanel);
 }
 
 // A 1920×1080 region (cut to the screen) from the upper left of the screen.
@@ -255,40 +278,33 @@ QRect captureRegion()
 // Presses and drags over `region` with the panels up, short of the release.
 void dragAcross(const QRect& region)
 {
-    const auto move = [](int x, int y) {
-        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-    };
-    move(region.left(), region.top());
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    xServer().moveMouse(region.topLeft());
+    xServer().pressButton(1);
     for (int step = 1; step <= 4; ++step)
-        move(region.left() + region.width() * step / 5, region.top() + region.height() * step / 5);
-    move(region.left() + region.width(), region.top() + region.height());
+        xServer().moveMouse(region.topLeft() + QPoint(region.width() * step / 5, region.height() * step / 5));
+    xServer().moveMouse(region.topLeft() + QPoint(region.width(), region.height()));
 }
 
 // Why the last pinCapture() failed.
 const char* pinFailure = "";
 
-// Pins one capture of captureRegion(); the seconds from mouse-up to the new
-// pinned window on screen.
-std::optional<double> pinCapture()
+// Pins one capture of captureRegion(); the time from mouse-up to the new
+// pinned window mapped and painted.
+std::optional<Shown> pinCapture()
 {
     pinFailure = "no selection panels after the hotkey";
     if (!startSelection())
         return std::nullopt;
     pinFailure = "no pinned window after the mouse-up";
-    const int before = pinnedWindows();
     dragAcross(captureRegion());
-    const auto start = Clock::now();
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    return secondsUntil(start, [before] { return pinnedWindows() > before; });
+    return shownAfter(xServer().releaseButton(1), isPinned);
 }
 
 // Closes the current capture by hotkey; the seconds until its record is on disk.
 std::optional<double> closeCurrent()
 {
     const auto before = program().cachedRecords();
-    const auto start = Clock::now();
-    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+w")});
+    const auto start = xServer().pressKeys({kSuper, kW});
     return secondsUntil(start, [&before] { return program().cachedRecords() != before; });
 }
 
@@ -301,28 +317,37 @@ void fail(benchmark::State& state, const char* what, const Program* which = null
     std::fprintf(stderr, "%s; the program's log ends:\n%s\n", what, qPrintable(log.right(3000)));
 }
 
+// Averages the other figure of each iteration (map when the time is the
+// paint, and the other way round) into a counter.
+void addCounter(benchmark::State& state, const char* name, double totalSeconds)
+{
+    state.counters[name] = benchmark::Counter(totalSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
 void BM_HotkeyToSelectionPanels(benchmark::State& state)
 {
+    double mapped = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+n")});
-        const auto seconds = secondsUntil(start, panelsUp);
-        if (!seconds)
+        const auto shown = startSelection();
+        if (!shown)
             return fail(state, "no selection panels after the hotkey");
-        state.SetIterationTime(*seconds);
+        state.SetIterationTime(shown->paintedSeconds);
+        mapped += shown->mappedSeconds;
         if (!cancelSelection())
             return fail(state, "the selection did not end on Escape");
     }
+    addCounter(state, "mapped_ms", mapped);
 }
 
-// A link handed to a second start: the time until the running instance shows
-// its panels, and as counters the second start's own run time and, beside it,
-// the run time of a start that only loads the program and exits at once (no
-// display), which is the least any second start costs.
+// A link handed to a second start: the time until the running instance has
+// painted its panels, and as counters the second start's own run time and,
+// beside it, the run time of a start that only loads the program and exits at
+// once (no display), which is the least any second start costs.
 void BM_LinkToSelectionPanels(benchmark::State& state)
 {
     double exitSeconds = 0;
     double bareSeconds = 0;
+    double mapped = 0;
     for (auto _ : state) {
         const auto bareStart = Clock::now();
         auto bare = program().startSecond({QStringLiteral("pelloquin://capture")}, false);
@@ -333,12 +358,11 @@ void BM_LinkToSelectionPanels(benchmark::State& state)
         const auto start = Clock::now();
         auto second = program().startSecond({QStringLiteral("pelloquin://capture")});
         std::optional<double> exited;
-        const auto seconds = secondsUntil(start, [&] {
+        const auto shown = shownAfter(start, isPanel, [&] {
             if (!exited && second->waitForFinished(0))
                 exited = secondsSince(start);
-            return panelsUp();
         });
-        if (!seconds)
+        if (!shown)
             return fail(state, "no selection panels after the link");
         if (!exited) {
             if (!second->waitForFinished(10000))
@@ -347,27 +371,32 @@ void BM_LinkToSelectionPanels(benchmark::State& state)
         }
         if (second->exitCode() != 0)
             return fail(state, "the second start failed");
-        state.SetIterationTime(*seconds);
+        state.SetIterationTime(shown->paintedSeconds);
+        mapped += shown->mappedSeconds;
         exitSeconds += *exited;
         if (!cancelSelection())
             return fail(state, "the selection did not end on Escape");
     }
+    addCounter(state, "mapped_ms", mapped);
     state.counters["secondStartRunTime_ms"] = benchmark::Counter(exitSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["loadOnlyRunTime_ms"] = benchmark::Counter(bareSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void BM_MouseUpToPinnedWindow(benchmark::State& state)
 {
+    double mapped = 0;
     for (auto _ : state) {
-        const auto seconds = pinCapture();
-        if (!seconds)
+        const auto shown = pinCapture();
+        if (!shown)
             return fail(state, pinFailure);
-        state.SetIterationTime(*seconds);
+        state.SetIterationTime(shown->paintedSeconds);
+        mapped += shown->mappedSeconds;
         state.PauseTiming();
         if (!closeCurrent())
             return fail(state, "the capture was not cached on close");
         state.ResumeTiming();
     }
+    addCounter(state, "mapped_ms", mapped);
     const QRect region = captureRegion();
     state.SetLabel(QStringLiteral("%1x%2 region").arg(region.width()).arg(region.height()).toStdString());
 }
@@ -386,21 +415,21 @@ void BM_CloseToCachedOnDisk(benchmark::State& state)
 
 void BM_RestoreLastClosed(benchmark::State& state)
 {
+    double painted = 0;
     for (auto _ : state) {
         if (!pinCapture())
             return fail(state, pinFailure);
         if (!closeCurrent())
             return fail(state, "the capture was not cached on close");
-        const int before = pinnedWindows();
-        const auto start = Clock::now();
-        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("super+z")});
-        const auto seconds = secondsUntil(start, [before] { return pinnedWindows() > before; });
-        if (!seconds)
+        const auto shown = shownAfter(xServer().pressKeys({kSuper, kZ}), isPinned);
+        if (!shown)
             return fail(state, "the last closed capture did not come back");
-        state.SetIterationTime(*seconds);
+        state.SetIterationTime(shown->mappedSeconds);
+        painted += shown->paintedSeconds;
         if (!closeCurrent())
             return fail(state, "the restored capture was not cached on close");
     }
+    addCounter(state, "painted_ms", painted);
 }
 
 struct Memory {
@@ -530,8 +559,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // On a busy machine xdotool can be descheduled between a key's press and
-    // release for longer than the X server's auto-repeat delay; a repeated
+    // On a busy machine this process can be descheduled between a key's press
+    // and release for longer than the X server's auto-repeat delay; a repeated
     // hotkey would start a second selection in the middle of a figure.
     run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("off")});
 
@@ -546,6 +575,12 @@ int main(int argc, char** argv)
     if (!display.waitForFinished(20000) || display.exitStatus() != QProcess::NormalExit)
         std::fputs("DesktopBench: could not set the wallpaper (ImageMagick's display); the screen stays flat.\n", stderr);
 
+    // Watching starts before the program, so each of its windows is seen
+    // from its creation.
+    if (!xServer().ready()) {
+        std::fputs("DesktopBench: the X server lacks the XTest or Damage extension.\n", stderr);
+        return 1;
+    }
     if (!program().start()) {
         std::fputs("DesktopBench: the program did not start.\n", stderr);
         return 1;
