@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -64,17 +65,19 @@ struct Segment {
     void* address = nullptr;
     size_t size = 0;
     xcb_shm_seg_t onServer = 0;
-    // An image still shows this memory; set and read on the GUI thread,
-    // cleared wherever the image's last copy goes.
+    // An image still shows this memory; set under the keeper's lock, cleared
+    // wherever the image's last copy goes.
     std::atomic<bool> lent{false};
 };
 
 // As many segments as displays are kept (a selection holds every display's
-// picture at once), for as long as a display of their size is there.
+// picture at once), for as long as a display of their size is there. Grabs
+// also run on a screen stream's own thread, hence the lock.
 class KeptSegments {
 public:
     Segment* lend(xcb_connection_t* connection, size_t size)
     {
+        const std::scoped_lock lock(mutex_);
         dropUnused(connection);
         for (const std::unique_ptr<Segment>& segment : segments_) {
             if (segment->size == size && !segment->lent.load(std::memory_order_acquire)) {
@@ -144,6 +147,7 @@ private:
         });
     }
 
+    std::mutex mutex_;
     std::vector<std::unique_ptr<Segment>> segments_;
 };
 
