@@ -13,6 +13,7 @@
 #include "Platform/PlatformServices.h"
 #include "Platform/ScreenGrabber.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTimer>
@@ -57,6 +58,12 @@ void RegionSelector::createOverlayWindows(bool frozen)
         panel->raise();
         // A kept panel must not flash what it showed for the last selection.
         panel->selectionView()->update();
+        // Showing also queues a repaint of the panel and of its view, which
+        // Qt runs after the first paint that the map brings: a second paint
+        // of the whole display, right when the user starts to drag. The
+        // update above already covers every pixel.
+        QCoreApplication::removePostedEvents(panel, QEvent::UpdateLater);
+        QCoreApplication::removePostedEvents(panel->selectionView(), QEvent::UpdateLater);
         overlayWindows_.append(panel);
     }
     if (reusesPanels())

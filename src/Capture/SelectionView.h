@@ -56,6 +56,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The view shows no focus; QWidget's own handlers repaint the whole
+    // display when the panel takes the keyboard, just after it first paints.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
 private:
     GlobalPoint globalPoint(const QMouseEvent* event) const;

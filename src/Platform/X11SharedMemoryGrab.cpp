@@ -9,7 +9,15 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 namespace {
+
+// About a tenth of a 3840×2160 display.
+constexpr size_t kBandBytes = size_t(4) << 20;
 
 bool sharedMemoryAvailable(xcb_connection_t* connection)
 {
@@ -48,9 +56,106 @@ bool rootIsRgb32(xcb_connection_t* connection, const xcb_screen_t* root)
     return false;
 }
 
-void detachSegment(void* address)
+// A segment attached here and on the server. Kept ones stay attached between
+// grabs: a fresh segment faults in every page twice, the server's faults
+// zeroing the memory too, and that took most of a 3840×2160 grab (some 60 ms
+// of 70) and most of a 1920×1080 one.
+struct Segment {
+    int id = -1;
+    void* address = nullptr;
+    size_t size = 0;
+    xcb_shm_seg_t onServer = 0;
+    // An image still shows this memory; set under the keeper's lock, cleared
+    // wherever the image's last copy goes.
+    std::atomic<bool> lent{false};
+};
+
+// As many segments as displays are kept (a selection holds every display's
+// picture at once), for as long as a display of their size is there. Grabs
+// also run on a screen stream's own thread, hence the lock.
+class KeptSegments {
+public:
+    Segment* lend(xcb_connection_t* connection, size_t size)
+    {
+        const std::scoped_lock lock(mutex_);
+        dropUnused(connection);
+        for (const std::unique_ptr<Segment>& segment : segments_) {
+            if (segment->size == size && !segment->lent.load(std::memory_order_acquire)) {
+                segment->lent.store(true, std::memory_order_relaxed);
+                return segment.get();
+            }
+        }
+        if (segments_.size() >= size_t(QGuiApplication::screens().size()))
+            return nullptr;
+        auto segment = attach(connection, size);
+        if (!segment)
+            return nullptr;
+        segment->lent.store(true, std::memory_order_relaxed);
+        segments_.push_back(std::move(segment));
+        return segments_.back().get();
+    }
+
+    static void giveBack(void* segment) { static_cast<Segment*>(segment)->lent.store(false, std::memory_order_release); }
+
+    // A new segment, attached here and on the server.
+    static std::unique_ptr<Segment> attach(xcb_connection_t* connection, size_t size)
+    {
+        auto segment = std::make_unique<Segment>();
+        segment->size = size;
+        segment->id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (segment->id < 0)
+            return nullptr;
+        segment->address = shmat(segment->id, nullptr, 0);
+        if (segment->address == reinterpret_cast<void*>(-1)) {
+            shmctl(segment->id, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        segment->onServer = xcb_generate_id(connection);
+        // Checked: removal below must wait until the server holds the segment.
+        XcbReply<xcb_generic_error_t> error(
+            xcb_request_check(connection, xcb_shm_attach_checked(connection, segment->onServer, uint32_t(segment->id), 0)));
+        // Marked for removal now, so the memory goes with the last process
+        // that holds it, also when this one ends without tidying up.
+        shmctl(segment->id, IPC_RMID, nullptr);
+        if (error) {
+            shmdt(segment->address);
+            return nullptr;
+        }
+        return segment;
+    }
+
+    static void detach(xcb_connection_t* connection, Segment* segment)
+    {
+        xcb_shm_detach(connection, segment->onServer);
+        xcb_flush(connection);
+        shmdt(segment->address);
+    }
+
+private:
+    // Segments of a size no display has any more (the screens changed).
+    void dropUnused(xcb_connection_t* connection)
+    {
+        std::vector<size_t> sizes;
+        for (QScreen* screen : QGuiApplication::screens())
+            sizes.push_back(size_t(screen->geometry().width()) * size_t(screen->geometry().height()) * 4);
+        std::erase_if(segments_, [&](const std::unique_ptr<Segment>& segment) {
+            if (segment->lent.load(std::memory_order_acquire)
+                || std::find(sizes.begin(), sizes.end(), segment->size) != sizes.end())
+                return false;
+            detach(connection, segment.get());
+            return true;
+        });
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Segment>> segments_;
+};
+
+KeptSegments& keptSegments()
 {
-    shmdt(address);
+    // Never destroyed: an image may outlive every other static at exit.
+    static KeptSegments* kept = new KeptSegments;
+    return *kept;
 }
 
 }  // namespace
@@ -72,34 +177,61 @@ QImage X11SharedMemoryGrab::grab(QScreen* screen)
 
     const qsizetype bytesPerLine = qsizetype(area.width()) * 4;
     const size_t size = size_t(bytesPerLine) * size_t(area.height());
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0)
-        return {};
-    void* address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return {};
+    // A kept segment while one is free; past that (an image of an earlier
+    // grab still held) one for this grab alone.
+    Segment* segment = keptSegments().lend(connection, size);
+    std::unique_ptr<Segment> once;
+    if (!segment) {
+        once = KeptSegments::attach(connection, size);
+        if (!once)
+            return {};
+        segment = once.get();
     }
-    const xcb_shm_seg_t segment = xcb_generate_id(connection);
-    xcb_shm_attach(connection, segment, uint32_t(id), 0);
-    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-        connection,
-        xcb_shm_get_image(connection, root->root, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
-                          uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
-        nullptr));
-    xcb_shm_detach(connection, segment);
+    // Asked for in bands, all at once: while the server copies one band,
+    // this process sets the pad bytes of the band before, instead of waiting
+    // for the whole display and then walking all of it.
+    const int bandRows = std::max(1, int(kBandBytes / size_t(bytesPerLine)));
+    std::vector<std::pair<int, xcb_shm_get_image_cookie_t>> bands;
+    for (int top = 0; top < area.height(); top += bandRows) {
+        const int rows = std::min(bandRows, area.height() - top);
+        bands.push_back({rows, xcb_shm_get_image(connection, root->root, int16_t(area.x()), int16_t(area.y() + top),
+                                                 uint16_t(area.width()), uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                 segment->onServer, uint32_t(size_t(top) * size_t(bytesPerLine)))});
+    }
     xcb_flush(connection);
-    // Marked for removal now: the memory goes once the image lets go of it.
-    shmctl(id, IPC_RMID, nullptr);
-    if (!reply || reply->depth != 24) {
-        shmdt(address);
+    bool complete = true;
+    auto* pixel = static_cast<quint32*>(segment->address);
+    for (const auto& [rows, cookie] : bands) {
+        // Every reply is collected, also after a failed band.
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection, cookie, nullptr));
+        complete = complete && reply && reply->depth == 24;
+        // The server leaves the pad byte 0; QImage's RGB32 holds 0xff there,
+        // and code that reads the words as ARGB would see every pixel
+        // transparent.
+        const size_t count = size_t(rows) * size_t(area.width());
+        if (complete) {
+            for (size_t index = 0; index < count; ++index)
+                pixel[index] |= 0xff000000u;
+        }
+        pixel += count;
+    }
+    if (once) {
+        // The server is done with a one-grab segment; the image holds our end.
+        xcb_shm_detach(connection, once->onServer);
+        xcb_flush(connection);
+    }
+    if (!complete) {
+        if (once)
+            shmdt(once->address);
+        else
+            KeptSegments::giveBack(segment);
         return {};
     }
-    // The server leaves the pad byte 0; QImage's RGB32 holds 0xff there, and
-    // code that reads the words as ARGB would see every pixel transparent.
-    auto* pixel = static_cast<quint32*>(address);
-    for (size_t index = 0, count = size / 4; index < count; ++index)
-        pixel[index] |= 0xff000000u;
-    return QImage(static_cast<uchar*>(address), area.width(), area.height(), bytesPerLine, QImage::Format_RGB32,
-                  detachSegment, address);
+    if (once) {
+        void* address = once->address;
+        return QImage(static_cast<uchar*>(address), area.width(), area.height(), bytesPerLine, QImage::Format_RGB32,
+                      [](void* memory) { shmdt(memory); }, address);
+    }
+    return QImage(static_cast<uchar*>(segment->address), area.width(), area.height(), bytesPerLine,
+                  QImage::Format_RGB32, KeptSegments::giveBack, segment);
 }

@@ -7,9 +7,10 @@ class QScreen;
 // Reads what one screen shows through a shared memory segment (the X
 // server's MIT-SHM extension): the server writes the pixels straight into our
 // memory instead of sending them over its socket, which took most of a
-// second's tenth for a 3840×2160 screen. A null image when the extension,
-// the visual or the screen's scale does not allow it; the caller then grabs
-// the ordinary way.
+// second's tenth for a 3840×2160 screen. The memory of one grab per display
+// is kept for the next once its image is let go of. A null image when the
+// extension, the visual or the screen's scale does not allow it; the caller
+// then grabs the ordinary way.
 class X11SharedMemoryGrab {
 public:
     static QImage grab(QScreen* screen);

@@ -1,0 +1,97 @@
+// The real screen grab on an X server: the display's pixels, opaque, and
+// every image staying what it showed while later grabs reuse the memory of
+// earlier ones.
+#include "Platform/Desktop.h"
+#include "Platform/QtScreenGrabber.h"
+#include "support/TestEnvironment.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Bypasses the window manager, so it sits exactly where it is put. It
+// straddles the first bands a grab is read in, at either test screen size.
+const QRect kPatternArea(100, 450, 320, 200);
+
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(int seed)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(kPatternArea);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setSeed(seed);
+    }
+
+    void setSeed(int seed)
+    {
+        image = TestEnvironment::patternImage(width(), height(), seed).convertToFormat(QImage::Format_RGB32);
+        repaint();
+    }
+
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, image);
+    }
+};
+
+QImage patternIn(const QImage& grab)
+{
+    return grab.copy(kPatternArea).convertToFormat(QImage::Format_RGB32);
+}
+
+// Read as words, the way our PNG writer and conversions read them: a pad
+// byte left 0 would make the pixel transparent.
+bool everyWordOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0xff)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(QtScreenGrabberX11, EveryGrabKeepsWhatTheDisplayShowedThen)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display()) << "X11 tests need the desktop from scripts/test";
+    const std::optional<DesktopScreen> screen = Desktop::shared().primaryScreen();
+    ASSERT_TRUE(screen.has_value());
+    QtScreenGrabber grabber;
+    const auto grab = [&] { return grabber.grabDisplay(screen->displayID); };
+
+    PatternWindow window(1);
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == window.image; }));
+    const QImage firstPattern = window.image;
+    QImage first = grab();
+    EXPECT_EQ(first.size(), QSize(int(screen->frame.width), int(screen->frame.height)));
+    EXPECT_TRUE(everyWordOpaque(first));
+
+    // A grab while the first image is still held must not write over it.
+    window.setSeed(2);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == window.image; }));
+    QImage second = grab();
+    EXPECT_EQ(patternIn(second), window.image);
+    EXPECT_EQ(patternIn(first), firstPattern);
+    EXPECT_TRUE(everyWordOpaque(second));
+
+    // Once both are let go of, the next grab shows the display as it is now.
+    first = QImage();
+    second = QImage();
+    window.setSeed(3);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == window.image; }));
+    const QImage third = grab();
+    EXPECT_EQ(patternIn(third), window.image);
+    EXPECT_TRUE(everyWordOpaque(third));
+}
