@@ -1,6 +1,7 @@
 #include "Core/SymbolIcons.h"
 
 #include "Core/ColorHex.h"
+#include "Core/SymbolIconEngine.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,9 +14,9 @@ namespace {
 
 // The ink every drawing is made in; a tint replaces it.
 constexpr char ink[] = "#505050";
-// Sizes rendered into each icon, in device pixels: menus (16, 22/24), windows
-// (32, 48), and the same again on 2x screens.
-constexpr int renderedSizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 200, 256};
+// Sizes each icon offers, in device pixels: menus (16, 22/24), windows (32,
+// 48), and the same again on 2x screens. Each is drawn only when asked for.
+const QList<int> offeredSizes = {16, 20, 24, 32, 40, 48, 64, 96, 128, 200, 256};
 
 QString symbolPath(const QString& name)
 {
@@ -31,15 +32,16 @@ QImage render(const QByteArray& svg, int size)
     return reader.read();
 }
 
+// A null icon when the drawing cannot be read, as callers test for.
+QIcon drawnIcon(SymbolIconEngine::Renderer renderer)
+{
+    QIcon icon(new SymbolIconEngine(std::move(renderer), offeredSizes));
+    return icon.isNull() ? QIcon() : icon;
+}
+
 QIcon iconFromSvg(const QByteArray& svg)
 {
-    QIcon icon;
-    for (int size : renderedSizes) {
-        const QImage image = render(svg, size);
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return drawnIcon([svg](int side) { return render(svg, side); });
 }
 
 QByteArray readSymbol(const QString& name)
@@ -91,15 +93,16 @@ QIcon checkable(const QString& name, bool checked)
     if (cached != cache.constEnd())
         return *cached;
     const QIcon badge = icon(QStringLiteral("checkmark.circle.fill"));
-    QIcon result;
-    for (int size : renderedSizes) {
-        QPixmap canvas = plain.pixmap(QSize(size, size), 1.0);
+    const QIcon result = drawnIcon([plain, badge](int side) {
+        QPixmap canvas = plain.pixmap(QSize(side, side), 1.0);
+        if (canvas.isNull())
+            return QImage();
         QPainter painter(&canvas);
-        const int badgeSize = (size * 5 + 7) / 9;
-        painter.drawPixmap(size - badgeSize, size - badgeSize, badge.pixmap(QSize(badgeSize, badgeSize), 1.0));
+        const int badgeSize = (side * 5 + 7) / 9;
+        painter.drawPixmap(side - badgeSize, side - badgeSize, badge.pixmap(QSize(badgeSize, badgeSize), 1.0));
         painter.end();
-        result.addPixmap(canvas);
-    }
+        return canvas.toImage();
+    });
     cache.insert(name, result);
     return result;
 }

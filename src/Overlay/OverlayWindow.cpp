@@ -274,18 +274,21 @@ void OverlayWindow::updateEdgeCue()
 
 void OverlayWindow::applyWindowShape()
 {
-    if (environment_.compositor->isCompositing() || !overlayView_) {
-        clearMask();
-        return;
+    QRegion shape;
+    const double radius = overlayView_ ? overlayView_->cornerRadius() : 0;
+    if (!environment_.compositor->isCompositing() && radius > 0) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), radius, radius);
+        shape = QRegion(outline.toFillPolygon().toPolygon());
     }
-    const double radius = overlayView_->cornerRadius();
-    if (radius <= 0) {
-        clearMask();
-        return;
-    }
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), radius, radius);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    windowShape_ = shape;
+    // The shape goes to the native window only. As a widget mask it would
+    // also clip every paint to its one-rectangle-per-corner-row region, and
+    // the raster engine keeps a span table of height x rectangles for that
+    // clip between paints: some 200 KB for each pinned capture. The corners
+    // painted outside the shape are cut away by the X server all the same.
+    if (QWindow* window = windowHandle())
+        window->setMask(shape);
 }
 
 void OverlayWindow::cleanupWindowResources()
@@ -339,6 +342,9 @@ void OverlayWindow::closeEvent(QCloseEvent* event)
 void OverlayWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The native window may be new (the first show, a re-created window).
+    if (QWindow* handle = windowHandle(); handle && handle->mask() != windowShape_)
+        handle->setMask(windowShape_);
     // A capture is no application window: taskbars and pagers leave it out.
     // Shown again (smart restore, unhide), it must say so again.
     if (QWindow* handle = windowHandle())

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,6 +87,9 @@ public:
     void setCapturedImage(QImage image);
     const CaptureMetadata& metadata() const { return metadata_; }
     OverlayContentView* overlayView() const { return overlayView_; }
+    // The rounded outline the native window is cut to without a compositor;
+    // empty when the window is a plain rectangle.
+    const QRegion& windowShape() const { return windowShape_; }
     // Read-only: the strokes change through replaceStrokes alone.
     const AnnotationLayer* annotationLayer() const { return annotationLayer_.get(); }
     DisplayID sourceDisplayID() const { return sourceDisplayID_; }
@@ -359,6 +363,7 @@ private:
     QPointer<QObject> overlayDelegateObject_;  // set when the owner is a QObject
     bool overlayDelegateIsObject_ = false;
     QImage capturedImage_;
+    QRegion windowShape_;
     CaptureMetadata metadata_;
     OverlayContentView* overlayView_ = nullptr;
     std::shared_ptr<AnnotationLayer> annotationLayer_;

@@ -109,16 +109,30 @@ TEST_F(OverlayTest, WithoutCompositorTheCornersAreCutByAShape)
 {
     OverlayWindow& opaque = makeOverlay();
     EXPECT_FALSE(opaque.testAttribute(Qt::WA_TranslucentBackground));
-    const QRegion mask = opaque.mask();
-    ASSERT_FALSE(mask.isEmpty());
-    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
-    EXPECT_TRUE(mask.contains(QPoint(10, 0)));
-    EXPECT_TRUE(mask.contains(opaque.rect().center()));
+    const QRegion shape = opaque.windowShape();
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(10, 0)));
+    EXPECT_TRUE(shape.contains(opaque.rect().center()));
+    // The native window carries it from its first show, and a new size (a
+    // zoom step) gets a new outline.
+    opaque.show();
+    ASSERT_NE(opaque.windowHandle(), nullptr);
+    EXPECT_EQ(opaque.windowHandle()->mask(), shape);
+    opaque.setZoom(0.5);
+    ASSERT_EQ(opaque.size(), QSize(400, 300));
+    EXPECT_EQ(opaque.windowHandle()->mask(), opaque.windowShape());
+    EXPECT_TRUE(opaque.windowShape().contains(QPoint(395, 150)));
+    EXPECT_FALSE(opaque.windowShape().contains(QPoint(399, 299)));
+    // Widget painting is not clipped to it (see applyWindowShape).
+    EXPECT_TRUE(opaque.mask().isEmpty());
 
     compositor.setCompositing(true);
     OverlayWindow& clear = makeOverlay();
     EXPECT_TRUE(clear.testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_TRUE(clear.mask().isEmpty());
+    EXPECT_TRUE(clear.windowShape().isEmpty());
+    clear.show();
+    EXPECT_TRUE(clear.windowHandle()->mask().isEmpty());
 }
 
 TEST_F(OverlayTest, ToolShortcutsWorkFromAnyWindowOfTheApplication)
