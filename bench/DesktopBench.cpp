@@ -435,6 +435,10 @@ void BM_RestoreLastClosed(benchmark::State& state)
 struct Memory {
     double rssMB = 0;
     double pssMB = 0;
+    // The process's own share: its heap and the shared memory it holds
+    // (window buffers), without the pages of libraries and fonts, whose share
+    // moves as other programs on the machine start and end.
+    double ownPssMB = 0;
 };
 
 Memory memoryOf(qint64 pid)
@@ -448,8 +452,11 @@ Memory memoryOf(qint64 pid)
     if (status.open(QIODevice::ReadOnly))
         memory.rssMB = kilobytes(QString::fromLatin1(status.readAll()), QStringLiteral("VmRSS")) / 1024;
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (rollup.open(QIODevice::ReadOnly))
-        memory.pssMB = kilobytes(QString::fromLatin1(rollup.readAll()), QStringLiteral("Pss")) / 1024;
+    if (rollup.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromLatin1(rollup.readAll());
+        memory.pssMB = kilobytes(text, QStringLiteral("Pss")) / 1024;
+        memory.ownPssMB = (kilobytes(text, QStringLiteral("Pss_Anon")) + kilobytes(text, QStringLiteral("Pss_Shmem"))) / 1024;
+    }
     return memory;
 }
 
@@ -536,6 +543,7 @@ void BM_ProgramMemory(benchmark::State& state)
     const double frameMB = double(region.width()) * region.height() * 4 / (1024 * 1024);
     state.counters["frame_MB"] = frameMB;
     state.counters["perCapturePssPerFrame"] = (pinned.pssMB - idle.pssMB) / kCaptures / frameMB;
+    state.counters["perCaptureOwnPssPerFrame"] = (pinned.ownPssMB - idle.ownPssMB) / kCaptures / frameMB;
     if (server)
         state.counters["xServerPerCapturePss_MB"] = (serverPinned.pssMB - serverIdle.pssMB) / kCaptures;
     state.counters["coldIdlePss_MB"] = coldIdle.pssMB;
