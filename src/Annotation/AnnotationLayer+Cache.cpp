@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "Annotation/StrokeBandRenderer.h"
+
 namespace {
 
 // Below this many strokes, painting each one costs less than the bitmap's
@@ -51,7 +53,24 @@ bool AnnotationLayer::paintsSublayersUnder(const QTransform& world) const
 {
     const bool current = !m_cache.image.isNull() && m_cache.changeCount == m_changeCount
         && (m_cache.stretched || m_cache.world == world) && m_cache.signature == sublayerSignature();
-    return !current;
+    if (current)
+        return false;
+    // A bitmap the band renderer will draw needs no stroke bitmaps built
+    // ahead: it works from the lines themselves.
+    const std::vector<const Layer*> finished = finishedLayers();
+    return finished.size() < kCachedStrokeMinimum || m_lastPixelRatio != 1.0 || world.type() > QTransform::TxScale
+        || !StrokeBandRenderer::accepts(finished, world);
+}
+
+std::vector<const Layer*> AnnotationLayer::finishedLayers() const
+{
+    std::vector<const Layer*> finished;
+    finished.reserve(sublayers().size());
+    for (const auto& layer : sublayers()) {
+        if (layer != m_currentStrokeLayer)
+            finished.push_back(layer.get());
+    }
+    return finished;
 }
 
 bool AnnotationLayer::paintFromCache(QPainter& painter) const
@@ -77,6 +96,7 @@ bool AnnotationLayer::paintFromCache(QPainter& painter) const
     }
 
     const double ratio = painter.device()->devicePixelRatioF();
+    m_lastPixelRatio = ratio;
     const QRect area = (world * QTransform::fromScale(ratio, ratio)).mapRect(bounds()).toAlignedRect();
     if (area.isEmpty() || qint64(area.width()) * area.height() > kMaxCachePixels)
         return false;
@@ -108,14 +128,22 @@ bool AnnotationLayer::paintFromCache(QPainter& painter) const
             return false;
         cache.image.setDevicePixelRatio(ratio);
         cache.image.fill(Qt::transparent);
-        QPainter inner(&cache.image);
-        inner.setRenderHints(painter.renderHints());
-        inner.setWorldTransform(world * QTransform::fromTranslate(-area.x() / ratio, -area.y() / ratio));
-        for (const auto& layer : layers) {
-            if (layer != m_currentStrokeLayer)
+        const QTransform innerWorld = world * QTransform::fromTranslate(-area.x() / ratio, -area.y() / ratio);
+        const std::vector<const Layer*> strokes = finishedLayers();
+        // At one device pixel per painter unit the strokes' own bitmaps are
+        // device pixels, and the band renderer draws the same pixels on all
+        // cores; anything else goes stroke by stroke.
+        const bool banded = ratio == 1.0
+            && StrokeBandRenderer::render(cache.image, strokes, innerWorld,
+                                          StrokeBandRenderer::bandHeightFor(area.height()), true);
+        if (!banded) {
+            QPainter inner(&cache.image);
+            inner.setRenderHints(painter.renderHints());
+            inner.setWorldTransform(innerWorld);
+            for (const Layer* layer : strokes)
                 layer->render(inner);
+            inner.end();
         }
-        inner.end();
         cache.area = area;
         cache.world = world;
         cache.pixelRatio = ratio;

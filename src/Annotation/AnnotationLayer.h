@@ -96,6 +96,8 @@ private:
     };
     void strokesChanged() { ++m_changeCount; }
     quint64 sublayerSignature() const;
+    // The stroke layers under the one being drawn, in drawing order.
+    std::vector<const Layer*> finishedLayers() const;
     bool paintFromCache(QPainter& painter) const;
     // Keeps a current bitmap for the frames between a resize and the redraw.
     void stretchCache(bool wasCurrent);
@@ -118,4 +120,7 @@ private:
     bool m_flippedVertically = false;
     quint64 m_changeCount = 0;
     mutable StrokeCache m_cache;
+    // Of the device last painted on; whether the band renderer will draw
+    // the next bitmap depends on it.
+    mutable double m_lastPixelRatio = 1.0;
 };
