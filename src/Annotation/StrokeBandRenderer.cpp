@@ -50,10 +50,15 @@ QList<QPolygonF> flattened(const QPainterPath& path, const QTransform& transform
             const QPointF d2 = p1 - 2 * p2 + p3;
             const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
             const int steps = std::clamp(int(std::ceil(std::sqrt(0.75 * m / 0.1))), 1, 256);
+            current.reserve(current.size() + steps);
             for (int step = 1; step <= steps; ++step) {
                 const double t = double(step) / steps;
                 const double u = 1 - t;
-                current.append(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+                // Term by term as QPointF's operators compute it, without
+                // their calls.
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                current.append(QPointF(a * p0.x() + b * p1.x() + c * p2.x() + d * p3.x(),
+                                       a * p0.y() + b * p1.y() + c * p2.y() + d * p3.y()));
             }
             break;
         }
@@ -163,12 +168,24 @@ bool prepare(const Layer& layer, const QTransform& world, Line& line)
     return true;
 }
 
+// Pixels passed over together once all are fully covered.
+constexpr int kRun = 8;
+
+// The squared distance under which a line of `halfWidth` covers a pixel
+// fully (its coverage, edge minus distance, is 1 with a hundredth to spare),
+// for lines wide enough that whole runs of pixels are; 0 otherwise.
+float solidDistanceSquared(double halfWidth)
+{
+    const float inside = float(halfWidth) + 0.5f - 1.01f;
+    return halfWidth >= 4 && inside > 0 ? inside * inside : 0.0f;
+}
+
 // The nearest of a chunk's segments to each pixel of a run of one row, kept
 // where nearer than before. Squared distances, as the coverage follows from
 // the nearest one alone; the arithmetic per segment is the shape layer's.
 // Built twice, for machines with and without wide vectors.
 __attribute__((target_clones("avx2", "default"))) void nearestInRun(float* __restrict row, int first, int last,
-                                                                       float centreY, const Chunk& chunk)
+                                                                       float centreY, const Chunk& chunk, float solid)
 {
     float ax[kChunk], py[kChunk], dx[kChunk], dy[kChunk], inverse[kChunk];
     for (int k = 0; k < kChunk; ++k) {
@@ -178,7 +195,33 @@ __attribute__((target_clones("avx2", "default"))) void nearestInRun(float* __res
         dy[k] = chunk.dy[k];
         inverse[k] = chunk.inverse[k];
     }
-    for (int x = first; x <= last; ++x) {
+    int x = first;
+    if (solid > 0) {
+        // A wide line goes over the inside of what it already covered with
+        // every new segment; pixels already fully covered stay so, and a run
+        // of them is passed over whole.
+        for (; x + kRun - 1 <= last; x += kRun) {
+            float* __restrict run = row + x;
+            int covered = 0;
+            for (int j = 0; j < kRun; ++j)
+                covered += run[j] <= solid ? 1 : 0;
+            if (covered == kRun)
+                continue;
+            const float start = float(x) + 0.5f;
+            for (int j = 0; j < kRun; ++j) {
+                float nearest = run[j];
+                for (int k = 0; k < kChunk; ++k) {
+                    const float px = (start + float(j)) - ax[k];
+                    const float t = std::fmin(std::fmax((px * dx[k] + py[k] * dy[k]) * inverse[k], 0.0f), 1.0f);
+                    const float ex = px - t * dx[k];
+                    const float ey = py[k] - t * dy[k];
+                    nearest = std::fmin(nearest, ex * ex + ey * ey);
+                }
+                run[j] = nearest;
+            }
+        }
+    }
+    for (; x <= last; ++x) {
         float nearest = row[x];
         for (int k = 0; k < kChunk; ++k) {
             const float px = float(x) + 0.5f - ax[k];
@@ -208,8 +251,10 @@ __attribute__((target_clones("avx2", "default"))) void tintRun(QRgb* __restrict 
 // nearest segment of a line, and the run of each row that was searched.
 class DistanceField {
 public:
-    explicit DistanceField(QRect window, std::vector<float>& storage)
-        : m_window(window), m_values(storage), m_first(std::size_t(window.height()), window.right() + 1),
+    // `solid`: a squared distance at or under which a pixel is fully
+    // covered whatever comes nearer; 0 to search every pixel.
+    explicit DistanceField(QRect window, std::vector<float>& storage, float solid)
+        : m_window(window), m_values(storage), m_solid(solid), m_first(std::size_t(window.height()), window.right() + 1),
           m_last(std::size_t(window.height()), window.left() - 1)
     {
         m_values.assign(std::size_t(window.width()) * std::size_t(window.height()), kFar);
@@ -219,16 +264,22 @@ public:
     {
         const int firstRow = std::max(m_window.top(), chunk.top);
         const int lastRow = std::min(m_window.bottom(), chunk.bottom);
-        const int first = std::max(m_window.left(), chunk.left);
-        const int last = std::min(m_window.right(), chunk.right);
+        int first = std::max(m_window.left(), chunk.left);
+        int last = std::min(m_window.right(), chunk.right);
         if (first > last)
             return;
+        // Whole vectors only: a few more pixels searched cost less than the
+        // one-by-one tail, and a distance found there is as true as any.
+        const int extra = (kRun - (last - first + 1) % kRun) % kRun;
+        const int wanted = last + extra;
+        last = std::min(m_window.right(), wanted);
+        first = std::max(m_window.left(), first - (wanted - last));
         for (int y = firstRow; y <= lastRow; ++y) {
             const std::size_t index = std::size_t(y - m_window.top());
             m_first[index] = std::min(m_first[index], first);
             m_last[index] = std::max(m_last[index], last);
             float* row = m_values.data() + std::ptrdiff_t(index) * m_window.width() - m_window.left();
-            nearestInRun(row, first, last, float(y) + 0.5f, chunk);
+            nearestInRun(row, first, last, float(y) + 0.5f, chunk, m_solid);
         }
     }
 
@@ -255,6 +306,7 @@ public:
 private:
     QRect m_window;
     std::vector<float>& m_values;
+    float m_solid;
     std::vector<int> m_first, m_last;  // the run searched in each row
 };
 
@@ -273,7 +325,7 @@ void renderBand(uchar* bits, qsizetype bytesPerLine, QSize size, int firstRow, i
         if (reached.isEmpty())
             continue;
         const QRect window = reached.translated(-line.offset);
-        DistanceField field(window, storage);
+        DistanceField field(window, storage, solidDistanceSquared(line.halfWidth));
         for (const Chunk& chunk : line.chunks) {
             if (chunk.bottom >= window.top() && chunk.top <= window.bottom())
                 field.add(chunk);
