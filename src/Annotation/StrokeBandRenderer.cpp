@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "Platform/ShapeLayer.h"
 
@@ -50,7 +53,6 @@ QList<QPolygonF> flattened(const QPainterPath& path, const QTransform& transform
             const QPointF d2 = p1 - 2 * p2 + p3;
             const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
             const int steps = std::clamp(int(std::ceil(std::sqrt(0.75 * m / 0.1))), 1, 256);
-            current.reserve(current.size() + steps);
             for (int step = 1; step <= steps; ++step) {
                 const double t = double(step) / steps;
                 const double u = 1 - t;
@@ -168,78 +170,68 @@ bool prepare(const Layer& layer, const QTransform& world, Line& line)
     return true;
 }
 
-// Pixels passed over together once all are fully covered.
+// Pixels searched as one vector.
 constexpr int kRun = 8;
 
-// The squared distance under which a line of `halfWidth` covers a pixel
-// fully (its coverage, edge minus distance, is 1 with a hundredth to spare),
-// for lines wide enough that whole runs of pixels are; 0 otherwise.
-float solidDistanceSquared(double halfWidth)
+// The nearest of a chunk's segments to each pixel of the columns `first` to
+// `last` of `rows` rows, kept where nearer than before. Squared distances,
+// as the coverage follows from the nearest one alone; the arithmetic per
+// segment is the shape layer's. `row` is the first row, shifted so that
+// column x is row[x]; `stride` steps a row. Built twice, for machines with
+// and without wide vectors.
+__attribute__((target_clones("avx2", "default"))) void nearestInBox(float* row, std::ptrdiff_t stride, int rows,
+                                                                       float firstCentreY, int first, int last,
+                                                                       const Chunk& chunk)
 {
-    const float inside = float(halfWidth) + 0.5f - 1.01f;
-    return halfWidth >= 4 && inside > 0 ? inside * inside : 0.0f;
-}
-
-// The nearest of a chunk's segments to each pixel of a run of one row, kept
-// where nearer than before. Squared distances, as the coverage follows from
-// the nearest one alone; the arithmetic per segment is the shape layer's.
-// Built twice, for machines with and without wide vectors.
-__attribute__((target_clones("avx2", "default"))) void nearestInRun(float* __restrict row, int first, int last,
-                                                                       float centreY, const Chunk& chunk, float solid)
-{
-    float ax[kChunk], py[kChunk], dx[kChunk], dy[kChunk], inverse[kChunk];
+    float ax[kChunk], ay[kChunk], dx[kChunk], dy[kChunk], inverse[kChunk];
     for (int k = 0; k < kChunk; ++k) {
         ax[k] = chunk.ax[k];
-        py[k] = centreY - chunk.ay[k];
+        ay[k] = chunk.ay[k];
         dx[k] = chunk.dx[k];
         dy[k] = chunk.dy[k];
         inverse[k] = chunk.inverse[k];
     }
-    int x = first;
-    if (solid > 0) {
-        // A wide line goes over the inside of what it already covered with
-        // every new segment; pixels already fully covered stay so, and a run
-        // of them is passed over whole.
-        for (; x + kRun - 1 <= last; x += kRun) {
-            float* __restrict run = row + x;
-            int covered = 0;
-            for (int j = 0; j < kRun; ++j)
-                covered += run[j] <= solid ? 1 : 0;
-            if (covered == kRun)
-                continue;
-            const float start = float(x) + 0.5f;
-            for (int j = 0; j < kRun; ++j) {
-                float nearest = run[j];
-                for (int k = 0; k < kChunk; ++k) {
-                    const float px = (start + float(j)) - ax[k];
-                    const float t = std::fmin(std::fmax((px * dx[k] + py[k] * dy[k]) * inverse[k], 0.0f), 1.0f);
-                    const float ex = px - t * dx[k];
-                    const float ey = py[k] - t * dy[k];
-                    nearest = std::fmin(nearest, ex * ex + ey * ey);
-                }
-                run[j] = nearest;
+    for (int r = 0; r < rows; ++r, row += stride) {
+        float py[kChunk];
+        for (int k = 0; k < kChunk; ++k)
+            py[k] = (firstCentreY + float(r)) - ay[k];
+        float* __restrict out = row;
+        for (int x = first; x <= last; ++x) {
+            float nearest = out[x];
+            for (int k = 0; k < kChunk; ++k) {
+                const float px = float(x) + 0.5f - ax[k];
+                const float t = std::fmin(std::fmax((px * dx[k] + py[k] * dy[k]) * inverse[k], 0.0f), 1.0f);
+                const float ex = px - t * dx[k];
+                const float ey = py[k] - t * dy[k];
+                nearest = std::fmin(nearest, ex * ex + ey * ey);
             }
+            out[x] = nearest;
         }
-    }
-    for (; x <= last; ++x) {
-        float nearest = row[x];
-        for (int k = 0; k < kChunk; ++k) {
-            const float px = float(x) + 0.5f - ax[k];
-            const float t = std::fmin(std::fmax((px * dx[k] + py[k] * dy[k]) * inverse[k], 0.0f), 1.0f);
-            const float ex = px - t * dx[k];
-            const float ey = py[k] - t * dy[k];
-            nearest = std::fmin(nearest, ex * ex + ey * ey);
-        }
-        row[x] = nearest;
     }
 }
 
 // Coverage from the nearest distance, tinted: the shape layer's rounding.
-__attribute__((target_clones("avx2", "default"))) void tintRun(QRgb* __restrict out, const float* __restrict in,
-                                                                  int width, float edge, float a, float r, float g,
-                                                                  float b)
+// Four at a time where the processor has the instructions (the compiler
+// keeps sqrt's error reporting and will not vectorise it itself); the same
+// correctly rounded square roots and truncations as the one-by-one loop.
+void tintRun(QRgb* out, const float* in, int width, float edge, float a, float r, float g, float b)
 {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128 edges = _mm_set1_ps(edge), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f),
+                 half = _mm_set1_ps(0.5f);
+    const __m128 alpha = _mm_set1_ps(a), red = _mm_set1_ps(r), green = _mm_set1_ps(g), blue = _mm_set1_ps(b);
+    for (; x + 4 <= width; x += 4) {
+        const __m128 c = _mm_min_ps(_mm_max_ps(_mm_sub_ps(edges, _mm_sqrt_ps(_mm_loadu_ps(in + x))), zero), one);
+        const auto channel = [&](__m128 value, int shift) {
+            return _mm_slli_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(value, c), half)), shift);
+        };
+        const __m128i pixels = _mm_or_si128(_mm_or_si128(channel(alpha, 24), channel(red, 16)),
+                                            _mm_or_si128(channel(green, 8), channel(blue, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+#endif
+    for (; x < width; ++x) {
         const float c = std::fmin(std::fmax(edge - std::sqrt(in[x]), 0.0f), 1.0f);
         // No coverage rounds every channel to 0, so no branch is needed.
         out[x] = (quint32(int(a * c + 0.5f)) << 24) | (quint32(int(r * c + 0.5f)) << 16)
@@ -251,10 +243,8 @@ __attribute__((target_clones("avx2", "default"))) void tintRun(QRgb* __restrict 
 // nearest segment of a line, and the run of each row that was searched.
 class DistanceField {
 public:
-    // `solid`: a squared distance at or under which a pixel is fully
-    // covered whatever comes nearer; 0 to search every pixel.
-    explicit DistanceField(QRect window, std::vector<float>& storage, float solid)
-        : m_window(window), m_values(storage), m_solid(solid), m_first(std::size_t(window.height()), window.right() + 1),
+    explicit DistanceField(QRect window, std::vector<float>& storage)
+        : m_window(window), m_values(storage), m_first(std::size_t(window.height()), window.right() + 1),
           m_last(std::size_t(window.height()), window.left() - 1)
     {
         m_values.assign(std::size_t(window.width()) * std::size_t(window.height()), kFar);
@@ -274,13 +264,15 @@ public:
         const int wanted = last + extra;
         last = std::min(m_window.right(), wanted);
         first = std::max(m_window.left(), first - (wanted - last));
+        if (firstRow > lastRow)
+            return;
         for (int y = firstRow; y <= lastRow; ++y) {
             const std::size_t index = std::size_t(y - m_window.top());
             m_first[index] = std::min(m_first[index], first);
             m_last[index] = std::max(m_last[index], last);
-            float* row = m_values.data() + std::ptrdiff_t(index) * m_window.width() - m_window.left();
-            nearestInRun(row, first, last, float(y) + 0.5f, chunk, m_solid);
         }
+        float* row = m_values.data() + std::ptrdiff_t(firstRow - m_window.top()) * m_window.width() - m_window.left();
+        nearestInBox(row, m_window.width(), lastRow - firstRow + 1, float(firstRow) + 0.5f, first, last, chunk);
     }
 
     // The coverage tinted with `color` (premultiplied) into `out`; only the
@@ -306,7 +298,6 @@ public:
 private:
     QRect m_window;
     std::vector<float>& m_values;
-    float m_solid;
     std::vector<int> m_first, m_last;  // the run searched in each row
 };
 
@@ -325,7 +316,7 @@ void renderBand(uchar* bits, qsizetype bytesPerLine, QSize size, int firstRow, i
         if (reached.isEmpty())
             continue;
         const QRect window = reached.translated(-line.offset);
-        DistanceField field(window, storage, solidDistanceSquared(line.halfWidth));
+        DistanceField field(window, storage);
         for (const Chunk& chunk : line.chunks) {
             if (chunk.bottom >= window.top() && chunk.top <= window.bottom())
                 field.add(chunk);
