@@ -179,7 +179,7 @@ constexpr int kRun = 8;
 // segment is the shape layer's. `row` is the first row, shifted so that
 // column x is row[x]; `stride` steps a row. Built twice, for machines with
 // and without wide vectors.
-__attribute__((target_clones("avx2", "default"))) void nearestInBox(float* row, std::ptrdiff_t stride, int rows,
+__attribute__((target_clones("avx512f", "avx2", "default"))) void nearestInBox(float* row, std::ptrdiff_t stride, int rows,
                                                                        float firstCentreY, int first, int last,
                                                                        const Chunk& chunk)
 {
