@@ -168,4 +168,16 @@ TEST(StrokeBandRenderer, BusyLayerAfterAZoomLooksAsItsStrokesPaintedOneByOne)
     const QImage afterZoom = layer->renderToImage();
     EXPECT_EQ(afterZoom.size(), zoomed.size().toSize());
     EXPECT_EQ(afterZoom, oneByOneInBounds()) << "after the zoom";
+
+    // Strokes finished afterwards are drawn over the bitmap as it is; one
+    // taken away again has it drawn afresh.
+    const Stroke over = Stroke::line(ToolType::highlighter, {{0.1, 0.2}, {0.9, 0.3}}, CodableColor(0.3, 0.3, 1.0), 16,
+                                     0.5);
+    layer->addStroke(over);
+    EXPECT_EQ(layer->renderToImage(), oneByOneInBounds()) << "a highlighter finished over the others";
+    layer->addStroke(Stroke::line(ToolType::pen, {{0.5, 0.0}, {0.5, 1.0}}, CodableColor(0.0, 0.0, 0.0), 3, 1.0));
+    layer->addStroke(Stroke::line(ToolType::pen, {{0.0, 0.5}, {1.0, 0.5}}, CodableColor(1.0, 0.0, 0.0), 5, 1.0));
+    EXPECT_EQ(layer->renderToImage(), oneByOneInBounds()) << "two pens finished at once";
+    layer->removeStroke(over);
+    EXPECT_EQ(layer->renderToImage(), oneByOneInBounds()) << "the highlighter taken away";
 }
