@@ -127,7 +127,7 @@ private:
     quint64 m_changeCount = 0;
     quint64 m_redrawChange = 0;
     mutable StrokeCache m_cache;
-    // Of the device last painted on; whether the band renderer will draw
-    // the next bitmap depends on it.
-    mutable double m_lastPixelRatio = 1.0;
+    // Of the device last painted on (0 before the first paint); whether the
+    // band renderer will draw the next bitmap depends on it.
+    mutable double m_lastPixelRatio = 0;
 };
