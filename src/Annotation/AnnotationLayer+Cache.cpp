@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "Annotation/StrokeBandRenderer.h"
+
 namespace {
 
 // Below this many strokes, painting each one costs less than the bitmap's
@@ -24,12 +26,14 @@ quint64 mixed(quint64 hash, double value)
 
 // What a caller may change on a stroke's layer without telling us (hiding
 // the text being edited, for one): the layer itself and where it stands.
-quint64 AnnotationLayer::sublayerSignature() const
+quint64 AnnotationLayer::sublayerSignature(std::size_t count) const
 {
     quint64 hash = 14695981039346656037ull;
     for (const auto& layer : sublayers()) {
         if (layer == m_currentStrokeLayer)
             continue;
+        if (count-- == 0)
+            break;
         const QTransform t = layer->transform();
         const QRectF b = layer->bounds();
         hash = mixed(hash, double(reinterpret_cast<quintptr>(layer.get())));
@@ -51,7 +55,24 @@ bool AnnotationLayer::paintsSublayersUnder(const QTransform& world) const
 {
     const bool current = !m_cache.image.isNull() && m_cache.changeCount == m_changeCount
         && (m_cache.stretched || m_cache.world == world) && m_cache.signature == sublayerSignature();
-    return !current;
+    if (current)
+        return false;
+    // A bitmap the band renderer will draw needs no stroke bitmaps built
+    // ahead: it works from the lines themselves.
+    const std::vector<const Layer*> finished = finishedLayers();
+    return finished.size() < kCachedStrokeMinimum || m_lastPixelRatio != 1.0 || world.type() > QTransform::TxScale
+        || !StrokeBandRenderer::accepts(finished, world);
+}
+
+std::vector<const Layer*> AnnotationLayer::finishedLayers() const
+{
+    std::vector<const Layer*> finished;
+    finished.reserve(sublayers().size());
+    for (const auto& layer : sublayers()) {
+        if (layer != m_currentStrokeLayer)
+            finished.push_back(layer.get());
+    }
+    return finished;
 }
 
 bool AnnotationLayer::paintFromCache(QPainter& painter) const
@@ -77,6 +98,7 @@ bool AnnotationLayer::paintFromCache(QPainter& painter) const
     }
 
     const double ratio = painter.device()->devicePixelRatioF();
+    m_lastPixelRatio = ratio;
     const QRect area = (world * QTransform::fromScale(ratio, ratio)).mapRect(bounds()).toAlignedRect();
     if (area.isEmpty() || qint64(area.width()) * area.height() > kMaxCachePixels)
         return false;
@@ -100,6 +122,10 @@ bool AnnotationLayer::paintFromCache(QPainter& painter) const
             m_currentStrokeLayer->render(painter);
         return true;
     }
+    const bool sameFrame = !m_cache.image.isNull() && m_cache.world == world && m_cache.pixelRatio == ratio
+        && m_cache.area == area && m_cache.hints == hints && !m_cache.stretched;
+    if (sameFrame && m_cache.changeCount != m_changeCount && m_cache.changeCount >= m_redrawChange)
+        appendToCache(world, signature);
     if (m_cache.image.isNull() || m_cache.changeCount != m_changeCount || m_cache.signature != signature
         || m_cache.world != world || m_cache.pixelRatio != ratio || m_cache.area != area || m_cache.hints != hints) {
         StrokeCache cache;
@@ -108,20 +134,29 @@ bool AnnotationLayer::paintFromCache(QPainter& painter) const
             return false;
         cache.image.setDevicePixelRatio(ratio);
         cache.image.fill(Qt::transparent);
-        QPainter inner(&cache.image);
-        inner.setRenderHints(painter.renderHints());
-        inner.setWorldTransform(world * QTransform::fromTranslate(-area.x() / ratio, -area.y() / ratio));
-        for (const auto& layer : layers) {
-            if (layer != m_currentStrokeLayer)
+        const QTransform innerWorld = world * QTransform::fromTranslate(-area.x() / ratio, -area.y() / ratio);
+        const std::vector<const Layer*> strokes = finishedLayers();
+        // At one device pixel per painter unit the strokes' own bitmaps are
+        // device pixels, and the band renderer draws the same pixels on all
+        // cores; anything else goes stroke by stroke.
+        const bool banded = ratio == 1.0
+            && StrokeBandRenderer::render(cache.image, strokes, innerWorld,
+                                          StrokeBandRenderer::bandHeightFor(area.height()), true);
+        if (!banded) {
+            QPainter inner(&cache.image);
+            inner.setRenderHints(painter.renderHints());
+            inner.setWorldTransform(innerWorld);
+            for (const Layer* layer : strokes)
                 layer->render(inner);
+            inner.end();
         }
-        inner.end();
         cache.area = area;
         cache.world = world;
         cache.pixelRatio = ratio;
         cache.hints = hints;
         cache.changeCount = m_changeCount;
         cache.signature = signature;
+        cache.layers = strokes;
         cache.size = bounds().size();
         m_cache = std::move(cache);
     }
@@ -133,6 +168,27 @@ bool AnnotationLayer::paintFromCache(QPainter& painter) const
     if (m_currentStrokeLayer)
         m_currentStrokeLayer->render(painter);
     return true;
+}
+
+// Strokes only laid on top since the bitmap was drawn (a stroke finished):
+// the bitmap under them is still right, so only they are drawn, over it, as
+// they would be one by one. Leaves the bitmap stale when it cannot.
+void AnnotationLayer::appendToCache(const QTransform& world, quint64 signature) const
+{
+    const std::vector<const Layer*> strokes = finishedLayers();
+    const std::size_t drawn = m_cache.layers.size();
+    if (m_cache.pixelRatio != 1.0 || strokes.size() <= drawn
+        || !std::equal(m_cache.layers.begin(), m_cache.layers.end(), strokes.begin())
+        || sublayerSignature(drawn) != m_cache.signature)
+        return;
+    const std::vector<const Layer*> added(strokes.begin() + std::ptrdiff_t(drawn), strokes.end());
+    const QTransform innerWorld = world * QTransform::fromTranslate(-m_cache.area.x(), -m_cache.area.y());
+    if (!StrokeBandRenderer::render(m_cache.image, added, innerWorld,
+                                    StrokeBandRenderer::bandHeightFor(m_cache.area.height()), true))
+        return;
+    m_cache.layers = strokes;
+    m_cache.changeCount = m_changeCount;
+    m_cache.signature = signature;
 }
 
 void AnnotationLayer::stretchCache(bool wasCurrent)

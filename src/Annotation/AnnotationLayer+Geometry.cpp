@@ -1,4 +1,7 @@
 // Hit-testing, erasing, and following size and zoom changes.
+#include <QCoreApplication>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 #include "Annotation/AnnotationLayer.h"
@@ -18,6 +21,14 @@ bool hitByArea(ToolType type)
 {
     return type == ToolType::blur || type == ToolType::stickyNote || type == ToolType::crop;
 }
+
+bool isLine(ToolType type)
+{
+    return type == ToolType::pen || type == ToolType::highlighter || type == ToolType::eraser;
+}
+
+// Below this many lines, handing them to the pool costs more than it saves.
+constexpr std::size_t kConcurrentLineMinimum = 16;
 
 }  // namespace
 
@@ -125,6 +136,10 @@ void AnnotationLayer::scaleToFit(const QRectF& oldBounds, const QRectF& newBound
 void AnnotationLayer::rebuildStrokesForCurrentBounds()
 {
     strokesChanged();
+    // Lines only rebuild their own path, so a busy layer's lines are laid
+    // out on all cores; the other kinds may share text and image machinery
+    // that wants one thread.
+    std::vector<std::pair<const Stroke*, Layer*>> lines;
     for (const Stroke& stroke : std::as_const(m_strokes)) {
         const std::shared_ptr<Layer> layer = m_strokeLayers.value(stroke.id());
         if (!layer)
@@ -132,11 +147,25 @@ void AnnotationLayer::rebuildStrokesForCurrentBounds()
         layer->setTransform(QTransform());
         layer->setFrame(bounds());
         if (const AnnotationTool* tool = m_registry.tool(stroke.toolType)) {
+            if (isLine(stroke.toolType)) {
+                lines.emplace_back(&stroke, layer.get());
+                continue;
+            }
             tool->rebuildLayer(*layer, stroke, bounds(), m_currentZoom, m_backgroundImage);
             if (stroke.toolType == ToolType::text)
                 applyFlipTransform(*layer);
         }
     }
+    const auto rebuildLine = [this](const std::pair<const Stroke*, Layer*>& line) {
+        m_registry.tool(line.first->toolType)
+            ->rebuildLayer(*line.second, *line.first, bounds(), m_currentZoom, m_backgroundImage);
+    };
+    const bool guiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (guiThread && lines.size() >= kConcurrentLineMinimum)
+        QtConcurrent::blockingMap(lines, rebuildLine);
+    else
+        std::for_each(lines.begin(), lines.end(), rebuildLine);
     if (m_currentStrokeLayer) {
         m_currentStrokeLayer->setTransform(QTransform());
         m_currentStrokeLayer->setFrame(bounds());

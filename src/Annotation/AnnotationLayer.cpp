@@ -75,7 +75,7 @@ std::shared_ptr<Layer> AnnotationLayer::createStrokeLayer(const Stroke& stroke) 
 void AnnotationLayer::addStroke(const Stroke& stroke)
 {
     m_strokes.append(stroke);
-    strokesChanged();
+    strokeAppended();
     Logger::shared().info(QStringLiteral("AnnotationLayer.addStroke: %1 points, tool: %2")
                               .arg(stroke.points.size())
                               .arg(ToolTypes::rawValue(stroke.toolType)));

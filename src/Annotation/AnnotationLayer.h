@@ -89,14 +89,22 @@ private:
         int hints = 0;
         quint64 changeCount = ~quint64(0);
         quint64 signature = 0;
+        std::vector<const Layer*> layers;  // drawn into it, in order
         QSizeF size;  // the layer's, when drawn
         // Set while the layer has been resized but its strokes not yet laid
         // out afresh: the bitmap stands in, stretched to the new size.
         bool stretched = false;
     };
-    void strokesChanged() { ++m_changeCount; }
-    quint64 sublayerSignature() const;
+    // A change that may alter strokes already in the bitmap, and one that
+    // only lays new strokes on top (drawn over the bitmap as it is).
+    void strokesChanged() { m_redrawChange = ++m_changeCount; }
+    void strokeAppended() { ++m_changeCount; }
+    // Of the first `count` stroke layers under the one being drawn.
+    quint64 sublayerSignature(std::size_t count = std::size_t(-1)) const;
+    // The stroke layers under the one being drawn, in drawing order.
+    std::vector<const Layer*> finishedLayers() const;
     bool paintFromCache(QPainter& painter) const;
+    void appendToCache(const QTransform& world, quint64 signature) const;
     // Keeps a current bitmap for the frames between a resize and the redraw.
     void stretchCache(bool wasCurrent);
 
@@ -117,5 +125,9 @@ private:
     bool m_flippedHorizontally = false;
     bool m_flippedVertically = false;
     quint64 m_changeCount = 0;
+    quint64 m_redrawChange = 0;
     mutable StrokeCache m_cache;
+    // Of the device last painted on (0 before the first paint); whether the
+    // band renderer will draw the next bitmap depends on it.
+    mutable double m_lastPixelRatio = 0;
 };

@@ -52,6 +52,7 @@ QPainterPath penPath(const QList<QPointF>& points, const QRectF& rect, double li
     const qsizetype n = points.size();
     if (n == 0)
         return path;
+    path.reserve(int(3 * n + 2));  // a move, then three elements per curve
     const QPointF first = mapped(points.first(), rect);
     path.moveTo(first);
     if (n == 1) {
