@@ -1,5 +1,8 @@
 #include "Platform/GaussianBlur.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -73,14 +76,15 @@ void boxPass(const std::uint32_t* src, std::uint32_t* dst, int count, int stride
     }
 }
 
-// One box pass down the columns of `source` (width x height, packed) into
-// `target`, walking rows in memory order with one running sum per column.
-void verticalPass(const std::uint32_t* source, QImage& target, int radius, bool clamp)
+// One box pass down columns [first, last) of `source` (width x height,
+// packed) into the image at `bits`, walking rows in memory order with one running sum
+// per column.
+void verticalPass(const std::uint32_t* source, uchar* bits, qsizetype bytesPerLine, int width, int height, int radius,
+                  bool clamp, int first, int last)
 {
-    const int width = target.width();
-    const int height = target.height();
     const std::uint32_t reciprocal = std::uint32_t((1u << 24) / std::uint32_t(2 * radius + 1));
-    std::vector<Channels> sums(static_cast<std::size_t>(width));
+    // Indexed by x, so only [first, last) is used; the rest stays untouched.
+    std::vector<Channels> sums(static_cast<std::size_t>(last));
     const auto row = [&](int y) -> const std::uint32_t* {
         if (y < 0 || y >= height) {
             if (!clamp)
@@ -91,22 +95,34 @@ void verticalPass(const std::uint32_t* source, QImage& target, int radius, bool 
     };
     for (int y = -radius; y <= radius; ++y) {
         if (const std::uint32_t* r = row(y))
-            for (int x = 0; x < width; ++x)
+            for (int x = first; x < last; ++x)
                 sums[std::size_t(x)].add(r[x]);
     }
     for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-        for (int x = 0; x < width; ++x)
+        auto* out = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+        for (int x = first; x < last; ++x)
             out[x] = sums[std::size_t(x)].average(reciprocal);
         const std::uint32_t* entering = row(y + radius + 1);
         const std::uint32_t* leaving = row(y - radius);
-        for (int x = 0; x < width; ++x) {
+        for (int x = first; x < last; ++x) {
             if (entering)
                 sums[std::size_t(x)].add(entering[x]);
             if (leaving)
                 sums[std::size_t(x)].subtract(leaving[x]);
         }
     }
+}
+
+// [first, last) ranges that split `count` items into about one part per
+// pooled thread, none smaller than `least`.
+std::vector<std::pair<int, int>> parts(int count, int least)
+{
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int wanted = std::clamp(count / std::max(1, least), 1, threads);
+    std::vector<std::pair<int, int>> ranges;
+    for (int i = 0; i < wanted; ++i)
+        ranges.emplace_back(int(qint64(count) * i / wanted), int(qint64(count) * (i + 1) / wanted));
+    return ranges;
 }
 
 }  // namespace
@@ -124,22 +140,31 @@ QImage blurred(const QImage& image, double sigma, Edges edges)
     const std::array<int, 3> radii = boxRadii(sigma);
 
     // Rows are blurred in place through a scratch row; each column pass reads
-    // a packed copy of the previous result.
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
-        for (int radius : radii) {
-            boxPass(line, row.data(), width, 1, radius, clamp);
-            std::copy(row.begin(), row.end(), line);
+    // a packed copy of the previous result. Bands of rows, then of columns,
+    // go to the pooled threads: each output pixel is computed exactly as in
+    // one pass, so the picture does not depend on the split.
+    auto* bits = result.bits();
+    const qsizetype bytesPerLine = result.bytesPerLine();
+    QtConcurrent::blockingMap(parts(height, 16), [&](const std::pair<int, int>& rows) {
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+        for (int y = rows.first; y < rows.second; ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+            for (int radius : radii) {
+                boxPass(line, row.data(), width, 1, radius, clamp);
+                std::copy(row.begin(), row.end(), line);
+            }
         }
-    }
+    });
     std::vector<std::uint32_t> scratch(std::size_t(width) * std::size_t(height));
+    const auto columns = parts(width, 32);
     for (int radius : radii) {
         for (int y = 0; y < height; ++y) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(result.constScanLine(y));
+            const auto* line = reinterpret_cast<const std::uint32_t*>(bits + y * bytesPerLine);
             std::copy(line, line + width, scratch.begin() + std::ptrdiff_t(y) * width);
         }
-        verticalPass(scratch.data(), result, radius, clamp);
+        QtConcurrent::blockingMap(columns, [&](const std::pair<int, int>& range) {
+            verticalPass(scratch.data(), bits, bytesPerLine, width, height, radius, clamp, range.first, range.second);
+        });
     }
     return result;
 }

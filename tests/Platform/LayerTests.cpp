@@ -1,4 +1,6 @@
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "Platform/GaussianBlur.h"
@@ -258,6 +260,28 @@ TEST(GaussianBlur, SpreadsAPointSymmetricallyAndKeepsFlatAreasFlat)
     const QImage faded = GaussianBlur::blurred(flat, 6, GaussianBlur::Edges::Transparent);
     EXPECT_LT(faded.pixelColor(0, 0).alpha(), 200);
     EXPECT_EQ(GaussianBlur::blurred(image, 0.2), image);
+}
+
+// The blur runs in bands of rows and columns on the pooled threads; the
+// picture must be the one a single pass makes, band edges included.
+TEST(GaussianBlur, GivesTheSamePictureOnOneThreadAndOnMany)
+{
+    QImage noise(333, 211, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(11);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qPremultiply(random.generate()));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    for (const auto edges : {GaussianBlur::Edges::Clamp, GaussianBlur::Edges::Transparent}) {
+        for (const double sigma : {1.0, 6.0, 45.0}) {
+            pool->setMaxThreadCount(1);
+            const QImage single = GaussianBlur::blurred(noise, sigma, edges);
+            pool->setMaxThreadCount(std::max(threads, 8));
+            EXPECT_EQ(GaussianBlur::blurred(noise, sigma, edges), single) << "sigma " << sigma;
+        }
+    }
+    pool->setMaxThreadCount(threads);
 }
 
 }  // namespace
