@@ -4,6 +4,8 @@
 
 #include "Platform/ShapeLayer.h"
 
+#include "Platform/PathFlattening.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -73,51 +75,6 @@ private:
     std::vector<float> m_values;
 };
 
-// The subpaths of `path` under `transform` as polylines, curves flattened
-// to a tenth of a pixel. Unlike QPainterPath::toSubpathPolygons this keeps
-// a zero-length line (a dot with round caps) apart from a lone move (nothing).
-QList<QPolygonF> flattened(const QPainterPath& path, const QTransform& transform)
-{
-    QList<QPolygonF> polygons;
-    QPolygonF current;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
-        const QPointF point = transform.map(QPointF(element.x, element.y));
-        switch (element.type) {
-        case QPainterPath::MoveToElement:
-            if (current.size() > 1)
-                polygons.append(current);
-            current = QPolygonF{point};
-            break;
-        case QPainterPath::LineToElement:
-            current.append(point);
-            break;
-        case QPainterPath::CurveToElement: {
-            const QPointF p0 = current.isEmpty() ? point : current.last();
-            const QPointF p1 = point;
-            const QPointF p2 = transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
-            const QPointF p3 = transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
-            i += 2;
-            const QPointF d1 = p0 - 2 * p1 + p2;
-            const QPointF d2 = p1 - 2 * p2 + p3;
-            const double m = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-            const int steps = std::clamp(int(std::ceil(std::sqrt(0.75 * m / 0.1))), 1, 256);
-            for (int step = 1; step <= steps; ++step) {
-                const double t = double(step) / steps;
-                const double u = 1 - t;
-                current.append(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
-            }
-            break;
-        }
-        case QPainterPath::CurveToDataElement:
-            break;
-        }
-    }
-    if (current.size() > 1)
-        polygons.append(current);
-    return polygons;
-}
-
 }  // namespace
 
 bool ShapeLayer::rasterizable(const QTransform& world) const
@@ -147,7 +104,7 @@ bool ShapeLayer::prepareRaster(const QTransform& world) const
     m_cache.m22 = world.m22();
     const QTransform scaleOnly(world.m11(), 0, 0, world.m22(), 0, 0);
     const double halfWidth = m_lineWidth * std::sqrt(std::abs(world.m11() * world.m22())) / 2;
-    const QList<QPolygonF> polygons = flattened(m_path, scaleOnly);
+    const QList<QPolygonF> polygons = PathFlattening::flattened(m_path, scaleOnly);
     QRectF extent;
     for (const QPolygonF& polygon : polygons)
         extent = extent.united(polygon.boundingRect());
