@@ -7,6 +7,7 @@
 #include "Platform/CompositorDetector.h"
 #include "Platform/Desktop.h"
 #include "Platform/QtScreenGrabber.h"
+#include "support/PatternWindow.h"
 #include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
@@ -24,34 +25,6 @@
 #include <memory>
 
 namespace {
-
-// A window that bypasses the window manager, so it sits exactly where it is put.
-class PatternWindow : public QWidget {
-public:
-    PatternWindow(QRect geometry, int seed)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-        , image(TestEnvironment::patternImage(geometry.width(), geometry.height(), seed).convertToFormat(
-              QImage::Format_RGB32))
-    {
-        setGeometry(geometry);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-    void setSeed(int seed)
-    {
-        image = TestEnvironment::patternImage(width(), height(), seed).convertToFormat(QImage::Format_RGB32);
-        repaint();
-    }
-
-    QImage image;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawImage(0, 0, image);
-    }
-};
 
 // The real grabber, noting the thread each grab runs on.
 class ThreadNotingGrabber : public ScreenGrabber {

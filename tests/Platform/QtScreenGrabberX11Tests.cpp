@@ -3,6 +3,7 @@
 // earlier ones.
 #include "Platform/Desktop.h"
 #include "Platform/QtScreenGrabber.h"
+#include "support/PatternWindow.h"
 #include "support/TestEnvironment.h"
 
 #include <QPainter>
@@ -11,35 +12,9 @@
 
 namespace {
 
-// Bypasses the window manager, so it sits exactly where it is put. It
-// straddles the first bands a grab is read in, at either test screen size.
+// Where the pattern window stands: across the first bands a grab is read
+// in, at either test screen size.
 const QRect kPatternArea(100, 450, 320, 200);
-
-class PatternWindow : public QWidget {
-public:
-    explicit PatternWindow(int seed)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-    {
-        setGeometry(kPatternArea);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setSeed(seed);
-    }
-
-    void setSeed(int seed)
-    {
-        image = TestEnvironment::patternImage(width(), height(), seed).convertToFormat(QImage::Format_RGB32);
-        repaint();
-    }
-
-    QImage image;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawImage(0, 0, image);
-    }
-};
 
 QImage patternIn(const QImage& grab)
 {
@@ -70,7 +45,7 @@ TEST(QtScreenGrabberX11, EveryGrabKeepsWhatTheDisplayShowedThen)
     QtScreenGrabber grabber;
     const auto grab = [&] { return grabber.grabDisplay(screen->displayID); };
 
-    PatternWindow window(1);
+    PatternWindow window(kPatternArea, 1);
     window.show();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == window.image; }));
     const QImage firstPattern = window.image;
