@@ -1,12 +1,11 @@
 // Hit-testing, erasing, and following size and zoom changes.
-#include <QCoreApplication>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 #include "Annotation/AnnotationLayer.h"
 #include "Annotation/AnnotationToolRegistry.h"
 #include "Platform/TextLayer.h"
+#include "Platform/ThreadPoolUse.h"
 
 namespace {
 
@@ -160,9 +159,7 @@ void AnnotationLayer::rebuildStrokesForCurrentBounds()
         m_registry.tool(line.first->toolType)
             ->rebuildLayer(*line.second, *line.first, bounds(), m_currentZoom, m_backgroundImage);
     };
-    const bool guiThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    if (guiThread && lines.size() >= kConcurrentLineMinimum)
+    if (ThreadPoolUse::allowedHere() && lines.size() >= kConcurrentLineMinimum)
         QtConcurrent::blockingMap(lines, rebuildLine);
     else
         std::for_each(lines.begin(), lines.end(), rebuildLine);

@@ -4,7 +4,6 @@
 
 #include "Annotation/StrokeBandRenderer.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
@@ -17,6 +16,7 @@
 
 #include "Platform/PathFlattening.h"
 #include "Platform/ShapeLayer.h"
+#include "Platform/ThreadPoolUse.h"
 
 namespace {
 
@@ -282,13 +282,6 @@ void renderBand(uchar* bits, qsizetype bytesPerLine, QSize size, int firstRow, i
     }
 }
 
-// The shared pool only from the GUI thread: a worker waiting on it could
-// starve it.
-bool mayUsePool()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 }  // namespace
 
 bool StrokeBandRenderer::accepts(const Layer& layer, const QTransform& world)
@@ -306,14 +299,9 @@ bool StrokeBandRenderer::accepts(const Layer& layer, const QTransform& world)
         || !layer.contents().isNull() || !layer.sublayers().empty()
         || layer.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    if (shape->path().isEmpty())
-        return true;
-    const bool fills = shape->fillColor().isValid() && shape->fillColor().alpha() > 0;
-    const bool strokes = shape->strokeColor().isValid() && shape->strokeColor().alpha() > 0 && shape->lineWidth() > 0;
-    const QTransform own = layerWorld(layer, world);
-    return shape->shouldRasterize() && strokes && !fills && shape->lineCap() == Qt::RoundCap
-           && shape->lineJoin() == Qt::RoundJoin && own.m12() == 0 && own.m21() == 0
-           && own.type() <= QTransform::TxScale;
+    // An empty line draws nothing; any other must be one the shape layer
+    // itself would draw with its coverage rasteriser.
+    return shape->path().isEmpty() || shape->rasterizable(layerWorld(layer, world));
 }
 
 bool StrokeBandRenderer::accepts(const std::vector<const Layer*>& layers, const QTransform& world)
@@ -333,7 +321,7 @@ bool StrokeBandRenderer::render(QImage& image, const std::vector<const Layer*>& 
     if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || image.devicePixelRatio() != 1.0
         || bandHeight <= 0 || !accepts(layers, world))
         return false;
-    parallel = parallel && mayUsePool();
+    parallel = parallel && ThreadPoolUse::allowedHere();
 
     std::vector<Line> lines(layers.size());
     std::vector<std::size_t> indices(layers.size());

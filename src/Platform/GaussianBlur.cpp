@@ -1,5 +1,7 @@
 #include "Platform/GaussianBlur.h"
 
+#include "Platform/ThreadPoolUse.h"
+
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -114,10 +116,11 @@ void verticalPass(const std::uint32_t* source, uchar* bits, qsizetype bytesPerLi
 }
 
 // [first, last) ranges that split `count` items into about one part per
-// pooled thread, none smaller than `least`.
+// pooled thread, none smaller than `least`; one range where this thread may
+// not use the pool.
 std::vector<std::pair<int, int>> parts(int count, int least)
 {
-    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int threads = ThreadPoolUse::allowedHere() ? std::max(1, QThreadPool::globalInstance()->maxThreadCount()) : 1;
     const int wanted = std::clamp(count / std::max(1, least), 1, threads);
     std::vector<std::pair<int, int>> ranges;
     for (int i = 0; i < wanted; ++i)

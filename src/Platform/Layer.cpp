@@ -1,13 +1,12 @@
 #include "Platform/Layer.h"
 
-#include <QCoreApplication>
 #include <QPainterPath>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 
 #include "Platform/GaussianBlur.h"
+#include "Platform/ThreadPoolUse.h"
 
 Layer::Layer() = default;
 
@@ -172,9 +171,7 @@ void Layer::collectPreparations(const QTransform& world,
 
 void Layer::prepareConcurrently(const QTransform& world) const
 {
-    // Only from the GUI thread: a worker waiting on the shared pool could
-    // starve it.
-    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (!ThreadPoolUse::allowedHere())
         return;
     std::vector<std::pair<const Layer*, QTransform>> work;
     collectPreparations(world, work);

@@ -34,6 +34,10 @@ public:
     // device pixels) ahead of time; safe to call for different layers on
     // different threads. False when this layer is not drawn from a bitmap.
     bool prepareRaster(const QTransform& world) const;
+    // Whether the line is drawn by the coverage rasteriser under `world`: a
+    // rasterised, round-capped and round-joined line without fill, under a
+    // scale and translation only.
+    bool rasterizable(const QTransform& world) const;
 
 protected:
     void drawContents(QPainter& painter) const override;
@@ -48,7 +52,6 @@ private:
         double m22 = 0;
         quint64 generation = ~quint64(0);
     };
-    bool rasterizable(const QTransform& world) const;
 
     quint64 m_generation = 0;
     mutable RasterCache m_cache;
