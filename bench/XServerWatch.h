@@ -156,15 +156,6 @@ public:
         return found;
     }
 
-    bool anyViewable(const std::function<bool(const Window&)>& matches)
-    {
-        drain();
-        for (const auto& [id, window] : windows_)
-            if (window.viewable && matches(window))
-                return true;
-        return false;
-    }
-
 private:
     std::vector<xcb_window_t> children(xcb_window_t parent)
     {

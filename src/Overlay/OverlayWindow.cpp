@@ -342,13 +342,14 @@ void OverlayWindow::closeEvent(QCloseEvent* event)
 void OverlayWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The native window may be new (the first show, a re-created window).
-    if (QWindow* handle = windowHandle(); handle && handle->mask() != windowShape_)
-        handle->setMask(windowShape_);
-    // A capture is no application window: taskbars and pagers leave it out.
-    // Shown again (smart restore, unhide), it must say so again.
-    if (QWindow* handle = windowHandle())
+    if (QWindow* handle = windowHandle()) {
+        // The native window may be new (the first show, a re-created window).
+        if (handle->mask() != windowShape_)
+            handle->setMask(windowShape_);
+        // A capture is no application window: taskbars and pagers leave it
+        // out. Shown again (smart restore, unhide), it must say so again.
         WorkspacePresence::shared().keepOffTaskbarAndPager(handle);
+    }
     // The window manager takes the window on anew at every show: the frame
     // it puts around a capture in ghost mode must pass clicks through too.
     if (isGhostMode_)
