@@ -31,7 +31,7 @@ void write(const QString& path, const QByteArray& content = "page")
 // The pages the build ships beside the program.
 QString shippedPages()
 {
-    return QStringLiteral(PELLOQUIN_BINARY_DIR "/src");
+    return TestEnvironment::binaryDir() + "/src";
 }
 
 }  // namespace

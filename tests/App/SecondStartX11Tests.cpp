@@ -10,7 +10,7 @@ namespace {
 
 QString binary()
 {
-    return QStringLiteral(PELLOQUIN_BINARY_DIR "/src/pelloquin");
+    return TestEnvironment::binaryDir() + "/src/pelloquin";
 }
 
 QString logText()

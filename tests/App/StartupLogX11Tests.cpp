@@ -16,7 +16,7 @@ TEST(StartupLogX11, ProgramWritesItsBannerToTheStateFolder)
     QFile::remove(logFile);
 
     QProcess program;
-    program.setProgram(QStringLiteral(PELLOQUIN_BINARY_DIR "/src/pelloquin"));
+    program.setProgram(TestEnvironment::binaryDir() + "/src/pelloquin");
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start();
     ASSERT_TRUE(program.waitForStarted());

@@ -3,6 +3,7 @@
 // translation holds a key that English does not know (a typo there would
 // never be shown).
 #include "Core/LanguageManager.h"  // the tables ship in its library
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -248,7 +249,7 @@ TEST(StringTables, EveryKeyShapedLiteralInTheSourcesIsInTheEnglishTable)
         "label|legal|license|list|menu|msg|onboarding|perm|permission|report|section|settings|share|size|status|"
         "sticky|tab|theme|title|tool|tooltip|translation|welcome|zoom)[._][a-z][A-Za-z0-9_.]*)\"");
     int scanned = 0;
-    for (QDirIterator it(PELLOQUIN_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    for (QDirIterator it(TestEnvironment::sourceDir() + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
          it.hasNext();) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();

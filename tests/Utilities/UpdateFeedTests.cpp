@@ -93,7 +93,7 @@ TEST(UpdateFeed, TheSigningScriptsFeedVerifies)
     if (QStandardPaths::findExecutable("openssl").isEmpty())
         GTEST_SKIP() << "openssl is not installed";
     QTemporaryDir folder;
-    const QString script = QStringLiteral(PELLOQUIN_SOURCE_DIR "/scripts/sign-update-feed");
+    const QString script = TestEnvironment::sourceDir() + "/scripts/sign-update-feed";
     const QString key = folder.filePath("key.pem");
     bool ok = false;
     const QByteArray publicKey = QByteArray::fromBase64(TestEnvironment::runProgram(script, {"--new-key", key}, &ok).trimmed());

@@ -20,7 +20,7 @@ namespace Journey {
 
 QString programBinary()
 {
-    return QStringLiteral(PELLOQUIN_BINARY_DIR "/src/pelloquin");
+    return TestEnvironment::binaryDir() + "/src/pelloquin";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,6 +55,51 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
         QThread::msleep(2);
     }
     return true;
+}
+
+namespace {
+
+// The build folder found above this executable: the first folder that holds
+// CMakeCache.txt.
+QString buildFolderAboveExecutable()
+{
+    QDir dir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    dir.cdUp();
+    for (int level = 0; level < 6; ++level) {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return dir.absolutePath();
+        if (!dir.cdUp())
+            break;
+    }
+    return QString();
+}
+
+QString checkoutNamedBy(const QString& buildFolder)
+{
+    QFile cache(buildFolder + "/CMakeCache.txt");
+    if (!cache.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    while (!cache.atEnd()) {
+        const QByteArray line = cache.readLine().trimmed();
+        if (line.startsWith(key))
+            return QString::fromLocal8Bit(line.mid(key.size()));
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString binaryDir()
+{
+    const QString fromCTest = qEnvironmentVariable("PELLOQUIN_BINARY_DIR");
+    return fromCTest.isEmpty() ? buildFolderAboveExecutable() : fromCTest;
+}
+
+QString sourceDir()
+{
+    const QString fromCTest = qEnvironmentVariable("PELLOQUIN_SOURCE_DIR");
+    return fromCTest.isEmpty() ? checkoutNamedBy(binaryDir()) : fromCTest;
 }
 
 bool hasX11Display()

@@ -21,6 +21,14 @@ QString homePath();
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// The checkout and the build folder. CTest passes them as PELLOQUIN_SOURCE_DIR
+// and PELLOQUIN_BINARY_DIR; a program started by hand finds the build folder
+// above its own executable (the one holding CMakeCache.txt) and the checkout
+// from that cache. Nothing absolute is compiled in, so every clone builds the
+// same objects and shares the compiler cache.
+QString sourceDir();
+QString binaryDir();
+
 // True when the tests run on a real X server (the "x11" label).
 bool hasX11Display();
 
