@@ -175,7 +175,7 @@ void AppDelegate::applicationWillTerminate()
     }
     // Closed captures are written on the cache's own queue: finish before
     // exit, within what a session that is ending will wait for.
-    if (!CacheManager::shared().waitForPendingWrites(pendingWritesLimit))
+    if (!CacheManager::shared().waitForPendingWrites(pendingWritesLimit_))
         Logger::shared().error(QStringLiteral("Ended before every closed capture was written to the cache"));
     if (const int held = CacheManager::shared().heldCount()) {
         Logger::shared().error(QStringLiteral("%1 closed capture(s) were never written: the keyring did not hand over the cache key").arg(held));

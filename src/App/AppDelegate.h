@@ -265,6 +265,8 @@ public:
     void terminateWithoutQuestions(int signalNumber);
     // How long the teardown waits for closed captures to reach the disk.
     static constexpr std::chrono::milliseconds pendingWritesLimit{10000};
+    // A shorter wait, so a test can reach the limit.
+    void setPendingWritesLimitForTesting(std::chrono::milliseconds limit) { pendingWritesLimit_ = limit; }
 
     // --- Sticky notes (AppDelegate+StickyNotes.cpp). The formatting commands
     // act on the frontmost note and do nothing without one; a command with a
@@ -374,6 +376,7 @@ private:
     bool trayMissingReported_ = false;
     bool statusMenuUpdatePending_ = false;
     bool terminating_ = false;
+    std::chrono::milliseconds pendingWritesLimit_ = pendingWritesLimit;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
     bool restartRequested_ = false;  // the next certain quit starts a new instance
     bool replacementStarted_ = false;

@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 
 #include "Cache/CacheManager.h"
+#include "Core/Logger.h"
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayWindow.h"
 #include "support/ScriptedAlert.h"
@@ -11,6 +12,9 @@
 #include "support/RecordingSoundPlayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -69,6 +73,56 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage().convertToFormat(QImage::Format_ARGB32),
               TestEnvironment::patternImage(64, 40, 3));
     EXPECT_TRUE(alerts.last().informativeText.contains(QStringLiteral("Simulated write failure"))) << alerts.last().informativeText.toStdString();
+}
+
+// The ending (a session's SIGTERM, or Quit) waits for captures closed just
+// before it to reach the disk, but only so long: a write that outlasts the
+// limit is named in the log rather than holding up the logout.
+struct Ending {
+    qint64 waitedMs = 0;
+    int written = 0;      // captures that reached the disk
+    int errorLines = 0;   // log lines naming unwritten captures
+};
+
+Ending endWhileTheDiskIsBusy(AppDelegate& delegate, OverlayWindow* closing, int diskBusyMs, int limitMs)
+{
+    const QByteArray errorLine = "Ended before every closed capture was written to the cache";
+    const auto errorLines = [&] {
+        Logger::shared().waitForPendingWrites();
+        QFile log(Logger::shared().getLogFileURL());
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(errorLine)) : 0;
+    };
+    const int entriesBefore = CacheManager::shared().getCacheEntryCount();
+    const int errorsBefore = errorLines();
+
+    delegate.setPendingWritesLimitForTesting(std::chrono::milliseconds(limitMs));
+    CacheManager::shared().diskQueueForTesting().async([diskBusyMs] { QThread::msleep(diskBusyMs); });
+    delegate.cacheAndCloseOverlay(closing);
+    QElapsedTimer took;
+    took.start();
+    delegate.applicationWillTerminate();
+    Ending ending;
+    ending.waitedMs = took.elapsed();
+    ending.written = CacheManager::shared().getCacheEntryCount() - entriesBefore;
+    ending.errorLines = errorLines() - errorsBefore;
+    CacheManager::shared().waitForPendingWrites();
+    return ending;
+}
+
+TEST_F(AppDelegateCacheTest, TheEndingWaitsForACaptureClosedJustBefore)
+{
+    const Ending ending = endWhileTheDiskIsBusy(delegate, pin(7), 400, 10000);
+    EXPECT_EQ(ending.written, 1) << "the capture was not on disk when the ending returned";
+    EXPECT_EQ(ending.errorLines, 0);
+}
+
+TEST_F(AppDelegateCacheTest, TheEndingGivesUpAtItsLimitAndSaysSo)
+{
+    const Ending ending = endWhileTheDiskIsBusy(delegate, pin(8), 3000, 300);
+    EXPECT_GE(ending.waitedMs, 250) << "the ending did not wait for the write";
+    EXPECT_LT(ending.waitedMs, 3000) << "the ending waited past its limit";
+    EXPECT_EQ(ending.written, 0);
+    EXPECT_EQ(ending.errorLines, 1) << "no log line named the captures left unwritten";
 }
 
 // The cache is read off the GUI thread: the command returns before the

@@ -286,15 +286,23 @@ TEST_F(RegionSelectorX11, SizeTooltipStaysAboveTheFrozenImages)
     ASSERT_FALSE(selector->backgroundWindows().isEmpty());
     ASSERT_TRUE(xdotool({"mousemove", "250", "230", "mousedown", "1", "mousemove", "350", "330"}));
     ASSERT_TRUE(TestEnvironment::waitFor([this] { return selector->sizeTooltipWindow()->isVisible(); }));
-    idle(50);
 
-    const QList<quint32> order = stackingOrder();
-    const qsizetype tooltip = order.indexOf(quint32(selector->sizeTooltipWindow()->winId()));
-    ASSERT_GE(tooltip, 0);
-    for (QWidget* frozen : selector->backgroundWindows())
-        EXPECT_LT(order.indexOf(quint32(frozen->winId())), tooltip);
-    for (QWidget* panel : selector->overlayWindows())
-        EXPECT_LT(order.indexOf(quint32(panel->winId())), tooltip);
+    // Asked of the X server until it holds (the window manager restacks
+    // asynchronously), instead of after a fixed pause.
+    const auto tooltipAboveTheRest = [this] {
+        const QList<quint32> order = stackingOrder();
+        const qsizetype tooltip = order.indexOf(quint32(selector->sizeTooltipWindow()->winId()));
+        if (tooltip < 0)
+            return false;
+        for (QWidget* frozen : selector->backgroundWindows())
+            if (order.indexOf(quint32(frozen->winId())) >= tooltip)
+                return false;
+        for (QWidget* panel : selector->overlayWindows())
+            if (order.indexOf(quint32(panel->winId())) >= tooltip)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor(tooltipAboveTheRest)) << "the size label is below the frozen images or the panels";
     EXPECT_EQ(selector->sizeTooltipText(), QString::fromUtf8("100 × 100"));
 
     xdotool({"mouseup", "1"});

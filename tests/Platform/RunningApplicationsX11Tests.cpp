@@ -1,10 +1,12 @@
 #include "Platform/X11RunningApplications.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -35,6 +37,14 @@ TEST(RunningApplicationsX11, ListsAnotherProgramsWindowByClassWithItsDesktopName
     QWidget own;
     own.resize(100, 100);
     own.show();
+    // Mapped at the X server before anything is listed, or "never listed"
+    // would hold for a window that is not there yet.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return own.windowHandle() && own.windowHandle()->isExposed(); }));
+    ASSERT_FALSE(TestEnvironment::runProgram("xdotool", {"search", "--onlyvisible", "--pid",
+                                                          QString::number(QCoreApplication::applicationPid())})
+                     .trimmed()
+                     .isEmpty())
+        << "the X server does not show our own window";
 
     QProcess program;
     program.start("xmessage", {"-geometry", "+50+50", "running"});

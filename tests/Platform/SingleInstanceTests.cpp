@@ -201,6 +201,26 @@ TEST(SingleInstance, ALinkArrivesWholeOrIsRefused)
     }
 }
 
+// A later start measures a link in UTF-8 bytes, as it travels, not in
+// characters: a link of fewer characters than the limit but more bytes is not
+// sent at all.
+TEST(SingleInstance, ALaterStartMeasuresALinkInBytes)
+{
+    const QString prefix = QStringLiteral("pelloquin://capture?pad=");
+    const qint64 room = SingleInstance::maximumMessageLength - 1 - prefix.size();  // bytes left beside the newline
+    const struct { QString link; bool sendable; } table[] = {
+        {prefix + QString(room, QLatin1Char('a')), true},
+        {prefix + QString(room + 1, QLatin1Char('a')), false},
+        {prefix + QString(room / 3, QChar(0x20AC)), true},       // three bytes each
+        {prefix + QString(room / 3 + 1, QChar(0x20AC)), false},  // still far fewer characters than the limit
+        {prefix + QString(room / 2, QChar(0x00E9)), true},
+        {prefix + QString(room / 2 + 1, QChar(0x00E9)), false},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(SingleInstance::isSendable(row.link), row.sendable)
+            << row.link.size() << " characters, " << row.link.toUtf8().size() << " bytes";
+}
+
 // A message on the socket is one link: two lines in one message are refused
 // as a whole, where the first used to run and the second vanished.
 TEST(SingleInstance, AMessageOfTwoLinesIsRefusedWhole)
@@ -211,10 +231,17 @@ TEST(SingleInstance, AMessageOfTwoLinesIsRefusedWhole)
     QStringList messages;
     QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
 
+    // The running instance holds its own limit, whatever a peer decided to
+    // send: a line of exactly the limit arrives, one byte more is refused.
+    const QByteArray prefix = "pelloquin://capture?pad=";
+    const QByteArray atLimit = prefix + QByteArray(SingleInstance::maximumMessageLength - 1 - prefix.size(), 'a');
+    const QByteArray overLimit = atLimit + 'a';
     const struct { QByteArray sent; QByteArray answer; QStringList received; } table[] = {
         {"pelloquin://capture\n", "ok", {"pelloquin://capture"}},
         {"pelloquin://capture\npelloquin://open-settings\n", "refused", {}},
         {"pelloquin://capture\njunk", "refused", {}},
+        {atLimit + '\n', "ok", {QString::fromLatin1(atLimit)}},
+        {overLimit + '\n', "refused", {}},
     };
     for (const auto& row : table) {
         messages.clear();
@@ -228,7 +255,7 @@ TEST(SingleInstance, AMessageOfTwoLinesIsRefusedWhole)
             answer += socket.readAll();
             return answer.contains('\n');
         })) << row.sent.toStdString();
-        EXPECT_EQ(answer.trimmed(), row.answer) << row.sent.toStdString();
-        EXPECT_EQ(messages, row.received) << row.sent.toStdString();
+        EXPECT_EQ(answer.trimmed(), row.answer) << row.sent.left(40).toStdString() << " (" << row.sent.size() << " bytes)";
+        EXPECT_EQ(messages, row.received) << row.sent.left(40).toStdString() << " (" << row.sent.size() << " bytes)";
     }
 }

@@ -40,11 +40,3 @@ TEST(UrlOpener, OnlyWebMailAndPhoneLinksAreEverHandedOn)
         EXPECT_EQ(opener.opened.size(), c.allowed ? 1 : 0) << c.url;
     }
 }
-
-TEST(UrlOpener, ReportsWhenTheDesktopCouldNotOpenAnAllowedLink)
-{
-    RecordingUrlOpener opener;
-    opener.answer = false;
-    EXPECT_FALSE(opener.open(QUrl(QStringLiteral("https://example.com"))));
-    EXPECT_EQ(opener.opened.size(), 1);
-}

@@ -489,6 +489,34 @@ TEST_F(InstrumentsTest, GuidesAreDraggedOutOfTheBandsAndBackIn)
     EXPECT_TRUE(qobject_cast<RulerOverlay*>(overlay->rulerOverlay.data())->verticalGuides().isEmpty());
 }
 
+// The rulers read image pixels, on both axes, whatever the capture's pixels
+// per point: a capture taken at 2x shows twice the points' numbers.
+TEST_F(InstrumentsTest, RulersReadImagePixelsAtEveryScale)
+{
+    overlay->toggleRuler();
+    auto* ruler = qobject_cast<RulerOverlay*>(overlay->rulerOverlay.data());
+    ASSERT_NE(ruler, nullptr);
+    QWidget* view = overlay->overlayView();
+    const double H = view->height();
+    const double t = RulerOverlay::rulerThickness;
+    // 40 points right of the left band and 30 below the top one: the view's
+    // own point (y up from the bottom) and the pointer's (y down).
+    const QPointF at(t + 40, H - t - 30);
+    const QPointF pointer(t + 40, t + 30);
+    const struct { double pixelsPerPoint; QPoint reading; } table[] = {
+        {1, {40, 30}}, {1.5, {60, 45}}, {2, {80, 60}}, {3, {120, 90}},
+    };
+    for (const auto& row : table) {
+        ruler->setPixelsPerPoint(row.pixelsPerPoint);
+        QMouseEvent move(QEvent::MouseMove, pointer, view->mapToGlobal(pointer), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        EXPECT_EQ(ruler->measure(at), row.reading) << row.pixelsPerPoint << " pixels per point";
+        EXPECT_EQ(ruler->currentMeasurementString(),
+                  QStringLiteral("X: %1, Y: %2").arg(row.reading.x()).arg(row.reading.y()))
+            << row.pixelsPerPoint << " pixels per point";
+    }
+}
+
 // The key equivalents the context menu shows work on a focused capture.
 TEST_F(InstrumentsTest, KeyEquivalentsSwitchTheInstruments)
 {

@@ -18,13 +18,6 @@ bool near(const GlobalRect& a, const GlobalRect& b)
         && std::abs(a.height - b.height) <= 1;
 }
 
-GlobalRect expectedPanel(const QWidget& host)
-{
-    const GlobalPoint origin = TextSelectionOverlay::externalToolbarOrigin(Desktop::shared().frame(&host),
-                                                                          TextSelectionOverlay::toolbarSize);
-    return {origin, GlobalSize{340, 44}};
-}
-
 }  // namespace
 
 TEST(TextSelectionToolbarPanel, FollowsTheCaptureWindowAndClosesWithTheView)
@@ -47,8 +40,11 @@ TEST(TextSelectionToolbarPanel, FollowsTheCaptureWindowAndClosesWithTheView)
     ASSERT_TRUE(panel);
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return view->isRecognitionFinished(); }));
 
-    // Under the window, and under it again after a move.
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return near(Desktop::shared().frame(panel), expectedPanel(host)); }));
+    // Under the window (20 points wider on each side, 10 below it), and under
+    // it again after a move.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return near(Desktop::shared().frame(panel), GlobalRect(280, 500 - 54, 340, 44));
+    }));
     Desktop::shared().setFrame(&host, GlobalRect(500, 400, 300, 200));
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
         return near(Desktop::shared().frame(panel), GlobalRect(480, 400 - 54, 340, 44));

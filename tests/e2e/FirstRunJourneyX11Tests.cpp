@@ -4,6 +4,7 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Journey;
@@ -186,7 +187,16 @@ TEST_F(FirstRunJourney, CaptureByHotkeyThenSecondRunSkipsTheFirstRunWindows)
     screenshot(QStringLiteral("pinned"));
 
     stopProgram();
+    QFile::remove(logPath());  // the second start's lines only
     startProgram();
-    ASSERT_TRUE(waitForLog(QStringLiteral("Skipping Onboarding - Completing Setup")));
-    EXPECT_EQ(logCount(QStringLiteral("Showing Welcome Window")), 1);
+    ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully")));
+    // Read from the screen: neither first-run window comes up while the
+    // program settles (the first run showed each within moments).
+    const auto firstRunWindowShown = [] {
+        return !windowsNamed(QStringLiteral("Welcome to Pelloquin")).isEmpty()
+               || !windowsNamed(QStringLiteral("Permissions Required")).isEmpty();
+    };
+    EXPECT_FALSE(TestEnvironment::waitFor(firstRunWindowShown, 3s)) << "the second run showed a first-run window";
+    screenshot(QStringLiteral("second-run"));
+    EXPECT_EQ(program()->state(), QProcess::Running);
 }

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QWidget>
 
 using namespace Journey;
 
@@ -47,6 +50,25 @@ RowTones tonesAlong(const QImage& screen, int y, int fromX, int toX)
     }
     return tones;
 }
+
+// An ordinary window of another program under the captures: it counts the
+// presses that reach it.
+class PressCounter : public QWidget {
+public:
+    explicit PressCounter(const QRect& frame)
+    {
+        setWindowTitle(QStringLiteral("Press counter"));
+        setGeometry(frame);
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(128, 128, 128));
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
 
 class PinnedCaptureJourney : public JourneyTest {
 protected:
@@ -172,6 +194,19 @@ TEST_F(PinnedCaptureJourney, GhostModeFromTheTrayWithSixCaptures)
     })) << "no dashed edge shows the ghost capture";
     screenshot(QStringLiteral("ghosts"));
 
+    // A ghost lets the pointer through: a click on it reaches the window below
+    // and leaves the capture open.
+    PressCounter below(QRect(100, 100, 900, 560));
+    below.show();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Press counter")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowCovering(first) != QString(); }));
+    const int closedWhileGhosted = logCount(QStringLiteral("Overlay closed"));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(first.center().x()), QString::number(first.center().y()),
+                         "click", "1"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return below.presses > 0; }))
+        << "the click on a ghost capture did not reach the window below it";
+    EXPECT_EQ(logCount(QStringLiteral("Overlay closed")), closedWhileGhosted) << "the click closed the ghost capture";
+
     const QRect late(430, 560, 200, 90);
     ASSERT_TRUE(wallpaper.showAndWait());
     ASSERT_TRUE(pin(late));
@@ -209,6 +244,37 @@ TEST_F(PinnedCaptureJourney, GhostModeFromTheTrayWithSixCaptures)
                          "click", "1"}));
     EXPECT_TRUE(waitForLog(QStringLiteral("Overlay closed"), closedBefore + 1));
     EXPECT_EQ(program()->state(), QProcess::Running);
+}
+
+// With the glowing edge on, the chosen theme gives a pinned capture its
+// edge colour.
+TEST_F(PinnedCaptureJourney, TheChosenThemeColoursTheCapturesEdge)
+{
+    const struct { int theme; QColor edge; } themes[] = {
+        {0, QColor(Qt::cyan)}, {1, QColor(52, 199, 89)}, {2, QColor(255, 149, 0)},
+    };
+    PictureWindow wallpaper(filled({400, 300}, QColor(128, 128, 128)), QPoint(300, 250));
+    const QRect area(350, 300, 240, 140);
+    for (const auto& row : themes) {
+        SCOPED_TRACE(testing::Message() << "theme " << row.theme);
+        QJsonObject preferences = setUpDone();
+        preferences.insert("NeonBorderEnabled", true);
+        preferences.insert("SelectedTheme", row.theme);
+        writePreferences(preferences);
+        QFile::remove(logPath());  // each start waits for its own lines
+        ASSERT_TRUE(wallpaper.showAndWait());
+        startReadyProgram();
+        ASSERT_TRUE(pin(area));
+        wallpaper.hide();
+        ASSERT_FALSE(captureOver(area).isEmpty());
+        QColor shown;
+        EXPECT_TRUE(TestEnvironment::waitFor([&] {
+            shown = grabScreen().pixelColor(area.center().x(), area.top() + 2);
+            return distance(shown, row.edge) <= 3;
+        })) << "the edge shows " << shown.name().toStdString() << ", not " << row.edge.name().toStdString();
+        screenshot(QStringLiteral("theme-%1").arg(row.theme));
+        stopProgram();
+    }
 }
 
 // With text recognition turned off by the administrator, its hotkey says so
