@@ -71,3 +71,52 @@ TEST_F(SaveFormatsJourney, TheTypedNameChoosesJpegTiffOrPdf)
         })) << report.toStdString();
     }
 }
+
+// Share > Email from the capture's menu hands the desktop's mail program (a
+// recording stand-in for xdg-email here) the capture as an attachment.
+TEST_F(SaveFormatsJourney, ShareByEmailAttachesTheCapture)
+{
+    const QString record = profilePath() + QStringLiteral("/mail-arguments");
+    const QString attached = profilePath() + QStringLiteral("/attached");
+    installFakeProgram(QStringLiteral("xdg-email"), QStringLiteral(
+        "previous=''\n"
+        "for argument in \"$@\"; do\n"
+        "  printf '%s\\n' \"$argument\" >> '") + record + QStringLiteral("'\n"
+        "  [ \"$previous\" = --attach ] && cp \"$argument\" '") + attached + QStringLiteral("'\n"
+        "  previous=\"$argument\"\n"
+        "done\n"
+        "exit 0"));
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 6);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    const QRect area(330, 270, 240, 180);
+    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, area));
+
+    QStringList before;
+    for (const Window& window : windowsOf(pid()))
+        before << window.id;
+    const QRect menu = openMenuOver(area);
+    ASSERT_FALSE(menu.isEmpty()) << "no menu opened on the capture";
+    for (const Window& window : windowsOf(pid()))
+        before << window.id;
+    // Share opens its own small menu; the keyboard takes its only item.
+    ASSERT_TRUE(clickMenuItem(menu, QStringLiteral("Share"))) << "no Share item in the menu";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        for (const Window& window : windowsOf(pid()))
+            if (!before.contains(window.id) && window.frame.height() > 10)
+                return true;
+        return false;
+    })) << "the Share menu did not open";
+    screenshot(QStringLiteral("share-menu"));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Down")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return QFile::exists(attached); }, 20s)) << "the mail program got no attachment";
+    QFile arguments(record);
+    ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+    const QStringList given = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(given.contains(QStringLiteral("--attach"))) << given.join(u' ').toStdString();
+    QImage picture;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !(picture = QImage(attached)).isNull(); }));
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+              pattern.copy(area.translated(-wallpaper.pos())).convertToFormat(QImage::Format_RGB32));
+}
