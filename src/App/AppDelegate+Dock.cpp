@@ -6,12 +6,15 @@
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
-#include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
 #include "Platform/KeyMapping.h"
 #include "UI/MainWindow.h"
+#include "UI/OnboardingWindowController.h"
+#include "UI/WelcomeWindowController.h"
 
 #include <QTimer>
+
+#include <algorithm>
 
 MainWindow* AppDelegate::mainWindow() const
 {
@@ -58,13 +61,18 @@ void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
         self->dockWindow_->setShortcutText(LanguageManager::shared().string(QStringLiteral("menu.new")) + QStringLiteral(": ") +
                                            KeyMapping::displayText(Constants::Shortcut::newCapture));
         if (created) {
-            // Centred on the pointer's screen and inside its free area, at any scale.
+            // In the lower left corner of the pointer's screen, inside its free
+            // area: away from the middle, where selections and the first-run
+            // windows are, and from the corners on the right, where trays and
+            // notifications usually sit.
             Desktop& desktop = Desktop::shared();
             if (const auto screen = desktop.screenContaining(desktop.pointerLocation())) {
+                constexpr double margin = 24;
                 const QSize size = self->dockWindow_->size();
-                const GlobalRect frame(GlobalPoint{0, 0}, GlobalSize{double(size.width()), double(size.height())});
-                desktop.setFrame(self->dockWindow_, GlobalRect(OverlayWindow::centeredAndClampedOrigin(frame, screen->visibleFrame),
-                                                               frame.size()));
+                const GlobalRect area = screen->visibleFrame;
+                const GlobalPoint origin{std::max(area.minX(), std::min(area.minX() + margin, area.maxX() - size.width())),
+                                         std::max(area.minY(), std::min(area.minY() + margin, area.maxY() - size.height()))};
+                desktop.setFrame(self->dockWindow_, GlobalRect(origin, GlobalSize{double(size.width()), double(size.height())}));
             }
         }
         if (activateApp) {
@@ -75,6 +83,11 @@ void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
             self->dockWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
             self->dockWindow_->show();
             self->dockWindow_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            // Shown after the first-run windows, it must not cover them: window
+            // managers that stack a new window on top would put it there.
+            for (QWidget* firstRun : {static_cast<QWidget*>(self->welcomeWindow), static_cast<QWidget*>(self->onboardingWindow)})
+                if (firstRun && firstRun->isVisible())
+                    firstRun->raise();
         }
     });
 }

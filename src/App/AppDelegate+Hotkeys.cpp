@@ -6,6 +6,7 @@
 #include "Hotkeys/HotkeyBinding.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/Alert.h"
+#include "Platform/KeyMapping.h"
 
 void AppDelegate::setupHotkeys()
 {
@@ -40,12 +41,16 @@ QList<HotkeyBinding> AppDelegate::hotkeyBindings()
     };
 }
 
+// A combination another program holds (a desktop's own lock or launcher
+// key, a key binder) is skipped and the pass goes on, so every free hotkey
+// still works; one alert afterwards names the combinations that could not be had.
 void AppDelegate::registerHotkeys()
 {
     if (!AppSettings::shared().globalHotkeysEnabled()) {
         Logger::shared().info(QStringLiteral("Global hotkeys disabled by user preference"));
         return;
     }
+    QStringList held;
     for (const HotkeyBinding& binding : hotkeyBindings()) {
         const auto hotkey = asHotkey(binding.shortcut);
         if (!hotkey) {
@@ -56,9 +61,12 @@ void AppDelegate::registerHotkeys()
             continue;
         if (const auto error = hotkeyManager_->registerHotkey(*hotkey, binding.handler)) {
             Logger::shared().info(QStringLiteral("Hotkey registration failed: ") + error->errorDescription());
-            showHotkeyConflictAlert();
-            return;
+            held << KeyMapping::displayText(binding.shortcut);
         }
+    }
+    if (!held.isEmpty()) {
+        showHotkeyConflictAlert(held);
+        return;
     }
     Logger::shared().info(QStringLiteral("All hotkeys registered successfully"));
 }
@@ -81,13 +89,13 @@ void AppDelegate::toggleGlobalHotkeys()
     updateStatusMenu();
 }
 
-void AppDelegate::showHotkeyConflictAlert()
+void AppDelegate::showHotkeyConflictAlert(const QStringList& held)
 {
     LanguageManager& texts = LanguageManager::shared();
     Alert::Request request;
     request.style = Alert::Style::Warning;
     request.messageText = texts.string("error_hotkey_conflict");
-    request.informativeText = texts.string("alert_hotkey_conflict");
+    request.informativeText = texts.string("alert_hotkey_conflict").arg(held.join(QStringLiteral(", ")));
     request.buttons = {texts.string("ok")};
     Alert::shared().run(request);
 }

@@ -22,10 +22,17 @@ bool answers(QWidget* widget, const char* command)
     return widget->metaObject()->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(command) + "()").constData())) >= 0;
 }
 
+// The tray icon on a desktop that embeds it (XEmbed) is a top-level window
+// of ours too; it is the way back to the program, never a window to put away.
+bool isTrayIconWindow(QWidget* window)
+{
+    return window->inherits("QSystemTrayIconSys") || window->objectName() == QLatin1String("QSystemTrayIconSys");
+}
+
 bool isWorkWindow(QWidget* window, QWidget* mainWindow)
 {
     return window && window != mainWindow && window->isWindow() && window->windowType() != Qt::Popup &&
-           window->windowType() != Qt::ToolTip;
+           window->windowType() != Qt::ToolTip && !isTrayIconWindow(window);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/KeyMapping.h"
+#include "Platform/StatusNotifierItem.h"
 #include "UI/StickyNoteManager.h"
 
 #include <QMenu>
@@ -64,9 +65,26 @@ QString text(const char* key)
 
 void AppDelegate::setupStatusBarItem()
 {
-    if (statusItem_) {
+    if (statusItem_ || notifierItem_) {
         updateStatusMenu();
         return;
+    }
+    // A panel that hosts D-Bus tray items gets the menu from us, item by item,
+    // exactly as built here; Qt's own export would lose keys and check marks.
+    if (StatusNotifierItem::isHostAvailable()) {
+        auto* item = new StatusNotifierItem(viewfinderIcon(), QStringLiteral("Pelloquin"), this);
+        if (item->show()) {
+            notifierItem_ = item;
+            updateStatusMenu();
+            connect(notifierItem_, &StatusNotifierItem::menuRequested, this, [this](QPoint screenPoint) {
+                if (statusMenu_ && !statusMenu_->isVisible())
+                    statusMenu_->popup(screenPoint);
+            });
+            connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, &AppDelegate::updateStatusMenu);
+            connect(&AppNotifications::shared(), &AppNotifications::ghostModeToggled, this, &AppDelegate::scheduleStatusMenuUpdate);
+            return;
+        }
+        delete item;
     }
     statusItem_ = new QSystemTrayIcon(viewfinderIcon(), this);
     statusItem_->setToolTip(QStringLiteral("Pelloquin (") + KeyMapping::displayText(Constants::Shortcut::newCapture) + QStringLiteral(")"));
@@ -112,12 +130,15 @@ void AppDelegate::scheduleStatusMenuUpdate()
 
 void AppDelegate::updateStatusMenu()
 {
-    if (!statusItem_)
+    if (!statusItem_ && !notifierItem_)
         return;
     DebugLogger::shared().log(QStringLiteral("Status menu rebuilt"));
     std::unique_ptr<QMenu> previous = std::move(statusMenu_);
     statusMenu_ = createStatusMenu();
-    statusItem_->setContextMenu(statusMenu_.get());
+    if (notifierItem_)
+        notifierItem_->setMenu(statusMenu_.get());
+    else
+        statusItem_->setContextMenu(statusMenu_.get());
     if (previous)
         previous.release()->deleteLater();  // it may be the menu that is running this command
 }

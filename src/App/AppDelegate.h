@@ -34,6 +34,7 @@ class OverlayWindow;
 class PermissionRecoveryCoordinator;
 class QMenu;
 class QSystemTrayIcon;
+class StatusNotifierItem;
 class RegionSelector;
 class SleepWatcher;
 class UpdateManager;
@@ -139,6 +140,7 @@ public:
     QAction* buildAutoCopyMenuItem(QMenu* parent);
     QAction* buildShowInDockMenuItem(QMenu* parent);
     QSystemTrayIcon* statusItem() const { return statusItem_; }
+    StatusNotifierItem* notifierItem() const { return notifierItem_; }
     QMenu* statusMenu() const { return statusMenu_.get(); }
     void toggleAutoCopy();
 
@@ -199,7 +201,8 @@ public:
     void registerHotkeys();
     void unregisterHotkeys();
     void toggleGlobalHotkeys();
-    void showHotkeyConflictAlert();
+    // Tells the user which combinations (as the menus show them) other programs hold.
+    void showHotkeyConflictAlert(const QStringList& held);
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
     // The grabber new hotkey managers use; nullptr means this desktop's (tests).
     void setHotkeyGrabber(HotkeyGrabber* grabber) { hotkeyGrabber_ = grabber; }
@@ -359,7 +362,8 @@ private:
     QList<QPointer<QWidget>> hiddenByHideApplication_;
     QPointer<QAbstractAnimation> arrangeAnimation_;
     bool workWindowsTracked_ = false;
-    QSystemTrayIcon* statusItem_ = nullptr;
+    QSystemTrayIcon* statusItem_ = nullptr;  // the embedded tray icon, where no panel hosts D-Bus items
+    StatusNotifierItem* notifierItem_ = nullptr;  // the D-Bus tray item, where a panel hosts them
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<HotkeyManager> hotkeyManager_;
     HotkeyGrabber* hotkeyGrabber_ = nullptr;

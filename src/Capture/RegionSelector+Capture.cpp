@@ -13,11 +13,13 @@
 #include "Core/LanguageManager.h"
 #include "Core/SwiftText.h"
 #include "Platform/Alert.h"
+#include "Platform/DamageWatcher.h"
 #include "Platform/Desktop.h"
 #include "Platform/DisplaySync.h"
 #include "Platform/ScreenGrabber.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -75,10 +77,69 @@ void RegionSelector::grabNextFrozenScreen(std::shared_ptr<QList<std::pair<Displa
     }, Qt::QueuedConnection);
 }
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// A compositor paints about once a frame; this long without a change means
+// it has painted everything it was asked to.
+constexpr auto kCompositorQuiet = 40ms;
+// Bounds on each wait, for a compositor that paints slowly or never reports.
+constexpr auto kCompositorCatchUp = 300ms;
+constexpr auto kCompositorFrameWait = 600ms;
+// The least time between taking the panels away and grabbing, as any
+// compositor needs to take note of an unmap.
+constexpr auto kCompositorPause = 50ms;
+
+// Waits until the display has not changed for `quiet`, at most `limit`.
+void waitForQuiet(DamageWatcher& watch, std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < limit.count() && watch.waitForDamage(quiet)) {
+    }
+}
+
+}  // namespace
+
+void RegionSelector::watchCompositorBeforeHiding(DisplayID displayID, bool afterCountdown)
+{
+    compositorWatch_.reset();
+    // Only a live grab of the real desktop under a compositor needs it: a
+    // frozen image or an opaque panel's backdrop holds no panel at all.
+    if (!reusesPanels() || !isCompositing() || frozenScreenshots_.contains(displayID) ||
+        (!afterCountdown && backdrops_.contains(displayID)))
+        return;
+    std::unique_ptr<DamageWatcher> watch = DamageWatcher::create();
+    if (!watch || !watch->start(displayID))
+        return;
+    watch->waitForDamage(0ms);  // a fresh watch reports the whole display once
+    waitForQuiet(*watch, kCompositorQuiet, kCompositorCatchUp);
+    compositorWatch_ = std::move(watch);
+}
+
+void RegionSelector::waitForCompositorFrameWithoutPanels()
+{
+    if (!compositorWatch_)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    const bool painted = compositorWatch_->waitForDamage(kCompositorFrameWait);
+    if (painted)
+        waitForQuiet(*compositorWatch_, kCompositorQuiet, kCompositorCatchUp);
+    while (waited.elapsed() < kCompositorPause.count())
+        compositorWatch_->waitForDamage(kCompositorPause - std::chrono::milliseconds(waited.elapsed()));
+    DebugLogger::shared().log(QStringLiteral("Compositor settled in %1 ms%2")
+                                  .arg(waited.elapsed())
+                                  .arg(painted ? QString() : QStringLiteral(" (no frame seen)")));
+    compositorWatch_.reset();
+}
+
 void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID, bool afterCountdown)
 {
     if (isClosed_)
         return;
+    watchCompositorBeforeHiding(displayID, afterCountdown);
     for (const auto& panel : std::as_const(overlayWindows_)) {
         if (panel)
             panel->hide();
@@ -138,6 +199,7 @@ void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID dis
     if (source.isNull()) {
         log.log(QStringLiteral("Live capture: Capturing display %1 now").arg(displayID));
         DisplaySync::waitForServer();
+        waitForCompositorFrameWithoutPanels();
         source = grabber().grabDisplay(displayID);
     }
     if (source.isNull()) {

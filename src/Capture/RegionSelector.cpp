@@ -9,6 +9,7 @@
 #include "Core/AppSettings.h"
 #include "Core/DebugLogger.h"
 #include "Platform/Alert.h"
+#include "Platform/DamageWatcher.h"
 #include "Platform/Desktop.h"
 #include "Platform/GlobalButtonMonitor.h"
 #include "Platform/ScreenGrabber.h"
@@ -221,6 +222,7 @@ void RegionSelector::close()
     if (pendingCapture_)
         pendingCapture_->stop();
     pendingCapture_ = nullptr;
+    compositorWatch_.reset();
 
     removeEventMonitors();
     letGoOfKeyboard();

@@ -16,6 +16,7 @@
 
 class Alert;
 class BorderWindow;
+class DamageWatcher;
 class Desktop;
 class FrozenImageWindow;
 class GlobalButtonMonitor;
@@ -136,6 +137,12 @@ private:
     // so only a live grab shows what it shows now.
     void performCapture(const GlobalRect& rect, DisplayID displayID, bool afterCountdown);
     void captureAfterUISettled(const GlobalRect& rect, DisplayID displayID, bool afterCountdown);
+    // Under a compositor the screen shows our panels until the compositor has
+    // painted a frame without them, which a round trip to the server does not
+    // wait for. The watch starts before the panels go (the compositor first
+    // finishes what they last drew), and the grab waits for its next frame.
+    void watchCompositorBeforeHiding(DisplayID displayID, bool afterCountdown);
+    void waitForCompositorFrameWithoutPanels();
     void failCapture(const QString& description);
 
     // Countdown (RegionSelector+Countdown.cpp)
@@ -187,4 +194,6 @@ private:
     // Deferred steps, stopped by close(): the settling wait before the grab
     // and the pause between the countdown's end and the capture.
     QPointer<QTimer> pendingCapture_;
+    // Changes on the display being captured, while its panels go away under a compositor.
+    std::unique_ptr<DamageWatcher> compositorWatch_;
 };

@@ -57,19 +57,34 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 #include "support/ScriptedAlert.h"
 #include "support/FakeHotkeyGrabber.h"
 
+#include <QKeySequence>
 #include <QMenu>
 
-TEST(AppDelegateHotkeys, AConflictStopsThePassWithOneAlert)
+// Combinations other programs hold are skipped, every free one is still
+// taken, and one alert names exactly the held ones.
+TEST(AppDelegateHotkeys, HeldCombinationsAreSkippedAndNamedInOneAlert)
 {
     ScriptedAlert alerts;
     FakeHotkeyGrabber grabber;
-    grabber.refuse(QKeyCombination(Qt::MetaModifier, Qt::Key_Z));  // restore-last, the third binding
+    grabber.refuse(QKeyCombination(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_N));  // delayed capture, the second binding
+    grabber.refuse(QKeyCombination(Qt::MetaModifier, Qt::Key_L));  // lock, the seventh
     AppDelegate delegate;
     delegate.setHotkeyGrabber(&grabber);
     AppSettings::shared().setGlobalHotkeysEnabled(true);
     delegate.setupHotkeys();
-    EXPECT_EQ(alerts.count(), 1);
-    EXPECT_EQ(grabber.grabs().size(), 2);  // new capture and delayed capture only
+    ASSERT_EQ(alerts.count(), 1);
+    QList<QKeyCombination> taken;
+    for (const auto& grab : grabber.grabs())
+        taken << grab.second;
+    EXPECT_EQ(taken.size(), 7);
+    for (const QKeyCombination later : {QKeyCombination(Qt::MetaModifier, Qt::Key_W), QKeyCombination(Qt::MetaModifier, Qt::Key_F),
+                                        QKeyCombination(Qt::MetaModifier | Qt::ShiftModifier, Qt::Key_T)})
+        EXPECT_TRUE(taken.contains(later)) << QKeySequence(later).toString().toStdString() << " was not registered after a held one";
+    const QString said = alerts.last().informativeText;
+    EXPECT_TRUE(said.contains(QStringLiteral("Super+Shift+N"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Super+L"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Super+W"))) << "a hotkey that was had is named: " << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("%1")));
 
     // Switching off and on again registers under new ids; this time nothing is refused.
     FakeHotkeyGrabber clean;

@@ -125,6 +125,7 @@ const char* const catalogue = R"(
 
 // Texts that callers fill with QString::arg, and how many arguments each takes.
 const std::map<QString, int> formatArguments = {
+    {"alert_hotkey_conflict", 1},
     {"alert_cache_write_failed_msg", 1},
     {"alert_clear_cache_failed_msg", 3},
     {"alert_quit_unwritten_msg", 1},

@@ -1,7 +1,12 @@
 // Another program already holds one of Pelloquin's hotkeys when it starts:
-// the user is told once, and the hotkeys taken before it still work.
+// the user is told once which combination is held, and every other hotkey,
+// before and after it, still works.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -41,6 +46,28 @@ private:
     xcb_connection_t* connection_;
 };
 
+// True while `modifiers` + `keysym` is grabbed on the root window by some
+// client: our own try to grab it is refused (and given back when it is not).
+bool heldByAnotherClient(std::uint16_t modifiers, xcb_keysym_t keysym)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool held = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+            xcb_generic_error_t* error = xcb_request_check(
+                connection, xcb_grab_key_checked(connection, 1, root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            held = error != nullptr;
+            std::free(error);
+            std::free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+    }
+    xcb_disconnect(connection);
+    return held;
+}
+
 }  // namespace
 
 TEST_F(HotkeyConflictJourney, AHotkeyHeldByAnotherProgramShowsTheConflictAlert)
@@ -63,4 +90,55 @@ TEST_F(HotkeyConflictJourney, AHotkeyHeldByAnotherProgramShowsTheConflictAlert)
     screenshot(QStringLiteral("selecting"));
     pressKeys(QStringLiteral("Escape"));
     EXPECT_EQ(logCount(QStringLiteral("Hotkey registration failed: ")), 1) << "the alert's reason was logged more than once";
+}
+
+// A key binder (xbindkeys, as desktops without their own key settings use)
+// holds Super+Shift+N, the second hotkey: the alert names it, and a hotkey
+// registered after it (Super+W, close the current capture) works while
+// another program has the keyboard.
+TEST_F(HotkeyConflictJourney, AKeyBinderHoldingOneHotkeyLeavesTheLaterOnesWorking)
+{
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("xbindkeysrc"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\"true\"\n  Mod4+Shift + n\n");
+    file.close();
+    QProcess binder;
+    binder.start(QStringLiteral("xbindkeys"), {"--nodaemon", "--file", config});
+    ASSERT_TRUE(binder.waitForStarted()) << "xbindkeys is not installed";
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return heldByAnotherClient(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT, XK_n); }))
+        << "xbindkeys did not take Super+Shift+N";
+
+    writePreferences(setUpDone());
+    startProgram();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Shortcut Conflict"))) << "no conflict alert";
+    screenshot(QStringLiteral("conflict-alert-names-the-held-key"));
+    const QRect alert = windowsNamed(QStringLiteral("Shortcut Conflict")).first().frame;
+    QString said;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (said = textOnScreen(alert)).remove(u' ').contains(QStringLiteral("Super+Shift+N")); }, 60s))
+        << "the alert does not name the held combination; it reads: " << said.toStdString();
+    activateWindowNamed(QStringLiteral("Shortcut Conflict"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Shortcut Conflict")).isEmpty(); }));
+    EXPECT_EQ(logCount(QStringLiteral("Hotkey registration failed: ")), 1) << "more than the held combination was refused";
+
+    // A capture pinned, then another program in front: Super+W still closes it.
+    const QRect area(300, 260, 240, 160);
+    ASSERT_TRUE(startCaptureByHotkey());
+    ASSERT_TRUE(dragAndPin(area));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !windowCovering(area).isEmpty(); }));
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {"-title", "otherprogram", "-geometry", "+1200+700", "another program"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("otherprogram")));
+    ASSERT_TRUE(activateWindowNamed(QStringLiteral("otherprogram")));
+    ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("otherprogram")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowCovering(area).isEmpty(); }))
+        << "Super+W, registered after the held combination, did not close the capture";
+    other.kill();
+    other.waitForFinished();
+    binder.kill();
+    binder.waitForFinished();
 }

@@ -296,3 +296,34 @@ TEST_F(MainMenuJourney, HideOthersShowAllAndClosingTheWindow)
     EXPECT_FALSE(windowsNamed(QStringLiteral("Pelloquin")).isEmpty());
     EXPECT_EQ(delegate->registeredOverlays().size(), 1);
 }
+
+// Hide Pelloquin puts the captures away and minimises the main window, but
+// never the tray icon, the way back on a desktop without a taskbar: the icon
+// stays and its menu opens while hidden, and bringing the main window back
+// shows the captures again with the icon still there.
+TEST_F(MainMenuJourney, HidingTheProgramKeepsTheTrayIcon)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    delegate->setupStatusBarItem();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !trayIconCenter(self).isNull(); })) << "no tray icon";
+    delegate->toggleShowInDock();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin")));
+    OverlayWindow* capture = pin(QRect(300, 300, 200, 150), 5);
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return capture->isVisible(); }));
+
+    ASSERT_TRUE(focusMainWindow());
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+h")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !capture->isVisible() && windowsNamed(QStringLiteral("Pelloquin")).isEmpty(); }))
+        << "Hide Pelloquin left the capture or the main window up";
+    screenshot(QStringLiteral("hidden"));
+    EXPECT_FALSE(trayIconCenter(self).isNull()) << "Hide Pelloquin hid the tray icon";
+    const QRect menu = openTrayMenu(self);
+    EXPECT_FALSE(menu.isEmpty()) << "the tray menu did not open while the program was hidden";
+    closeMenus();
+
+    // As a click on its taskbar entry does.
+    ASSERT_TRUE(xdotool({"windowactivate", QString::number(delegate->mainWindow()->winId())}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return capture->isVisible(); })) << "the capture did not come back";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !trayIconCenter(self).isNull(); })) << "the tray icon is gone after showing again";
+}

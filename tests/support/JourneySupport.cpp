@@ -261,6 +261,20 @@ QRect findTextOnScreen(const QRect& area, const QString& text)
     return QRect();
 }
 
+QString textOnScreen(const QRect& area)
+{
+    constexpr int enlarge = 3;
+    const QImage shot = grabScreen().copy(area);
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("text.png"));
+    if (!shot.scaled(shot.size() * enlarge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
+        return QString();
+    bool ok = false;
+    const QString text = QString::fromUtf8(runServing(
+        QStringLiteral("tesseract"), {picture, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6")}, &ok, 60s));
+    return ok ? text : QString();
+}
+
 bool clickMenuItem(const QRect& menu, const QString& title)
 {
     QRect item;

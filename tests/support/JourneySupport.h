@@ -88,6 +88,8 @@ QRect openTrayMenu(qint64 pid);
 // empty rectangle when no line reads so. Menus are found by what they say,
 // not by where an item happens to sit.
 QRect findTextOnScreen(const QRect& area, const QString& text);
+// Everything text recognition reads inside `area` of the screen, line by line.
+QString textOnScreen(const QRect& area);
 // Clicks the item reading `title` in the open menu whose frame is `menu`.
 bool clickMenuItem(const QRect& menu, const QString& title);
 

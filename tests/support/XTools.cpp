@@ -5,6 +5,11 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace XTools {
 
@@ -65,6 +70,82 @@ TwoMonitors::~TwoMonitors()
     TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-left"});
     TestEnvironment::runProgram("xrandr", {"--delmonitor", "pelloquin-right"});
     TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 1; });
+}
+
+bool compositorRunning()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(connection)) {
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+            std::free(atom);
+        }
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+QStringList stackingOrder()
+{
+    bool ok = false;
+    const QString text = QString::fromUtf8(runServing(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}, &ok));
+    QStringList ids;
+    const qsizetype hash = text.indexOf(u'#');
+    if (!ok || hash < 0)
+        return ids;
+    for (const QString& id : text.mid(hash + 1).split(u',', Qt::SkipEmptyParts))
+        ids << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+DesktopProgram::DesktopProgram(const QString& program, const QStringList& arguments)
+    : process_(std::make_unique<QProcess>())
+{
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    process_->start(program, arguments);
+    process_->waitForStarted();
+}
+
+DesktopProgram::~DesktopProgram()
+{
+    if (process_->state() == QProcess::NotRunning)
+        return;
+    process_->terminate();
+    if (!process_->waitForFinished(3000)) {
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+}
+
+bool DesktopProgram::started() const
+{
+    return process_->state() == QProcess::Running;
+}
+
+BusyCores::BusyCores()
+{
+    for (int core = 0; core < QThread::idealThreadCount(); ++core) {
+        auto loop = std::make_unique<QProcess>();
+        loop->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+        if (loop->waitForStarted())
+            loops_.push_back(std::move(loop));
+    }
+}
+
+BusyCores::~BusyCores()
+{
+    for (auto& loop : loops_) {
+        loop->kill();
+        loop->waitForFinished(1000);
+    }
 }
 
 }  // namespace XTools

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include <QByteArray>
+#include <QProcess>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -38,6 +41,41 @@ public:
 
 private:
     bool ok_ = false;
+};
+
+// True while a compositing manager owns the screen's compositing selection.
+bool compositorRunning();
+
+// The window ids of the window manager's stacking list, bottom first, in
+// xdotool's notation (decimal).
+QStringList stackingOrder();
+
+// Another desktop program run for as long as this object lives (a
+// compositor, a window manager that replaces ours, a wallpaper setter); it is
+// stopped when the object goes.
+class DesktopProgram {
+public:
+    DesktopProgram(const QString& program, const QStringList& arguments);
+    ~DesktopProgram();
+    DesktopProgram(const DesktopProgram&) = delete;
+    DesktopProgram& operator=(const DesktopProgram&) = delete;
+    bool started() const;
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
+// A machine under heavy load: a busy loop on every core this process may
+// use, for as long as the object lives.
+class BusyCores {
+public:
+    BusyCores();
+    ~BusyCores();
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> loops_;
 };
 
 }  // namespace XTools

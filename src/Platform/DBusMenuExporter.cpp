@@ -1,0 +1,342 @@
+#include "Platform/DBusMenuExporter.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+// The middle blue of the tray icon: it reads on a dark menu and a light one.
+const QColor menuIconColor(0x4a, 0x90, 0xe2);
+constexpr int menuIconSize = 16;
+
+// Qt marks a mnemonic with "&", the protocol with "_".
+QString protocolLabel(const QString& text)
+{
+    QString label;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'&') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'&') {
+                label += u'&';
+                ++i;
+            } else {
+                label += u'_';
+            }
+        } else if (c == u'_') {
+            label += QStringLiteral("__");
+        } else {
+            label += c;
+        }
+    }
+    return label;
+}
+
+// The X keysym name of a key, as panels parse key combinations.
+QString keysymName(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(u'a' + (key - Qt::Key_A)));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QString(QChar(u'0' + (key - Qt::Key_0)));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    static const QHash<int, QString> names{
+        {Qt::Key_Space, QStringLiteral("space")},         {Qt::Key_Comma, QStringLiteral("comma")},
+        {Qt::Key_Period, QStringLiteral("period")},       {Qt::Key_Minus, QStringLiteral("minus")},
+        {Qt::Key_Plus, QStringLiteral("plus")},           {Qt::Key_Equal, QStringLiteral("equal")},
+        {Qt::Key_Slash, QStringLiteral("slash")},         {Qt::Key_Backslash, QStringLiteral("backslash")},
+        {Qt::Key_Semicolon, QStringLiteral("semicolon")}, {Qt::Key_Apostrophe, QStringLiteral("apostrophe")},
+        {Qt::Key_BracketLeft, QStringLiteral("bracketleft")}, {Qt::Key_BracketRight, QStringLiteral("bracketright")},
+        {Qt::Key_QuoteLeft, QStringLiteral("grave")},     {Qt::Key_Backspace, QStringLiteral("BackSpace")},
+        {Qt::Key_Delete, QStringLiteral("Delete")},       {Qt::Key_Return, QStringLiteral("Return")},
+        {Qt::Key_Enter, QStringLiteral("KP_Enter")},      {Qt::Key_Escape, QStringLiteral("Escape")},
+        {Qt::Key_Tab, QStringLiteral("Tab")},             {Qt::Key_Left, QStringLiteral("Left")},
+        {Qt::Key_Right, QStringLiteral("Right")},         {Qt::Key_Up, QStringLiteral("Up")},
+        {Qt::Key_Down, QStringLiteral("Down")},           {Qt::Key_Home, QStringLiteral("Home")},
+        {Qt::Key_End, QStringLiteral("End")},             {Qt::Key_PageUp, QStringLiteral("Page_Up")},
+        {Qt::Key_PageDown, QStringLiteral("Page_Down")},  {Qt::Key_Insert, QStringLiteral("Insert")},
+    };
+    return names.value(key);
+}
+
+QByteArray tintedPng(const QIcon& icon)
+{
+    QImage image = icon.pixmap(QSize(menuIconSize, menuIconSize)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), menuIconColor);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QVariantMap filtered(const QVariantMap& properties, const QStringList& names)
+{
+    if (names.isEmpty())
+        return properties;
+    QVariantMap kept;
+    for (const QString& name : names)
+        if (properties.contains(name))
+            kept.insert(name, properties.value(name));
+    return kept;
+}
+
+}  // namespace
+
+DBusMenuExporter::DBusMenuExporter(QObject* parent)
+    : QObject(parent)
+{
+    DBusMenuTypes::registerTypes();
+}
+
+QString DBusMenuExporter::textDirection() const
+{
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
+void DBusMenuExporter::setMenu(QMenu* menu)
+{
+    if (menu_)
+        disconnect(menu_, nullptr, this, nullptr);
+    menu_ = menu;
+    actions_.clear();
+    ids_.clear();
+    changed_.clear();
+    if (menu_) {
+        watch(menu_);
+        validate(menu_);
+        changed_.clear();  // the new layout carries them
+    }
+    ++revision_;
+    Q_EMIT LayoutUpdated(revision_, 0);
+}
+
+void DBusMenuExporter::watch(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        idOf(action);
+        if (action->menu())
+            watch(action->menu());
+    }
+}
+
+int DBusMenuExporter::idOf(QAction* action)
+{
+    if (const auto it = ids_.constFind(action); it != ids_.constEnd())
+        return *it;
+    const int id = nextId_++;
+    ids_.insert(action, id);
+    actions_.insert(id, action);
+    connect(action, &QAction::changed, this, [this, id] {
+        changed_.insert(id);
+        if (flushPending_)
+            return;
+        flushPending_ = true;
+        QTimer::singleShot(0, this, [this] { flushChanges(); });
+    });
+    connect(action, &QObject::destroyed, this, [this, action, id] {
+        ids_.remove(action);
+        actions_.remove(id);
+        changed_.remove(id);
+    });
+    return id;
+}
+
+QMenu* DBusMenuExporter::menuOf(int id) const
+{
+    if (id == 0)
+        return menu_;
+    const QPointer<QAction> action = actions_.value(id);
+    return action ? action->menu() : nullptr;
+}
+
+// Runs the menu's own validation, as opening it on screen does. Nothing asks
+// it to hide again: the panel's copy keeps the validated state.
+void DBusMenuExporter::validate(QMenu* menu)
+{
+    if (menu)
+        Q_EMIT menu->aboutToShow();
+}
+
+void DBusMenuExporter::flushChanges()
+{
+    flushPending_ = false;
+    if (changed_.isEmpty())
+        return;
+    DBusMenuItemList updated;
+    DBusMenuItemKeysList removed;
+    static const QStringList optional{QStringLiteral("enabled"), QStringLiteral("visible"), QStringLiteral("icon-data"),
+                                      QStringLiteral("shortcut"), QStringLiteral("toggle-type"), QStringLiteral("toggle-state")};
+    for (int id : std::as_const(changed_)) {
+        const QPointer<QAction> action = actions_.value(id);
+        if (!action)
+            continue;
+        const QVariantMap properties = propertiesOf(action);
+        updated << DBusMenuItem{id, properties};
+        QStringList gone;
+        for (const QString& name : optional)
+            if (!properties.contains(name))
+                gone << name;
+        if (!gone.isEmpty())
+            removed << DBusMenuItemKeys{id, gone};
+    }
+    changed_.clear();
+    if (!updated.isEmpty())
+        Q_EMIT ItemsPropertiesUpdated(updated, removed);
+}
+
+DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence& sequence)
+{
+    DBusMenuShortcut shortcut;
+    for (int i = 0; i < sequence.count(); ++i) {
+        const QKeyCombination combination = sequence[i];
+        const QString key = keysymName(combination.key());
+        if (key.isEmpty())
+            return {};
+        QStringList parts;
+        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        if (modifiers & Qt::ControlModifier)
+            parts << QStringLiteral("Control");
+        if (modifiers & Qt::AltModifier)
+            parts << QStringLiteral("Alt");
+        if (modifiers & Qt::ShiftModifier)
+            parts << QStringLiteral("Shift");
+        if (modifiers & Qt::MetaModifier)
+            parts << QStringLiteral("Super");
+        parts << key;
+        shortcut << parts;
+    }
+    return shortcut;
+}
+
+QVariantMap DBusMenuExporter::propertiesOf(QAction* action)
+{
+    QVariantMap properties;
+    if (action->isSeparator()) {
+        properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+        if (!action->isVisible())
+            properties.insert(QStringLiteral("visible"), false);
+        return properties;
+    }
+    properties.insert(QStringLiteral("label"), protocolLabel(action->text()));
+    if (!action->isEnabled())
+        properties.insert(QStringLiteral("enabled"), false);
+    if (!action->isVisible())
+        properties.insert(QStringLiteral("visible"), false);
+    if (action->isCheckable()) {
+        const bool radio = action->actionGroup() && action->actionGroup()->isExclusive();
+        properties.insert(QStringLiteral("toggle-type"), radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
+        properties.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
+    } else if (!action->icon().isNull()) {
+        const QByteArray png = tintedPng(action->icon());
+        if (!png.isEmpty())
+            properties.insert(QStringLiteral("icon-data"), png);
+    }
+    const DBusMenuShortcut shortcut = shortcutOf(action->shortcut());
+    if (!shortcut.isEmpty())
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
+    if (action->menu())
+        properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    return properties;
+}
+
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, const QStringList& names)
+{
+    DBusMenuLayoutItem item;
+    item.id = id;
+    if (id == 0) {
+        item.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    } else if (const QPointer<QAction> action = actions_.value(id)) {
+        item.properties = filtered(propertiesOf(action), names);
+    }
+    if (!menu || depth == 0)
+        return item;
+    for (QAction* child : menu->actions())
+        item.children << layoutOf(idOf(child), child->menu(), depth < 0 ? -1 : depth - 1, names);
+    return item;
+}
+
+uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, DBusMenuLayoutItem& layout)
+{
+    layout = layoutOf(parentId, menuOf(parentId), recursionDepth, propertyNames);
+    return revision_;
+}
+
+DBusMenuItemList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames)
+{
+    DBusMenuItemList items;
+    for (int id : ids) {
+        if (id == 0) {
+            items << DBusMenuItem{0, filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, propertyNames)};
+        } else if (const QPointer<QAction> action = actions_.value(id)) {
+            items << DBusMenuItem{id, filtered(propertiesOf(action), propertyNames)};
+        }
+    }
+    return items;
+}
+
+QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name)
+{
+    const QPointer<QAction> action = actions_.value(id);
+    return QDBusVariant(action ? propertiesOf(action).value(name) : QVariant());
+}
+
+void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&, uint)
+{
+    const QPointer<QAction> action = actions_.value(id);
+    if (eventId == QLatin1String("opened")) {
+        validate(menuOf(id));
+        flushChanges();
+        return;
+    }
+    if (eventId != QLatin1String("clicked") || !action || action->menu() || !action->isEnabled())
+        return;
+    // After this call has returned: the command may replace the whole menu.
+    QTimer::singleShot(0, action, [action] {
+        if (action)
+            action->trigger();
+    });
+}
+
+QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList& events)
+{
+    QList<int> unknown;
+    for (const DBusMenuEvent& event : events) {
+        if (event.id != 0 && !actions_.value(event.id))
+            unknown << event.id;
+        else
+            Event(event.id, event.eventId, event.data, event.timestamp);
+    }
+    return unknown;
+}
+
+bool DBusMenuExporter::AboutToShow(int id)
+{
+    validate(menuOf(id));
+    flushChanges();  // the changes reach the panel before this answer does
+    return false;
+}
+
+QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
+{
+    for (int id : ids) {
+        if (id != 0 && !actions_.value(id))
+            idErrors << id;
+        else
+            validate(menuOf(id));
+    }
+    flushChanges();
+    return {};
+}

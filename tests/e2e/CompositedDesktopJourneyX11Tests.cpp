@@ -1,0 +1,198 @@
+// Captures on desktops people run rather than the bare test desktop: picom
+// compositing over a wallpaper set as desktops set it, on a machine with
+// every core busy, and xfwm4, a window manager that stacks and composites
+// on its own. What the user relies on there: a capture holds exactly the
+// pixels that were under the selection (never the selection's own outline
+// or dimming), a long drag leaves no trail of earlier outlines, and the main
+// window never covers the first-run windows or the selection.
+#include "support/JourneySupport.h"
+#include "support/TestEnvironment.h"
+#include "support/XTools.h"
+
+#include <QImage>
+
+using namespace Journey;
+using XTools::BusyCores;
+using XTools::DesktopProgram;
+
+namespace {
+
+// The mean brightness of a picture, 0 to 255.
+double brightness(const QImage& picture)
+{
+    double sum = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            sum += qGray(picture.pixel(x, y));
+    return picture.isNull() ? 0 : sum / (double(picture.width()) * picture.height());
+}
+
+class CompositedDesktopJourney : public JourneyTest {
+protected:
+    // Presses at `from`, moves out to `farthest` and back to `to` in small
+    // steps, as a hesitant user drags, and keeps the button down.
+    static bool dragOutAndBackHolding(QPoint from, QPoint farthest, QPoint to)
+    {
+        if (!xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) || !xdotool({"mousedown", "1"}))
+            return false;
+        for (const auto& [start, end] : {std::pair{from, farthest}, std::pair{farthest, to}}) {
+            constexpr int steps = 24;
+            for (int step = 1; step <= steps; ++step) {
+                const QPoint at = start + (end - start) * step / steps;
+                xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+            }
+        }
+        return true;
+    }
+
+    // The pixels of the swept area outside the final selection (its outline
+    // and handles left out) and outside the size label, that differ from
+    // `dimmed`: earlier outlines or labels left behind.
+    static int trailPixels(const QImage& screen, const QRect& swept, const QRect& selection, const QRect& label, QRgb dimmed)
+    {
+        const QRect kept = selection.adjusted(-8, -8, 8, 8);
+        const QRect labelArea = label.adjusted(-4, -4, 4, 4);
+        int trail = 0;
+        for (int y = swept.top(); y <= swept.bottom(); ++y)
+            for (int x = swept.left(); x <= swept.right(); ++x)
+                if (!kept.contains(x, y) && !labelArea.contains(x, y) && (screen.pixel(x, y) & 0xffffff) != (dimmed & 0xffffff))
+                    ++trail;
+        return trail;
+    }
+
+    // A long drag over a plain area, then the screen while the button is
+    // still down: no earlier outline or size label may be left on it.
+    void expectNoTrailAfterALongDrag(const QString& step)
+    {
+        const QPoint from(700, 300), farthest(1300, 800), to(1000, 560);
+        ASSERT_TRUE(startCaptureByHotkey());
+        ASSERT_TRUE(dragOutAndBackHolding(from, farthest, to));
+        const QRect selection = QRect(from, to).normalized();
+        const QRect swept = QRect(from, farthest).normalized().adjusted(-20, -40, 40, 40);
+        QImage shot;
+        int trail = -1;
+        // The dimmed plain colour, read well away from anything drawn.
+        const auto settled = [&] {
+            shot = grabScreen();
+            const QList<Window> labels = windowsNamed(QStringLiteral("Pelloquin selection size"));
+            const QRect label = labels.isEmpty() ? QRect() : labels.first().frame;
+            trail = trailPixels(shot, swept, selection, label, shot.pixel(swept.left() - 30, swept.bottom() + 30));
+            return trail == 0;
+        };
+        const bool clean = TestEnvironment::waitFor(settled, 3s);
+        screenshot(step);
+        EXPECT_TRUE(clean) << trail << " pixels of earlier outlines or labels left in the swept area";
+        xdotool({"mouseup", "1"});
+        ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented")));
+        pressKeys(QStringLiteral("super+w"));
+    }
+
+    // An immediate capture of `area` over `picture` (shown at `origin`),
+    // checked through the clipboard: every pixel, the edge included.
+    void expectExactCapture(const QRect& area, const QImage& picture, QPoint origin, const QString& step)
+    {
+        const int pinned = logCount(QStringLiteral("OverlayWindow presented"));
+        ASSERT_TRUE(startCaptureByHotkey());
+        ASSERT_TRUE(drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()), 6));
+        ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), pinned + 1, 30s));
+        screenshot(step);
+        ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+c")));
+        QImage copied;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardImage()).size() == area.size(); }, 20s))
+            << "the capture did not reach the clipboard at its size";
+        const QImage expected = picture.copy(QRect(area.topLeft() - origin, area.size()));
+        int edge = 0, inside = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                if ((copied.pixel(x, y) & 0xffffff) != (expected.pixel(x, y) & 0xffffff))
+                    ++((x == 0 || y == 0 || x == area.width() - 1 || y == area.height() - 1) ? edge : inside);
+        EXPECT_EQ(edge, 0) << "the capture's edge holds the selection's outline";
+        EXPECT_EQ(inside, 0) << "the capture holds pixels that were not under the selection";
+        pressKeys(QStringLiteral("super+w"));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowCovering(area).isEmpty(); }));
+    }
+};
+
+}  // namespace
+
+// picom over a wallpaper (hsetroot sets _XROOTPMAP_ID, which picom paints),
+// every core busy: three immediate captures are exact to the edge, and a long
+// drag leaves no trail.
+TEST_F(CompositedDesktopJourney, UnderPicomOnABusyMachineCapturesAreExactAndTheDragLeavesNoTrail)
+{
+    bool walled = false;
+    TestEnvironment::runProgram("hsetroot", {"-solid", "#3a6ea5"}, &walled);
+    ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
+    DesktopProgram picom(QStringLiteral("picom"), {"--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(picom.started()) << "picom is not installed";
+    ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning)) << "picom did not take the screen";
+
+    const QImage picture = TestEnvironment::patternImage(520, 360, 7);
+    PictureWindow wallpaper(picture, QPoint(200, 180));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    writePreferences(setUpDone());
+    startReadyProgram();
+
+    {
+        BusyCores load;
+        for (int round = 0; round < 3; ++round)
+            expectExactCapture(QRect(260 + 40 * round, 220 + 30 * round, 300, 200), picture, wallpaper.pos(),
+                               QStringLiteral("picom-capture-%1").arg(round));
+    }
+    wallpaper.hide();
+    expectNoTrailAfterALongDrag(QStringLiteral("picom-long-drag"));
+}
+
+// xfwm4 with its compositor: the main window, shown at the first start with
+// the welcome window, is stacked below it and lies away from the middle; it
+// never shows above the selection; a capture is exact and a long drag leaves
+// no trail.
+TEST_F(CompositedDesktopJourney, UnderXfwm4TheMainWindowStaysOutOfTheWayAndTheDragLeavesNoTrail)
+{
+    DesktopProgram xfwm4(QStringLiteral("xfwm4"), {"--replace", "--compositor=on", "--sm-client-disable"});
+    ASSERT_TRUE(xfwm4.started()) << "xfwm4 is not installed";
+    ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning, 20s)) << "xfwm4 did not start compositing";
+
+    startProgram();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Welcome to Pelloquin")));
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin")));
+    const QString welcome = windowsNamed(QStringLiteral("Welcome to Pelloquin")).first().id;
+    const QString main = windowsNamed(QStringLiteral("Pelloquin")).first().id;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QStringList order = XTools::stackingOrder();
+        return order.contains(main) && order.contains(welcome) && order.indexOf(main) < order.indexOf(welcome);
+    })) << "the main window is stacked above the welcome window";
+    screenshot(QStringLiteral("xfwm4-welcome"));
+    const QRect mainFrame = windowsNamed(QStringLiteral("Pelloquin")).first().frame;
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect middle(screen.width() / 4, screen.height() / 4, screen.width() / 2, screen.height() / 2);
+    EXPECT_FALSE(mainFrame.intersects(middle)) << "the main window lies over the middle of the screen at "
+                                               << mainFrame.x() << "," << mainFrame.y();
+    EXPECT_FALSE(mainFrame.intersects(windowsNamed(QStringLiteral("Welcome to Pelloquin")).first().frame))
+        << "the main window covers part of the welcome window";
+
+    // Through the first-run windows as a user goes.
+    ASSERT_TRUE(activateWindowNamed(QStringLiteral("Welcome to Pelloquin")));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Permissions Required")));
+    ASSERT_TRUE(activateWindowNamed(QStringLiteral("Permissions Required")));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully")));
+
+    // The selection dims the main window too: it is never above the panels.
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin")));
+    const QRect shownMain = windowsNamed(QStringLiteral("Pelloquin")).first().frame;
+    const double before = brightness(grabScreen().copy(shownMain));
+    ASSERT_TRUE(startCaptureByHotkey());
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return brightness(grabScreen().copy(shownMain)) < 0.9 * before; }))
+        << "the main window shows above the selection panels";
+    screenshot(QStringLiteral("xfwm4-selecting"));
+    pressKeys(QStringLiteral("Escape"));
+
+    const QImage picture = TestEnvironment::patternImage(480, 320, 11);
+    PictureWindow wallpaper(picture, QPoint(400, 240));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    expectExactCapture(QRect(460, 290, 280, 180), picture, wallpaper.pos(), QStringLiteral("xfwm4-capture"));
+    wallpaper.hide();
+    expectNoTrailAfterALongDrag(QStringLiteral("xfwm4-long-drag"));
+}
