@@ -200,10 +200,14 @@ TEST_F(InstallJourney, TheInstalledProgramRunsAndXdgOpenHandsItsLinks)
     ASSERT_TRUE(waitForSelectionPanels());
     screenshot(QStringLiteral("capture-by-link"));
 
+    // Every window it shows now (the main window, the selection panels) is
+    // filed under the entry.
     const QString wmClass = entryKeys(entryPath()).value("StartupWMClass");
     EXPECT_FALSE(wmClass.isEmpty());
-    for (const Window& panel : windowsNamed(QStringLiteral("Pelloquin selection")))
-        EXPECT_EQ(windowClass(panel.id).toStdString(), wmClass.toStdString()) << panel.id.toStdString();
+    const QList<Window> windows = windowsOf(pid());
+    EXPECT_FALSE(windows.isEmpty());
+    for (const Window& window : windows)
+        EXPECT_EQ(windowClass(window.id).toStdString(), wmClass.toStdString()) << window.name.toStdString();
 
     ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
     EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Pelloquin selection")).isEmpty(); }, 10s));
