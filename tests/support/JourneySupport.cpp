@@ -415,7 +415,7 @@ void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvir
     for (const QString& key : extra.keys())
         environment.insert(key, extra.value(key));
     program_ = std::make_unique<QProcess>();
-    program_->setProgram(programBinary());
+    program_->setProgram(binary_);
     program_->setArguments(arguments);
     program_->setProcessEnvironment(environment);
     // The log file has every line; the terminal gets only the program's errors.

@@ -132,6 +132,8 @@ protected:
     QString fakeProgramsPath() const;
 
     // --- The program
+    // Starts `binary` instead of the built program from now on (an installed copy).
+    void useProgram(const QString& binary) { binary_ = binary; }
     void startProgram(const QStringList& arguments = {}, const QProcessEnvironment& extra = {});
     // Stops it as a session would (SIGTERM), killing it if it hangs.
     void stopProgram();
@@ -195,6 +197,7 @@ protected:
 private:
     std::unique_ptr<QTemporaryDir> profile_;
     std::unique_ptr<QProcess> program_;
+    QString binary_ = programBinary();
     QString shots_;
     bool keepShots_ = false;
     int step_ = 0;
