@@ -137,11 +137,13 @@ TEST(StickyNoteHistoryStore, AnOversizedFileOrADeviceIsSetAsideUnread)
         const char* name;
         std::function<void(const QString& path)> make;
     } cases[] = {
-        {"sparse file past the limit",
+        {"valid list padded past the limit",
          [](const QString& path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             ASSERT_TRUE(file.resize(StickyNoteHistoryStore::maximumFileBytes + 1));
+             const QByteArray list = StickyNoteHistoryStore::encode({note("old")});
+             file.write(list);
+             file.write(QByteArray(StickyNoteHistoryStore::maximumFileBytes + 1 - list.size(), ' '));
          }},
         {"link to /dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
     };
