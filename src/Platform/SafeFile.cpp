@@ -13,8 +13,6 @@
 
 namespace SafeFile {
 
-QString reason(int code);
-
 namespace {
 
 Result<QString> failure(int code)
@@ -60,7 +58,9 @@ bool writeAll(int fd, const QByteArray& bytes, int* code)
 
 QString reason(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    char buffer[256];
+    // The GNU form: the message may be a static string rather than the buffer.
+    return QString::fromLocal8Bit(strerror_r(code, buffer, sizeof buffer));
 }
 
 // A rename is lasting only once its folder is on disk too.
