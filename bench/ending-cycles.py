@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
 """Figures for how the program ends: N cycles of (start, capture a large noisy
-area, close it, wait a random 0-300 ms, end the program by kill -9 or by
-SIGTERM), each in a fresh profile, counting the closed captures that did not
-reach the cache. Run on a virtual desktop:
+area of nearly the whole screen, close it, wait, end the program by kill -9 or
+by SIGTERM), each in a fresh profile, counting the closed captures that did
+not reach the cache. The wait is a random 0-300 ms, or exactly the number of
+milliseconds given after the mode. Run on a virtual desktop:
 
     scripts/with-desktop bench/ending-cycles.py build/test/src/pelloquin 100 kill
     scripts/with-desktop bench/ending-cycles.py build/test/src/pelloquin 100 term
+    scripts/with-desktop bench/ending-cycles.py build/test/src/pelloquin 100 kill 200
+    PELLOQUIN_SCREEN=3840x2160x24 scripts/with-desktop bench/ending-cycles.py build/test/src/pelloquin 100 kill 500
 
 Prints one line per cycle and a summary; with kill -9, a capture is expected
-lost only when the kill came before its write could have finished."""
+lost only when the kill came before its write could have finished. A closed
+capture must survive a kill 200 ms after its close at 1920x1080 and 500 ms
+after at 3840x2160."""
 import os, random, signal, subprocess, sys, tempfile, time, json, re
 
 program, cycles, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+fixed_delay = float(sys.argv[4]) / 1000 if len(sys.argv) > 4 else None
+screen_w, screen_h = (int(v) for v in subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                                      text=True, check=True).stdout.split())
 random.seed(int(os.environ.get("SEED", "25")))
 env0 = dict(os.environ)
 
@@ -40,7 +48,7 @@ def stamp(text, line):
 # A noisy picture under the capture, so the cache writes a large PNG.
 work = tempfile.mkdtemp(prefix="pelloquin-endings-")
 noise = os.path.join(work, "noise.png")
-subprocess.run(["convert", "-size", "1900x1060", "xc:", "+noise", "Random", noise], check=True)
+subprocess.run(["convert", "-size", f"{screen_w - 20}x{screen_h - 20}", "xc:", "+noise", "Random", noise], check=True)
 viewer = subprocess.Popen(["display", "-geometry", "+0+0", "-backdrop", noise], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 time.sleep(2)
 
@@ -62,13 +70,13 @@ for cycle in range(cycles):
     time.sleep(0.4)
     xdo("mousemove", "10", "10"); xdo("mousedown", "1")
     for step in range(1, 11):
-        xdo("mousemove", str(10 + 189 * step), str(10 + 105 * step))
+        xdo("mousemove", str(10 + (screen_w - 30) * step // 10), str(10 + (screen_h - 30) * step // 10))
     xdo("mouseup", "1")
     ok = ok and wait_log(log, "OverlayWindow presented")
     xdo("key", "super+w")
     ok = ok and wait_log(log, "Overlay closed, remaining overlays: 0")
     closed = time.time()
-    delay = random.uniform(0, 0.3)
+    delay = fixed_delay if fixed_delay is not None else random.uniform(0, 0.3)
     time.sleep(delay)
     proc.send_signal(signal.SIGKILL if mode == "kill" else signal.SIGTERM)
     proc.wait(timeout=30)
@@ -87,6 +95,6 @@ writes = sorted(r["write"] for r in done if r["write"] is not None)
 longest = writes[-1] if writes else 0
 lost = [r for r in done if not r["kept"]]
 lost_late = [r for r in lost if r["delay"] > longest]
-print(f"\n{mode}: {len(done)} cycles, {len(lost)} lost; write time after close: "
+print(f"\n{mode} at {screen_w}x{screen_h}: {len(done)} cycles, {len(lost)} lost; write time after close: "
       + (f"median {writes[len(writes) // 2] * 1000:.0f} ms, longest {longest * 1000:.0f} ms" if writes else "none written")
       + f"; lost although the kill came later than the longest write: {len(lost_late)}")

@@ -1,6 +1,8 @@
 #include "Annotation/StickyNoteHistoryStore.h"
 
 #include "Core/Logger.h"
+#include "Platform/BoundedFile.h"
+#include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
 #include <QDateTime>
@@ -9,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 StickyNoteHistoryStore::StickyNoteHistoryStore(QString fileName, QString folder)
     : fileName_(std::move(fileName)), folder_(folder.isEmpty() ? XdgPaths::appDataDir() : std::move(folder))
@@ -60,14 +61,15 @@ QList<ClosedNote> StickyNoteHistoryStore::load()
         Logger::shared().debug(QStringLiteral("[StickyNoteManager] No history file found at ") + path);
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Logger::shared().error(QStringLiteral("[StickyNoteManager] Error loading history: ") + file.errorString());
-        setAside(file.errorString());
+    // Read with a limit: a file grown huge, or a name linked to /dev/zero,
+    // must not hold up the start or fill memory.
+    const Result<QByteArray> contents = BoundedFile::read(path, maximumFileBytes);
+    if (!contents) {
+        Logger::shared().error(QStringLiteral("[StickyNoteManager] Error loading history: ") + contents.error());
+        setAside(contents.error());
         return {};
     }
-    Result<QList<ClosedNote>> notes = decode(file.readAll());
-    file.close();
+    Result<QList<ClosedNote>> notes = decode(*contents);
     if (!notes) {
         Logger::shared().error(QStringLiteral("[StickyNoteManager] Error loading history: ") + notes.error());
         setAside(notes.error());
@@ -100,15 +102,11 @@ bool StickyNoteHistoryStore::save(const QList<ClosedNote>& notes)
         return false;
     }
     const QString path = filePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Logger::shared().error(QStringLiteral("[StickyNoteManager] Error saving history: ") + file.errorString());
-        return false;
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray data = encode(notes);
-    if (file.write(data) != data.size() || !file.commit()) {
-        Logger::shared().error(QStringLiteral("[StickyNoteManager] Error saving history: ") + file.errorString());
+    // A failed write leaves the earlier file as it was.
+    const Result<QString> written = SafeFile::write(path, encode(notes), SafeFile::Access::userOnly);
+    if (!written) {
+        Logger::shared().error(QStringLiteral("[StickyNoteManager] Error saving history: ") + written.error() +
+                               QStringLiteral(" (") + path + QStringLiteral(" is unchanged)"));
         return false;
     }
     Logger::shared().debug(QStringLiteral("[StickyNoteManager] History saved to disk at ") + path);

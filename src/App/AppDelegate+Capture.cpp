@@ -9,6 +9,7 @@
 #include "Export/ExportManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Alert.h"
+#include "Platform/SafeFile.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/SoundPlayer.h"
 #include "Utilities/MonitoringService.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
-#include <QSaveFile>
 
 void AppDelegate::startNewCaptureAction()
 {
@@ -198,14 +198,14 @@ void AppDelegate::saveAutoCopy(const QImage& image, const CaptureMetadata& metad
                 return QFileInfo::exists(QDir(folder).filePath(candidate));
             });
             const QString path = QDir(folder).filePath(name);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly)) {
-                Logger::shared().error(QStringLiteral("Failed to create image destination for auto-save"));
+            const std::optional<QByteArray> bytes = autoSaveBytes(image, autoSaveWritesJPEG(format));
+            if (!bytes) {
+                Logger::shared().error(QStringLiteral("Failed to finalize auto-save image: it could not be encoded"));
                 return;
             }
-            const std::optional<QByteArray> bytes = autoSaveBytes(image, autoSaveWritesJPEG(format));
-            if (!bytes || file.write(*bytes) != bytes->size() || !file.commit()) {
-                Logger::shared().error(QStringLiteral("Failed to finalize auto-save image"));
+            const Result<QString> written = SafeFile::write(path, *bytes, SafeFile::Access::shared);
+            if (!written) {
+                Logger::shared().error(QStringLiteral("Failed to finalize auto-save image ") + path + QStringLiteral(": ") + written.error());
                 return;
             }
             Logger::shared().info(QStringLiteral("Auto-saved copy to: ") + path);

@@ -3,6 +3,8 @@
 #include "Core/Logger.h"
 #include "Platform/AesGcm.h"
 #include "Platform/FileTimes.h"
+#include "Platform/PngEncoder.h"
+#include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
 #include <QDir>
@@ -10,7 +12,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QJsonDocument>
-#include <QTemporaryFile>
+#include <QBuffer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,31 +32,17 @@ QString idString(const QUuid& id)
 // screen-like one a fifth faster (bench/ExportBench, bench/CacheBench).
 constexpr int cachePngQuality = 80;
 
-// A file in the cache folder that nothing lists ("."-prefixed, no ".json"
-// suffix) until it is renamed into place. Left behind by a crash, it is
-// removed with the cache.
-std::unique_ptr<QTemporaryFile> temporaryBeside(const QString& finalPath)
+// Removes a temporary file that will not be placed.
+void discard(const QString& temporary)
 {
-    const QFileInfo target(finalPath);
-    auto file = std::make_unique<QTemporaryFile>(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    file->setAutoRemove(true);
-    if (!file->open())
-        return nullptr;
-    return file;
-}
-
-bool finishFile(QTemporaryFile& file)
-{
-    return file.flush() && fsync(file.handle()) == 0;
+    if (!temporary.isEmpty())
+        ::unlink(QFile::encodeName(temporary).constData());
 }
 
 // rename(2) replaces the target in one step; QFile::rename refuses to.
-bool moveIntoPlace(QTemporaryFile& file, const QString& target)
+bool moveIntoPlace(const QString& temporary, const QString& target)
 {
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return false;
-    file.setAutoRemove(false);
-    return true;
+    return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 // A rename is on disk only once its folder is: without this a power loss
@@ -203,65 +191,83 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     const QString id = idString(metadata.id);
     XdgPaths::ensureUserOnlyDir(cacheURL_);
 
-    std::unique_ptr<QTemporaryFile> imageFile = temporaryBeside(files.image);
-    bool imageWritten = imageFile && writeFault_ != WriteFault::imageWrite;
-    if (imageWritten) {
-        imageWritten = saveImage(image, *imageFile) && finishFile(*imageFile);
-    }
-    if (!imageWritten) {
-        const QString reason = writeFault_ == WriteFault::imageWrite ? QStringLiteral("Simulated write failure.")
-                               : imageFile                           ? imageFile->errorString()
-                                                                     : QStringLiteral("Cannot create a file in the cache folder.");
-        Logger::shared().warning("Failed to save cache image: " + id + ": " + reason);
-        imageFile.reset();
-        removePendingSave(metadata.id, generation);
-        reportWriteFailure(metadata, image, reason.isEmpty() ? QStringLiteral("The image could not be written.") : reason);
-        return;
-    }
-    if (writeFault_ == WriteFault::crashAfterImage) {
-        // A dead process cleans up nothing; naming the file keeps it on disk.
-        (void)imageFile->fileName();
-        imageFile->setAutoRemove(false);
-        imageFile.reset();
-        return;
-    }
-
-    // A number JSON cannot hold would make a record that never reads back.
-    QString failure = metadata.encodingError();
-    const QByteArray plaintext = QJsonDocument(metadata.toJson()).toJson(QJsonDocument::Indented);
-    const Result<QByteArray> sealed = AesGcm::seal(plaintext, key);
-    std::unique_ptr<QTemporaryFile> metadataFile;
-    if (!failure.isEmpty()) {
-        // reported below, before anything replaces the earlier version
-    } else if (!sealed) {
-        failure = sealed.error();
-    } else if (!(metadataFile = temporaryBeside(files.metadata)) || writeFault_ == WriteFault::metadataWrite
-               || metadataFile->write(*sealed) != sealed->size() || !finishFile(*metadataFile)) {
-        failure = metadataFile ? metadataFile->errorString() : QStringLiteral("Cannot create a file in the cache folder.");
-        if (writeFault_ == WriteFault::metadataWrite)
-            failure = QStringLiteral("Simulated write failure.");
+    // The capture reaches the folder first as a stored (uncompressed) PNG,
+    // which takes a few milliseconds to make where compressing took most of a
+    // second at 1920x1080 and seconds at 3840x2160: a program killed soon
+    // after a close lost the capture. Once both files are in place the image
+    // is compressed and replaced, and everything is synced. Each write is
+    // checked by SafeFile, so a full disk is reported in the system's words
+    // ("No space left on device") and never as done.
+    QString imageFile;
+    QString failure;
+    if (writeFault_ == WriteFault::imageWrite) {
+        failure = QStringLiteral("Simulated write failure.");
     } else {
-        failure = placeFiles(*imageFile, *metadataFile, files);
+        Result<QString> written = Result<QString>::failure(QStringLiteral("The image could not be encoded."));
+        if (const std::optional<QByteArray> stored = PngEncoder::encode(image, 0))
+            written = SafeFile::writeBeside(files.image, *stored, SafeFile::Access::userOnly, SafeFile::Sync::later);
+        if (!written) {
+            // Compressed, the image may still fit where the stored one did not.
+            const Result<QByteArray> compact = encodeImage(image);
+            written = compact ? SafeFile::writeBeside(files.image, *compact, SafeFile::Access::userOnly, SafeFile::Sync::later)
+                              : compact.forward<QString>();
+        }
+        if (written)
+            imageFile = *written;
+        else
+            failure = written.error();
     }
     if (!failure.isEmpty()) {
-        Logger::shared().error("Failed to save cache metadata: " + failure);
-        imageFile.reset();
-        metadataFile.reset();
+        Logger::shared().warning("Failed to save cache image: " + id + ": " + failure);
         removePendingSave(metadata.id, generation);
         reportWriteFailure(metadata, image, failure);
         return;
     }
+    if (writeFault_ == WriteFault::crashAfterImage)
+        return;  // a dead process cleans up nothing: the temporary image stays
+
+    // A number JSON cannot hold would make a record that never reads back.
+    failure = metadata.encodingError();
+    QString metadataFile;
+    if (failure.isEmpty()) {
+        const QByteArray plaintext = QJsonDocument(metadata.toJson()).toJson(QJsonDocument::Indented);
+        const Result<QByteArray> sealed = AesGcm::seal(plaintext, key);
+        const Result<QString> written =
+            !sealed ? sealed.forward<QString>()
+            : writeFault_ == WriteFault::metadataWrite
+                ? Result<QString>::failure(QStringLiteral("Simulated write failure."))
+                : SafeFile::writeBeside(files.metadata, *sealed, SafeFile::Access::userOnly, SafeFile::Sync::later);
+        if (written)
+            metadataFile = *written;
+        else
+            failure = written.error();
+    }
+    if (failure.isEmpty())
+        failure = placeFiles(imageFile, metadataFile, files);
+    if (!failure.isEmpty()) {
+        Logger::shared().error("Failed to save cache metadata: " + failure);
+        discard(imageFile);
+        discard(metadataFile);
+        removePendingSave(metadata.id, generation);
+        reportWriteFailure(metadata, image, failure);
+        return;
+    }
+    Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
+    if (writeFault_ == WriteFault::killedWhileCompacting)
+        return;
+    compactImage(image, files);
+    SafeFile::syncFile(files.metadata);
+    SafeFile::syncFolderOf(files.metadata);
 
     rememberWritten(CacheEntry{metadata, image});
     removePendingSave(metadata.id, generation);
-    Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
     pruneCache(metadata.id);
 }
 
 // The image goes first, then the record. When a capture cached earlier is
 // replaced and its record cannot follow, the earlier image goes back, so an
 // image is never paired with another version's record.
-QString CacheManager::placeFiles(QTemporaryFile& imageFile, QTemporaryFile& metadataFile, const Files& files)
+QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, const Files& files)
 {
     const bool replacing = QFileInfo::exists(files.metadata);
     QByteArray previous;
@@ -277,6 +283,7 @@ QString CacheManager::placeFiles(QTemporaryFile& imageFile, QTemporaryFile& meta
             ::unlink(previous.constData());
         return QStringLiteral("Cannot move the image into place.");
     }
+    imageFile.clear();  // in place: no longer the write's to remove
     if (writeFault_ == WriteFault::metadataRename || !moveIntoPlace(metadataFile, files.metadata)) {
         if (!previous.isEmpty())
             std::rename(previous.constData(), QFile::encodeName(files.image).constData());
@@ -285,10 +292,34 @@ QString CacheManager::placeFiles(QTemporaryFile& imageFile, QTemporaryFile& meta
         syncFolder(cacheURL_);
         return QStringLiteral("Cannot move the record into place.");
     }
+    metadataFile.clear();
     if (!previous.isEmpty())
         ::unlink(previous.constData());
-    syncFolder(cacheURL_);
-    return {};
+    return {};  // the folder is synced once the image is compacted
+}
+
+// Replaces the stored image just placed with its compressed form (the same
+// pixels), synced before the rename. When that fails (a full disk) the stored
+// image stays: larger, and just as readable.
+void CacheManager::compactImage(const QImage& image, const Files& files)
+{
+    const Result<QByteArray> compact = encodeImage(image);
+    const Result<QString> written = compact ? SafeFile::write(files.image, *compact, SafeFile::Access::userOnly)
+                                            : compact.forward<QString>();
+    if (written)
+        return;
+    Logger::shared().warning("Kept the uncompressed cache image " + QFileInfo(files.image).fileName() + ": " + written.error());
+    SafeFile::syncFile(files.image);
+}
+
+Result<QByteArray> CacheManager::encodeImage(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!saveImage(image, buffer))
+        return Result<QByteArray>::failure(QStringLiteral("The image could not be encoded."));
+    return bytes;
 }
 
 bool CacheManager::saveImage(const QImage& image, QIODevice& file)

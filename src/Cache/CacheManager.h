@@ -19,8 +19,6 @@
 #include <mutex>
 #include <optional>
 
-class QTemporaryFile;
-
 // The on-disk cache of closed captures. Each capture is two files in one flat,
 // user-only folder: U.png, the image, and U.json, its record sealed with
 // AES-GCM under a key that every call which writes or opens a record brings
@@ -102,7 +100,9 @@ public:
     bool waitForPendingWrites(std::chrono::milliseconds timeout);
 
     // Stops a write at a chosen step, as a full disk or a crash would.
-    enum class WriteFault { none, imageWrite, metadataWrite, crashAfterImage, metadataRename };
+    // killedWhileCompacting: both files are in place, the image not yet
+    // compressed, and the process ends there.
+    enum class WriteFault { none, imageWrite, metadataWrite, crashAfterImage, metadataRename, killedWhileCompacting };
     void setWriteFaultForTesting(WriteFault fault);
     // Makes deleting a file fail when `refuse` says so, as a read-only or
     // busy file system would for a user who is not root.
@@ -145,7 +145,11 @@ private:
                     const Files& files, quint64 generation);
     bool saveImage(const QImage& image, QIODevice& file);
     bool savePNG(const QImage& image, QIODevice& file);
-    QString placeFiles(QTemporaryFile& imageFile, QTemporaryFile& metadataFile, const Files& files);
+    // Renames the written temporary files into place; each name is cleared
+    // once its file is placed, so the caller removes only what was not.
+    QString placeFiles(QString& imageFile, QString& metadataFile, const Files& files);
+    Result<QByteArray> encodeImage(const QImage& image);
+    void compactImage(const QImage& image, const Files& files);
     void pruneCache(const QUuid& justWritten);
     void removeLeftoverTemporaryFiles();
     void reportWriteFailure(const CaptureMetadata& metadata, const QImage& image, const QString& reason);

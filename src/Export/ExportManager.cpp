@@ -7,6 +7,7 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/Alert.h"
 #include "Platform/PngEncoder.h"
+#include "Platform/SafeFile.h"
 #include "Utilities/SecurityScopedBookmarkManager.h"
 
 #include <QBuffer>
@@ -16,7 +17,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 ExportManager& ExportManager::shared()
 {
@@ -153,12 +153,12 @@ ExportManager::Outcome ExportManager::writeExport(const ExportCapture& capture, 
             return {false, texts.string("err_encode_image")};
     }
 
-    // Atomic: a failed write leaves whatever was at the destination before.
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
+    // A failed write, the last flush included, leaves whatever was at the
+    // destination before.
+    const Result<QString> written = SafeFile::write(path, *bytes, SafeFile::Access::shared);
     if (!written) {
         const QString key = format == Format::pdf ? QStringLiteral("err_save_pdf") : QStringLiteral("err_save");
-        return {false, texts.string(key) + ": " + file.errorString()};
+        return {false, texts.string(key) + ": " + written.error()};
     }
     const QString nativePath = QFileInfo(path).absoluteFilePath();
     return {true, (format == Format::pdf ? "Saved PDF to: " : "Saved screenshot to: ") + nativePath};

@@ -1,5 +1,6 @@
 #include "Platform/LoginItem.h"
 
+#include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <optional>
@@ -116,10 +116,8 @@ Result<QString> LoginItem::registerEntry()
         return Result<QString>::failure(QStringLiteral("the program's own location is unknown"));
     if (!QDir().mkpath(autostartDir_))
         return Result<QString>::failure(QStringLiteral("the folder %1 could not be created").arg(autostartDir_));
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return Result<QString>::failure(file.errorString());
-    QTextStream out(&file);
+    QByteArray entry;
+    QTextStream out(&entry);
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
         << "Name=Pelloquin\n"
@@ -128,8 +126,9 @@ Result<QString> LoginItem::registerEntry()
         << "Terminal=false\n"
         << "X-GNOME-Autostart-enabled=true\n";
     out.flush();
-    if (!file.commit())
-        return Result<QString>::failure(file.errorString());
+    const Result<QString> written = SafeFile::write(entryPath(), entry, SafeFile::Access::shared);
+    if (!written)
+        return written;
     return entryPath();
 }
 

@@ -134,7 +134,13 @@ void encodeStrip(const QImage& image, bool opaque, int level, Strip& strip)
     bool ok = true;
     for (int row = 0; row < strip.rowCount && ok; ++row) {
         samples(image, strip.firstRow + row, opaque, current.data());
-        filterRow(current.data(), previous.data(), length, bpp, candidates, filtered.data());
+        if (level == 0) {
+            // Stored, not compressed: filtering would gain nothing.
+            filtered[0] = 0;
+            std::memcpy(filtered.data() + 1, current.data(), std::size_t(length));
+        } else {
+            filterRow(current.data(), previous.data(), length, bpp, candidates, filtered.data());
+        }
         strip.adler = adler32(strip.adler, filtered.data(), uInt(filtered.size()));
         strip.rawLength += uLong(filtered.size());
         stream.next_in = filtered.data();

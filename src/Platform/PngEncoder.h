@@ -12,7 +12,9 @@
 // ends on a byte boundary; the checksums are combined).
 class PngEncoder {
 public:
-    // zlib's level (1 = fastest); `threads` 0 = one per processor.
+    // zlib's level (1 = fastest that compresses; 0 stores the rows unfiltered
+    // and uncompressed: the quickest file any PNG reader opens, several times
+    // larger); `threads` 0 = one per processor.
     static std::optional<QByteArray> encode(const QImage& image, int level = defaultLevel, int threads = 0);
 
     // Whether every pixel is fully opaque (an alpha-less format, or alpha 255 throughout).

@@ -2,6 +2,7 @@
 
 #include "Core/Logger.h"
 #include "Platform/BoundedFile.h"
+#include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
 #include <QFile>
@@ -9,11 +10,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +211,20 @@ void PreferencesStore::load()
 {
     if (filePath_.isEmpty() || !QFileInfo::exists(filePath_))
         return;
+    // A file this user may not read (left owned by root after one run under
+    // sudo) still holds the user's settings: it stays where it is, untouched
+    // for the rest of this run, and the program goes on with the defaults.
+    const int probe = ::open(QFile::encodeName(filePath_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0 && (errno == EACCES || errno == EPERM)) {
+        const int code = errno;
+        protectedFile_ = true;
+        Logger::shared().warning(QStringLiteral("Cannot read preferences at ") + filePath_ + QStringLiteral(": ") +
+                                 SafeFile::reason(code) +
+                                 QStringLiteral("; the file is left as it is, the defaults are used and changes made now are kept in memory only"));
+        return;
+    }
+    if (probe >= 0)
+        ::close(probe);
     // Preferences are a few kilobytes; a file linked to /dev/zero or grown
     // huge is refused before it is read, and kept aside like a damaged one.
     const Result<QByteArray> contents = BoundedFile::read(filePath_, maximumFileBytes);
@@ -237,19 +255,25 @@ void PreferencesStore::load()
 
 void PreferencesStore::save()
 {
-    if (filePath_.isEmpty())
+    if (filePath_.isEmpty() || protectedFile_)
         return;
     QJsonObject object;
     for (auto it = stored_.begin(); it != stored_.end(); ++it)
         object.insert(it.key(), toJson(it.value()));
 
     const QString folder = QFileInfo(filePath_).absolutePath();
-    QSaveFile file(filePath_);
-    const bool ok = XdgPaths::ensureUserOnlyDir(folder) && file.open(QIODevice::WriteOnly) &&
-                    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
+    if (!XdgPaths::ensureUserOnlyDir(folder)) {
+        Logger::shared().error(QStringLiteral("Cannot write preferences to ") + filePath_ +
+                               QStringLiteral(": the folder cannot be created"));
+        lastWriteSucceeded_ = false;
+        return;
+    }
+    const Result<QString> written =
+        SafeFile::write(filePath_, QJsonDocument(object).toJson(QJsonDocument::Indented), SafeFile::Access::userOnly);
+    const bool ok = written.ok();
     if (!ok)
         Logger::shared().error(QStringLiteral("Cannot write preferences to ") + filePath_ + QStringLiteral(": ") +
-                               file.errorString());
+                               written.error() + QStringLiteral("; the file on disk is unchanged"));
     lastWriteSucceeded_ = ok;
 }
 

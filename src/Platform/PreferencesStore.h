@@ -23,7 +23,9 @@ public:
     static constexpr qint64 maximumFileBytes = 4 * 1024 * 1024;
     static QString standardFilePath();
 
-    // Reads `filePath` if it exists. An empty path keeps everything in memory
+    // Reads `filePath` if it exists. A file that cannot be read for want of
+    // permission is left alone (see protectedFile_); a damaged or oversized
+    // one is set aside as "<name>.damaged". An empty path keeps everything in memory
     // (a store for tests that never touches the disk).
     explicit PreferencesStore(const QString& filePath);
 
@@ -72,4 +74,7 @@ private:
     QVariantMap stored_;
     QVariantMap registered_;
     bool lastWriteSucceeded_ = true;
+    // The file exists but this user may not read it: it is never written
+    // during this run, so the settings in it are not replaced by defaults.
+    bool protectedFile_ = false;
 };

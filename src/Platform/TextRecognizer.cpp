@@ -15,11 +15,31 @@ TextRecognizer& TextRecognizer::shared()
     return recognizer;
 }
 
+namespace {
+
+std::function<void()>& deliveryHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void TextRecognizer::setBeforeDeliveryHookForTesting(std::function<void()> hook)
+{
+    deliveryHook() = std::move(hook);
+}
+
+// The pool thread never touches `context`: the GUI thread may delete it at
+// any moment, between any check and any use there. The result goes to a relay
+// that lives on the caller's thread and that only that thread deletes; the
+// relay asks there whether the context is still alive.
 void TextRecognizer::recognizeAsync(const QImage& image, QObject* context,
                                     std::function<void(const TextRecognitionResult&)> done)
 {
+    auto* relay = new QObject;  // deletes itself once the result is handled
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([this, image, guard, done = std::move(done)] {
+    QThreadPool::globalInstance()->start([this, image, relay, guard, done = std::move(done)] {
         TextRecognitionResult result;
         try {
             result = recognize(image);
@@ -28,10 +48,12 @@ void TextRecognizer::recognizeAsync(const QImage& image, QObject* context,
         } catch (...) {
             result = TextRecognitionResult::failure(QStringLiteral("unknown error in the text engine"));
         }
-        QObject* target = guard.data();
-        if (!target)
-            return;
-        // A queued call on a context that is deleted before it runs is dropped by Qt.
-        QMetaObject::invokeMethod(target, [done, result] { done(result); }, Qt::QueuedConnection);
+        if (const std::function<void()>& hook = deliveryHook())
+            hook();
+        QMetaObject::invokeMethod(relay, [relay, guard, done, result] {
+            if (guard)
+                done(result);
+            relay->deleteLater();
+        }, Qt::QueuedConnection);
     });
 }

@@ -40,7 +40,13 @@ public:
     virtual TextRecognitionResult recognize(const QImage& image) = 0;
 
     // Runs recognize() on the global thread pool and calls `done` with the
-    // result on `context`'s thread. Nothing is called once `context` is gone.
+    // result on the calling thread, which must be `context`'s. Nothing is
+    // called once `context` is gone, however close its deletion comes to the
+    // end of the recognition.
     void recognizeAsync(const QImage& image, QObject* context,
                         std::function<void(const TextRecognitionResult&)> done);
+
+    // Runs on the pool thread after every recognition, just before its result
+    // is handed back: lets a test delete the context at that very moment.
+    static void setBeforeDeliveryHookForTesting(std::function<void()> hook);
 };

@@ -13,6 +13,7 @@
 #include "Overlay/OverlayWindowDelegate.h"
 #include "Platform/Alert.h"
 #include "Platform/MailComposer.h"
+#include "Platform/SafeFile.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/XdgPaths.h"
 #include "Utilities/SmartRestoreManager.h"
@@ -21,7 +22,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMenu>
-#include <QSaveFile>
 
 namespace {
 
@@ -270,10 +270,12 @@ void ContextMenuBuilder::emailImage(const QImage& image)
     const QString folder = shareFolder();
     const QString path = QDir(folder).filePath(ExportManager::defaultFileName(QDateTime::currentDateTime()) + ".png");
     const std::optional<QByteArray> png = ExportManager::imageData(image, ExportManager::Format::png);
-    QSaveFile file(path);
-    if (!png || !XdgPaths::ensureUserOnlyDir(folder) || !file.open(QIODevice::WriteOnly) || file.write(*png) != png->size()
-        || !file.commit()) {
-        Logger::shared().error(QStringLiteral("Could not write the shared capture to ") + path);
+    const Result<QString> written = !png ? Result<QString>::failure(QStringLiteral("the image could not be encoded"))
+                                    : !XdgPaths::ensureUserOnlyDir(folder)
+                                        ? Result<QString>::failure(QStringLiteral("the folder cannot be created"))
+                                        : SafeFile::write(path, *png, SafeFile::Access::userOnly);
+    if (!written) {
+        Logger::shared().error(QStringLiteral("Could not write the shared capture to ") + path + QStringLiteral(": ") + written.error());
         return;
     }
     // Judged by what the mail program answers, not by its start: xdg-email

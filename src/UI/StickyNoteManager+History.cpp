@@ -3,8 +3,11 @@
 #include "Core/AppNotifications.h"
 #include "Core/ColorHex.h"
 #include "Core/Logger.h"
+#include "Platform/SafeFile.h"
 #include "UI/StickyNoteWindow.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTextEdit>
 
 void StickyNoteManager::loadHistoryFromDisk()
@@ -48,9 +51,38 @@ void StickyNoteManager::clearHistory()
     emit AppNotifications::shared().stickyNoteHistoryChanged();
 }
 
+// A running timer is left to run: restarting it at each keystroke would put
+// the save off for as long as the user keeps typing.
 void StickyNoteManager::scheduleOpenNotesSave()
 {
-    openNotesSaveTimer_.start();
+    if (!openNotesSaveTimer_.isActive())
+        openNotesSaveTimer_.start();
+}
+
+// Text that cannot be read as RTF is still the user's: shown as it is, up to
+// maximumRawTextBytes (the editor takes seconds to lay out much more). The
+// whole of a longer text is kept in a file beside the notes first.
+void StickyNoteManager::showRecordText(StickyNoteWindow* note, const QByteArray& text)
+{
+    if (note->restoreText(text))
+        return;
+    if (text.size() <= maximumRawTextBytes) {
+        note->textView()->setPlainText(QString::fromUtf8(text));
+        return;
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString stem = QFileInfo(history_.filePath()).absolutePath() + QStringLiteral("/sticky_note_unread-") + stamp;
+    QString path = stem + QStringLiteral(".txt");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1.txt").arg(n);
+    const Result<QString> kept = SafeFile::write(path, text, SafeFile::Access::userOnly);
+    if (kept)
+        Logger::shared().warning(QStringLiteral("[StickyNoteManager] A note's text could not be read and is too long to show whole (%1 bytes); kept whole in ")
+                                     .arg(text.size()) + path + QStringLiteral(", its beginning shown"));
+    else
+        Logger::shared().error(QStringLiteral("[StickyNoteManager] A note's text could not be read and is too long to show whole; keeping it in ") +
+                               path + QStringLiteral(" failed: ") + kept.error() + QStringLiteral(", its beginning shown"));
+    note->textView()->setPlainText(QString::fromUtf8(text.left(maximumRawTextBytes)));
 }
 
 void StickyNoteManager::saveOpenNotes()
@@ -86,8 +118,7 @@ void StickyNoteManager::reopenNotesLeftOpen()
         StickyNoteWindow* note = openWindow(record.frame().origin());
         if (record.frameWidth >= StickyNoteWindow::minimumSide && record.frameHeight >= StickyNoteWindow::minimumSide)
             note->setFrame(record.frame());
-        if (!note->restoreText(record.text))
-            note->textView()->setPlainText(QString::fromUtf8(record.text));
+        showRecordText(note, record.text);
         note->setNoteColor(ColorHex::fromHex(record.colorHex));
         note->show();
     }

@@ -28,7 +28,8 @@ StickyNoteManager::StickyNoteManager(Environment environment)
 {
     if (!environment_.random)
         environment_.random = [](double low, double high) { return low + QRandomGenerator::global()->generateDouble() * (high - low); };
-    // Typing is saved a moment after it stops, so a crash loses at most that.
+    // Typing is saved at most a second after the first change that is not yet
+    // on disk, however long the typing goes on, so a crash loses at most that.
     openNotesSaveTimer_.setSingleShot(true);
     openNotesSaveTimer_.setInterval(1000);
     connect(&openNotesSaveTimer_, &QTimer::timeout, this, &StickyNoteManager::saveOpenNotes);
@@ -76,9 +77,7 @@ StickyNoteWindow* StickyNoteManager::createNote(const std::optional<ClosedNote>&
     }
     StickyNoteWindow* note = openWindow(origin);
     if (closed) {
-        // Text that cannot be read as RTF is still the user's: shown as it is.
-        if (!note->restoreText(closed->text))
-            note->textView()->setPlainText(QString::fromUtf8(closed->text));
+        showRecordText(note, closed->text);
         note->setNoteColor(ColorHex::fromHex(closed->colorHex));
     }
     note->show();

@@ -78,6 +78,8 @@ public:
     // Reopens the notes that were open when the program last ended.
     void reopenNotesLeftOpen();
     QString openNotesFilePath() const { return openNotes_.filePath(); }
+    // Most of a note's text shown as plain text when it cannot be read as RTF.
+    static constexpr qsizetype maximumRawTextBytes = 64 * 1024;
 
 private:
     void addToHistory(const ClosedNote& note);
@@ -86,6 +88,7 @@ private:
     void loadHistoryFromDisk();
     StickyNoteWindow* openWindow(GlobalPoint origin);
     void scheduleOpenNotesSave();
+    void showRecordText(StickyNoteWindow* note, const QByteArray& text);
     static bool isBlank(const StickyNoteWindow* note);
 
     Environment environment_;

@@ -2,12 +2,12 @@
 
 #include "Core/AuditLogger.h"
 #include "Core/Logger.h"
+#include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
@@ -58,14 +58,13 @@ QStringList stackSymbols(int framesToSkip)
     return result;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+// A record that cannot be written (a full disk) is said in the log, which the
+// crash path drains before the process ends.
+void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(bytes);
-    return file.commit();
+    const Result<QString> written = SafeFile::write(path, bytes, SafeFile::Access::userOnly);
+    if (!written)
+        Logger::shared().error(QStringLiteral("Cannot save the crash record ") + path + QStringLiteral(": ") + written.error());
 }
 
 }  // namespace

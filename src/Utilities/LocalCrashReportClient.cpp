@@ -1,6 +1,7 @@
 #include "Utilities/LocalCrashReportClient.h"
 
 #include "Core/Logger.h"
+#include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace {
@@ -130,10 +130,9 @@ void LocalCrashReportClient::record(const QJsonObject& event)
 
     if (!XdgPaths::ensureUserOnlyDir(QFileInfo(recordFile_).absolutePath()))
         return;
-    QSaveFile file(recordFile_);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(events).toJson(QJsonDocument::Indented));
-    file.commit();
+    const Result<QString> written =
+        SafeFile::write(recordFile_, QJsonDocument(events).toJson(QJsonDocument::Indented), SafeFile::Access::userOnly);
+    if (!written)
+        Logger::shared().warning(QStringLiteral("Cannot keep the local copy of a monitoring event in ") + recordFile_ +
+                                 QStringLiteral(": ") + written.error());
 }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 ClosedNote note(const QByteArray& text, const QString& hex = QStringLiteral("#FF4081"))
@@ -124,4 +126,38 @@ TEST(StickyNoteHistoryStore, AFolderThatCannotBeMadeFailsTheSaveWithoutWritingEl
     EXPECT_FALSE(store.save({note("x")}));
     EXPECT_TRUE(store.load().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/Pelloquin/sticky_notes_history.json")));
+}
+
+// A 300 MB history once took seconds and hundreds of megabytes to start, and
+// a name linked to /dev/zero never finished starting. Both are set aside
+// unread, and the next save writes a fresh file.
+TEST(StickyNoteHistoryStore, AnOversizedFileOrADeviceIsSetAsideUnread)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"valid list padded past the limit",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             const QByteArray list = StickyNoteHistoryStore::encode({note("old")});
+             file.write(list);
+             file.write(QByteArray(StickyNoteHistoryStore::maximumFileBytes + 1 - list.size(), ' '));
+         }},
+        {"link to /dev/zero", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        StickyNoteHistoryStore store(QString::fromLatin1(StickyNoteHistoryStore::openNotesFileName), dir.path());
+        c.make(store.filePath());
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(store.load().isEmpty());
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("sticky_notes_open.json.bad-*")}, QDir::Files | QDir::System);
+        EXPECT_EQ(aside.size(), 1);
+        ASSERT_TRUE(store.save({note("new")}));
+        EXPECT_EQ(store.load().size(), 1);
+    }
 }

@@ -231,6 +231,48 @@ TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
     EXPECT_TRUE(filesInFolder().isEmpty());
 }
 
+// A closed capture once reached the folder only after its image was
+// compressed and synced, most of a second at 1920x1080 and seconds at
+// 3840x2160, so a kill soon after a close lost it. Now it is in place, whole
+// and readable, before the image is compressed; a kill during that leaves a
+// capture that comes back pixel for pixel, and a finished write leaves the
+// compressed image.
+TEST_F(CacheManagerTests, ACaptureIsWholeOnDiskBeforeItsImageIsCompressed)
+{
+    using Fault = CacheManager::WriteFault;
+    // A screen-like picture: a flat page with a patch of detail and one
+    // translucent pixel.
+    QImage photo(640, 360, QImage::Format_ARGB32);
+    photo.fill(qRgb(246, 246, 246));
+    const QImage detail = TestEnvironment::patternImage(64, 40, 4).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < detail.height(); ++y)
+        for (int x = 0; x < detail.width(); ++x)
+            photo.setPixel(100 + x, 50 + y, detail.pixel(x, y));
+    photo.setPixel(7, 7, qRgba(10, 20, 30, 40));
+    for (const Fault fault : {Fault::killedWhileCompacting, Fault::none}) {
+        SCOPED_TRACE(int(fault));
+        cache->clearAll();
+        const CaptureMetadata closed = record(0, someStrokes());
+        cache->setWriteFaultForTesting(fault);
+        cache->save(closed, photo, key);
+        cache->waitForPendingWrites();
+        cache->setWriteFaultForTesting(Fault::none);
+
+        const QString image = folder() + "/" + idString(closed.id) + ".png";
+        const qint64 stored = qint64(photo.width()) * photo.height() * 4;
+        if (fault == Fault::killedWhileCompacting)
+            EXPECT_GT(QFileInfo(image).size(), stored) << "not the uncompressed image";
+        else
+            EXPECT_LT(QFileInfo(image).size(), stored) << "not compressed";
+        auto nextLaunch = relaunch();
+        const auto restored = nextLaunch->restore(closed.id, key);
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(sameRecord(restored->metadata, closed));
+        EXPECT_TRUE(samePixels(restored->image, photo));
+        EXPECT_EQ(filesInFolder(), QDir(folder()).entryList(QDir::Files)) << "temporary files";
+    }
+}
+
 TEST_F(CacheManagerTests, RestoreLastClosedFallsBackToTheNewestCaptureAfterAFailedWrite)
 {
     const CaptureMetadata kept = record(30);

@@ -1,5 +1,7 @@
 #include "Core/AppSettings.h"
+#include "Core/Logger.h"
 #include "Platform/PreferencesStore.h"
+#include "support/OrdinaryFileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using K = AppPreferenceKey;
 
@@ -265,4 +269,42 @@ TEST(PreferencesStore, MemoryStoreAndLaterRegistrationsWin)
     store.set("ShowTool_Magnify", false);
     EXPECT_FALSE(store.boolValue("ShowTool_Magnify"));
     EXPECT_EQ(store.dictionary("ShowTool_Magnify"), std::nullopt);
+}
+
+// Preferences left owned by root after one run under sudo were renamed
+// ".damaged" and every setting started over. Now the file stays where it is
+// and as it is for the whole run, a change made meanwhile lives in memory,
+// and the log says why the defaults are in use.
+TEST_F(AppSettingsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverOverwritten)
+{
+    QDir().mkpath(dir_.path() + "/prefs");
+    const QByteArray saved = "{\"ShowInDock\": false, \"PlaySounds\": false}";
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(saved);
+    }
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::Permissions()));
+    {
+        OrdinaryFileAccess ordinary;
+        if (!ordinary.active())
+            GTEST_SKIP() << "cannot drop root's file access here";
+        PreferencesStore store(path());
+        AppSettings settings(store);
+        EXPECT_TRUE(settings.showInDock());  // the default
+        settings.setAutoCopyEnabled(true);
+        EXPECT_TRUE(settings.autoCopyEnabled());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path() + ".damaged"));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0u);
+
+    Logger::shared().waitForPendingWrites();
+    QFile log(Logger::shared().getLogFileURL());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("Cannot read preferences at " + path() + ": Permission denied"));
 }

@@ -7,12 +7,14 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,4 +181,65 @@ TEST_F(NoteManager, TypingReachesTheOpenNotesFileSoonAfter)
     StickyNoteWindow* note = manager->createNote();
     QTest::keyClicks(note->textView(), QStringLiteral("typed"));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return fileArray(manager->openNotesFilePath()).size() == 1; }));
+}
+
+// Each keystroke once restarted the one-second wait, so a user who kept
+// typing had nothing saved until they stopped. Now the first change is on
+// disk while the typing still goes on.
+TEST_F(NoteManager, SteadyTypingIsSavedWhileItGoesOn)
+{
+    auto manager = makeManager();
+    StickyNoteWindow* note = manager->createNote();
+    manager->saveOpenNotes();  // the new, blank note: nothing pending
+
+    // A key every 150 ms for six seconds, driven by the event loop the wait runs.
+    const QString typed = QStringLiteral("a steady stream of forty keys, no pause");
+    int next = 0;
+    QTimer typist;
+    typist.setInterval(150);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (next < typed.size())
+            QTest::keyClick(note->textView(), typed.at(next++).toLatin1());
+    });
+    typist.start();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return fileArray(manager->openNotesFilePath()).size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_LT(next, typed.size()) << "the typing had already ended when its first keys were saved";
+}
+
+// A note the RTF reader refuses is shown as plain text; a huge one is cut
+// to its beginning for the editor, and its whole text kept in a file first.
+TEST_F(NoteManager, ARefusedNoteTooLongToShowIsKeptWholeBesideTheNotes)
+{
+    auto manager = makeManager();
+    const qsizetype limit = StickyNoteManager::maximumRawTextBytes;
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool keptAside;
+    };
+    const QList<Case> cases = {
+        {"short", QByteArray("not rtf at all"), false},
+        {"at the limit", QByteArray(limit, 'a'), false},
+        {"braces nested past any sense", QByteArray(200 * 1024, '{'), true},
+        {"megabytes of text", QByteArray(12 * 1024 * 1024, 'z'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = QDir(folder.path()).entryList({"sticky_note_unread-*"}, QDir::Files);
+        StickyNoteWindow* note = manager->createNote(ClosedNote(c.text, QStringLiteral("#FFEB3B"), GlobalRect(10, 10, 220, 220), QDateTime::currentDateTimeUtc()));
+        EXPECT_EQ(note->plainText(), QString::fromLatin1(c.text.left(limit)));
+        const QStringList after = QDir(folder.path()).entryList({"sticky_note_unread-*"}, QDir::Files);
+        if (!c.keptAside) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ASSERT_EQ(after.size(), before.size() + 1);
+        QString added;
+        for (const QString& name : after)
+            if (!before.contains(name))
+                added = name;
+        QFile kept(folder.filePath(added));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll() == c.text);
+    }
 }

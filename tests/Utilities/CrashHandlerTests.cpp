@@ -1,4 +1,5 @@
 #include "Utilities/CrashHandler.h"
+#include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -166,6 +167,33 @@ TEST_F(CrashHandlerTest, UncaughtExceptionLeavesMarkerAndReportThenEndsByAbort)
     const QString audit = readAll(home + "/.local/share/Pelloquin/audit.log");
     EXPECT_TRUE(audit.contains("CRASH")) << audit.toStdString();
     EXPECT_TRUE(audit.contains("disk on fire"));
+}
+
+// On a full disk the crash records once became empty files; now the marker
+// already there stays as it was, no empty report is left, and the log says why.
+TEST_F(CrashHandlerTest, OnAFullDiskTheEarlierMarkerStaysAndTheLogSaysWhy)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString crashes = disk.path() + "/Crashes";
+    ASSERT_TRUE(QDir().mkpath(crashes));
+    {
+        QFile marker(crashes + "/.crash_marker");
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write("from an earlier crash");
+    }
+    ASSERT_TRUE(disk.fill());
+
+    ASSERT_EQ(runCrashingChild("exception", crashes, tempDir()).signalNumber, SIGABRT);
+
+    EXPECT_EQ(readAll(crashes + "/.crash_marker"), "from an earlier crash");
+    EXPECT_EQ(QDir(crashes).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".crash_marker"});
+    const QStringList homes = QDir(tempDir()).entryList({"pelloquin-test-*"}, QDir::Dirs);
+    ASSERT_EQ(homes.size(), 1);
+    const QString log = readAll(tempDir() + "/" + homes.first() + "/.local/state/MorrowFell/Pelloquin/Logs/pelloquin.log");
+    EXPECT_TRUE(log.contains("Cannot save the crash record " + crashes + "/.crash_marker: No space left on device"))
+        << log.toStdString();
 }
 
 TEST_F(CrashHandlerTest, ExceptionWithoutReasonAndRepeatedCrashesKeepEveryReport)

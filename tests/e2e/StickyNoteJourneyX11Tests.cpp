@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <csignal>
+
 using namespace Journey;
 
 namespace {
@@ -216,4 +218,36 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
         texts << QString::fromLatin1(rtfOf(kept));
     EXPECT_TRUE(texts.join("|").contains("left open")) << texts.join("|").toStdString();
     screenshot(QStringLiteral("after-sigterm"));
+}
+
+// Typing at a steady pace once kept putting the save off until the typing
+// stopped, so a kill right after the last key lost all of it. Now what was
+// typed a second before the kill is on disk and comes back at the next start.
+TEST_F(StickyNoteJourney, AKillDuringSteadyTypingKeepsWhatWasTypedBeforeIt)
+{
+    writePreferences(setUpDone());
+    startReadyProgram();
+    chooseFromTray(QStringLiteral("New PelloquinNote"));
+    if (HasFatalFailure())
+        return;
+    const QRect note = waitForNote(1);
+    ASSERT_FALSE(note.isNull()) << "no note window appeared";
+    clickAt(note.topLeft() + QPoint(110, 60));
+
+    // About ten characters a second, for five seconds, and the kill at once.
+    const QString typed = QStringLiteral("steady typing that goes on and on until the kill x");
+    xdotool({"type", "--delay", "100", typed});
+    ::kill(pid_t(pid()), SIGKILL);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 10s));
+
+    const QJsonArray kept = openNotesFile();
+    ASSERT_EQ(kept.size(), 1) << "nothing typed reached the disk before the kill";
+    const QString saved = QString::fromLatin1(rtfOf(kept.first()));
+    const QRegularExpressionMatch text = QRegularExpression(QStringLiteral("(steady[a-z ]*)")).match(saved);
+    ASSERT_TRUE(text.hasMatch()) << saved.toStdString();
+    EXPECT_TRUE(typed.startsWith(text.captured(1).trimmed())) << text.captured(1).toStdString();
+
+    stopProgram();
+    startReadyProgram();
+    ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 1 notes left open")));
 }

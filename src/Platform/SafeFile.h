@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Core/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The one way the program replaces a small file it owns (notes, preferences,
+// crash records, the autostart entry, cache records) or one the user chose
+// (exports). The bytes go to a new file beside the target; each write is
+// checked, the file is synced and closed (each checked too), and only then is
+// it renamed over the target and the folder synced. Any failure removes the
+// new file, leaves the old one as it was and returns the system's own words
+// for the reason ("No space left on device"); the caller names the file.
+//
+// QSaveFile is not enough on its own: Qt 6.4's commit() reports success when
+// the last flush of its buffer fails, so a full disk replaced files with empty
+// ones while the program logged them as saved.
+namespace SafeFile {
+
+enum class Access {
+    userOnly,  // 0600: the program's own records
+    shared,    // 0666 less the umask: exports, the autostart entry
+};
+
+// Writes `bytes` as the whole of `path`. A file being replaced keeps its
+// permissions. On success the result is `path`.
+Result<QString> write(const QString& path, const QByteArray& bytes, Access access);
+
+// The first half of write(): the bytes in a new, synced and closed file beside
+// `path` that no reader lists ("."-prefixed, ".tmp"), whose name is returned.
+// The caller renames it into place or removes it (for files that must be
+// placed together).
+// With Sync::later the file is not synced here: a file that must reach the
+// folder at once (a kill costs nothing in the kernel's cache; only a power
+// loss does) is placed first and synced with syncFile() afterwards.
+enum class Sync { beforePlacing, later };
+Result<QString> writeBeside(const QString& path, const QByteArray& bytes, Access access, Sync sync = Sync::beforePlacing);
+
+// Syncs a file already in place; false when the system reports a failure.
+bool syncFile(const QString& path);
+
+// Syncs the folder that holds `path`, so a rename into it lasts.
+void syncFolderOf(const QString& path);
+
+// The system's words for errno `code`, as a user would read them.
+QString reason(int code);
+
+}  // namespace SafeFile
