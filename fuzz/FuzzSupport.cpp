@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -16,6 +17,14 @@ void initialize(int* argc, char*** argv)
     // Log lines go to standard output as well; libFuzzer reports on standard error.
     std::freopen("/dev/null", "w", stdout);
     static QCoreApplication application(*argc, *argv);
+}
+
+QString scratchFolder()
+{
+    static QTemporaryDir folder(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                    ? QStringLiteral("/dev/shm/pelloquin-fuzz-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/pelloquin-fuzz-XXXXXX"));
+    return folder.path();
 }
 
 }  // namespace FuzzSupport

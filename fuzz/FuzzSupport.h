@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,11 @@
 namespace FuzzSupport {
 
 void initialize(int* argc, char*** argv);
+
+// A folder of the harness's own for files it writes per input, in memory
+// (/dev/shm) where the system has it: a file per input at disk speed keeps a
+// harness to a few hundred inputs a second.
+QString scratchFolder();
 
 inline QByteArray bytes(const uint8_t* data, size_t size)
 {

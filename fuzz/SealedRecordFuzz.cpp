@@ -8,12 +8,12 @@
 #include "Platform/AesGcm.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
 namespace {
 
+// Made once, before the first input.
 const SymmetricKey& key()
 {
     static const SymmetricKey fixed = *SymmetricKey::fromBytes(QByteArray(32, '\x5a'));
@@ -25,13 +25,13 @@ const SymmetricKey& key()
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzSupport::initialize(argc, argv);
+    (void)key();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir folder;
-    static CacheManager cache(folder.path() + QStringLiteral("/Cache"));
+    static CacheManager cache(FuzzSupport::scratchFolder() + QStringLiteral("/Cache"));
     if (size == 0)
         return 0;
     const QByteArray rest = FuzzSupport::bytes(data + 1, size - 1);

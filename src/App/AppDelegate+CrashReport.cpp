@@ -22,14 +22,34 @@ QString text(const char* key)
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
 
+// xdg-email hands attachments on to the mail program inside its own quoted
+// option strings and mailto: addresses, where a quote or a comma in a path
+// ends the attachment and starts a recipient of the path's choosing, and a
+// line break starts a new header. Such a path is never passed on.
+bool isSafeAttachment(const QString& path)
+{
+    for (const QChar c : path)
+        if (c == u'"' || c == u'\'' || c == u',' || c == u'\n' || c == u'\r')
+            return false;
+    return true;
+}
+
 // Crash records are named "crash_<seconds>.txt", so the greatest name is the
-// newest; the marker (".crash_marker") and other files never qualify.
+// newest; the marker (".crash_marker") and other files never qualify, and
+// neither does a name that is unsafe to attach (nothing of ours writes one).
 QString newestCrashRecord(const QString& folder)
 {
     QStringList names;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-        if (entry.fileName().contains(QLatin1String("crash")) && entry.suffix() == QLatin1String("txt"))
-            names << entry.fileName();
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!entry.fileName().contains(QLatin1String("crash")) || entry.suffix() != QLatin1String("txt"))
+            continue;
+        if (!isSafeAttachment(entry.fileName())) {
+            Logger::shared().warning(QStringLiteral("Crash report: skipped a record whose name holds a quote, comma or line break: ")
+                                     + QString(entry.fileName()).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")));
+            continue;
+        }
+        names << entry.fileName();
+    }
     if (names.isEmpty())
         return QString();
     return folder + u'/' + *std::max_element(names.begin(), names.end());
@@ -76,6 +96,11 @@ void AppDelegate::sendCrashReport()
     const QString record = newestCrashRecord(crashHandler().crashDirectory());
     if (!record.isEmpty())
         message.attachments << record;
+    // The folders above come from the environment; the same rule holds for them.
+    for (const QString& path : std::as_const(message.attachments))
+        if (!isSafeAttachment(path))
+            Logger::shared().warning(QStringLiteral("Crash report: not attaching a file whose path holds a quote, comma or line break"));
+    message.attachments.removeIf([](const QString& path) { return !isSafeAttachment(path); });
 
     MailComposer& mail = MailComposer::shared();
     if (!mail.canCompose()) {

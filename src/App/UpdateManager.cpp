@@ -1,5 +1,7 @@
 #include "App/UpdateManager.h"
 
+#include <algorithm>
+
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/Alert.h"
@@ -90,7 +92,9 @@ void UpdateManager::present(const UpdateChecker::Outcome& outcome)
     case UpdateChecker::Outcome::Kind::failed:
         request.style = Alert::Style::Warning;
         request.messageText = text("update_check_failed_title");
-        request.informativeText = text("update_check_failed_message");
+        request.informativeText = outcome.timedOut && updaterController_
+            ? text("update_check_timed_out_message").arg(std::max(1, updaterController_->deadlineMilliseconds() / 1000))
+            : text("update_check_failed_message");
         break;
     }
     request.buttons = {text("ok")};

@@ -88,6 +88,33 @@ std::optional<AuditLogger::EventType> auditEventTypeFromString(const QString& ra
 
 // ---- entries ----
 
+namespace {
+
+// Every field is written as it came, so a crash message may span lines. Each
+// line after an entry's first starts with two spaces: only an entry's own
+// first line starts with "[", and no text inside a field (a crash message,
+// a file name) can pass for an entry of its own. Every kind of line break a
+// reader might split on counts, a CR LF pair as one.
+QString continuationsIndented(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool lineBreak = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        if (!lineBreak) {
+            out += text.at(i);
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        out += QStringLiteral("\n  ");
+    }
+    return out;
+}
+
+}  // namespace
+
 QByteArray AuditLogger::AuditEntry::line() const
 {
     QString text = QLatin1Char('[') + timestamp.toUTC().toString(Qt::ISODate) + QStringLiteral("] [") +
@@ -101,7 +128,7 @@ QByteArray AuditLogger::AuditEntry::line() const
             pairs << it.key() + QLatin1Char('=') + it.value();
         text += QStringLiteral(" {") + pairs.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
-    return text.toUtf8() + '\n';
+    return continuationsIndented(text).toUtf8() + '\n';
 }
 
 QJsonObject AuditLogger::AuditEntry::toJson() const

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace BoundedFile {
 
 Result<QByteArray> read(const QString& path, qint64 limit)
@@ -16,8 +18,16 @@ Result<QByteArray> read(const QString& path, qint64 limit)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Result<QByteArray>::failure(file.errorString());
-    // The size may change between the look and the read: read no more than allowed.
-    QByteArray bytes = file.read(limit + 1);
+    // The size may change between the look and the read: read no more than
+    // allowed. The buffer follows the size seen, not the limit: a few bytes
+    // read under a 16 MiB limit must not cost a 16 MiB allocation.
+    QByteArray bytes = file.read(std::min(limit, info.size()) + 1);
+    while (bytes.size() <= limit && !file.atEnd()) {
+        const QByteArray more = file.read(std::min<qint64>(limit + 1 - bytes.size(), 1024 * 1024));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (bytes.size() > limit)
         return Result<QByteArray>::failure(QStringLiteral("The file is larger than %1 bytes.").arg(limit));
     if (file.error() != QFileDevice::NoError)

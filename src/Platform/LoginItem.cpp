@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <optional>
@@ -106,8 +107,22 @@ bool LoginItem::isEnabled() const
         return false;
     if (keys->value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false"))
         return false;
-    const QString program = programOfExec(keys->value(QStringLiteral("Exec")));
-    return !program.isEmpty() && canonical(program) == canonical(executable_);
+    const QString exec = keys->value(QStringLiteral("Exec"));
+    const QString program = programOfExec(exec);
+    if (program.isEmpty() || canonical(program) != canonical(executable_))
+        return false;
+    // On only when the desktop will start it: the program is there and may
+    // run, and the first word as written (before %% is undone, as GLib looks
+    // it up) names a program too.
+    const QFileInfo programInfo(program);
+    if (!programInfo.isFile() || !programInfo.isExecutable())
+        return false;
+    const QString first = execArguments(exec).value(0);
+    if (first.contains(QLatin1Char('/'))) {
+        const QFileInfo firstInfo(first);
+        return firstInfo.isFile() && firstInfo.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(first).isEmpty();
 }
 
 Result<QString> LoginItem::registerEntry()
@@ -142,9 +157,15 @@ Result<QString> LoginItem::unregisterEntry()
     return entryPath();
 }
 
-// Always quoted: inside the quotes ", `, $ and \ take a backslash, and the
-// value itself then escapes every backslash once more. A % is doubled so it is
-// never read as a field code.
+// Always quoted: inside the quotes ", `, $ and \ take a backslash. A % is
+// doubled so it is never read as a field code. The value is then written as a
+// desktop-entry string: every backslash doubled, and a line break, tab or
+// carriage return written as \n, \t or \r, so a path can never end the line
+// and start a key of its own.
+//
+// GLib checks that the first word of Exec, taken before %% is undone, names a
+// program, so it refuses a path holding a %; such a path is started through
+// env, which GLib finds and which receives the path with %% undone.
 QString LoginItem::execValue(const QString& executable)
 {
     QString quoted;
@@ -155,27 +176,72 @@ QString LoginItem::execValue(const QString& executable)
     }
     quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return quoted;
+    if (executable.contains(QLatin1Char('%')))
+        quoted.prepend(QStringLiteral("env "));
+    QString value;
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\'))
+            value += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            value += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            value += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            value += QStringLiteral("\\r");
+        else
+            value += c;
+    }
+    return value;
+}
+
+QStringList LoginItem::execArguments(const QString& value)
+{
+    const QString exec = unescapedValue(value);
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inArgument)
+                arguments << current;
+            current.clear();
+            inArgument = false;
+            continue;
+        }
+        inArgument = true;
+        if (c != QLatin1Char('"')) {
+            current += c;
+            continue;
+        }
+        // A quoted stretch: a backslash takes the next character as it is.
+        bool closed = false;
+        for (++i; i < exec.size(); ++i) {
+            const QChar q = exec.at(i);
+            if (q == QLatin1Char('\\') && i + 1 < exec.size()) {
+                current += exec.at(++i);
+                continue;
+            }
+            if (q == QLatin1Char('"')) {
+                closed = true;
+                break;
+            }
+            current += q;
+        }
+        if (!closed)
+            return {};  // unterminated quote: no command at all
+    }
+    if (inArgument)
+        arguments << current;
+    return arguments;
 }
 
 QString LoginItem::programOfExec(const QString& value)
 {
-    const QString exec = unescapedValue(value).trimmed();
-    QString program;
-    if (exec.startsWith(QLatin1Char('"'))) {
-        for (qsizetype i = 1; i < exec.size(); ++i) {
-            const QChar c = exec.at(i);
-            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
-                program += exec.at(++i);
-                continue;
-            }
-            if (c == QLatin1Char('"'))
-                return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
-            program += c;
-        }
-        return QString();  // unterminated quote
-    }
-    program = exec.section(QLatin1Char(' '), 0, 0);
-    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QStringList arguments = execArguments(value);
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("env"))
+        arguments.removeFirst();
+    if (arguments.isEmpty())
+        return QString();
+    return arguments.first().replace(QStringLiteral("%%"), QStringLiteral("%"));
 }

@@ -3,6 +3,7 @@
 #include "Core/Result.h"
 
 #include <QString>
+#include <QStringList>
 
 // Starting the program when the user logs in, as an XDG autostart entry:
 // `<autostart folder>/pelloquin.desktop` whose Exec names this executable.
@@ -28,6 +29,10 @@ public:
     // desktop-entry format asks, and its reverse (the program only).
     static QString execValue(const QString& executable);
     static QString programOfExec(const QString& value);
+    // The words of an Exec value as a desktop splits them, quotes and
+    // escapes undone but field codes (%%) left as written; empty for an
+    // unterminated quote.
+    static QStringList execArguments(const QString& value);
 
 private:
     QString autostartDir_;

@@ -1,6 +1,7 @@
 #include "Utilities/LocalCrashReportClient.h"
 
 #include "Core/Logger.h"
+#include "Platform/BoundedFile.h"
 #include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
@@ -120,13 +121,26 @@ void LocalCrashReportClient::record(const QJsonObject& event)
 {
     // The newest events, rewritten whole so a crash mid-write never leaves a
     // half file; failures only cost the local copy.
-    QJsonArray events;
-    QFile existing(recordFile_);
-    if (existing.open(QIODevice::ReadOnly))
-        events = QJsonDocument::fromJson(existing.readAll()).array();
-    events.append(event);
-    while (events.size() > maxRecordedEvents)
-        events.removeFirst();
+    QByteArray recorded;
+    if (QFileInfo(recordFile_).exists() || QFileInfo(recordFile_).isSymLink()) {
+        // Fifty events are well under the cap; a file grown past it, or a name
+        // linked to a device or a pipe, is moved out of the way unread.
+        const Result<QByteArray> contents = BoundedFile::read(recordFile_, maxRecordFileBytes);
+        if (contents) {
+            recorded = *contents;
+        } else {
+            const QString aside = recordFile_ + QStringLiteral(".set-aside");
+            QFile::remove(aside);
+            const bool moved = QFile::rename(recordFile_, aside);
+            Logger::shared().warning(QStringLiteral("Monitoring events file %1 not read: %2; %3")
+                                         .arg(recordFile_, contents.error(),
+                                              moved ? QStringLiteral("set aside as ") + aside
+                                                    : QStringLiteral("it could not be set aside, so this event is not recorded")));
+            if (!moved)
+                return;
+        }
+    }
+    const QJsonArray events = withEvent(recorded, event);
 
     if (!XdgPaths::ensureUserOnlyDir(QFileInfo(recordFile_).absolutePath()))
         return;
@@ -135,4 +149,16 @@ void LocalCrashReportClient::record(const QJsonObject& event)
     if (!written)
         Logger::shared().warning(QStringLiteral("Cannot keep the local copy of a monitoring event in ") + recordFile_ +
                                  QStringLiteral(": ") + written.error());
+}
+
+QJsonArray LocalCrashReportClient::withEvent(const QByteArray& recorded, const QJsonObject& event)
+{
+    QJsonArray events;
+    for (const QJsonValue& earlier : QJsonDocument::fromJson(recorded).array())
+        if (earlier.isObject())
+            events.append(earlier);
+    events.append(event);
+    while (events.size() > maxRecordedEvents)
+        events.removeFirst();
+    return events;
 }

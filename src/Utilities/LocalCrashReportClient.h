@@ -3,6 +3,8 @@
 #include "Utilities/CrashReportClient.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QUrl>
 
@@ -21,6 +23,8 @@ public:
 
     static constexpr int maxBreadcrumbs = 100;
     static constexpr int maxRecordedEvents = 50;
+    // The largest events file read back; a larger one is set aside unread.
+    static constexpr qint64 maxRecordFileBytes = 8 * 1024 * 1024;
 
     // Posts over QtNetwork from the calling (main) thread, without waiting.
     static Transport networkTransport();
@@ -41,6 +45,10 @@ public:
 
     // The endpoint a DSN names, or nothing when events must stay local.
     static std::optional<QUrl> endpointFor(const QString& dsn);
+
+    // The events to record: the objects of the recorded file's array (none
+    // when it is damaged), then `event`, the newest maxRecordedEvents kept.
+    static QJsonArray withEvent(const QByteArray& recorded, const QJsonObject& event);
 
 private:
     void record(const QJsonObject& event);

@@ -1,6 +1,7 @@
 #include "Utilities/MDMManager.h"
 
 #include "Core/Logger.h"
+#include "Platform/BoundedFile.h"
 #include "Platform/PreferencesStore.h"
 #include "Platform/XdgPaths.h"
 
@@ -17,10 +18,10 @@ MDMManager& MDMManager::shared()
     return *instance;
 }
 
-MDMManager::MDMManager(PreferencesStore& store, const QStringList& configDirs)
+MDMManager::MDMManager(PreferencesStore& store, const QStringList& configDirs, ProtectedFile ownership)
     : m_store(store)
 {
-    loadManagedConfiguration(configDirs);
+    loadManagedConfiguration(configDirs, ownership);
 }
 
 QString MDMManager::managedFileName()
@@ -33,15 +34,24 @@ QString MDMManager::mirroredKey(const QString& managedKey)
     return mdmDomain + QLatin1Char('.') + managedKey;
 }
 
-void MDMManager::loadManagedConfiguration(const QStringList& configDirs)
+void MDMManager::loadManagedConfiguration(const QStringList& configDirs, const ProtectedFile& ownership)
 {
     QString path;
     for (const QString& dir : configDirs) {
+        if (dir.isEmpty())
+            continue;
         const QString candidate = QDir(dir).filePath(managedFileName());
-        if (!dir.isEmpty() && QFileInfo(candidate).isFile()) {
-            path = candidate;
-            break;
+        const QFileInfo info(candidate);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (const auto reason = ownership.whyNotProtected(candidate)) {
+            // Anyone could have put this one there: it is not a policy.
+            Logger::shared().warning(QStringLiteral("Ignoring managed configuration %1: %2, so it is not the administrator's")
+                                         .arg(candidate, *reason));
+            continue;
         }
+        path = candidate;
+        break;
     }
     if (path.isEmpty()) {
         // The administrator took the whole configuration away: nothing of it
@@ -52,13 +62,24 @@ void MDMManager::loadManagedConfiguration(const QStringList& configDirs)
         return;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Logger::shared().warning(QStringLiteral("Ignoring managed configuration %1: %2").arg(path, file.errorString()));
+    // The administrator's own file, but unusable: a pipe, a link to a device,
+    // a file grown past the cap. None of it is read, and the last good mirror
+    // stays in force rather than a restriction being lifted.
+    const Result<QByteArray> contents = BoundedFile::read(path, maximumFileBytes);
+    if (!contents) {
+        Logger::shared().warning(QStringLiteral("Ignoring managed configuration %1: %2; the last good policy stays")
+                                     .arg(path, contents.error()));
+        return;
+    }
+    // What it points to must be the administrator's as well.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (const auto reason = ownership.whyNotProtected(target.isEmpty() ? path : target)) {
+        Logger::shared().warning(QStringLiteral("Ignoring managed configuration %1: %2; the last good policy stays")
+                                     .arg(path, *reason));
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(maximumFileBytes), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*contents, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         const QString reason = error.error != QJsonParseError::NoError
             ? QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ProtectedFile.h"
+
 #include <QString>
 #include <QSet>
 #include <QStringList>
@@ -11,11 +13,17 @@ class PreferencesStore;
 // of it. An administrator places a JSON object in
 // <config dir>/MorrowFell/Pelloquin/managed.json under one of the system
 // configuration folders ($XDG_CONFIG_DIRS, e.g. /etc/xdg); the first folder
-// that holds the file wins. At creation every entry is copied into the
+// that holds the administrator's file wins. A file counts only when no
+// ordinary account could have put it there or changed it (ProtectedFile):
+// the folders are the user's to choose, so a file of the user's own is passed
+// over with a log line, and can neither lift nor replace a restriction.
+// At creation every entry is copied into the
 // preferences under "com.pelloquin.app.managed.<key>"; the getters read that copy every time.
 // A key that leaves the file, or the whole file going away, removes its copy
-// at the next start, so a withdrawn restriction stops applying. A file that
-// cannot be read or parsed changes nothing.
+// at the next start, so a withdrawn restriction stops applying. The
+// administrator's file that cannot be read or parsed, is larger than the cap,
+// or is no regular file (a pipe, a link to a device) changes nothing: the
+// last good policy stays, and the file is never read whole.
 //
 // Main thread only.
 class MDMManager {
@@ -42,8 +50,9 @@ public:
 
     static MDMManager& shared();  // over PreferencesStore::shared() and XdgPaths::configDirs()
 
-    // Mirrors the managed configuration found under `configDirs` into `store`.
-    MDMManager(PreferencesStore& store, const QStringList& configDirs);
+    // Mirrors the managed configuration found under `configDirs` into
+    // `store`; `ownership` tells the administrator's files from others.
+    MDMManager(PreferencesStore& store, const QStringList& configDirs, ProtectedFile ownership = ProtectedFile());
 
     // The file a configuration is read from, relative to a config folder.
     static QString managedFileName();  // "MorrowFell/Pelloquin/managed.json"
@@ -66,14 +75,17 @@ public:
     bool isExportFormatAllowed(const QString& format) const;
 
 private:
-    void loadManagedConfiguration(const QStringList& configDirs);
+    void loadManagedConfiguration(const QStringList& configDirs, const ProtectedFile& ownership);
     bool flag(const QString& managedKey) const;
     // Removes every mirrored key not in `kept`; returns how many went.
     int removeMirroredKeysExcept(const QSet<QString>& kept);
 
-    // An administrator's file is a few hundred bytes; a larger one is cut and
-    // then fails to parse rather than filling memory.
+public:
+    // An administrator's file is a few hundred bytes; a larger one is refused
+    // unread rather than filling memory.
     static constexpr qint64 maximumFileBytes = 1024 * 1024;
+
+private:
 
     static inline const QString mdmDomain = QStringLiteral("com.pelloquin.app.managed");
     PreferencesStore& m_store;

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <utility>
 
@@ -40,6 +41,14 @@ bool UpdateChecker::isAcceptableFeedURL(const QUrl& url)
     return scheme == u"http" && (url.host() == u"localhost" || QHostAddress(url.host()).isLoopback());
 }
 
+bool UpdateChecker::isAcceptableRedirect(const QUrl& feed, const QUrl& target)
+{
+    if (!target.isValid() || target.host().compare(feed.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString scheme = target.scheme().toLower();
+    return scheme == u"https" || (scheme == feed.scheme().toLower() && isAcceptableFeedURL(target));
+}
+
 void UpdateChecker::checkForUpdates(Completion done)
 {
     waiting_.append(std::move(done));
@@ -51,10 +60,31 @@ void UpdateChecker::checkForUpdates(Completion done)
     }
     QNetworkRequest request(feedURL_);
     request.setTransferTimeout(timeoutMilliseconds);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = network_->get(request);
     reply_ = reply;
+    abortReason_.clear();
+    timedOut_ = false;
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
+        if (isAcceptableRedirect(feedURL_, target)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        abortReason_ = QStringLiteral("the feed redirected to %1, which is not https on the feed's own host")
+                           .arg(target.toDisplayString(QUrl::RemoveUserInfo));
+        reply->abort();
+    });
+    // The transfer timeout only notices silence; a server sending a byte now
+    // and then would hold the check open for ever.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, reply] {
+        abortReason_ = QStringLiteral("the update server gave no complete answer in %1 s").arg(deadlineMilliseconds_ / 1000.0);
+        timedOut_ = true;
+        reply->abort();
+    });
+    deadline->start(deadlineMilliseconds_);
     // A feed is small; an endless answer is cut off instead of filling memory.
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
         if (received > UpdateFeed::maxDocumentSize)
@@ -64,7 +94,9 @@ void UpdateChecker::checkForUpdates(Completion done)
         reply->deleteLater();
         reply_ = nullptr;
         if (reply->error() != QNetworkReply::NoError) {
-            finish({Outcome::Kind::failed, {}, reply->errorString()});
+            Outcome failed{Outcome::Kind::failed, {}, abortReason_.isEmpty() ? reply->errorString() : abortReason_};
+            failed.timedOut = timedOut_;
+            finish(failed);
             return;
         }
         const QByteArray document = reply->read(UpdateFeed::maxDocumentSize + 1);

@@ -28,6 +28,7 @@ public:
         Kind kind = Kind::failed;
         UpdateFeed feed;  // for updateAvailable and upToDate
         QString error;    // for failed, for the log
+        bool timedOut = false;  // failed at the overall deadline
     };
     using Completion = std::function<void(const Outcome&)>;
 
@@ -39,12 +40,22 @@ public:
     // clear text could be held back by anyone on the way, even if signed).
     static bool isAcceptableFeedURL(const QUrl& url);
 
+    // Whether a redirect from the feed at `feed` to `target` may be followed:
+    // only to the same host, and only to https (or, for a feed on this
+    // machine, to its own scheme). A feed moved anywhere else is not ours.
+    static bool isAcceptableRedirect(const QUrl& feed, const QUrl& target);
+
     // Starts a check; `done` hears the outcome on the GUI thread. A check
     // asked for while one runs joins it instead of starting another.
     void checkForUpdates(Completion done);
     bool isChecking() const { return reply_ != nullptr; }
 
+    // A server that goes quiet ends the check after timeoutMilliseconds; one
+    // that keeps trickling ends it at the overall deadline.
     static constexpr int timeoutMilliseconds = 30000;
+    static constexpr int defaultDeadlineMilliseconds = 60000;
+    void setDeadline(int milliseconds) { deadlineMilliseconds_ = milliseconds; }
+    int deadlineMilliseconds() const { return deadlineMilliseconds_; }
 
 private:
     void finish(const Outcome& outcome);
@@ -55,5 +66,8 @@ private:
     QString currentBuild_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    int deadlineMilliseconds_ = defaultDeadlineMilliseconds;
+    QString abortReason_;  // why this checker cut the running request short
+    bool timedOut_ = false;
     QList<Completion> waiting_;
 };

@@ -169,6 +169,13 @@ TEST_F(CrashOffer, SendingAttachesTheLogAndTheNewestRecordByName)
         {{"crash_100.txt", "crash_900.txt", "crash_500.txt"}, "crash_900.txt"},
         {{"crash_99.txt", "crash_100.txt"}, "crash_99.txt"},  // by name, not by number
         {{"crash_notes.log"}, nullptr},                       // only the marker and a log: no record
+        // A planted name that would sort last but could add a recipient or a
+        // header in the mail program is passed over for the next one.
+        {{"crash_100.txt", "crash_9',to=evil@example.org'.txt"}, "crash_100.txt"},
+        {{"crash_100.txt", "crash_9\",to=evil@example.org.txt"}, "crash_100.txt"},
+        {{"crash_100.txt", "crash_9,evil@example.org.txt"}, "crash_100.txt"},
+        {{"crash_100.txt", "crash_9\nBcc: evil@example.org.txt"}, "crash_100.txt"},
+        {{"crash_9\rto=evil@example.org.txt"}, nullptr},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.files.join(",").toStdString());

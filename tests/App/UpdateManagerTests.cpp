@@ -8,6 +8,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWorkspaceOpener.h"
 #include "support/TestEnvironment.h"
+#include "Utilities/UpdateChecker.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,6 +116,74 @@ TEST_F(UpdateCheck, ABadSignatureOrAnOlderVersionNeverOffersADownload)
     for (const auto& shown : alerts.shown())
         EXPECT_NE(shown.messageText, "A New Version of Pelloquin Is Available");
     EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+// The feed may move on its own host, but a redirect that leaves https or
+// goes to another host is refused before anything is fetched there.
+TEST_F(UpdateCheck, ARedirectIsFollowedOnlyOnTheFeedsOwnHostAndScheme)
+{
+    LocalHttpServer moved;
+    moved.body = feed("9.0.0", signing.privateKey);
+    server.status = 302;
+    const struct {
+        const char* what;
+        QUrl target;
+        bool followed;
+    } cases[] = {
+        {"same host, another port", moved.url("/feed.json"), true},
+        {"another host", QUrl(moved.url("/feed.json").toString().replace("127.0.0.1", "localhost")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.location = c.target.toEncoded();
+        const int movedBefore = moved.requests;
+        UpdateChecker checker(server.url("/feed.json"), signing.publicKey, "1.4.0", "12");
+        std::optional<UpdateChecker::Outcome> outcome;
+        checker.checkForUpdates([&](const UpdateChecker::Outcome& o) { outcome = o; });
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return outcome.has_value(); }, std::chrono::seconds(10)));
+        if (c.followed) {
+            EXPECT_EQ(outcome->kind, UpdateChecker::Outcome::Kind::updateAvailable) << outcome->error.toStdString();
+            EXPECT_EQ(moved.requests, movedBefore + 1);
+        } else {
+            EXPECT_EQ(outcome->kind, UpdateChecker::Outcome::Kind::failed);
+            EXPECT_TRUE(outcome->error.contains("redirected to")) << outcome->error.toStdString();
+            EXPECT_EQ(moved.requests, movedBefore) << "the other host was asked";
+        }
+    }
+
+    const struct {
+        const char* feed;
+        const char* target;
+        bool allowed;
+    } rules[] = {
+        {"https://updates.example/feed.json", "https://updates.example/v2/feed.json", true},
+        {"https://updates.example/feed.json", "https://UPDATES.example:8443/feed.json", true},
+        {"https://updates.example/feed.json", "http://updates.example/feed.json", false},
+        {"https://updates.example/feed.json", "https://elsewhere.example/feed.json", false},
+        {"https://updates.example/feed.json", "ftp://updates.example/feed.json", false},
+        {"https://updates.example/feed.json", "file:///etc/passwd", false},
+        {"http://127.0.0.1:8000/feed.json", "https://127.0.0.1/feed.json", true},
+        {"http://127.0.0.1:8000/feed.json", "http://127.0.0.1:9000/feed.json", true},
+        {"http://127.0.0.1:8000/feed.json", "http://10.0.0.1/feed.json", false},
+        {"http://localhost:8000/feed.json", "http://localhost.evil.example/feed.json", false},
+    };
+    for (const auto& r : rules)
+        EXPECT_EQ(UpdateChecker::isAcceptableRedirect(QUrl(r.feed), QUrl(r.target)), r.allowed) << r.feed << " -> " << r.target;
+}
+
+// A server that keeps sending a byte now and then never trips the silence
+// timeout; the check still ends at its overall deadline and says why.
+TEST_F(UpdateCheck, ATricklingServerEndsAtTheDeadline)
+{
+    server.body = feed("9.0.0", signing.privateKey);
+    server.dripMilliseconds = 50;
+    UpdateManager manager(info());
+    manager.configure();
+    ASSERT_NE(manager.updaterController(), nullptr);
+    manager.updaterController()->setDeadline(2000);
+    check(manager);
+    EXPECT_EQ(alerts.last().messageText, "Update Check Failed");
+    EXPECT_EQ(alerts.last().informativeText, "The update server did not answer within 2 seconds. Please try again later.");
 }
 
 TEST_F(UpdateCheck, WithoutAUsableKeyTheDownloadPageOpensInTheFallbackOrder)

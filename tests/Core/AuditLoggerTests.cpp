@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(AuditLoggerTest, EveryOperationWritesItsLine)
          "[2025-01-31T14:05:09Z] [FAILURE] Action failed: save {error=Disk full}"},
         {[&] { audit.logCrash(AuditLogger::ExceptionInfo{"std::bad_alloc", std::nullopt, {"0 main", "1 start"}}); },
          "[2025-01-31T14:05:09Z] [CRASH] App Crashed {name=std::bad_alloc, reason=Unknown, stack=0 main|1 start}"},
-        {[&] { audit.logCrash("Signal 11\nat frame 3"); }, "[2025-01-31T14:05:09Z] [CRASH] Signal 11\nat frame 3"},
+        {[&] { audit.logCrash("Signal 11\nat frame 3"); }, "[2025-01-31T14:05:09Z] [CRASH] Signal 11\n  at frame 3"},
         {[&] { audit.log(T::restore, "x", std::nullopt, AuditLogger::UserInfo{}); },
          "[2025-01-31T14:05:09Z] [RESTORE] x {}"},
         {[&] { audit.log(T::appTerminate, ""); }, "[2025-01-31T14:05:09Z] [APP_TERMINATE] "},
@@ -205,6 +206,39 @@ TEST_F(AuditLoggerTest, EntriesFromManyThreadsNeverInterleave)
         EXPECT_EQ(words[1], "e" + QByteArray::number(next[t]++));
         EXPECT_EQ(words[2], "{thread=" + QByteArray::number(t) + "}");
     }
+}
+
+// A crash message, a file name or a value that holds a line break cannot
+// plant a line that reads as an entry: every line of the file that starts with
+// "[" is the first line of an entry that was really logged, whichever line
+// break a reader splits on, and the text itself stays readable.
+TEST_F(AuditLoggerTest, LineBreaksInsideAFieldCannotForgeAnEntry)
+{
+    using T = AuditLogger::EventType;
+    AuditLogger audit(dir_.path(), fixedClock);
+    const QString forged = QStringLiteral("[2025-01-31T14:05:09Z] [COPY] [ID:5F0C2B7E-8A41-4C3D-9E6B-21D7A0F4C9B3] Screenshot copied to clipboard");
+    const QString breaks[] = {"\n", "\r\n", "\r", "\v", "\f", QString(QChar(0x85)), QString(QChar(0x2028)), QString(QChar(0x2029))};
+    int entries = 0;
+    for (const QString& lineBreak : breaks) {
+        audit.logCrash("Signal 11" + lineBreak + forged);
+        audit.logSave(captureID, "/home/ann/a" + lineBreak + forged + ".png", "png" + lineBreak + forged);
+        audit.log(T::copy, "x", std::nullopt, AuditLogger::UserInfo{{"k" + lineBreak + forged, "v"}});
+        entries += 3;
+    }
+    audit.waitForPendingWrites();
+    const QString text = QString::fromUtf8(readFile(audit.logPath()));
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|[\n\r\v\f\u0085\u2028\u2029]")));
+    int entryLines = 0;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('['))) {
+            ++entryLines;
+            EXPECT_FALSE(line.contains(QStringLiteral("Screenshot copied"))) << line.toStdString();
+        } else if (!line.isEmpty()) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("  ") + forged)) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(entryLines, entries);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[2025-01-31T14:05:09Z] [CRASH] Signal 11\n  ") + forged + QStringLiteral("\n")));
 }
 
 TEST(AuditEntry, CodedFormLeavesAbsentFieldsOutAndReadsItBack)

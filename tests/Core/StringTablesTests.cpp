@@ -118,7 +118,7 @@ const char* const catalogue = R"(
     tooltip_right_click_disable
     translation_warning_message
     update_available_message update_available_title update_check_failed_message
-    update_check_failed_title update_up_to_date_message update_up_to_date_title
+    update_check_failed_title update_check_timed_out_message update_up_to_date_message update_up_to_date_title
     welcome_subtitle welcome_to_app
     zoom_actual_size
 )";
@@ -138,6 +138,7 @@ const std::map<QString, int> formatArguments = {
     {"status_selected_count_format", 2},
     {"status_selected_type_format", 2},
     {"update_available_message", 2},
+    {"update_check_timed_out_message", 1},
     {"update_up_to_date_message", 1},
 };
 

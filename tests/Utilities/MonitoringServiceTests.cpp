@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +43,13 @@ AppConfig::InfoDictionary infoWithKey(AppInfoKey key, const QVariant& value)
 }
 
 const MonitoringDictionary permissionDenied{{"flow", "startNewCapture"}};
+
+int logCount(const QString& text)
+{
+    Logger::shared().waitForPendingWrites();
+    QFile file(Logger::shared().getLogFileURL());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(text) : 0;
+}
 
 }  // namespace
 
@@ -207,6 +217,53 @@ TEST(LocalCrashReportClient, KeepsOnlyTheNewestBreadcrumbsAndEvents)
     const QJsonArray recorded = QJsonDocument::fromJson(file.readAll()).array();
     ASSERT_EQ(recorded.size(), LocalCrashReportClient::maxRecordedEvents);
     EXPECT_EQ(recorded.first()["exception"]["description"].toString(), "3");
+}
+
+// The events file is read back before each new event: a file grown past the
+// cap, a name linked to an endless device, or a pipe is set aside unread with
+// a log line (a read would fill memory or never end), and recording goes on in
+// a fresh file.
+TEST(LocalCrashReportClient, AnOversizedOrSpecialEventsFileIsSetAsideUnread)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> plant;
+    } cases[] = {
+        {"over the cap",
+         [](const QString& path) {
+             QFile file(path);
+             if (!file.open(QIODevice::WriteOnly))
+                 return false;
+             // A valid array, so only the size can refuse it.
+             const QByteArray event = R"({"event_id":"old","pad":")" + QByteArray(4096, 'x') + R"("},)";
+             QByteArray text = "[";
+             while (text.size() <= LocalCrashReportClient::maxRecordFileBytes)
+                 text += event;
+             text += R"({"event_id":"old"}])";
+             return file.write(text) == text.size();
+         }},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+        {"a named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString recordFile = dir.filePath("monitoring-events.json");
+        ASSERT_TRUE(c.plant(recordFile));
+        LocalCrashReportClient client(recordFile, nullptr);
+        const int before = logCount("Monitoring events file");
+
+        client.captureError({"D", 1, "after"}, {});
+
+        EXPECT_EQ(logCount("Monitoring events file"), before + 1);
+        EXPECT_TRUE(QFileInfo::exists(recordFile + ".set-aside") || QFileInfo(recordFile + ".set-aside").isSymLink());
+        QFile file(recordFile);
+        ASSERT_TRUE(QFileInfo(recordFile).isFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonArray recorded = QJsonDocument::fromJson(file.readAll()).array();
+        ASSERT_EQ(recorded.size(), 1);
+        EXPECT_EQ(recorded[0]["exception"]["description"].toString(), "after");
+    }
 }
 
 TEST(LocalCrashReportClient, NetworkTransportPostsTheEventToTheEndpoint)

@@ -1,6 +1,7 @@
 #include "support/LocalHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -18,10 +19,28 @@ LocalHttpServer::LocalHttpServer(QObject* parent)
                 ++requests;
                 lastRequestLine = received->left(received->indexOf("\r\n"));
                 const QByteArray reason = status == 200 ? "OK" : "Error";
-                socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n"
-                              "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-                              + "\r\nConnection: close\r\n\r\n" + body);
-                socket->disconnectFromHost();
+                const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n"
+                    + (location.isEmpty() ? QByteArray() : "Location: " + location + "\r\n")
+                    + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\nConnection: close\r\n\r\n";
+                if (dripMilliseconds <= 0) {
+                    socket->write(head + body);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(head);
+                auto* drip = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                const QByteArray whole = body;
+                connect(drip, &QTimer::timeout, socket, [socket, drip, sent, whole] {
+                    if (*sent >= whole.size()) {
+                        drip->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(whole.mid((*sent)++, 1));
+                });
+                drip->start(dripMilliseconds);
             });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }

@@ -17,6 +17,8 @@ public:
 
     QByteArray body;
     int status = 200;
+    QByteArray location;       // sent as a Location header when set (with a 3xx status)
+    int dripMilliseconds = 0;  // when set, the body goes out one byte per interval
     int requests = 0;
     QByteArray lastRequestLine;
 
