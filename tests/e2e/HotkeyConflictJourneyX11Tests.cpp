@@ -89,6 +89,10 @@ TEST_F(HotkeyConflictJourney, AHotkeyHeldByAnotherProgramShowsTheConflictAlert)
     EXPECT_TRUE(startCaptureByHotkey());
     screenshot(QStringLiteral("selecting"));
     pressKeys(QStringLiteral("Escape"));
+    // Told once, on the screen: no second alert comes up once the first is
+    // answered, while the program captures and settles.
+    EXPECT_FALSE(TestEnvironment::waitFor([] { return !windowsNamed(QStringLiteral("Shortcut Conflict")).isEmpty(); }, 3s))
+        << "the conflict alert came up a second time";
     EXPECT_EQ(logCount(QStringLiteral("Hotkey registration failed: ")), 1) << "the alert's reason was logged more than once";
 }
 
