@@ -50,6 +50,7 @@ class NullWorkspacePresence : public WorkspacePresence {
 public:
     void setOnAllWorkspaces(QWindow*, bool) override {}
     void keepOffTaskbarAndPager(QWindow*) override {}
+    void followWorkspaces(QWindow*, QWindow*) override {}
 };
 
 }  // namespace

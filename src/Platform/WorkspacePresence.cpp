@@ -61,6 +61,23 @@ void X11WorkspacePresence::setOnAllWorkspaces(QWindow* window, bool onAll)
     pending_.insert(window, onAll);
 }
 
+void X11WorkspacePresence::followWorkspaces(QWindow* follower, QWindow* leader)
+{
+    if (!follower || !leader)
+        return;
+    if (const auto wish = pending_.find(leader); wish != pending_.end()) {
+        setOnAllWorkspaces(follower, *wish);
+        return;
+    }
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !leader->handle())
+        return;
+    xcb_connection_t* c = x11->connection();
+    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    const std::uint32_t desktop = cardinal(c, xcb_window_t(leader->winId()), xcbInternAtom(c, "_NET_WM_DESKTOP"), 0);
+    setOnAllWorkspaces(follower, desktop == allDesktops);
+}
+
 bool X11WorkspacePresence::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose) {

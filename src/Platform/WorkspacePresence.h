@@ -15,6 +15,9 @@ public:
     // Keeps the window out of taskbars and pagers. Called before each show:
     // a window manager forgets a window's states when it is hidden.
     virtual void keepOffTaskbarAndPager(QWindow* window) = 0;
+    // Puts `follower` (a panel that belongs to `leader`) on every workspace
+    // when `leader` is on every workspace, else on the current one.
+    virtual void followWorkspaces(QWindow* follower, QWindow* leader) = 0;
 
     // The EWMH one when the platform is xcb; elsewhere one that only remembers.
     static WorkspacePresence& shared();
@@ -31,6 +34,9 @@ public:
     // the property of a window not yet mapped (Qt adds its own states to what
     // it finds there when it maps), asked of the window manager for one shown.
     void keepOffTaskbarAndPager(QWindow* window) override;
+    // Reads where the window manager has put `leader` (or what was asked for
+    // it while it was not yet shown).
+    void followWorkspaces(QWindow* follower, QWindow* leader) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

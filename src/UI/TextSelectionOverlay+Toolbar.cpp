@@ -3,6 +3,7 @@
 #include "UI/TextSelectionOverlay.h"
 
 #include "Platform/Desktop.h"
+#include "Platform/WorkspacePresence.h"
 #include "UI/ElidedLabel.h"
 #include "UI/TextSelectionTexts.h"
 
@@ -11,23 +12,59 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
-// Places a child by a frame given with its origin at the container's
-// bottom-left corner, as the toolbar's layout is described.
-void placeFromBottom(QWidget* child, int x, int y, int width, int height)
-{
-    child->setGeometry(x, TextSelectionOverlay::toolbarSize.height() - y - height, width, height);
-}
+// The buttons from left to right: text key, narrowest width, and the gap
+// before the next one. The Open button keeps its place while hidden, so the
+// others never move under the pointer.
+struct ToolbarButton {
+    const char* key;
+    int width;
+    int gapAfter;
+};
+constexpr ToolbarButton toolbarButtons[] = {
+    {"btn_select_all", 80, 10}, {"btn_open", 60, 10}, {"btn_cancel", 60, 5}, {"btn_copy", 50, 5}, {"btn_clear", 45, 0},
+};
+constexpr int toolbarLeft = 10, toolbarRight = 5, buttonsBottom = 6, statusGap = 2, statusTop = 4;
+constexpr int statusInset = 10, buttonHeight = 24, statusHeight = 16;
 
 }  // namespace
+
+// The toolbar's layout: buttons along the bottom, each at least as wide as its
+// text needs in the chosen language, the status line whole above them. The
+// toolbar is never smaller than its English size and grows where a language's
+// texts or the fonts ask for more room.
+QSize TextSelectionOverlay::layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons)
+{
+    int height = buttonHeight;
+    QList<int> widths;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const QSize hint = buttons[i]->sizeHint();
+        widths.append(std::max(toolbarButtons[i].width, hint.width()));
+        height = std::max(height, hint.height());
+    }
+    int right = toolbarLeft;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        right += widths[i] + toolbarButtons[i].gapAfter;
+    const int lineHeight = std::max(statusHeight, status->fontMetrics().height() + 2);
+    const QSize size(std::max(toolbarSize.width(), right + toolbarRight),
+                     std::max(toolbarSize.height(), statusTop + lineHeight + statusGap + height + buttonsBottom));
+    container->setFixedSize(size);
+    status->setGeometry(statusInset, statusTop, size.width() - 2 * statusInset, lineHeight);
+    int x = toolbarLeft;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setGeometry(x, size.height() - buttonsBottom - height, widths[i], height);
+        x += widths[i] + toolbarButtons[i].gapAfter;
+    }
+    return size;
+}
 
 QWidget* TextSelectionOverlay::createToolbarContent()
 {
     auto* container = new QFrame;
     container->setObjectName(QStringLiteral("textSelectionToolbar"));
-    container->setFixedSize(toolbarSize);
     container->setAttribute(Qt::WA_StyledBackground);
     container->setStyleSheet(QStringLiteral(
         "#textSelectionToolbar { background-color: rgba(0, 0, 0, 204); border-radius: 10px; }"));
@@ -39,24 +76,27 @@ QWidget* TextSelectionOverlay::createToolbarContent()
     status->setFont(font);
     status->setAlignment(Qt::AlignCenter);
     status->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    placeFromBottom(status, 10, 24, 320, 16);
     statusLabel_ = status;
 
-    const auto makeButton = [&](const char* key, int x, int width, void (TextSelectionOverlay::*action)()) {
-        auto* button = new QPushButton(TextSelectionTexts::text(key), container);
+    using Action = void (TextSelectionOverlay::*)();
+    const Action actions[] = {&TextSelectionOverlay::selectAllRegions, &TextSelectionOverlay::openSelectedData,
+                              &TextSelectionOverlay::cancelSelection, &TextSelectionOverlay::copySelected,
+                              &TextSelectionOverlay::clearSelection};
+    QList<QPushButton*> buttons;
+    for (std::size_t i = 0; i < std::size(toolbarButtons); ++i) {
+        auto* button = new QPushButton(TextSelectionTexts::text(toolbarButtons[i].key), container);
         // Keys stay with the selection view, which handles Return and Escape.
         button->setFocusPolicy(Qt::NoFocus);
-        placeFromBottom(button, x, 6, width, 24);
-        connect(button, &QPushButton::clicked, this, action);
-        return button;
-    };
-    selectAllButton_ = makeButton("btn_select_all", 10, 80, &TextSelectionOverlay::selectAllRegions);
-    openButton_ = makeButton("btn_open", 100, 60, &TextSelectionOverlay::openSelectedData);
+        connect(button, &QPushButton::clicked, this, actions[i]);
+        buttons.append(button);
+    }
+    selectAllButton_ = buttons[0];
+    openButton_ = buttons[1];
+    cancelButton_ = buttons[2];
+    copyButton_ = buttons[3];
     openButton_->setVisible(false);
     openButton_->setEnabled(false);
-    cancelButton_ = makeButton("btn_cancel", 170, 60, &TextSelectionOverlay::cancelSelection);
-    copyButton_ = makeButton("btn_copy", 235, 50, &TextSelectionOverlay::copySelected);
-    makeButton("btn_clear", 290, 45, &TextSelectionOverlay::clearSelection);
+    toolbarContentSize_ = layOutToolbar(container, status, buttons);
     return container;
 }
 
@@ -83,7 +123,7 @@ void TextSelectionOverlay::placeInternalToolbar()
     if (!toolbarView_)
         return;
     // Centred, 10 above the bottom edge, whatever the view's size.
-    toolbarView_->move((width() - toolbarSize.width()) / 2, height() - 10 - toolbarSize.height());
+    toolbarView_->move((width() - toolbarContentSize_.width()) / 2, height() - 10 - toolbarContentSize_.height());
 }
 
 void TextSelectionOverlay::resizeEvent(QResizeEvent* event)
@@ -103,7 +143,7 @@ void TextSelectionOverlay::setupExternalToolbar()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(createToolbarContent());
     toolbarWindow_ = panel;
-    Desktop::shared().setFrame(panel, GlobalRect(0, 0, toolbarSize.width(), toolbarSize.height()));
+    Desktop::shared().setFrame(panel, GlobalRect(0, 0, toolbarContentSize_.width(), toolbarContentSize_.height()));
     panel->show();
 }
 
@@ -121,9 +161,9 @@ void TextSelectionOverlay::updateToolbarPosition()
     if (!toolbarWindow_ || !parentWidget())
         return;
     const GlobalRect host = Desktop::shared().frame(window());
-    const GlobalPoint origin = externalToolbarOrigin(host, toolbarSize);
-    Desktop::shared().setFrame(toolbarWindow_, GlobalRect(origin, GlobalSize{double(toolbarSize.width()),
-                                                                             double(toolbarSize.height())}));
+    const GlobalPoint origin = externalToolbarOrigin(host, toolbarContentSize_);
+    Desktop::shared().setFrame(toolbarWindow_, GlobalRect(origin, GlobalSize{double(toolbarContentSize_.width()),
+                                                                             double(toolbarContentSize_.height())}));
 }
 
 void TextSelectionOverlay::windowDidMove()
@@ -162,6 +202,9 @@ void TextSelectionOverlay::hostWindowChanged()
     if (!toolbarWindow_)
         return;
     updateToolbarPosition();
+    // The panel goes where its capture goes: to every workspace, or to this one.
+    if (host->windowHandle() && toolbarWindow_->windowHandle())
+        WorkspacePresence::shared().followWorkspaces(toolbarWindow_->windowHandle(), host->windowHandle());
     host->installEventFilter(this);
     observedWindow_ = host;
 }

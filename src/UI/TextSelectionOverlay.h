@@ -45,6 +45,8 @@ public:
     using DragRunner = std::function<Qt::DropAction(QDrag&, Qt::DropActions)>;
 
     static constexpr double minimumInternalToolbarWidth = 360;
+    // The toolbar's size with the English texts; it grows where a language's
+    // texts need more room (toolbarContentSize()).
     static constexpr QSize toolbarSize{340, 44};
     static constexpr double dragOutThreshold = 5;
 
@@ -67,6 +69,7 @@ public:
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* selectAllButton() const { return selectAllButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
+    QSize toolbarContentSize() const { return toolbarContentSize_; }
     bool isRecognitionFinished() const { return recognitionFinished_; }
 
     // Toolbar placement (toolbar file)
@@ -122,6 +125,7 @@ private:
     void hostWindowChanged();
     void closeToolbarWindow();
     void placeInternalToolbar();
+    static QSize layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons);
     int regionAt(QPointF viewPoint) const;
     QPointF toViewPoint(QPointF qtPoint) const;
     QRectF toQtRect(const QRectF& viewRect) const;
@@ -141,6 +145,7 @@ private:
     QPointer<QPushButton> cancelButton_;
     QPointer<QPushButton> selectAllButton_;
     QPointer<QLabel> statusLabel_;
+    QSize toolbarContentSize_ = toolbarSize;
     bool potentialDrag_ = false;
 
     Services services_;

@@ -2,10 +2,14 @@
 #include "support/RecordingUrlOpener.h"
 #include "UI/TextSelectionOverlay.h"
 #include "support/TestEnvironment.h"
+#include "support/TextFit.h"
+#include "Core/LanguageManager.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QThread>
@@ -382,7 +386,9 @@ TEST_F(TextSelectionOverlayTest, BoxesFollowTheViewWhenItIsResized)
     click(*view, QPointF(50, 600 - 370));
     EXPECT_EQ(selection(*view), (QList<bool>{false, true, false, false}));
     // The inside toolbar stays centred, 10 above the bottom edge.
-    EXPECT_EQ(view->toolbarView()->geometry(), QRect(230, 600 - 10 - 44, 340, 44));
+    const QSize toolbar = view->toolbarContentSize();
+    EXPECT_EQ(view->toolbarView()->geometry(),
+              QRect(QPoint((800 - toolbar.width()) / 2, 600 - 10 - toolbar.height()), toolbar));
 }
 
 TEST_F(TextSelectionOverlayTest, TheToolbarGoesInsideFromAWidthOf360)
@@ -391,7 +397,9 @@ TEST_F(TextSelectionOverlayTest, TheToolbarGoesInsideFromAWidthOf360)
     EXPECT_TRUE(wide->toolbarView());
     EXPECT_FALSE(wide->toolbarWindow());
     EXPECT_EQ(wide->toolbarView()->parentWidget(), wide.get());
-    EXPECT_EQ(wide->toolbarView()->geometry(), QRect(10, 200 - 54, 340, 44));
+    const QSize toolbar = wide->toolbarContentSize();
+    EXPECT_EQ(wide->toolbarView()->geometry(),
+              QRect(QPoint((360 - toolbar.width()) / 2, 200 - 10 - toolbar.height()), toolbar));
 
     auto narrow = make({359, 200});
     EXPECT_FALSE(narrow->toolbarView());
@@ -418,4 +426,42 @@ TEST(TextSelectionToolbarPlacement, PanelSitsUnderTheWindowOrAboveItNearTheBotto
         EXPECT_DOUBLE_EQ(origin.x, c.origin.x);
         EXPECT_DOUBLE_EQ(origin.y, c.origin.y);
     }
+}
+
+// The toolbar in every language, inside a wide capture and in the floating
+// panel of a narrow one: every button shows its whole label, the status line
+// lies whole inside the toolbar, above the buttons and clear of them, and
+// the toolbar is never smaller than its English size.
+TEST_F(TextSelectionOverlayTest, TheToolbarShowsEveryTextWholeInEveryLanguage)
+{
+    QStringList codes;
+    for (const auto& language : LanguageManager::shared().availableLanguages())
+        if (language.code != QLatin1String("system"))
+            codes << language.code;
+    ASSERT_FALSE(codes.isEmpty());
+    for (const QString& code : std::as_const(codes)) {
+        LanguageManager::shared().setLanguage(code);
+        for (const QSize size : {QSize(600, 300), QSize(300, 200)}) {
+            auto view = makeRecognized(size);
+            QWidget* toolbar = view->toolbarView() ? view->toolbarView() : view->toolbarWindow();
+            ASSERT_TRUE(toolbar) << code.toStdString();
+            const QString where = code + (view->toolbarView() ? QStringLiteral(" inside") : QStringLiteral(" panel"));
+            const QStringList clipped = TextFit::clippedTexts(toolbar);
+            EXPECT_TRUE(clipped.isEmpty()) << where.toStdString() << ": " << clipped.join("; ").toStdString();
+
+            QLabel* status = view->statusLabel();
+            QWidget* content = status->parentWidget();
+            EXPECT_TRUE(content->rect().contains(status->geometry())) << where.toStdString();
+            EXPECT_GE(status->height(), status->fontMetrics().height()) << where.toStdString();
+            for (QPushButton* button : content->findChildren<QPushButton*>()) {
+                EXPECT_TRUE(content->rect().contains(button->geometry())) << where.toStdString();
+                EXPECT_FALSE(button->geometry().intersects(status->geometry()))
+                    << where.toStdString() << ": " << button->text().toStdString();
+            }
+            EXPECT_GE(content->width(), TextSelectionOverlay::toolbarSize.width());
+            EXPECT_GE(content->height(), TextSelectionOverlay::toolbarSize.height());
+            EXPECT_EQ(content->size(), view->toolbarContentSize());
+        }
+    }
+    LanguageManager::shared().setLanguage(QStringLiteral("en"));
 }

@@ -17,6 +17,10 @@ public:
     int callCount() const { return calls_; }
     void keepOffTaskbarAndPager(QWindow* window) override { unlisted_.insert(window, true); }
     bool isKeptOffTaskbarAndPager(const QWindow* window) const { return unlisted_.value(window); }
+    void followWorkspaces(QWindow* follower, QWindow* leader) override
+    {
+        setOnAllWorkspaces(follower, states_.value(leader, false));
+    }
 
 private:
     QHash<const QWindow*, bool> states_;
