@@ -10,7 +10,7 @@
 #include "Core/DebugLogger.h"
 #include "Platform/Alert.h"
 #include "Platform/Desktop.h"
-#include "Platform/GlobalButtonMonitor.h"
+#include "Platform/HotkeyGrabber.h"
 #include "Platform/ScreenGrabber.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ RegionSelector::~RegionSelector()
 {
     if (!isClosed_) {
         removeEventMonitors();
-        letGoOfKeyboard();
+        letGoOfEscape();
     }
     if (countdownTimer_)
         countdownTimer_->stop();
@@ -77,9 +77,9 @@ Alert& RegionSelector::alert() const
     return services_.alert ? *services_.alert : Alert::shared();
 }
 
-GlobalButtonMonitor& RegionSelector::buttons() const
+HotkeyGrabber& RegionSelector::keys() const
 {
-    return services_.buttons ? *services_.buttons : GlobalButtonMonitor::shared();
+    return services_.keys ? *services_.keys : HotkeyGrabber::shared();
 }
 
 // ---- Start-up --------------------------------------------------------------
@@ -223,7 +223,7 @@ void RegionSelector::close()
     pendingCapture_ = nullptr;
 
     removeEventMonitors();
-    letGoOfKeyboard();
+    letGoOfEscape();
     for (const auto& panel : std::as_const(overlayWindows_))
         letGoOfPanel(panel);
     overlayWindows_.clear();
