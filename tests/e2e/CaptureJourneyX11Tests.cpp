@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <algorithm>
+
 using namespace Journey;
 
 namespace {
@@ -195,6 +197,60 @@ TEST_F(CaptureJourney, ScaledDesktopKeepsDevicePixels)
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(copied = clipboardImage()).isNull(); }, 10s));
     ASSERT_EQ(copied.size(), area.size());
     EXPECT_EQ(mismatches(copied, copied.rect(), pattern, wallpaper.pos() - area.topLeft()), 0);
+}
+
+// On a desktop scaled by 2 a point is two device pixels, and a selection may
+// start or end between two points. Such a capture is pinned where it was
+// taken, pixel for pixel: its window, made of whole points, is one device
+// pixel larger on a side where it must be, and that pixel is drawn as the
+// window's edge.
+TEST_F(CaptureJourney, ScaledDesktopPinsEdgesBetweenPointsPixelForPixel)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(600, 440, 7);
+    PictureWindow wallpaper(pattern, QPoint(200, 200));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    QProcessEnvironment scaled;
+    scaled.insert("QT_SCALE_FACTOR", "2");
+    startReadyProgram({}, scaled);
+
+    const struct {
+        const char* edges;
+        QRect area;  // device pixels
+    } cases[] = {
+        {"odd left and top, odd size", QRect(211, 211, 201, 151)},
+        {"even left and top, odd size", QRect(450, 212, 201, 151)},
+        {"odd left and top, even size", QRect(211, 401, 200, 150)},
+        {"odd left, even top, odd width, even height", QRect(451, 402, 201, 150)},
+    };
+    int pinned = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edges);
+        ASSERT_TRUE(startCaptureByHotkey());
+        ASSERT_TRUE(dragAndPin(c.area));
+        ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), ++pinned));
+        EXPECT_TRUE(waitForLog(QStringLiteral("Handling capture complete - Image size: %1x%2")
+                                   .arg(c.area.width())
+                                   .arg(c.area.height())))
+            << "the capture does not have the selection's pixel count";
+    }
+    wallpaper.hide();
+    screenshot(QStringLiteral("pinned"));
+    const QList<Window> windows = windowsOf(pid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edges);
+        EXPECT_TRUE(waitForPixels(c.area, pattern, wallpaper.pos(), 2 * pinnedCorner))
+            << "the capture is not shown pixel for pixel where it was taken";
+        const auto window = std::find_if(windows.begin(), windows.end(), [&](const Window& w) {
+            return w.frame.contains(c.area) && w.frame.width() <= c.area.width() + 2;
+        });
+        ASSERT_NE(window, windows.end()) << "no window of the capture covers its area";
+        const QRect frame = window->frame;
+        EXPECT_LE(c.area.left() - frame.left(), 1);
+        EXPECT_LE(c.area.top() - frame.top(), 1);
+        EXPECT_LE(frame.right() - c.area.right(), 1);
+        EXPECT_LE(frame.bottom() - c.area.bottom(), 1);
+    }
 }
 
 // Escape cancels a delayed capture all through its countdown, though the
