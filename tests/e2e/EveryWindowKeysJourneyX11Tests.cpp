@@ -13,7 +13,7 @@ using namespace Journey;
 
 namespace {
 
-class MenuKeysJourney : public JourneyTest {
+class EveryWindowKeysJourney : public JourneyTest {
 protected:
     // Presses `keys` and waits for the command's log line, the `count`th time.
     bool commandRuns(const QString& keys, const QString& line, int count)
@@ -28,13 +28,20 @@ const QString pen = QStringLiteral("Pen selected for all overlays");
 
 }  // namespace
 
-TEST_F(MenuKeysJourney, TheMainMenuKeysWorkInEveryWindowOfTheProgram)
+TEST_F(EveryWindowKeysJourney, TheMainMenuKeysWorkInEveryWindowOfTheProgram)
 {
     writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 3);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
     const QRect area(340, 290, 200, 150);
     ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, area));
+    // The Tools menu of the main window is opened and closed once, so it is
+    // built afresh for the capture, with the tools' submenus.
+    ASSERT_TRUE(activateWindowNamed(QStringLiteral("Pelloquin"))) << "no main window";
+    ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Pelloquin")));
+    ASSERT_TRUE(pressKeys(QStringLiteral("alt+t")));
+    screenshot(QStringLiteral("tools-menu"));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
 
     // On the capture: Super+T is the Tools menu's text tool, and the
     // capture's own key for the pen, Super+Alt+P, stays the capture's.
