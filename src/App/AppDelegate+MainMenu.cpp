@@ -13,6 +13,7 @@
 #include "Core/SymbolIcons.h"
 #include "Platform/KeyMapping.h"
 #include "UI/MainWindow.h"
+#include "UI/MenuBarKeys.h"
 
 #include <QAction>
 #include <QIcon>
@@ -215,5 +216,8 @@ void AppDelegate::setupMainMenu()
     add(help, text("btn_privacy"), "openPrivacyPolicy", &AppDelegate::openPrivacyPolicy);
     add(help, text("btn_terms"), "openTermsOfUse", &AppDelegate::openTermsOfUse);
 
+    // The bar's keys work in every window of the program, not only in the
+    // main window that carries it.
+    new MenuBarKeys(bar);
     dockWindow_->installMenuBar(bar);
 }

@@ -6,10 +6,12 @@
 #include "Platform/ScreenGrabber.h"
 #include "Utilities/PermissionManager.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 CaptureEngine::CaptureEngine()
@@ -45,24 +47,41 @@ void CaptureEngine::captureRegion(const GlobalRect& rect, DisplayID displayID, Q
         QElapsedTimer timer;
         timer.start();
 
-        const CaptureResult<QImage> result = [&]() -> CaptureResult<QImage> {
-            if (!permissions.hasScreenRecordingPermission()) {
-                log.warning(QStringLiteral("Capture denied: missing screen recording permission"));
-                return CaptureError::permissionDenied;
-            }
-            log.info(QStringLiteral("Using LegacyCaptureEngine (Static)"));
-            CaptureResult<QImage> image = LegacyCaptureEngine::captureRegion(rect, target);
-            if (image)
-                log.info(QStringLiteral("Capture completed in ")
-                         + QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) + QStringLiteral("ms"));
-            return image;
-        }();
+        // Hands the answer to the caller's context, on its thread; a queued
+        // call on a context deleted before it runs is dropped by Qt.
+        const auto answer = [guard, done](const CaptureResult<QImage>& result) {
+            QObject* receiver = guard.data();
+            if (!receiver || !done)
+                return;
+            if (receiver->thread() == QThread::currentThread())
+                done(result);
+            else
+                QMetaObject::invokeMethod(receiver, [done, result] { done(result); }, Qt::QueuedConnection);
+        };
 
-        QObject* receiver = guard.data();
-        if (!receiver || !done)
+        if (!permissions.hasScreenRecordingPermission()) {
+            log.warning(QStringLiteral("Capture denied: missing screen recording permission"));
+            answer(CaptureError::permissionDenied);
             return;
-        // A queued call on a context deleted before it runs is dropped by Qt.
-        QMetaObject::invokeMethod(receiver, [done, result] { done(result); }, Qt::QueuedConnection);
+        }
+        log.info(QStringLiteral("Using LegacyCaptureEngine (Static)"));
+        // The screen is read through the GUI thread's connection to the X
+        // server, which is not to be used from a pool thread: the grab and
+        // its crop go there.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [rect, target, timer, answer] {
+                CaptureResult<QImage> image = LegacyCaptureEngine::captureRegion(rect, target);
+                if (image)
+                    Logger::shared().info(QStringLiteral("Capture completed in ")
+                                          + QString::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1)
+                                          + QStringLiteral("ms"));
+                answer(image);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -13,7 +13,8 @@ class QObject;
 class ScreenGrabber;
 
 // The asynchronous way into a capture: checks the screen-recording permission
-// and takes the region through the legacy engine, off the GUI thread.
+// off the GUI thread, then takes the region through the legacy engine on the
+// GUI thread, whose connection to the X server the screen is read through.
 class CaptureEngine {
 public:
     using Completion = std::function<void(const CaptureResult<QImage>&)>;
@@ -22,10 +23,11 @@ public:
     CaptureEngine(PermissionManager& permissions, const Desktop& desktop, ScreenGrabber& grabber);
     virtual ~CaptureEngine();
 
-    // Call on the GUI thread. Returns at once; the permission check and the
-    // capture run on the thread pool and `done` is called on `context`'s
-    // thread with the image or the error (permissionDenied, or the legacy
-    // engine's). Nothing is called once `context` is gone.
+    // Call on the GUI thread. Returns at once; the permission check runs on
+    // the thread pool, the grab and crop on a later turn of the GUI thread's
+    // event loop, and `done` is called on `context`'s thread with the image
+    // or the error (permissionDenied, or the legacy engine's). Nothing is
+    // called once `context` is gone.
     virtual void captureRegion(const GlobalRect& rect, DisplayID displayID, QObject* context, Completion done);
     // The display's whole frame through captureRegion().
     virtual void captureFullScreen(DisplayID displayID, QObject* context, Completion done);

@@ -30,8 +30,9 @@ public:
     static QList<DisplayID> getAllDisplayIDs(const Desktop& desktop);
     static QList<DisplayID> getAllDisplayIDs();
 
-    // What a capture needs from the screen list, read on the GUI thread so that
-    // the capture itself can run on any thread.
+    // What a capture needs from the screen list, read on the GUI thread when
+    // the capture is asked for, so that it takes the display asked for even if
+    // the screen list changes before the grab.
     struct Target {
         DisplayID displayID = 0;
         std::optional<GlobalRect> frame;  // absent: no screen has the identifier
@@ -42,8 +43,8 @@ public:
 
     // The image of `rect` (global points) on the target's display, in device
     // pixels. Fails with displayNotFound, captureFailedUnknown (the screen has
-    // no area) or legacyCaptureFailed (too small a region, or no grab). Runs on
-    // any thread.
+    // no area) or legacyCaptureFailed (too small a region, or no grab). Runs
+    // on the GUI thread, like the target's grab.
     static CaptureResult<QImage> captureRegion(const GlobalRect& rect, const Target& target);
     static CaptureResult<QImage> captureFullScreen(const Target& target);
 

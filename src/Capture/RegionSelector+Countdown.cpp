@@ -8,8 +8,7 @@
 #include "Capture/TimerWindow.h"
 #include "Core/DebugLogger.h"
 #include "Platform/Desktop.h"
-#include "Platform/GlobalButtonMonitor.h"
-#include "Platform/PlatformServices.h"
+#include "Platform/HotkeyGrabber.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -20,6 +19,9 @@
 
 namespace {
 constexpr int kCapturePauseMs = 150;  // after the bubble and frame are gone
+// The id of the countdown's Escape among the desktop-wide key grabs; the
+// global hotkeys count up from 1 and never get near it.
+constexpr std::uint32_t kCountdownEscapeID = 0xE5C0'0001;
 }
 
 void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
@@ -47,7 +49,7 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
         timerWindow_->centerIn(rect.width > 0 && rect.height > 0 ? rect : screen->frame);
     timerWindow_->show();
     timerWindow_->raise();
-    holdKeyboardDuringCountdown();
+    holdEscapeDuringCountdown();
 
     if (borderWindow_)
         borderWindow_->deleteLater();
@@ -70,7 +72,7 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
             return;
         }
         timer->stop();
-        letGoOfKeyboard();
+        letGoOfEscape();
         dismiss(timerWindow_);
         dismiss(borderWindow_);
 
@@ -92,33 +94,29 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
     timer->start();
 }
 
-void RegionSelector::holdKeyboardDuringCountdown()
+void RegionSelector::holdEscapeDuringCountdown()
 {
-    // Hiding the panels let go of their keyboard grab; the bubble takes it
-    // over, so Escape still reaches the selector's key handling.
-    if (PlatformServices::shared().isX11())
-        grabKeyboardWhenMapped(timerWindow_);
-    // A click into another program makes that program the active one: from
-    // then on its keys are its own.
-    GlobalButtonMonitor& monitor = buttons();
-    monitor.retain();
-    countdownClickWatch_ = connect(&monitor, &GlobalButtonMonitor::buttonPressed, this,
-                                   [this](Qt::MouseButton, QPoint, bool onOwnWindow) {
-                                       if (onOwnWindow)
-                                           return;
-                                       DebugLogger::shared().log(
-                                           QStringLiteral("Countdown: another program was clicked, keys are its own"));
-                                       letGoOfKeyboard();
-                                   });
+    // The panels took the keyboard while the user selected; now that they are
+    // hidden, only Escape is taken from the desktop, so the program the user
+    // turns to meanwhile gets every other key (Alt+Tab included), and Escape
+    // still cancels whichever program is in front.
+    HotkeyGrabber& grabber = keys();
+    escapeWatch_ = connect(&grabber, &HotkeyGrabber::pressed, this, [this](std::uint32_t id) {
+        if (id != kCountdownEscapeID)
+            return;
+        DebugLogger::shared().log(QStringLiteral("Countdown: Escape pressed, capture cancelled"));
+        close();
+    });
+    if (!grabber.grab(kCountdownEscapeID, QKeyCombination(Qt::Key_Escape)))
+        DebugLogger::shared().log(
+            QStringLiteral("Countdown: Escape is held by another program; it cancels only in our own windows"));
 }
 
-void RegionSelector::letGoOfKeyboard()
+void RegionSelector::letGoOfEscape()
 {
-    if (timerWindow_ && timerWindow_->windowHandle())
-        timerWindow_->windowHandle()->setKeyboardGrabEnabled(false);
-    if (countdownClickWatch_) {
-        disconnect(countdownClickWatch_);
-        countdownClickWatch_ = {};
-        buttons().release();
-    }
+    if (!escapeWatch_)
+        return;
+    disconnect(escapeWatch_);
+    escapeWatch_ = {};
+    keys().ungrab(kCountdownEscapeID);
 }

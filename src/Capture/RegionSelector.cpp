@@ -11,7 +11,7 @@
 #include "Platform/Alert.h"
 #include "Platform/DamageWatcher.h"
 #include "Platform/Desktop.h"
-#include "Platform/GlobalButtonMonitor.h"
+#include "Platform/HotkeyGrabber.h"
 #include "Platform/ScreenGrabber.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ RegionSelector::~RegionSelector()
 {
     if (!isClosed_) {
         removeEventMonitors();
-        letGoOfKeyboard();
+        letGoOfEscape();
     }
     if (countdownTimer_)
         countdownTimer_->stop();
@@ -78,9 +78,9 @@ Alert& RegionSelector::alert() const
     return services_.alert ? *services_.alert : Alert::shared();
 }
 
-GlobalButtonMonitor& RegionSelector::buttons() const
+HotkeyGrabber& RegionSelector::keys() const
 {
-    return services_.buttons ? *services_.buttons : GlobalButtonMonitor::shared();
+    return services_.keys ? *services_.keys : HotkeyGrabber::shared();
 }
 
 // ---- Start-up --------------------------------------------------------------
@@ -225,7 +225,7 @@ void RegionSelector::close()
     compositorWatch_.reset();
 
     removeEventMonitors();
-    letGoOfKeyboard();
+    letGoOfEscape();
     for (const auto& panel : std::as_const(overlayWindows_))
         letGoOfPanel(panel);
     overlayWindows_.clear();

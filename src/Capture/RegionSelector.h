@@ -19,7 +19,7 @@ class BorderWindow;
 class DamageWatcher;
 class Desktop;
 class FrozenImageWindow;
-class GlobalButtonMonitor;
+class HotkeyGrabber;
 class QKeyEvent;
 class QLabel;
 class QTimer;
@@ -54,8 +54,8 @@ public:
         std::optional<bool> compositing;
         // One countdown step; a second unless a test speeds it up.
         std::chrono::milliseconds countdownTick{1000};
-        // Presses anywhere on the desktop (a click elsewhere during the countdown).
-        GlobalButtonMonitor* buttons = nullptr;
+        // Takes Escape from the whole desktop while the countdown runs.
+        HotkeyGrabber* keys = nullptr;
     };
 
     RegionSelector(double delay, OnComplete onComplete, QObject* parent = nullptr);
@@ -147,15 +147,15 @@ private:
 
     // Countdown (RegionSelector+Countdown.cpp)
     void startCountdown(const GlobalRect& rect, DisplayID displayID);
-    // Escape keeps cancelling while the panels are hidden, until the user
-    // clicks into another program.
-    void holdKeyboardDuringCountdown();
-    void letGoOfKeyboard();
+    // Escape keeps cancelling while the panels are hidden, whichever program
+    // has the keyboard; every other key goes where it would have gone.
+    void holdEscapeDuringCountdown();
+    void letGoOfEscape();
 
     Desktop& desktop() const;
     ScreenGrabber& grabber() const;
     Alert& alert() const;
-    GlobalButtonMonitor& buttons() const;
+    HotkeyGrabber& keys() const;
 
     Services services_;
     QList<QPointer<SelectionPanel>> overlayWindows_;
@@ -183,7 +183,7 @@ private:
     QPointer<QTimer> countdownTimer_;
     QPointer<TimerWindow> timerWindow_;
     QPointer<BorderWindow> borderWindow_;
-    QMetaObject::Connection countdownClickWatch_;
+    QMetaObject::Connection escapeWatch_;
     bool hasPushedCrosshairCursor_ = false;
     bool monitorsInstalled_ = false;
     QHash<DisplayID, QImage> frozenScreenshots_;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The GUI thread's side of the engine: who gets frames, and which stream they
@@ -22,6 +23,12 @@ struct ScreenCaptureEngine::Delivery {
 };
 
 // One running stream: the watcher, the grab and the thread that joins them.
+//
+// The stream's thread waits for the X server's damage reports on a
+// connection of its own, but the grab reads the screen through the GUI
+// thread's connection, which is not to be used from another thread: each grab
+// is handed to the GUI thread, and the stream's thread waits for its image
+// (or for stop()) before it scales, converts and delivers it.
 class ScreenCaptureEngine::Stream {
 public:
     struct Settings {
@@ -43,15 +50,24 @@ public:
     ~Stream()
     {
         {
-            std::scoped_lock lock(mutex_);
-            stopping_ = true;
+            std::scoped_lock lock(state_->mutex);
+            state_->stopping = true;
         }
         watcher_->interrupt();
-        wake_.notify_all();
+        state_->wake.notify_all();
         thread_.join();
     }
 
 private:
+    // What the stream's thread and the grabs it hands to the GUI thread
+    // share; a grab still queued when the stream is gone finds it stopping.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stopping = false;
+        std::optional<QImage> grabbed;
+    };
+
     void run()
     {
         using Clock = std::chrono::steady_clock;
@@ -60,21 +76,56 @@ private:
             if (!watcher_->waitForDamage(std::chrono::seconds(1)))
                 continue;
             const Clock::time_point grabbedAt = Clock::now();
-            deliver(frame());
-            std::unique_lock lock(mutex_);
-            wake_.wait_until(lock, grabbedAt + frameInterval, [this] { return stopping_; });
+            const std::optional<QImage> image = grabOnGuiThread();
+            if (!image)
+                break;  // stopping
+            deliver(frame(*image));
+            std::unique_lock lock(state_->mutex);
+            state_->wake.wait_until(lock, grabbedAt + frameInterval, [this] { return state_->stopping; });
         }
     }
 
     bool isStopping()
     {
-        std::scoped_lock lock(mutex_);
-        return stopping_;
+        std::scoped_lock lock(state_->mutex);
+        return state_->stopping;
     }
 
-    QImage frame() const
+    // The display's image, grabbed on the GUI thread; nothing once stopping.
+    std::optional<QImage> grabOnGuiThread()
     {
-        QImage image = grab_();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return std::nullopt;
+        {
+            std::scoped_lock lock(state_->mutex);
+            state_->grabbed.reset();
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [state = state_, grab = grab_] {
+                {
+                    std::scoped_lock lock(state->mutex);
+                    if (state->stopping)
+                        return;
+                }
+                QImage image = grab();
+                {
+                    std::scoped_lock lock(state->mutex);
+                    state->grabbed = std::move(image);
+                }
+                state->wake.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(state_->mutex);
+        state_->wake.wait(lock, [this] { return state_->stopping || state_->grabbed.has_value(); });
+        if (state_->stopping)
+            return std::nullopt;
+        return std::move(state_->grabbed);
+    }
+
+    QImage frame(QImage image) const
+    {
         if (image.isNull())
             return image;
         const QSize& output = settings_.outputSize;
@@ -118,9 +169,7 @@ private:
     ScreenGrabber::Job grab_;
     const Settings settings_;
     const std::weak_ptr<Delivery> delivery_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_;  // last: starts once everything above exists
 };
 

@@ -16,10 +16,11 @@ class ScreenGrabber;
 // handed to a callback on the GUI thread.
 //
 // The stream runs on a thread of its own. It waits for the X server to report
-// a change on the display (Damage), grabs the display through the screen
-// grabber, and waits at least frameInterval before the next grab, so a busy
-// screen costs at most one grab per interval and an idle one none at all. The
-// first frame comes as soon as the stream starts.
+// a change on the display (Damage), has the GUI thread grab the display
+// through the screen grabber (whose X connection is the GUI thread's), scales
+// and converts the frame itself, and waits at least frameInterval before the
+// next grab, so a busy screen costs at most one grab per interval and an idle
+// one none at all. The first frame comes as soon as the stream starts.
 //
 // Call start() and stop() on the GUI thread. Frames arrive there in the order
 // they were grabbed, one callback per frame; none arrives after stop(), after

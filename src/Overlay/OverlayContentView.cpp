@@ -17,6 +17,11 @@
 
 #include <algorithm>
 
+namespace {
+// How dark the thin edge line of a capture is, without a compositor's shadow.
+constexpr int kEdgeAlpha = 110;
+}  // namespace
+
 OverlayContentView::OverlayContentView(QWidget* parent) : QWidget(parent), layer_(std::make_shared<Layer>())
 {
     setMouseTracking(true);
@@ -32,6 +37,14 @@ void OverlayContentView::setImage(const QImage& image, QSizeF pointSize)
     // filled, those of a translucent one are cleared by the backing store):
     // nothing under it needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent, !image_.isNull());
+    update();
+}
+
+void OverlayContentView::setContentRect(const QRectF& rect)
+{
+    if (contentRect_ == rect)
+        return;
+    contentRect_ = rect;
     update();
 }
 
@@ -85,12 +98,20 @@ void OverlayContentView::paintEvent(QPaintEvent*)
         painter.setClipPath(outline);
     }
     if (!image_.isNull()) {
+        const QRectF content = contentRect_.isEmpty() ? bounds : contentRect_;
+        if (content != bounds) {
+            // The device pixels of the window beyond the capture are its
+            // edge: the colour of the edge line over the window's ground.
+            const QColor ground = palette().color(QPalette::Window);
+            const double keep = 1.0 - kEdgeAlpha / 255.0;
+            painter.fillRect(bounds, QColor(int(ground.red() * keep), int(ground.green() * keep), int(ground.blue() * keep)));
+        }
         // The window's size carries the zoom: scale the one image at paint time
         // instead of keeping scaled copies. A 1:1 draw needs no filtering.
-        const bool exact = qFuzzyCompare(bounds.width() * devicePixelRatioF(), double(image_.width()))
-            && qFuzzyCompare(bounds.height() * devicePixelRatioF(), double(image_.height()));
+        const bool exact = qFuzzyCompare(content.width() * devicePixelRatioF(), double(image_.width()))
+            && qFuzzyCompare(content.height() * devicePixelRatioF(), double(image_.height()));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
-        painter.drawImage(bounds, image_);
+        painter.drawImage(content, image_);
     }
     layer_->renderInView(painter, bounds.height());
     if (borderWidth_ > 0 && borderColor_.isValid()) {
@@ -115,7 +136,7 @@ void OverlayContentView::paintEdgeCue(QPainter& painter) const
     const QRectF edge = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     const double radius = std::max(0.0, cornerRadius_ - width / 2);
     if (edgeCue_ == EdgeCue::shadowLine) {
-        painter.setPen(QPen(QColor(0, 0, 0, 110), width));
+        painter.setPen(QPen(QColor(0, 0, 0, kEdgeAlpha), width));
         painter.drawRoundedRect(edge, radius, radius);
         return;
     }

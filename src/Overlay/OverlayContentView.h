@@ -36,6 +36,13 @@ public:
     const QImage& image() const { return image_; }
     QSizeF imagePointSize() const { return imagePointSize_; }
 
+    // Where the image is drawn, in widget coordinates; empty: the whole view.
+    // A window of whole points may be a device pixel larger than the capture
+    // on a scaled screen: the capture keeps its own pixels, and the rest is
+    // drawn as the window's edge.
+    void setContentRect(const QRectF& rect);
+    QRectF contentRect() const { return contentRect_; }
+
     // The view's own layer, painted over the image and sized to the view:
     // the annotation layer and the badges other features add are its sublayers.
     Layer& layer() const { return *layer_; }
@@ -90,6 +97,7 @@ private:
     OverlayContentViewDelegate* delegate_ = nullptr;
     QImage image_;
     QSizeF imagePointSize_;
+    QRectF contentRect_;
     std::shared_ptr<Layer> layer_;
     double cornerRadius_ = 0;
     QColor borderColor_;

@@ -88,7 +88,7 @@ void OverlayWindow::applyCrop(const QRectF& viewRect)
     overlayView_->setGeometry(rect());
     applyWindowShape();
 
-    annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
+    annotationLayer_->setFrame(annotationFrame());
     replaceStrokes(strokes, StrokeLayout::afresh);
 
     originalImage_ = capturedImage_;

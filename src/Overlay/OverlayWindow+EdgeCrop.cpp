@@ -123,7 +123,7 @@ void OverlayWindow::applyEdgeTrim(CropEdge edge, const CropAnchorState& anchor, 
     setCapturedImage(originalImage_.copy(kept));
     updateCropHandlePositions();
 
-    annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
+    annotationLayer_->setFrame(annotationFrame());
     replaceStrokes(strokes, StrokeLayout::afresh);
     updateLockIndicatorPosition();
     updateDisplayLockIndicatorPosition();
@@ -131,7 +131,7 @@ void OverlayWindow::applyEdgeTrim(CropEdge edge, const CropAnchorState& anchor, 
 
 void OverlayWindow::performCropFromHandles()
 {
-    annotationLayer_->setFrame(QRectF(0, 0, overlayView_->width(), overlayView_->height()));
+    annotationLayer_->setFrame(annotationFrame());
     overlayView_->update();
     updateCropHandlePositions();
 }

@@ -3,6 +3,7 @@
 #include "Overlay/OverlayWindow.h"
 
 #include "Core/DebugLogger.h"
+#include "Overlay/OverlayContentView.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -27,12 +28,43 @@ const ToolShortcut kToolShortcuts[] = {
 
 constexpr Qt::KeyboardModifiers kToolModifiers = Qt::MetaModifier | Qt::AltModifier;
 
+// The keys the content view acts on when it has focus (handleContentViewKey):
+// the loupe, the colour picker, the rulers and Escape.
+bool isContentViewKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers held = event.modifiers() & (Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier);
+    if ((event.modifiers() & Qt::MetaModifier) && event.key() == Qt::Key_M)
+        return true;
+    if (held == Qt::MetaModifier && (event.key() == Qt::Key_I || event.key() == Qt::Key_R))
+        return true;
+    return event.key() == Qt::Key_Escape;
+}
+
+bool isToolShortcut(const QKeyEvent& event)
+{
+    if ((event.modifiers() & kToolModifiers) != kToolModifiers)
+        return false;
+    for (const ToolShortcut& shortcut : kToolShortcuts)
+        if (event.key() == shortcut.key)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool OverlayWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && handleToolShortcut(*static_cast<QKeyEvent*>(event)))
         return true;
+    // Keys the focused capture handles itself are its own: claimed before any
+    // application-wide key of a menu can take them.
+    if (event->type() == QEvent::ShortcutOverride && overlayView_ && watched == overlayView_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isContentViewKey(*key) || isToolShortcut(*key)) {
+            key->accept();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -45,6 +45,7 @@ void OverlayWindow::updateDisplayImage()
     if (!overlayView_) {
         overlayView_ = new OverlayContentView(this);
         overlayView_->setGeometry(rect());
+        overlayView_->setContentRect(contentRect_);
     }
     overlayView_->setImage(shown, pointSize);
     if (annotationLayer_)
@@ -98,7 +99,7 @@ double OverlayWindow::currentScreenScaleFactor() const
 void OverlayWindow::setupAnnotationLayer()
 {
     annotationLayer_ = std::make_shared<AnnotationLayer>();
-    annotationLayer_->setFrame(QRectF(QPointF(0, 0), QSizeF(overlayView_->size())));
+    annotationLayer_->setFrame(annotationFrame());
     const double scale = currentScreenScaleFactor();
     annotationLayer_->setContentsScale(scale);
     overlayView_->layer().setContentsScale(scale);
@@ -146,7 +147,7 @@ void OverlayWindow::setZoom(double zoom)
     applyWindowShape();
 
     const QRectF oldBounds = annotationLayer_->bounds();
-    annotationLayer_->setFrame(QRectF(QPointF(0, 0), QSizeF(overlayView_->size())));
+    annotationLayer_->setFrame(annotationFrame());
     annotationLayer_->scaleToFit(oldBounds, annotationLayer_->bounds());
     metadata_.zoom = zoom;
 

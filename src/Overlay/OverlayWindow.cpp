@@ -17,6 +17,7 @@
 #include "Overlay/PointerGesture.h"
 #include "Platform/ClickThrough.h"
 #include "Platform/CompositorDetector.h"
+#include "Platform/CoveringFrame.h"
 #include "Platform/GlobalButtonMonitor.h"
 #include "Platform/KeyboardState.h"
 #include "Platform/WorkspacePresence.h"
@@ -29,6 +30,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -176,13 +178,32 @@ GlobalRect OverlayWindow::frame() const
 
 void OverlayWindow::setFrame(const GlobalRect& frame)
 {
-    desktop().setFrame(this, frame);
+    const QRectF content = CoveringFrame::apply(desktop(), this, frame);
+    // A content rectangle within a crumb of the window is the window.
+    const QRectF whole(QPointF(0, 0), QSizeF(size()));
+    const auto near = [](double a, double b) { return std::abs(a - b) < 1e-3; };
+    const bool fills = near(content.left(), 0) && near(content.top(), 0) && near(content.right(), whole.right())
+        && near(content.bottom(), whole.bottom());
+    contentRect_ = fills ? QRectF() : content;
+    if (overlayView_)
+        overlayView_->setContentRect(contentRect_);
 }
 
 void OverlayWindow::setFrameOrigin(GlobalPoint origin)
 {
     const GlobalRect current = frame();
-    setFrame(GlobalRect(origin, current.size()));
+    desktop().setFrame(this, GlobalRect(origin, current.size()));
+}
+
+QRectF OverlayWindow::contentRect() const
+{
+    return contentRect_.isEmpty() ? QRectF(QPointF(0, 0), QSizeF(size())) : contentRect_;
+}
+
+QRectF OverlayWindow::annotationFrame() const
+{
+    const QRectF content = contentRect();
+    return {content.x(), height() - content.bottom(), content.width(), content.height()};
 }
 
 void OverlayWindow::prepareForGroupDrag()
@@ -363,7 +384,7 @@ void OverlayWindow::showEvent(QShowEvent* event)
         applyWorkspacePresence();
         QTimer::singleShot(0, this, [this, placed] {
             if (isVisible() && frame() != placed)
-                setFrame(placed);
+                desktop().setFrame(this, placed);
         });
     });
 }

@@ -96,8 +96,16 @@ public:
 
     // --- Window frame (global points, y up) ------------------------------------
     GlobalRect frame() const;
+    // Shows the capture over `frame`: the window covers it with whole points,
+    // and the capture is drawn at its own place inside (contentRect()), so on
+    // a scaled screen a capture that starts or ends between two points keeps
+    // its device pixels one to one.
     void setFrame(const GlobalRect& frame);
+    // Moves the window; the capture keeps its place inside.
     void setFrameOrigin(GlobalPoint origin);
+    // Where the capture lies in the window: widget coordinates (points, y
+    // down). The whole window unless a frame between points made it larger.
+    QRectF contentRect() const;
     // Keeps a 64-point strip of a proposed frame on `screen`; unchanged without one.
     static GlobalRect constrainFrameRect(const GlobalRect& proposed, const std::optional<DesktopScreen>& screen);
 
@@ -329,6 +337,8 @@ private:
     double captureScaleFactor() const;
     double currentScreenScaleFactor() const;
     void setupAnnotationLayer();
+    // The annotation layer's frame: the capture's place, in view points (y up).
+    QRectF annotationFrame() const;
     void restoreAnnotations();
 
     // Pointer gestures (OverlayWindow+Pointer.cpp)
@@ -364,6 +374,7 @@ private:
     bool overlayDelegateIsObject_ = false;
     QImage capturedImage_;
     QRegion windowShape_;
+    QRectF contentRect_;  // see contentRect(); empty: the whole window
     CaptureMetadata metadata_;
     OverlayContentView* overlayView_ = nullptr;
     std::shared_ptr<AnnotationLayer> annotationLayer_;

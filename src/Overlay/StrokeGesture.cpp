@@ -7,6 +7,8 @@
 #include "Overlay/OverlayToolState.h"
 #include "Overlay/OverlayWindow.h"
 
+#include <algorithm>
+
 StrokeGesture::StrokeGesture(OverlayWindow& overlay, QPointF viewPoint) : overlay_(overlay)
 {
     const QPointF normalized = overlay_.normalizedPoint(viewPoint);
@@ -25,17 +27,26 @@ void StrokeGesture::move(const Position& position)
     const AnnotationLayer& layer = *overlay_.annotationLayer();
     OverlayContentView& view = *overlay_.overlayView();
     overlay_.showStrokeInProgress(*stroke);
-    // Only the newest segment changed: repainting just its neighbourhood
-    // keeps a long stroke from redrawing the whole capture at every step.
+    // The line is smoothed through the midpoints between pointer positions,
+    // so a new point reshapes the end of the line from the midpoint before
+    // the previous point on: the three newest points bound all that changed.
+    // Repainting just that keeps a long stroke from redrawing the whole
+    // capture at every step, and leaves no stale piece or gap behind however
+    // far the pointer jumps between two events.
     const QList<QPointF>& points = stroke->points;
     if (points.size() < 2) {
         view.update();
         return;
     }
-    const QPointF a = view.toWidgetPoint(layer.denormalizedPoint(points[points.size() - 2]));
-    const QPointF b = view.toWidgetPoint(layer.denormalizedPoint(points.last()));
+    QPointF low = view.toWidgetPoint(layer.denormalizedPoint(points.last()));
+    QPointF high = low;
+    for (qsizetype i = std::max<qsizetype>(0, points.size() - 3); i < points.size() - 1; ++i) {
+        const QPointF at = view.toWidgetPoint(layer.denormalizedPoint(points[i]));
+        low = QPointF(std::min(low.x(), at.x()), std::min(low.y(), at.y()));
+        high = QPointF(std::max(high.x(), at.x()), std::max(high.y(), at.y()));
+    }
     const double margin = stroke->lineWidth * overlay_.metadata().zoom + 4.0;
-    view.update(QRectF(a, b).normalized().adjusted(-margin, -margin, margin, margin).toAlignedRect());
+    view.update(QRectF(low, high).adjusted(-margin, -margin, margin, margin).toAlignedRect());
 }
 
 void StrokeGesture::release(QPointF)

@@ -3,9 +3,11 @@
 #include "Platform/Desktop.h"
 #include "Platform/X11SharedMemoryGrab.h"
 
+#include <QCoreApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 
 QtScreenGrabber::QtScreenGrabber(Desktop* desktop)
     : desktop_(desktop)
@@ -17,6 +19,12 @@ ScreenGrabber::Job QtScreenGrabber::prepareGrab(DisplayID displayID)
     Desktop& desktop = desktop_ ? *desktop_ : Desktop::shared();
     QPointer<QScreen> screen = desktop.qtScreen(displayID);
     return [screen]() -> QImage {
+        // Both ways of reading the screen go through the GUI thread's X
+        // connection; from another thread they would use it behind its back.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            qWarning("Screen grab refused: it must run on the GUI thread");
+            return {};
+        }
         if (!screen)
             return {};
         QImage shared = X11SharedMemoryGrab::grab(screen);

@@ -4,9 +4,10 @@
 
 class Desktop;
 
-// The real grabber: QScreen::grabWindow(0) of the display's screen, in device
-// pixels. On xcb this reads the root window over the screen's area and is
-// safe on a worker thread (measured: about 20 ms for 3840×2160).
+// The real grabber: the display's screen through shared memory, else
+// QScreen::grabWindow(0), in device pixels. Both read the root window over the
+// screen's area through the GUI thread's X connection, so a job run on any
+// other thread refuses and returns a null image.
 class QtScreenGrabber : public ScreenGrabber {
 public:
     explicit QtScreenGrabber(Desktop* desktop = nullptr);  // nullptr: Desktop::shared()

@@ -43,6 +43,8 @@ xcb_keysym_t keysymFor(Qt::Key key)
         return XK_equal;
     case Qt::Key_Minus:
         return XK_minus;
+    case Qt::Key_Escape:
+        return XK_Escape;
     default:
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "Capture/SelectionView.h"
 #include "Capture/TimerWindow.h"
 #include "Platform/Desktop.h"
+#include "support/FakeHotkeyGrabber.h"
 #include "support/FakeScreenGrabber.h"
 #include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
@@ -44,6 +45,7 @@ class RegionSelectorTest : public ::testing::Test {
 public:
     Desktop desktop{twoScreens()};
     FakeScreenGrabber grabber;
+    FakeHotkeyGrabber keys;
     ScriptedAlert alerts;
     QImage primaryImage = TestEnvironment::patternImage(800, 600, 1);
     QImage secondImage = TestEnvironment::patternImage(1280, 960, 2);
@@ -71,6 +73,7 @@ public:
         s.desktop = &desktop;
         s.grabber = &grabber;
         s.alert = &alerts;
+        s.keys = &keys;
         s.freezeScreenOnInstant = freeze;
         s.compositing = true;
         s.countdownTick = std::chrono::milliseconds(30);
@@ -371,6 +374,37 @@ TEST_F(RegionSelectorTest, CountdownShowsEachSecondThenCaptures)
     }));
     EXPECT_EQ(shown, (QStringList{"3", "2", "1"}));
     EXPECT_EQ(deliveries[0].image, primaryImage.copy(100, 100, 200, 150));
+}
+
+// While the countdown runs the selector holds Escape, and only Escape, on the
+// whole desktop: a press of it from any program ends the capture. The key is
+// given back however the countdown ends, so Escape is everyone's again.
+TEST_F(RegionSelectorTest, TheCountdownHoldsEscapeAloneAndGivesItBack)
+{
+    begin(3);
+    EXPECT_TRUE(keys.grabs().isEmpty()) << "Escape taken before the countdown";
+    drag(0, {100, 100}, {300, 250});
+    ASSERT_TRUE(selector->isCountingDown());
+    const auto held = keys.grabs();
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held.first().second, QKeyCombination(Qt::Key_Escape));
+
+    keys.press(held.first().first + 1);  // someone else's key: nothing happens
+    EXPECT_FALSE(selector->isClosed());
+    keys.press(held.first().first);
+    EXPECT_TRUE(selector->isClosed());
+    EXPECT_TRUE(keys.grabs().isEmpty());
+    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(250));
+    EXPECT_TRUE(deliveries.isEmpty());
+    EXPECT_EQ(grabber.grabCount(), 0);
+
+    // A countdown that runs out gives the key back before it captures.
+    selector.reset();
+    begin(1);
+    drag(0, {100, 100}, {300, 250});
+    EXPECT_EQ(keys.grabs().size(), 1);
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return !deliveries.isEmpty(); }));
+    EXPECT_TRUE(keys.grabs().isEmpty());
 }
 
 // A stored delay of billions of seconds once showed 2147483646 in the bubble.

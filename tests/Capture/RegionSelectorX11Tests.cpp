@@ -8,6 +8,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/QtScreenGrabber.h"
 #include "support/PatternWindow.h"
+#include "support/RecordingScreenGrabber.h"
 #include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
@@ -25,21 +26,6 @@
 #include <memory>
 
 namespace {
-
-// The real grabber, noting the thread each grab runs on.
-class ThreadNotingGrabber : public ScreenGrabber {
-public:
-    Job prepareGrab(DisplayID displayID) override
-    {
-        Job grab = real.prepareGrab(displayID);
-        return [this, grab] {
-            threads.append(QThread::currentThread());
-            return grab();
-        };
-    }
-    QtScreenGrabber real;
-    QList<QThread*> threads;  // written only from the thread that reads it, if all is well
-};
 
 struct Delivery {
     QImage image;
@@ -203,10 +189,10 @@ TEST_F(RegionSelectorX11, TwoMonitorsOnOneScreen)
     // thread (the X connection's own), whole and untorn; the selection on the
     // right one is cut from its frozen image.
     deliveries.clear();
-    ThreadNotingGrabber grabber;
+    RecordingScreenGrabber grabber;
     begin(0, true, &grabber);
     ASSERT_EQ(selector->backgroundWindows().size(), 2);
-    EXPECT_EQ(grabber.threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
+    EXPECT_EQ(grabber.threads(), (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
     for (const DesktopScreen& screen : screens)
         EXPECT_EQ(selector->frozenScreenshots().value(screen.displayID).size(), QSize(960, 1080));
     ASSERT_TRUE(dragWithXdotool({1050, 350}, {1250, 500}));

@@ -8,11 +8,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMetaObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -30,13 +32,29 @@ public:
             if (displayID != kDisplay)
                 return {};
             const int number = ++grabs;
+            if (onGrab)
+                onGrab(number);
             QImage image(64, 48, QImage::Format_RGB32);
             image.fill(qRgb(number % 256, 10, 20));
             return image;
         };
     }
     std::atomic<int> grabs{0};
+    // Called with each grab's number, on the thread the grab runs on.
+    std::function<void(int)> onGrab;
 };
+
+// Runs `step` on the GUI thread right after the grab now running: before the
+// frame that grab takes can reach its handler, which is queued after it.
+void whileOnItsWay(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+}
+
+void idle(std::chrono::milliseconds time)
+{
+    TestEnvironment::waitFor([] { return false; }, time);
+}
 
 struct Frame {
     int number = 0;
@@ -65,19 +83,6 @@ struct Fixture {
         return [this](const QImage& image, int width, int height) {
             frames.append({qRed(image.pixel(0, 0)), width, height, image.format(), QThread::currentThread()});
         };
-    }
-
-    // Waits, without running the GUI thread's queue, until the stream has
-    // grabbed `count` frames: what they carry is then queued but not delivered.
-    bool grabbedWithoutDelivering(int count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (grabber.grabs < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
     }
 };
 
@@ -132,13 +137,16 @@ TEST(ScreenCaptureEngine, NothingArrivesAfterStopNotEvenFramesAlreadyOnTheirWay)
     f.engine.start(f.recorder());
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 1; }));
 
+    // The second frame is grabbed, and the stream stopped before it arrives.
+    f.grabber.onGrab = [&](int number) {
+        if (number == 2)
+            whileOnItsWay([&] { f.engine.stop(); });
+    };
     f.watchers[0]->damage();
-    ASSERT_TRUE(f.grabbedWithoutDelivering(2));
-    f.engine.stop();
-    EXPECT_FALSE(f.engine.isRunning());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !f.engine.isRunning(); }));
     EXPECT_FALSE(f.engine.hasHandler());
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    idle(std::chrono::milliseconds(200));
+    EXPECT_EQ(f.grabber.grabs, 2);
     EXPECT_EQ(f.frames.size(), 1);
 
     // The stopped stream's watcher went with it, so nothing is left to
@@ -152,11 +160,15 @@ TEST(ScreenCaptureEngine, ASecondStartReplacesTheFirstStreamAndItsFrames)
 {
     Fixture f;
     QList<Frame> first;
+    // The first stream's first frame is grabbed, and the engine started anew
+    // before it arrives.
+    f.grabber.onGrab = [&](int number) {
+        if (number == 1)
+            whileOnItsWay([&] { f.engine.start(f.recorder()); });
+    };
     f.engine.start([&](const QImage& image, int, int) { first.append(Frame{qRed(image.pixel(0, 0))}); });
-    ASSERT_TRUE(f.grabbedWithoutDelivering(1));
-    f.engine.start(f.recorder());
-    ASSERT_EQ(f.watchers.size(), 2);
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 1; }));
+    ASSERT_EQ(f.watchers.size(), 2);
     // The first stream's frame was grabbed before the restart: it is neither
     // delivered to the old handler nor passed off as the new stream's.
     EXPECT_TRUE(first.isEmpty());
@@ -198,9 +210,25 @@ TEST(ScreenCaptureEngine, AnEngineLetGoOfMidFrameCallsNothing)
     int frames = 0;
     auto engine = std::make_unique<ScreenCaptureEngine>(kDisplay, f.desktop, f.grabber,
                                                         [] { return std::make_unique<FakeDamageWatcher>(); });
+    f.grabber.onGrab = [&](int) { whileOnItsWay([&] { engine.reset(); }); };
     engine->start([&](const QImage&, int, int) { ++frames; });
-    ASSERT_TRUE(f.grabbedWithoutDelivering(1));
-    engine.reset();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !engine; }));
+    idle(std::chrono::milliseconds(200));
+    EXPECT_EQ(f.grabber.grabs, 1);
     EXPECT_EQ(frames, 0);
+}
+
+// The stream waits for its changes on a thread of its own, but every grab runs
+// on the GUI thread: the screen is read through that thread's X connection.
+TEST(ScreenCaptureEngine, EveryGrabRunsOnTheGuiThread)
+{
+    Fixture f;
+    QList<QThread*> threads;
+    f.grabber.onGrab = [&](int) { threads.append(QThread::currentThread()); };
+    f.engine.start(f.recorder());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 1; }));
+    f.watchers[0]->damage();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return f.frames.size() == 2; }));
+    f.engine.stop();
+    EXPECT_EQ(threads, (QList<QThread*>{QCoreApplication::instance()->thread(), QCoreApplication::instance()->thread()}));
 }

@@ -1,3 +1,4 @@
+#include "Platform/CoveringFrame.h"
 #include "Platform/Desktop.h"
 #include "support/TestEnvironment.h"
 
@@ -145,6 +146,42 @@ TEST(Desktop, SetFrameRoundsOnceAndFrameReadsBack)
 
     desktop.setFrame(&window, GlobalRect(10.6, 20.2, 100.5, 50.4));
     EXPECT_EQ(window.geometry().size(), QSize(101, 50));
+}
+
+// A frame between whole points (an odd device pixel on a doubled screen) is
+// covered, not rounded: the window reaches to the whole points around it and
+// the frame's place inside is told, so its content keeps its device pixels.
+TEST(CoveringFrame, KeepsTheFramesOwnPlaceInside)
+{
+    Desktop desktop({qtScreen(1, QRectF(0, 0, 960, 540))});
+    QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    // In Qt's y-down points; device pixels are twice these.
+    const struct {
+        const char* edges;
+        QRectF wanted;
+        QRect window;
+        QRectF inside;
+    } cases[] = {
+        {"odd left and top, odd size", QRectF(105.5, 105.5, 100.5, 75.5), QRect(105, 105, 101, 76),
+         QRectF(0.5, 0.5, 100.5, 75.5)},
+        {"even left and top, odd size", QRectF(225, 106, 100.5, 75.5), QRect(225, 106, 101, 76),
+         QRectF(0, 0, 100.5, 75.5)},
+        {"odd left and top, even size", QRectF(105.5, 200.5, 100, 75), QRect(105, 200, 101, 76),
+         QRectF(0.5, 0.5, 100, 75)},
+        {"whole points", QRectF(10, 20, 100, 50), QRect(10, 20, 100, 50), QRectF(0, 0, 100, 50)},
+        {"crumbs of arithmetic", QRectF(10.0000001, 19.9999999, 99.9999998, 50.0000001), QRect(10, 20, 100, 50),
+         QRectF(0, 0, 100, 50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edges);
+        const QRectF inside = CoveringFrame::apply(desktop, &window, desktop.fromQt(c.wanted));
+        EXPECT_EQ(window.geometry(), c.window);
+        EXPECT_NEAR(inside.x(), c.inside.x(), 1e-6);
+        EXPECT_NEAR(inside.y(), c.inside.y(), 1e-6);
+        EXPECT_NEAR(inside.width(), c.inside.width(), 1e-6);
+        EXPECT_NEAR(inside.height(), c.inside.height(), 1e-6);
+    }
 }
 
 TEST(Desktop, PointerOverrideIsReportedInGlobalPoints)

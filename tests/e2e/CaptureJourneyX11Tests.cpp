@@ -1,11 +1,15 @@
 // Captures as a set-up user makes them: with auto-copy on, from a link handed
-// to a second start, on the second of two monitors, and on a scaled desktop.
+// to a second start, on the second of two monitors, on a scaled desktop, and
+// delayed, with the keyboard the user's during the countdown.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
+
+#include <algorithm>
 
 using namespace Journey;
 
@@ -195,14 +199,69 @@ TEST_F(CaptureJourney, ScaledDesktopKeepsDevicePixels)
     EXPECT_EQ(mismatches(copied, copied.rect(), pattern, wallpaper.pos() - area.topLeft()), 0);
 }
 
+// On a desktop scaled by 2 a point is two device pixels, and a selection may
+// start or end between two points. Such a capture is pinned where it was
+// taken, pixel for pixel: its window, made of whole points, is one device
+// pixel larger on a side where it must be, and that pixel is drawn as the
+// window's edge.
+TEST_F(CaptureJourney, ScaledDesktopPinsEdgesBetweenPointsPixelForPixel)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(600, 440, 7);
+    PictureWindow wallpaper(pattern, QPoint(200, 200));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    QProcessEnvironment scaled;
+    scaled.insert("QT_SCALE_FACTOR", "2");
+    startReadyProgram({}, scaled);
+
+    const struct {
+        const char* edges;
+        QRect area;  // device pixels
+    } cases[] = {
+        {"odd left and top, odd size", QRect(211, 211, 201, 151)},
+        {"even left and top, odd size", QRect(450, 212, 201, 151)},
+        {"odd left and top, even size", QRect(211, 401, 200, 150)},
+        {"odd left, even top, odd width, even height", QRect(451, 402, 201, 150)},
+    };
+    int pinned = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edges);
+        ASSERT_TRUE(startCaptureByHotkey());
+        ASSERT_TRUE(dragAndPin(c.area));
+        ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), ++pinned));
+        EXPECT_TRUE(waitForLog(QStringLiteral("Handling capture complete - Image size: %1x%2")
+                                   .arg(c.area.width())
+                                   .arg(c.area.height())))
+            << "the capture does not have the selection's pixel count";
+    }
+    wallpaper.hide();
+    screenshot(QStringLiteral("pinned"));
+    const QList<Window> windows = windowsOf(pid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edges);
+        EXPECT_TRUE(waitForPixels(c.area, pattern, wallpaper.pos(), 2 * pinnedCorner))
+            << "the capture is not shown pixel for pixel where it was taken";
+        const auto window = std::find_if(windows.begin(), windows.end(), [&](const Window& w) {
+            return w.frame.contains(c.area) && w.frame.width() <= c.area.width() + 2;
+        });
+        ASSERT_NE(window, windows.end()) << "no window of the capture covers its area";
+        const QRect frame = window->frame;
+        EXPECT_LE(c.area.left() - frame.left(), 1);
+        EXPECT_LE(c.area.top() - frame.top(), 1);
+        EXPECT_LE(frame.right() - c.area.right(), 1);
+        EXPECT_LE(frame.bottom() - c.area.bottom(), 1);
+    }
+}
+
 // Escape cancels a delayed capture all through its countdown, though the
-// selection's windows are gone, until the user clicks into another program:
-// from then on the keys are that program's and the capture follows. Without a
-// compositor the countdown's bubble is cut to its rounded shape.
-TEST_F(CaptureJourney, EscapeCancelsTheCountdownUntilAnotherProgramIsClicked)
+// selection's windows are gone, and whichever program is in front: the
+// countdown takes only that key from the desktop, so what the user types into
+// another program meanwhile reaches it. Without a compositor the countdown's
+// bubble is cut to its rounded shape.
+TEST_F(CaptureJourney, EscapeCancelsTheCountdownAndOtherKeysReachTheActiveProgram)
 {
     QJsonObject preferences = setUpDone();
-    preferences.insert("LastDelayedCaptureSeconds", 4);
+    preferences.insert("LastDelayedCaptureSeconds", 6);
     writePreferences(preferences);
     const QImage pattern = TestEnvironment::patternImage(400, 300, 5);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
@@ -211,11 +270,14 @@ TEST_F(CaptureJourney, EscapeCancelsTheCountdownUntilAnotherProgramIsClicked)
     const QRect area(340, 290, 200, 150);
 
     const auto startCountdown = [&](int round) {
-        const int before = logCount(QStringLiteral("Creating RegionSelector (Delay: 4.0)"));
+        const int before = logCount(QStringLiteral("Creating RegionSelector (Delay: 6.0)"));
         return pressKeys(QStringLiteral("super+shift+n")) &&
-               waitForLog(QStringLiteral("Creating RegionSelector (Delay: 4.0)"), before + 1) && waitForSelectionPanels() &&
+               waitForLog(QStringLiteral("Creating RegionSelector (Delay: 6.0)"), before + 1) && waitForSelectionPanels() &&
                drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height())) &&
                waitForWindowNamed(QStringLiteral("Pelloquin countdown")) && (screenshot(QString("countdown-%1").arg(round)), true);
+    };
+    const auto countdownEnds = [] {
+        return TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Pelloquin countdown")).isEmpty(); });
     };
 
     ASSERT_TRUE(startCountdown(1)) << "no countdown after the drag";
@@ -229,25 +291,25 @@ TEST_F(CaptureJourney, EscapeCancelsTheCountdownUntilAnotherProgramIsClicked)
 
     // The panels are gone: Escape still ends the capture, with nothing pinned.
     ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
-    EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Pelloquin countdown")).isEmpty(); }))
-        << "Escape left the countdown running";
-    // Longer than the countdown would have run: nothing is captured.
-    EXPECT_FALSE(waitForLog(QStringLiteral("OverlayWindow presented"), 1, 6s)) << "captured after Escape";
+    EXPECT_TRUE(countdownEnds()) << "Escape left the countdown running";
 
-    // A click into another program hands it the keys: Escape is then its
-    // own, and the countdown runs to its capture.
-    QProcess other;
-    other.setStandardOutputFile(QProcess::nullDevice());
-    other.setStandardErrorFile(QProcess::nullDevice());
-    other.start("xmessage", {"-name", "countdown-other", "-title", "countdown-other", "-geometry", "+1300+700", "another program"});
+    // Another program is made the active one while the countdown runs: the
+    // keys typed there are its own, and Escape still cancels.
+    QLineEdit other;
+    other.setWindowTitle(QStringLiteral("countdown-other"));
+    other.setGeometry(1300, 700, 300, 40);
+    other.show();
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("countdown-other")));
-    const QRect otherFrame = windowsNamed(QStringLiteral("countdown-other")).first().frame;
     ASSERT_TRUE(startCountdown(2)) << "no second countdown";
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(otherFrame.center().x()),
-                         QString::number(otherFrame.center().y()), "click", "1"}));
-    ASSERT_TRUE(waitForLog(QStringLiteral("Countdown: another program was clicked")));
+    ASSERT_TRUE(activateWindowNamed(QStringLiteral("countdown-other")));
+    ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("countdown-other")));
+    ASSERT_TRUE(xdotool({"key", "h", "e", "y"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return other.text() == QStringLiteral("hey"); }, 3s))
+        << "keys typed during the countdown did not reach the active program: \"" << other.text().toStdString() << '"';
+    ASSERT_FALSE(windowsNamed(QStringLiteral("Pelloquin countdown")).isEmpty()) << "the countdown ended too soon to tell";
     ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
-    EXPECT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), 1, 10s)) << "the countdown did not capture";
-    other.kill();
-    other.waitForFinished();
+    EXPECT_TRUE(countdownEnds()) << "Escape in another program left the countdown running";
+
+    // Longer than either countdown would have run: nothing was captured.
+    EXPECT_FALSE(waitForLog(QStringLiteral("OverlayWindow presented"), 1, 7s)) << "captured after Escape";
 }

@@ -1,12 +1,15 @@
 // The drawing tools on a pinned capture in the running program: each chosen
 // by its key on the capture the user pressed, used with the pointer, and
-// seen in the copied image another program pastes.
+// seen in the copied image another program pastes or on the screen while the
+// pointer is still down.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QSet>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 using namespace Journey;
 
@@ -125,3 +128,93 @@ TEST_F(ToolsJourney, HighlighterEraserBlurAndTextShowInTheCopiedImage)
     }, 15s)) << "no text in the copy";
     screenshot(QStringLiteral("text"));
 }
+
+namespace {
+
+// Fast strokes on a capture pinned at each scale factor of the screen.
+class FastStrokeJourney : public ToolsJourney, public ::testing::WithParamInterface<int> {
+protected:
+    // The screen over `area` once it has stopped changing and `ready` holds.
+    QImage settled(const QRect& area, const std::function<bool(const QImage&)>& ready)
+    {
+        QImage last;
+        QImage now;
+        TestEnvironment::waitFor([&] {
+            now = grabScreen().copy(area);
+            const bool same = !last.isNull() && now == last;
+            last = now;
+            return same && ready(now);
+        }, 10s);
+        return now;
+    }
+};
+
+// Pixels where the two pictures differ by more than antialiasing does.
+QList<QPoint> strongDifferences(const QImage& a, const QImage& b)
+{
+    QList<QPoint> found;
+    if (a.size() != b.size())
+        return {QPoint(-1, -1)};
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 60 || std::abs(qGreen(p) - qGreen(q)) > 60 || std::abs(qBlue(p) - qBlue(q)) > 60)
+                found.append(QPoint(x, y));
+        }
+    return found;
+}
+
+}  // namespace
+
+// A pen stroke drawn fast, the pointer jumping far between two events, shows
+// as the one smooth line it will be while it is still being drawn: the screen
+// just before the release shows what it shows after it, no gap in the line
+// and no straight piece left over from an earlier moment.
+TEST_P(FastStrokeJourney, AFastStrokeShowsWholeBeforeTheRelease)
+{
+    const int scale = GetParam();
+    writePreferences(setUpDone());
+    QImage plain(400, 300, QImage::Format_RGB32);
+    plain.fill(QColor(236, 236, 236));
+    PictureWindow wallpaper(plain, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    QProcessEnvironment environment;
+    if (scale != 1)
+        environment.insert("QT_SCALE_FACTOR", QString::number(scale));
+    startReadyProgram({}, environment);
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(320, 260, 300, 240);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, plain, wallpaper.pos(), scale * pinnedCorner));
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+p")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Pen")));
+
+    // Corner to corner across the capture, a couple of events per sweep.
+    const QList<QPoint> path{{30, 30}, {270, 60}, {40, 100}, {260, 140}, {50, 170}, {250, 210}};
+    QStringList moves{"mousemove", QString::number(area.left() + path.first().x()),
+                      QString::number(area.top() + path.first().y()), "mousedown", "1"};
+    for (const QPoint& point : path.mid(1))
+        moves << "mousemove" << QString::number(area.left() + point.x()) << QString::number(area.top() + point.y());
+    ASSERT_TRUE(xdotool(moves));
+    const QPoint end = path.last();
+    const auto reachedTheEnd = [&](const QImage& shown) {
+        return std::abs(qGray(shown.pixel(end)) - qGray(plain.pixel(0, 0))) > 60;
+    };
+    const QImage drawing = settled(area, reachedTheEnd);
+    ASSERT_TRUE(reachedTheEnd(drawing)) << "the stroke did not reach the pointer";
+    screenshot(QStringLiteral("drawing"));
+
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("endStroke: Stroke with")));
+    const QImage drawn = settled(area, [](const QImage&) { return true; });
+    screenshot(QStringLiteral("drawn"));
+    const QList<QPoint> differences = strongDifferences(drawing, drawn);
+    EXPECT_TRUE(differences.isEmpty()) << "the line in progress differs from the finished one, first at ("
+                                       << differences.value(0).x() << ", " << differences.value(0).y() << ") of the capture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FastStrokeJourney, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
