@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -101,13 +102,29 @@ void AboutWindowController::setupContent(bool withTranslationNote)
         auto* note = label(text("translation_warning_message"), Theme::Fonts::caption(), QPalette::PlaceholderText, this);
         note->setObjectName(QStringLiteral("translationNote"));
         note->setWordWrap(true);
-        note->setMaximumWidth(260);
+        // Centred by its hint, a wrapped label is squeezed to a narrow column
+        // and cut off at the bottom: it takes the whole line width instead.
+        note->setFixedWidth(260);
+        note->setMinimumHeight(note->heightForWidth(note->width()));
         stack->addWidget(note, 0, Qt::AlignHCenter);
         stack->addWidget(createSpacer(int(Theme::Layout::small)));
         addButton(QStringLiteral("reportTranslationButton"), text("report_translation_error"),
                   &AboutWindowController::reportTranslationError);
     }
     stack->addStretch();
+    giveButtonsOneWidth();
+}
+
+// One column of buttons reads as one list only when its buttons line up:
+// each is as wide as the widest title needs.
+void AboutWindowController::giveButtonsOneWidth()
+{
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    int widest = 0;
+    for (const QPushButton* button : buttons)
+        widest = std::max(widest, button->sizeHint().width());
+    for (QPushButton* button : buttons)
+        button->setMinimumWidth(widest);
 }
 
 QWidget* AboutWindowController::createSpacer(int height)
@@ -144,6 +161,11 @@ void AboutWindowController::show()
     QWidget::show();
     raise();
     activateWindow();
+}
+
+QStringList AboutWindowController::defaultPreferredLanguages()
+{
+    return LanguageManager::shared().preferredLanguages();
 }
 
 bool AboutWindowController::translationNoteApplies(const QStringList& preferredLanguages)
