@@ -136,7 +136,8 @@ private:
     // so only a live grab shows what it shows now.
     void performCapture(const GlobalRect& rect, DisplayID displayID, bool afterCountdown);
     void captureAfterUISettled(const GlobalRect& rect, DisplayID displayID, bool afterCountdown);
-    void failCapture(const QString& description);
+    // Tells the user, after this call returns, with the text under `descriptionKey`.
+    void failCapture(const char* descriptionKey);
 
     // Countdown (RegionSelector+Countdown.cpp)
     void startCountdown(const GlobalRect& rect, DisplayID displayID);
