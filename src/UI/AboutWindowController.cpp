@@ -8,6 +8,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/LinkedLibraries.h"
 #include "Platform/WorkspaceOpener.h"
+#include "UI/WindowPlacement.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -56,12 +57,16 @@ AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStr
     setWindowTitle(text("menu.about"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setupContent(translationNoteApplies(preferredLanguages));
-    resize(QSize(320, 500).expandedTo(sizeHint()));
+    // Whole where the screen holds it; at 2x on a 1080p screen the column
+    // of buttons and the note are taller than that, and scroll.
+    WindowPlacement::layOutWithFooter(this, content_, nullptr);
+    WindowPlacement::fitWithFooter(this, content_, nullptr, 320, 500);
 }
 
 void AboutWindowController::setupContent(bool withTranslationNote)
 {
-    auto* stack = new QVBoxLayout(this);
+    content_ = new QWidget(this);
+    auto* stack = new QVBoxLayout(content_);
     stack->setSpacing(8);
     stack->setContentsMargins(20, 0, 20, 20);
     stack->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -142,7 +147,7 @@ QPushButton* AboutWindowController::addButton(const QString& objectName, const Q
     button->setAccessibleName(title);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, action);
-    static_cast<QVBoxLayout*>(layout())->addWidget(button, 0, Qt::AlignHCenter);
+    static_cast<QVBoxLayout*>(content_->layout())->addWidget(button, 0, Qt::AlignHCenter);
     return button;
 }
 

@@ -69,4 +69,5 @@ private:
 
     AboutWindowDelegate* delegate_;  // not owned; outlives the window
     QLabel* icon_ = nullptr;
+    QWidget* content_ = nullptr;  // everything, in a scroll area
 };

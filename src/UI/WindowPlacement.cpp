@@ -77,7 +77,8 @@ void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(scrollingContainer(content, window), 1);
-    outer->addWidget(footer);
+    if (footer)
+        outer->addWidget(footer);
 }
 
 void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight)
@@ -92,7 +93,8 @@ void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width
     // the view: the content is measured at that narrower width.
     const int narrowed = width - window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
     const int contentHeight = std::max(heightForWidth(content, narrowed), content->minimumSizeHint().height());
-    const int needed = contentHeight + std::max(heightForWidth(footer, width), footer->minimumSizeHint().height());
+    const int footerHeight = footer ? std::max(heightForWidth(footer, width), footer->minimumSizeHint().height()) : 0;
+    const int needed = contentHeight + footerHeight;
     centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, needed)));
 }
 

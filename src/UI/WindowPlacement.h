@@ -26,7 +26,8 @@ int heightForWidth(QWidget* content, int width);
 QScrollArea* scrollingContainer(QWidget* content, QWidget* parent);
 
 // Lays `window` out as `content` in a scrolling container above `footer`,
-// which holds the window's primary button and never scrolls away.
+// which holds the window's primary button and never scrolls away (none
+// where `footer` is null).
 void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer);
 
 // Sizes a window laid out by layOutWithFooter to show its content whole at

@@ -151,6 +151,8 @@ TEST_P(TranslatedWindowsJourney, EveryWindowAndAlertSpeaksTheChosenLanguage)
     ASSERT_TRUE(chooseFromTrayMenu({"Up", "Up"}, &why)) << why.toStdString();
     ASSERT_TRUE(waitForOurWindow(aboutTitle)) << "no About window";
     screenshot(step("about"));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(ourWindow(aboutTitle)->frame))
+        << "the About window leaves the screen";
 
     // Licenses has the focus; Check for Updates is next: without an update
     // key it opens the help's section on updates, and shows no alert.
