@@ -149,10 +149,11 @@ TEST_F(InstrumentsJourney, PickerCopiesTheDesktopColourAndTheLoupeFollowsOverBot
     // The copy is confirmed by a toast beside the pointer, above the loupe.
     std::optional<QRect> toast;
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
-    if (toast) {
-        const QImage shown = grabScreen().copy(*toast);
-        EXPECT_LT(qGray(shown.pixel(shown.width() / 2, 2)), 80) << "the toast's dark panel is not on top";
-    }
+    // Its dark panel shows once the window has painted.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
+        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
+    })) << "the toast's dark panel is not on top";
     screenshot(QStringLiteral("picker-copied"));
     // A pick on the capture itself: the click is the picker's, and the
     // capture it lands on never covers the toast.
@@ -316,10 +317,11 @@ TEST_F(InstrumentsJourney, AtTwiceTheScale)
     // The copy is confirmed by a toast beside the pointer, above the loupe.
     std::optional<QRect> toast;
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
-    if (toast) {
-        const QImage shown = grabScreen().copy(*toast);
-        EXPECT_LT(qGray(shown.pixel(shown.width() / 2, 2)), 80) << "the toast's dark panel is not on top";
-    }
+    // Its dark panel shows once the window has painted.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
+        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
+    })) << "the toast's dark panel is not on top";
     screenshot(QStringLiteral("picker-copied"));
     // One device pixel of the capture, read through the picker.
     const QPoint onCapture = area.topLeft() + QPoint(101, 67);
