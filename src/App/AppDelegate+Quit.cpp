@@ -110,9 +110,9 @@ bool AppDelegate::startReplacementInstance()
         return true;
     }
     Logger::shared().error(QStringLiteral("Failed to relaunch app at ") + QCoreApplication::applicationFilePath());
-    Alert::shared().run({Alert::Style::Warning, QStringLiteral("Restart Failed"),
-                         QStringLiteral("Pelloquin could not relaunch automatically. Please reopen it manually."),
-                         {QStringLiteral("OK")}});
+    const LanguageManager& texts = LanguageManager::shared();
+    Alert::shared().run({Alert::Style::Warning, texts.string(QStringLiteral("alert_restart_failed_title")),
+                         texts.string(QStringLiteral("alert_restart_failed_msg")), {texts.string(QStringLiteral("ok"))}});
     return false;
 }
 

@@ -12,8 +12,15 @@
 
 void AppDelegate::showAboutWindow()
 {
-    if (!aboutWindow)
+    // The window's texts are fixed when it is built: a window built before the
+    // language changed gives way to one in the new language.
+    const QString language = LanguageManager::shared().loadedTableCode().value_or(QString());
+    if (aboutWindow && aboutWindowLanguage != language)
+        delete aboutWindow.data();
+    if (!aboutWindow) {
         aboutWindow = new AboutWindowController(this);
+        aboutWindowLanguage = language;
+    }
     aboutWindow->show();
 }
 
@@ -42,9 +49,14 @@ void AppDelegate::checkForUpdates()
 {
     Logger::shared().info(QStringLiteral("User requested update check"));
     QPointer<AppDelegate> self(this);
-    updateManager->checkForUpdates(AppConfig::link(AppLink::updateDownload),
-                                   AppConfig::infoString(AppInfoKey::updateFeedURL),
-                                   [self](const QString& address) { return self && self->openExternalURL(address); });
+    const bool answered = updateManager->checkForUpdates(
+        AppConfig::link(AppLink::updateDownload), AppConfig::infoString(AppInfoKey::updateFeedURL),
+        [self](const QString& address) { return self && self->openExternalURL(address); });
+    // A build that names neither an update key nor a web site has no page to
+    // send the user to; the shipped help says where new versions come from,
+    // so the command is never a dead end.
+    if (!answered && !openBundledSupportResource(QStringLiteral("help.html"), QStringLiteral("updates")))
+        Logger::shared().warning(QStringLiteral("The shipped help page could not be opened for the update check"));
 }
 
 bool AppDelegate::openExternalURL(const QString& address)
@@ -77,8 +89,13 @@ QString AppDelegate::localizedString(const QString& key, const QString& fallback
     return text == key ? fallback : text;
 }
 
-bool AppDelegate::openBundledSupportResource(const QString& name)
+bool AppDelegate::openBundledSupportResource(const QString& name, const QString& section)
 {
     const auto path = SupportPages::locate(name, supportResourceRoots);
-    return path && WorkspaceOpener::shared().open(QUrl::fromLocalFile(*path));
+    if (!path)
+        return false;
+    QUrl page = QUrl::fromLocalFile(*path);
+    if (!section.isEmpty())
+        page.setFragment(section);
+    return WorkspaceOpener::shared().open(page);
 }

@@ -329,8 +329,10 @@ public:
     bool openSupportLink(const QString& primaryURL, const QString& bundledResource, const QString& fallbackMessage);
     // The text for `key`, or `fallback` when there is no translation.
     QString localizedString(const QString& key, const QString& fallback) const;
-    bool openBundledSupportResource(const QString& name);
+    // Opens a shipped page, at `section` (an anchor in it) when one is named.
+    bool openBundledSupportResource(const QString& name, const QString& section = {});
     QPointer<AboutWindowController> aboutWindow;
+    QString aboutWindowLanguage;  // the table it was built in
     std::unique_ptr<UpdateManager> updateManager;
     QStringList supportResourceRoots;  // where the shipped pages are looked up
 

@@ -54,17 +54,21 @@ void UpdateManager::configure()
     Logger::shared().info(QStringLiteral("Updater initialized"));
 }
 
-void UpdateManager::checkForUpdates(const std::optional<QString>& fallbackDirectURL,
+bool UpdateManager::checkForUpdates(const std::optional<QString>& fallbackDirectURL,
                                     const std::optional<QString>& fallbackFeedURL, const Opener& openExternalURL)
 {
     if (updaterController_) {
         updaterController_->checkForUpdates([this](const UpdateChecker::Outcome& outcome) { present(outcome); });
-        return;
+        return true;
     }
     if (opens(fallbackDirectURL, openExternalURL) || opens(fallbackFeedURL, openExternalURL))
-        return;
-    if (!openExternalURL(AppConfig::link(AppLink::updateDownload, info_)))
-        showUnableToOpenDownloadPage();
+        return true;
+    if (openExternalURL(AppConfig::link(AppLink::updateDownload, info_)))
+        return true;
+    // A build without an update key has no check of its own to fail: an
+    // alert here would blame the user's desktop for what the build left out.
+    Logger::shared().warning(QStringLiteral("No download page could be opened for the update check"));
+    return false;
 }
 
 void UpdateManager::present(const UpdateChecker::Outcome& outcome)

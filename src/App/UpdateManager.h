@@ -27,9 +27,10 @@ public:
 
     // With the updater: asks it, and what the user sees is its dialogs.
     // Without: opens the first of the two addresses that `openExternalURL`
-    // accepts, else tries the download page once more; when nothing opened,
-    // the user is told.
-    void checkForUpdates(const std::optional<QString>& fallbackDirectURL, const std::optional<QString>& fallbackFeedURL,
+    // accepts, else tries the download page once more. A check without the
+    // updater never reports a failure of its own: it returns false when no
+    // address opened, and the caller decides what else to show.
+    bool checkForUpdates(const std::optional<QString>& fallbackDirectURL, const std::optional<QString>& fallbackFeedURL,
                          const Opener& openExternalURL);
 
     UpdateChecker* updaterController() const { return updaterController_.get(); }

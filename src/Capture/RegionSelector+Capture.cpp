@@ -3,7 +3,6 @@
 #include "Capture/RegionSelector.h"
 
 #include "Capture/BorderWindow.h"
-#include "Capture/CaptureError.h"
 #include "Capture/FrozenImageWindow.h"
 #include "Capture/RegionCrop.h"
 #include "Capture/SelectionPanel.h"
@@ -185,7 +184,7 @@ void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID dis
     if (!screen) {
         log.log(QStringLiteral("Error: Display %1 is gone").arg(displayID));
         close();
-        failCapture(CaptureError(CaptureError::displayNotFound).localizedDescription());
+        failCapture("alert_capture_display_missing");
         return;
     }
 
@@ -205,7 +204,7 @@ void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID dis
     if (source.isNull()) {
         log.log(QStringLiteral("Error: No image source available for display %1").arg(displayID));
         close();
-        failCapture(CaptureError(CaptureError::sourceImageUnavailable).localizedDescription());
+        failCapture("alert_capture_no_image");
         return;
     }
 
@@ -225,7 +224,7 @@ void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID dis
     if (cropped.isNull()) {
         log.log(QStringLiteral("Cropping failed"));
         close();
-        failCapture(QStringLiteral("Cropping failed"));
+        failCapture("alert_capture_crop_failed");
         return;
     }
 
@@ -242,11 +241,12 @@ void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID dis
     }, Qt::QueuedConnection);
 }
 
-void RegionSelector::failCapture(const QString& description)
+void RegionSelector::failCapture(const char* descriptionKey)
 {
     // The alert runs its own event loop; run it from the application's loop,
     // so the owner may replace this selector meanwhile without harm.
     Alert* presenter = &alert();
+    const QString description = LanguageManager::shared().string(QString::fromLatin1(descriptionKey));
     QMetaObject::invokeMethod(qApp, [presenter, description] {
         presenter->run({Alert::Style::Critical,
                         LanguageManager::shared().string(QStringLiteral("alert_capture_failed_title")),

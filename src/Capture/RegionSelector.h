@@ -143,7 +143,8 @@ private:
     // finishes what they last drew), and the grab waits for its next frame.
     void watchCompositorBeforeHiding(DisplayID displayID, bool afterCountdown);
     void waitForCompositorFrameWithoutPanels();
-    void failCapture(const QString& description);
+    // Tells the user, after this call returns, with the text under `descriptionKey`.
+    void failCapture(const char* descriptionKey);
 
     // Countdown (RegionSelector+Countdown.cpp)
     void startCountdown(const GlobalRect& rect, DisplayID displayID);

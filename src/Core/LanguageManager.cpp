@@ -2,6 +2,7 @@
 
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
+#include "Core/QtTextTranslator.h"
 #include "Core/SuperKeyTranslator.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,17 @@ std::optional<QString> LanguageManager::loadedTableCode() const
     return m_bundle->code;
 }
 
+QStringList LanguageManager::preferredLanguages() const
+{
+    QStringList languages = m_preferredLanguages();
+    const QString chosen = currentLanguageCode();
+    if (isAvailable(chosen)) {
+        languages.removeAll(chosen);
+        languages.prepend(chosen);
+    }
+    return languages;
+}
+
 QStringList LanguageManager::systemPreferredLanguages()
 {
     return QLocale::system().uiLanguages();
@@ -143,9 +155,11 @@ void LanguageManager::loadBundle(const QString& code)
     installQtTranslations();
 }
 
-// Qt's own texts (the standard buttons, the folder chooser) follow the table
-// in use, so a window never mixes two languages. English and a language Qt
-// has no translation for use Qt's built-in English.
+// Qt's own texts (the standard buttons, the file and folder choosers) follow
+// the table in use, so a window never mixes two languages. Our own table of
+// them comes first where there is one: it covers the languages Qt ships no
+// translation of, and the Portuguese of our tables rather than Qt's
+// Brazilian. Otherwise Qt's translation, and for English Qt's own texts.
 void LanguageManager::installQtTranslations()
 {
     auto* app = QCoreApplication::instance();
@@ -156,12 +170,17 @@ void LanguageManager::installQtTranslations()
         m_qtTranslator.reset();
     }
     if (m_bundle && m_bundle->code != englishCode) {
-        auto translator = std::make_unique<QTranslator>();
-        if (translator->load(QLocale(m_bundle->code), QStringLiteral("qtbase"), QStringLiteral("_"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            app->installTranslator(translator.get());
-            m_qtTranslator = std::move(translator);
+        auto ours = std::make_unique<QtTextTranslator>();
+        if (ours->loadTable(m_tablesDir + QStringLiteral("/qt/") + m_bundle->code + QStringLiteral(".json"))) {
+            m_qtTranslator = std::move(ours);
+        } else {
+            auto translator = std::make_unique<QTranslator>();
+            if (translator->load(QLocale(m_bundle->code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                m_qtTranslator = std::move(translator);
         }
+        if (m_qtTranslator)
+            app->installTranslator(m_qtTranslator.get());
     }
     // Installed last, so it is asked first: menus say "Super+N", not "Meta+N".
     if (!m_superKeyTranslator)

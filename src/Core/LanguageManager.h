@@ -59,6 +59,10 @@ public:
     // lookups go straight to English (or to the key).
     std::optional<QString> loadedTableCode() const;
 
+    // The user's preferred languages, most preferred first: the language
+    // chosen in Settings, when one is, ahead of the system's.
+    QStringList preferredLanguages() const;
+
     // The user's preferred languages as BCP 47 tags, most preferred first,
     // from the locale environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
     static QStringList systemPreferredLanguages();

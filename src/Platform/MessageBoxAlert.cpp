@@ -1,8 +1,11 @@
 #include "Platform/MessageBoxAlert.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -29,9 +32,18 @@ QMessageBox::ButtonRole roleFor(int index, int count)
 
 }  // namespace
 
-int MessageBoxAlert::run(const Request& request)
+int MessageBoxAlert::widthForTitle(const QString& title, const QFont& font)
 {
-    QMessageBox box;
+    QFont bold = font;
+    bold.setBold(true);
+    // The bar holds the window's icon before the title and up to three
+    // buttons after it; title bar themes commonly draw their text bold.
+    constexpr int barDecorations = 140;
+    return QFontMetrics(bold).horizontalAdvance(title) + barDecorations;
+}
+
+QList<QAbstractButton*> MessageBoxAlert::prepare(QMessageBox& box, const Request& request)
+{
     box.setIcon(iconFor(request.style));
     box.setText(request.messageText);
     box.setInformativeText(request.informativeText);
@@ -46,6 +58,21 @@ int MessageBoxAlert::run(const Request& request)
     if (titles.size() > 1)
         box.setEscapeButton(buttons.last());
 
+    // A message box sizes itself by its body and leaves the title to the
+    // window manager, which cuts a long one to fit a narrow box ("Pelloq…
+    // xpectedly"). An empty row as wide as the title needs keeps it whole;
+    // the box still wraps its texts at its own upper limit.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(widthForTitle(request.messageText, box.font()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return buttons;
+}
+
+int MessageBoxAlert::run(const Request& request)
+{
+    QMessageBox box;
+    const QList<QAbstractButton*> buttons = prepare(box, request);
     box.exec();
     const int chosen = int(buttons.indexOf(box.clickedButton()));
     return chosen >= 0 ? chosen : dismissed;

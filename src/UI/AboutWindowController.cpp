@@ -8,6 +8,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/LinkedLibraries.h"
 #include "Platform/WorkspaceOpener.h"
+#include "UI/WindowPlacement.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -55,12 +57,16 @@ AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStr
     setWindowTitle(text("menu.about"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setupContent(translationNoteApplies(preferredLanguages));
-    resize(QSize(320, 500).expandedTo(sizeHint()));
+    // Whole where the screen holds it; at 2x on a 1080p screen the column
+    // of buttons and the note are taller than that, and scroll.
+    WindowPlacement::layOutWithFooter(this, content_, nullptr);
+    WindowPlacement::fitWithFooter(this, content_, nullptr, 320, 500);
 }
 
 void AboutWindowController::setupContent(bool withTranslationNote)
 {
-    auto* stack = new QVBoxLayout(this);
+    content_ = new QWidget(this);
+    auto* stack = new QVBoxLayout(content_);
     stack->setSpacing(8);
     stack->setContentsMargins(20, 0, 20, 20);
     stack->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -101,13 +107,29 @@ void AboutWindowController::setupContent(bool withTranslationNote)
         auto* note = label(text("translation_warning_message"), Theme::Fonts::caption(), QPalette::PlaceholderText, this);
         note->setObjectName(QStringLiteral("translationNote"));
         note->setWordWrap(true);
-        note->setMaximumWidth(260);
+        // Centred by its hint, a wrapped label is squeezed to a narrow column
+        // and cut off at the bottom: it takes the whole line width instead.
+        note->setFixedWidth(260);
+        note->setMinimumHeight(note->heightForWidth(note->width()));
         stack->addWidget(note, 0, Qt::AlignHCenter);
         stack->addWidget(createSpacer(int(Theme::Layout::small)));
         addButton(QStringLiteral("reportTranslationButton"), text("report_translation_error"),
                   &AboutWindowController::reportTranslationError);
     }
     stack->addStretch();
+    giveButtonsOneWidth();
+}
+
+// One column of buttons reads as one list only when its buttons line up:
+// each is as wide as the widest title needs.
+void AboutWindowController::giveButtonsOneWidth()
+{
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    int widest = 0;
+    for (const QPushButton* button : buttons)
+        widest = std::max(widest, button->sizeHint().width());
+    for (QPushButton* button : buttons)
+        button->setMinimumWidth(widest);
 }
 
 QWidget* AboutWindowController::createSpacer(int height)
@@ -125,7 +147,7 @@ QPushButton* AboutWindowController::addButton(const QString& objectName, const Q
     button->setAccessibleName(title);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, action);
-    static_cast<QVBoxLayout*>(layout())->addWidget(button, 0, Qt::AlignHCenter);
+    static_cast<QVBoxLayout*>(content_->layout())->addWidget(button, 0, Qt::AlignHCenter);
     return button;
 }
 
@@ -144,6 +166,11 @@ void AboutWindowController::show()
     QWidget::show();
     raise();
     activateWindow();
+}
+
+QStringList AboutWindowController::defaultPreferredLanguages()
+{
+    return LanguageManager::shared().preferredLanguages();
 }
 
 bool AboutWindowController::translationNoteApplies(const QStringList& preferredLanguages)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -28,7 +27,7 @@ class AboutWindowController : public QWidget {
     Q_OBJECT
 public:
     explicit AboutWindowController(AboutWindowDelegate* delegate,
-                                   QStringList preferredLanguages = QLocale::system().uiLanguages(),
+                                   QStringList preferredLanguages = defaultPreferredLanguages(),
                                    QWidget* parent = nullptr);
 
     // Centres the window on the pointer's screen, raises it and gives it the keyboard.
@@ -46,6 +45,8 @@ public:
     void handleIconClick(Qt::KeyboardModifiers modifiers);
 
     // --- Rules, separated out so they are testable
+    // The user's languages with the one chosen in Settings first.
+    static QStringList defaultPreferredLanguages();
     // True unless the first preferred language (English without one) is
     // English or the untranslated C locale.
     static bool translationNoteApplies(const QStringList& preferredLanguages);
@@ -64,7 +65,9 @@ private:
     void setupContent(bool withTranslationNote);
     QWidget* createSpacer(int height);
     QPushButton* addButton(const QString& objectName, const QString& title, void (AboutWindowController::*action)());
+    void giveButtonsOneWidth();
 
     AboutWindowDelegate* delegate_;  // not owned; outlives the window
     QLabel* icon_ = nullptr;
+    QWidget* content_ = nullptr;  // everything, in a scroll area
 };

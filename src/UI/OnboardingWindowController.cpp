@@ -5,7 +5,6 @@
 #include "UI/PermissionCardView.h"
 #include "UI/WindowPlacement.h"
 
-#include <QScrollArea>
 #include "Utilities/PermissionManager.h"
 
 #include <QIcon>
@@ -88,24 +87,24 @@ void OnboardingWindowController::setupContent()
     info->setForegroundRole(QPalette::PlaceholderText);
     info->setMinimumHeight(info->heightForWidth(info->width()));
     stack->addWidget(info, 0, Qt::AlignHCenter);
-    stack->addSpacing(10);
+    stack->addStretch();
 
+    // Continue sits below the scrolling part, so it shows at any scale.
+    footer_ = new QWidget(this);
+    auto* footerLayout = new QVBoxLayout(footer_);
+    footerLayout->setContentsMargins(40, 10, 40, 20);
     continueButton_ = new QPushButton(text("btn_continue"), this);
     continueButton_->setObjectName(QStringLiteral("continueButton"));
     continueButton_->setMinimumWidth(140);
     continueButton_->setDefault(true);
     continueButton_->setEnabled(false);
     connect(continueButton_, &QPushButton::clicked, this, &OnboardingWindowController::continueClicked);
-    stack->addWidget(continueButton_, 0, Qt::AlignHCenter);
-    stack->addStretch();
+    footerLayout->addWidget(continueButton_, 0, Qt::AlignHCenter);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(WindowPlacement::scrollingContainer(content, this));
-    const int needed = WindowPlacement::heightForWidth(content, windowWidth);
-    WindowPlacement::centreOnPointerScreen(this, QSize(windowWidth, std::max(windowHeight, needed)));
-
+    content_ = content;
+    WindowPlacement::layOutWithFooter(this, content_, footer_);
     updatePermissionStatus();
+    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
 }
 
 QWidget* OnboardingWindowController::createHeader()
@@ -185,6 +184,8 @@ void OnboardingWindowController::continueClicked()
 void OnboardingWindowController::show()
 {
     updatePermissionStatus();
+    if (!isVisible())
+        WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
     QWidget::show();
     raise();
     activateWindow();

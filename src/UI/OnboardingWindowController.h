@@ -49,5 +49,7 @@ private:
     PermissionCardView* screenRecordingCard_ = nullptr;
     PermissionCardView* accessibilityCard_ = nullptr;
     QPushButton* continueButton_ = nullptr;
+    QWidget* content_ = nullptr;  // scrolls where the screen is too low
+    QWidget* footer_ = nullptr;   // holds Continue, never scrolls
     QPointer<QTimer> permissionMonitorTimer_;
 };

@@ -125,6 +125,10 @@ void OverlayContextMenuInstruments::updateColorPickerState(OverlayWindow& overla
     desktop().setFrame(hud, frame);
     hud->show();
     hud->raise();
+    // The read-out is raised on every step to stay above the window under the
+    // pointer; the "copied" toast beside it must not end up beneath it.
+    if (QWidget* toast = overlay.activeToastWindow.data())
+        toast->raise();
 }
 
 void OverlayContextMenuInstruments::pickColor(OverlayWindow& overlay, QPointF)

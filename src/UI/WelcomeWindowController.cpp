@@ -6,8 +6,6 @@
 #include "Core/SymbolIcons.h"
 #include "UI/WindowPlacement.h"
 
-#include <QScrollArea>
-
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -78,25 +76,28 @@ void WelcomeWindowController::setupContent()
     stack->addWidget(subtitle);
     stack->addSpacing(10);
     stack->addWidget(createFeaturesStack());
-    stack->addSpacing(20);
-    stack->addWidget(createGetStartedButton(), 0, Qt::AlignHCenter);
-    stack->addSpacing(10);
-    auto* footer = label(text("legal_footer_format").arg(text("company_name")), Theme::Fonts::legal(), content, true);
-    footer->setObjectName(QStringLiteral("legalFooter"));
-    footer->setWordWrap(true);
-    footer->setFixedWidth(340);  // a wrapped label sized by its hint would be cut short
-    footer->setMinimumHeight(footer->heightForWidth(footer->width()));
-    stack->addWidget(footer, 0, Qt::AlignHCenter);
-    stack->addWidget(createLegalLinksRow(), 0, Qt::AlignHCenter);
     stack->addStretch();
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(WindowPlacement::scrollingContainer(content, this));
+    // Get Started and the legal lines sit below the scrolling part, so the
+    // button shows at any scale and in every language.
+    footer_ = new QWidget(this);
+    auto* bottom = new QVBoxLayout(footer_);
+    bottom->setContentsMargins(40, 20, 40, 20);
+    bottom->setSpacing(10);
+    bottom->addWidget(createGetStartedButton(), 0, Qt::AlignHCenter);
+    auto* legal = label(text("legal_footer_format").arg(text("company_name")), Theme::Fonts::legal(), footer_, true);
+    legal->setObjectName(QStringLiteral("legalFooter"));
+    legal->setWordWrap(true);
+    legal->setFixedWidth(340);  // a wrapped label sized by its hint would be cut short
+    legal->setMinimumHeight(legal->heightForWidth(legal->width()));
+    bottom->addWidget(legal, 0, Qt::AlignHCenter);
+    bottom->addWidget(createLegalLinksRow(), 0, Qt::AlignHCenter);
+
     // As tall as its texts need (longer in some languages), never less than
     // the designed height, and never more than the screen holds.
-    const int needed = WindowPlacement::heightForWidth(content, windowWidth);
-    WindowPlacement::centreOnPointerScreen(this, QSize(windowWidth, std::max(windowHeight, needed)));
+    content_ = content;
+    WindowPlacement::layOutWithFooter(this, content_, footer_);
+    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
 }
 
 QWidget* WelcomeWindowController::createAppIconView()
@@ -206,6 +207,8 @@ void WelcomeWindowController::openTermsOfUse()
 
 void WelcomeWindowController::show()
 {
+    if (!isVisible())
+        WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
     QWidget::show();
     raise();
     activateWindow();

@@ -44,4 +44,6 @@ private:
     void openTermsOfUse();
 
     QPushButton* getStartedButton_ = nullptr;
+    QWidget* content_ = nullptr;  // scrolls where the screen is too low
+    QWidget* footer_ = nullptr;   // Get Started and the legal lines, never scroll
 };

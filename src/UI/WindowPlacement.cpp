@@ -4,6 +4,8 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -67,6 +69,33 @@ QScrollArea* scrollingContainer(QWidget* content, QWidget* parent)
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return area;
+}
+
+void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer)
+{
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(scrollingContainer(content, window), 1);
+    if (footer)
+        outer->addWidget(footer);
+}
+
+void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight)
+{
+    // Fonts and margins come with the style's polish: measured before it, a
+    // label in a larger font wraps onto lines the estimate never counted.
+    window->ensurePolished();
+    // The scroll area scrolls as soon as the content's minimum height is more
+    // than it shows, and a wrapped label's minimum assumes a narrow column.
+    // A scroll bar, once shown (the window is laid out at other sizes before
+    // this one), stays while the content, narrowed by the bar, is taller than
+    // the view: the content is measured at that narrower width.
+    const int narrowed = width - window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+    const int contentHeight = std::max(heightForWidth(content, narrowed), content->minimumSizeHint().height());
+    const int footerHeight = footer ? std::max(heightForWidth(footer, width), footer->minimumSizeHint().height()) : 0;
+    const int needed = contentHeight + footerHeight;
+    centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, needed)));
 }
 
 }  // namespace WindowPlacement

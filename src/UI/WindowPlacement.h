@@ -25,4 +25,15 @@ int heightForWidth(QWidget* content, int width);
 // small screen) instead of squeezing wrapped text into overlapping lines.
 QScrollArea* scrollingContainer(QWidget* content, QWidget* parent);
 
+// Lays `window` out as `content` in a scrolling container above `footer`,
+// which holds the window's primary button and never scrolls away (none
+// where `footer` is null).
+void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer);
+
+// Sizes a window laid out by layOutWithFooter to show its content whole at
+// `width` (never lower than `minimumHeight`), or as tall as the screen allows
+// where it cannot, and centres it on the pointer's screen. Measured with the
+// style's fonts, so a window may call it again once its texts have changed.
+void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight);
+
 }  // namespace WindowPlacement

@@ -1,5 +1,6 @@
 #include "Utilities/PermissionManager.h"
 
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/Alert.h"
 #include "Platform/PermissionSource.h"
@@ -96,7 +97,8 @@ void PermissionManager::requestScreenRecordingPermission()
 
 void PermissionManager::openScreenRecordingSettings()
 {
-    openFirstAvailableSettingsURL(screenRecordingSettingsLinks(), QStringLiteral("Screen Recording"));
+    openFirstAvailableSettingsURL(screenRecordingSettingsLinks(), QStringLiteral("Screen Recording"),
+                                  QStringLiteral("perm_screen_recording"));
 }
 
 void PermissionManager::requestAccessibilityPermission()
@@ -107,7 +109,8 @@ void PermissionManager::requestAccessibilityPermission()
 
 void PermissionManager::openAccessibilitySettings()
 {
-    openFirstAvailableSettingsURL(accessibilitySettingsLinks(), QStringLiteral("Accessibility"));
+    openFirstAvailableSettingsURL(accessibilitySettingsLinks(), QStringLiteral("Accessibility"),
+                                  QStringLiteral("perm_accessibility"));
 }
 
 void PermissionManager::checkAndPromptForScreenRecording()
@@ -120,7 +123,8 @@ void PermissionManager::checkAndPromptForScreenRecording()
     requestScreenRecordingPermission();
 }
 
-void PermissionManager::openFirstAvailableSettingsURL(const QStringList& links, const QString& permissionName)
+void PermissionManager::openFirstAvailableSettingsURL(const QStringList& links, const QString& permissionName,
+                                                      const QString& permissionKey)
 {
     PermissionSource& permissions = source();
     if (!permissions.hasSettingsPanes()) {
@@ -128,11 +132,11 @@ void PermissionManager::openFirstAvailableSettingsURL(const QStringList& links, 
         // sending the user looking for a pane that does not exist.
         Logger::shared().info(QStringLiteral("No settings pane for ") + permissionName
                               + QStringLiteral(" permission on this desktop; none is needed"));
+        const LanguageManager& language = LanguageManager::shared();
         alert().run({Alert::Style::Informational,
-                     QStringLiteral("No Permission Needed"),
-                     QStringLiteral("This desktop lets Pelloquin work without a separate %1 permission. "
-                                    "There is nothing to grant.").arg(permissionName),
-                     {QStringLiteral("OK")}});
+                     language.string(QStringLiteral("alert_no_permission_needed_title")),
+                     language.string(QStringLiteral("alert_no_permission_needed_msg")).arg(language.string(permissionKey)),
+                     {language.string(QStringLiteral("ok"))}});
         return;
     }
     for (const QString& link : links) {

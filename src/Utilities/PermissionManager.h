@@ -43,7 +43,8 @@ public:
 private:
     PermissionSource& source() const;
     Alert& alert() const;
-    void openFirstAvailableSettingsURL(const QStringList& links, const QString& permissionName);
+    // `permissionName` is for the log, `permissionKey` names it to the user.
+    void openFirstAvailableSettingsURL(const QStringList& links, const QString& permissionName, const QString& permissionKey);
 
     PermissionSource* source_;
     Alert* alert_;

@@ -39,12 +39,12 @@ void PermissionRecoveryCoordinator::recoverScreenRecordingPermission(double time
         return;
     }
 
+    const LanguageManager& language = LanguageManager::shared();
     const int answer = alert().run({
         Alert::Style::Warning,
-        QStringLiteral("Screen Recording Permission Required"),
-        QStringLiteral("Grant Screen Recording permission for Pelloquin. "
-                       "The capture will resume automatically once permission is granted."),
-        {QStringLiteral("Open Settings"), LanguageManager::shared().string(QStringLiteral("btn_cancel"))},
+        language.string(QStringLiteral("permission_screen_title")),
+        language.string(QStringLiteral("alert_permission_required_msg")),
+        {language.string(QStringLiteral("btn_open_settings")), language.string(QStringLiteral("btn_cancel"))},
     });
     if (answer != 0) {
         onFailure();
@@ -80,13 +80,12 @@ void PermissionRecoveryCoordinator::startPolling(double timeout, Callback onReco
             onRecovered();
             return;
         }
+        const LanguageManager& language = LanguageManager::shared();
         alert().run({
             Alert::Style::Informational,
-            QStringLiteral("Permission Not Granted Yet"),
-            QStringLiteral("Pelloquin could not detect Screen Recording permission within %1 seconds. "
-                           "You can retry capture after granting access.")
-                .arg(qint64(std::trunc(timeout))),
-            {QStringLiteral("OK")},
+            language.string(QStringLiteral("alert_permission_not_granted_title")),
+            language.string(QStringLiteral("alert_permission_not_granted_msg")).arg(qint64(std::trunc(timeout))),
+            {language.string(QStringLiteral("ok"))},
         });
         onFailure();
     });

@@ -2,6 +2,7 @@
 // the opener, the mail program and the alerts are test doubles.
 #include "App/AppDelegate.h"
 #include "Core/AppConfig.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/MailComposer.h"
 #include "support/ScriptedAlert.h"
@@ -58,6 +59,22 @@ TEST(SupportLinks, OfflineEachItemOpensItsShippedPage)
         EXPECT_TRUE(page.readAll().contains("<html")) << pages[i].toStdString();
     }
     EXPECT_EQ(alerts.count(), 0);
+
+    // Without an update key or a download page, Check for Updates opens the
+    // help's section on updates, and never an alert.
+    delegate.checkForUpdates();
+    ASSERT_EQ(opener.opened.size(), 4);
+    EXPECT_EQ(opener.opened[3].toLocalFile(), shippedPages() + "/Support/help.html");
+    EXPECT_EQ(opener.opened[3].fragment(), "updates");
+    QFile help(opener.opened[3].toLocalFile());
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(help.readAll().contains("id=\"updates\""));
+    EXPECT_EQ(alerts.count(), 0);
+
+    // Not even the help opens: still no alert blaming the desktop.
+    opener.answer = false;
+    delegate.checkForUpdates();
+    EXPECT_EQ(alerts.count(), 0) << alerts.last().messageText.toStdString();
 }
 
 TEST(SupportLinks, OnlyWebAndFileAddressesOpenAndTheAlertIsTheLastResort)
@@ -122,6 +139,17 @@ TEST(SupportLinks, TheAboutWindowIsBuiltOnceAndShownAgain)
     delegate.showAboutWindow();
     EXPECT_EQ(delegate.aboutWindow, first);
     EXPECT_TRUE(first->isVisible());
+
+    // Chosen in Settings since: the next request shows the window in that
+    // language, with the translation note, whatever the system's language.
+    LanguageManager::shared().setLanguage("de");
+    delegate.showAboutWindow();
+    ASSERT_TRUE(delegate.aboutWindow);
+    EXPECT_FALSE(first) << "the English window was dropped";
+    EXPECT_EQ(delegate.aboutWindow->windowTitle(), LanguageManager::shared().string("menu.about"));
+    EXPECT_TRUE(delegate.aboutWindow->findChild<QWidget*>("translationNote"));
+    EXPECT_TRUE(delegate.aboutWindow->findChild<QWidget*>("reportTranslationButton"));
+    LanguageManager::shared().setLanguage("en");
 }
 
 namespace {

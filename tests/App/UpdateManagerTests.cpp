@@ -210,17 +210,15 @@ TEST_F(UpdateCheck, WithoutAUsableKeyTheDownloadPageOpensInTheFallbackOrder)
         QStringList tried;
         QSet<QString> accepted{"https://feed.example/appcast"};
         const auto open = [&](const QString& address) { tried << address; return accepted.contains(address); };
-        manager.checkForUpdates(QString("https://direct.example/get"), QString("https://feed.example/appcast"), open);
+        EXPECT_TRUE(manager.checkForUpdates(QString("https://direct.example/get"), QString("https://feed.example/appcast"), open));
         EXPECT_EQ(tried, (QStringList{"https://direct.example/get", "https://feed.example/appcast"}));
 
-        const int before = alerts.count();
-        EXPECT_EQ(before, 0) << "an address opened: nothing to tell";
+        // Nothing opens: the check without a key reports no failure of its
+        // own, it tells its caller.
         tried.clear();
-        manager.checkForUpdates(QString(), std::nullopt, open);
+        EXPECT_FALSE(manager.checkForUpdates(QString(), std::nullopt, open));
         EXPECT_EQ(tried.size(), 1);  // the download page
-        ASSERT_EQ(alerts.count(), 1) << "nothing opened: the user is told";
-        EXPECT_EQ(alerts.last().messageText, "Unable to Open Link");
-        EXPECT_EQ(alerts.last().informativeText, "The Pelloquin download page could not be opened.");
+        EXPECT_EQ(alerts.count(), 0) << alerts.last().messageText.toStdString();
     }
     EXPECT_EQ(server.requests, 0);
 }

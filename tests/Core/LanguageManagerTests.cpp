@@ -189,7 +189,7 @@ TEST_F(LanguageManagerTest, EveryChoiceHasAShippedTable)
 
 // Qt's own texts (shortcut names, standard buttons, the folder chooser) come
 // in the chosen language too, from the stored choice at start and after a
-// change; English and languages Qt does not translate keep Qt's English.
+// change; English keeps Qt's English.
 TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheChosenLanguage)
 {
     const auto shortcutText = [] { return QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText); };
@@ -205,6 +205,41 @@ TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheChosenLanguage)
         EXPECT_EQ(shortcutText(), "Ctrl+S");
     }
     EXPECT_EQ(shortcutText(), "Ctrl+S") << "a manager that is gone leaves no translation behind";
+}
+
+// The texts of Qt's dialogs and edit menus that the program shows are in
+// every language it offers, also where Qt ships no translation (Hindi) or
+// only another variant (Brazilian for our Portuguese): they read as the
+// program's own tables do.
+TEST_F(LanguageManagerTest, QtsDialogTextsAreInEveryOfferedLanguage)
+{
+    const struct {
+        const char* context;
+        const char* text;
+    } shown[] = {
+        {"QPlatformTheme", "Cancel"}, {"QPlatformTheme", "Save"},   {"QPlatformTheme", "Open"},
+        {"QFileDialog", "&Save"},     {"QFileDialog", "&Open"},     {"QFileDialog", "Look in:"},
+        {"QFileDialog", "File &name:"}, {"QFileDialog", "New Folder"}, {"QLineEdit", "&Copy"},
+        {"QLineEdit", "&Paste"},      {"QWidgetTextControl", "Select All"},
+    };
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);  // the shipped tables
+    for (const auto& language : manager.availableLanguages()) {
+        if (language.code == "system" || language.code == "en")
+            continue;
+        manager.setLanguage(language.code);
+        for (const auto& row : shown)
+            EXPECT_NE(QCoreApplication::translate(row.context, row.text), QString::fromUtf8(row.text))
+                << language.code.toStdString() << " " << row.context << " " << row.text;
+    }
+    for (const char* code : {"hi", "pt"}) {
+        manager.setLanguage(code);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), manager.string("btn_cancel")) << code;
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), manager.string("btn_save")) << code;
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Open"), manager.string("btn_open")) << code;
+    }
+    manager.setLanguage("en");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 // Menus show shortcuts through Qt's own key names: the Super key must read as

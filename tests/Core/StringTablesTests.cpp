@@ -23,9 +23,13 @@ namespace {
 const char* const catalogue = R"(
     accessibility_app_icon accessibility_appearance accessibility_general accessibility_tools
     alert_cache_write_failed_msg alert_cache_write_failed_title
+    alert_capture_crop_failed alert_capture_display_missing alert_capture_no_image
     alert_capture_failed_title alert_clear_cache_failed_msg alert_clear_cache_failed_title
     alert_clear_cache_msg alert_clear_cache_title alert_coming_soon
     alert_crash_message alert_help_link_unavailable alert_hotkey_conflict alert_ocr_disabled
+    alert_no_permission_needed_msg alert_no_permission_needed_title
+    alert_permission_not_granted_msg alert_permission_not_granted_title alert_permission_required_msg
+    alert_restart_failed_msg alert_restart_failed_title
     alert_ocr_disabled_title alert_privacy_link_unavailable alert_quit_save_msg alert_quit_unwritten_msg alert_quit_unwritten_title
     alert_rewards_coming
     alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg
@@ -128,6 +132,8 @@ const std::map<QString, int> formatArguments = {
     {"alert_hotkey_conflict", 1},
     {"alert_cache_write_failed_msg", 1},
     {"alert_clear_cache_failed_msg", 3},
+    {"alert_no_permission_needed_msg", 1},
+    {"alert_permission_not_granted_msg", 1},
     {"alert_quit_unwritten_msg", 1},
     {"alert_unsaved_message_format", 2},
     {"alert_unsaved_title_screenshot_plural", 1},

@@ -1,10 +1,14 @@
 #include "UI/AboutWindowController.h"
 #include "Core/AppConfig.h"
+#include "Core/LanguageManager.h"
 #include "support/ScriptedAlert.h"
 #include "support/RecordingWorkspaceOpener.h"
+#include "support/TestEnvironment.h"
+#include "support/TextFit.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -145,4 +149,28 @@ TEST(AboutWindow, ClicksOnTheIconWithoutTheTestSwitchDoNothing)
     window.handleIconClick(Qt::ControlModifier | Qt::ShiftModifier);
     qunsetenv("PELLOQUIN_ENABLE_TEST_CRASH");
     SUCCEED() << "still running";
+}
+
+// In the language chosen in Settings, whatever the system's: every text
+// whole, the note on the translation for all but English, and one column of
+// buttons of one width.
+TEST(AboutWindow, EveryLanguageShowsItsTextsWholeWithButtonsOfOneWidth)
+{
+    for (const auto& language : LanguageManager::shared().availableLanguages()) {
+        if (language.code == "system")
+            continue;
+        SCOPED_TRACE(language.code.toStdString());
+        LanguageManager::shared().setLanguage(language.code);
+        AboutWindowController window(nullptr);
+        window.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
+        EXPECT_TRUE(TextFit::clippedTexts(&window).isEmpty()) << TextFit::clippedTexts(&window).join("; ").toStdString();
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
+        EXPECT_EQ(window.findChild<QLabel*>("translationNote") != nullptr, language.code != "en");
+        const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+        ASSERT_GE(buttons.size(), 5);
+        for (const QPushButton* button : buttons)
+            EXPECT_EQ(button->width(), buttons.first()->width()) << button->text().toStdString();
+    }
+    LanguageManager::shared().setLanguage("en");
 }

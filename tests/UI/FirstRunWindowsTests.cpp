@@ -6,6 +6,7 @@
 #include "UI/OnboardingWindowController.h"
 #include "UI/PermissionCardView.h"
 #include "UI/WelcomeWindowController.h"
+#include "UI/WindowPlacement.h"
 #include "Utilities/PermissionManager.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,6 +49,24 @@ bool insideScreen(const QWidget* window)
     return screen.contains(window->geometry());
 }
 
+// The window shows its content whole, or, where the screen is too low for
+// it, is as tall as the screen allows and scrolls; either way its primary
+// button shows whole, outside the scrolling part.
+void expectFitsWithItsButtonInSight(const QWidget* window, const QPushButton* primary, const QString& code)
+{
+    const auto* area = window->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    // The scroll bar settles with the layout, a moment after the show.
+    const bool settled = TestEnvironment::waitFor([&] {
+        return !area->verticalScrollBar()->isVisible() || window->height() >= WindowPlacement::availableRoom().height();
+    });
+    EXPECT_TRUE(settled) << code.toStdString() << ": scrolls at " << window->height() << " high, yet the screen has room";
+    EXPECT_FALSE(area->isAncestorOf(primary)) << code.toStdString() << ": the button scrolls away";
+    EXPECT_TRUE(primary->isVisibleTo(window));
+    const QRect shown(primary->mapTo(window, QPoint(0, 0)), primary->size());
+    EXPECT_TRUE(window->rect().contains(shown)) << code.toStdString() << ": the button is cut";
+}
+
 class FirstRunWindows : public ::testing::Test {
 protected:
     void TearDown() override { LanguageManager::shared().setLanguage("en"); }
@@ -65,6 +86,7 @@ TEST_F(FirstRunWindows, WelcomeShowsEveryTextWholeAndEveryPictureInEveryLanguage
         EXPECT_EQ(emptyPictures(&welcome), 0) << code.toStdString();
         EXPECT_TRUE(insideScreen(&welcome)) << code.toStdString();
         EXPECT_FALSE(welcome.windowTitle().isEmpty());
+        expectFitsWithItsButtonInSight(&welcome, welcome.getStartedButton(), code);
     }
 }
 
@@ -100,6 +122,7 @@ TEST_F(FirstRunWindows, PermissionCardsShowTheirCheckAndElideLongTextsWithAToolt
             << code.toStdString() << ": " << TextFit::clippedTexts(&onboarding).join("; ").toStdString();
         EXPECT_EQ(emptyPictures(&onboarding), 0) << code.toStdString();
         EXPECT_TRUE(insideScreen(&onboarding)) << code.toStdString();
+        expectFitsWithItsButtonInSight(&onboarding, onboarding.continueButton(), code);
         const auto cards = onboarding.findChildren<PermissionCardView*>();
         ASSERT_EQ(cards.size(), 2);
         EXPECT_TRUE(cards[0]->isGranted());  // screen recording: the check mark shows

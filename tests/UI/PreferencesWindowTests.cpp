@@ -371,6 +371,20 @@ TEST_F(PreferencesWindowTest, PermissionRowsShowFreshStates)
     EXPECT_EQ(pane.accessibilityStatusLabel()->text(), QStringLiteral("Granted"));
     LanguageManager::shared().setLanguage(QStringLiteral("de"));
     EXPECT_EQ(pane.accessibilityStatusLabel()->text(), LanguageManager::shared().string("perm_granted"));
+
+    // The answer of either button is in the chosen language, and names its permission.
+    const struct {
+        QPushButton* button;
+        const char* permission;
+    } buttons[] = {{pane.screenRecordingButton(), "Bildschirmaufnahme"}, {pane.accessibilityButton(), "Bedienungshilfen"}};
+    for (const auto& row : buttons) {
+        row.button->click();
+        EXPECT_EQ(alerts.last().messageText, QStringLiteral("Keine Berechtigung nötig"));
+        EXPECT_TRUE(alerts.last().informativeText.contains(QString::fromUtf8(row.permission)))
+            << alerts.last().informativeText.toStdString();
+        EXPECT_EQ(alerts.last().buttons, QStringList{LanguageManager::shared().string("ok")});
+    }
+    LanguageManager::shared().setLanguage(QStringLiteral("en"));
 }
 
 }  // namespace

@@ -99,6 +99,18 @@ protected:
                 tanCount += nearTan(screen.pixel(x, y));
         return all ? double(tanCount) / all : 0;
     }
+    // A small window of ours beside `pointer`: the toast that confirms a copy.
+    std::optional<QRect> toastFrame(QPoint pointer, int scale = 1) const
+    {
+        for (const Window& window : windowsOf(pid())) {
+            const QSize size = window.frame.size() / scale;
+            const QPoint offset = window.frame.center() - pointer;
+            if (size.width() >= 60 && size.width() <= 240 && size.height() >= 25 && size.height() <= 60 &&
+                std::abs(offset.x()) < 200 * scale && std::abs(offset.y()) < 200 * scale)
+                return window.frame;
+        }
+        return std::nullopt;
+    }
     bool movePointer(QPoint to) { return xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())}); }
 };
 
@@ -111,6 +123,9 @@ TEST_F(InstrumentsJourney, PickerCopiesTheDesktopColourAndTheLoupeFollowsOverBot
     const QImage pattern = TestEnvironment::patternImage(400, 300, 9);
     PictureWindow wallpaper(pattern, QPoint(200, 250));
     ASSERT_TRUE(wallpaper.showAndWait());
+    // Another program's window, away from everything else.
+    PictureWindow otherWindow(TestEnvironment::patternImage(300, 200, 4), QPoint(1000, 100));
+    ASSERT_TRUE(otherWindow.showAndWait());
     startReadyProgram();
     ASSERT_TRUE(startCaptureByHotkey());
     const QRect area(220, 270, 240, 180);
@@ -131,6 +146,40 @@ TEST_F(InstrumentsJourney, PickerCopiesTheDesktopColourAndTheLoupeFollowsOverBot
     QString copied;
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
         << "the clipboard holds: " << copied.toStdString();
+    // The copy is confirmed by a toast beside the pointer, above the loupe.
+    std::optional<QRect> toast;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
+    // Its dark panel shows once the window has painted.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
+        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
+    })) << "the toast's dark panel is not on top";
+    screenshot(QStringLiteral("picker-copied"));
+    // A pick on the capture itself: the click is the picker's, and the
+    // capture it lands on never covers the toast.
+    const QPoint onCapture = area.center() + QPoint(-60, 30);
+    ASSERT_TRUE(movePointer(onCapture));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !toastFrame({700, 800}).has_value(); }, 10s)) << "the first toast stayed";
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame(onCapture)).has_value(); })) << "no toast showed";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
+        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, 2)) < 80;
+    })) << "the toast is not on top";
+    screenshot(QStringLiteral("picker-copied-on-capture"));
+    // A pick on another program's window, which the window manager raises
+    // for the click: the toast still shows above it.
+    const QPoint onOtherWindow = otherWindow.geometry().center();
+    ASSERT_TRUE(movePointer(onOtherWindow));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !toastFrame(onCapture).has_value(); }, 10s)) << "the toast stayed";
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame(onOtherWindow)).has_value(); })) << "no toast showed";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
+        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, 2)) < 80;
+    })) << "the toast is hidden under the window the click raised";
+    screenshot(QStringLiteral("picker-copied-on-another-window"));
+    otherWindow.hide();
     // A right click on the desktop ends it.
     ASSERT_TRUE(xdotool({"click", "3"}));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !loupeFrame().has_value(); })) << "the picker stayed on";
@@ -265,6 +314,15 @@ TEST_F(InstrumentsJourney, AtTwiceTheScale)
     QString copied;
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
         << "the clipboard holds: " << copied.toStdString();
+    // The copy is confirmed by a toast beside the pointer, above the loupe.
+    std::optional<QRect> toast;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
+    // Its dark panel shows once the window has painted.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
+        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
+    })) << "the toast's dark panel is not on top";
+    screenshot(QStringLiteral("picker-copied"));
     // One device pixel of the capture, read through the picker.
     const QPoint onCapture = area.topLeft() + QPoint(101, 67);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(onCapture.x()), QString::number(onCapture.y()), "click", "1"}));

@@ -2,7 +2,7 @@
 // window's links and the About window's Help button open the pages shipped
 // beside the program through the desktop's opener (a stand-in xdg-open that
 // records what it is given); Check for Updates in a build without an update
-// key or web host says it could not open the download page.
+// key or web host opens the help's section on updates, with no alert.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
@@ -32,12 +32,14 @@ protected:
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
-    // The shipped page `name` was handed to the desktop, and it is a real file.
-    bool openedShippedPage(const QString& name) const
+    // The shipped page `name` (at `section`, when named) was handed to the
+    // desktop, and it is a real file.
+    bool openedShippedPage(const QString& name, const QString& section = {}) const
     {
         for (const QString& address : opened()) {
             const QUrl url(address);
-            if (url.isLocalFile() && url.toLocalFile() == programPages() + name && QFileInfo(url.toLocalFile()).isFile())
+            if (url.isLocalFile() && url.toLocalFile() == programPages() + name && QFileInfo(url.toLocalFile()).isFile()
+                && url.fragment() == section)
                 return true;
         }
         return false;
@@ -72,7 +74,7 @@ TEST_F(SupportLinksJourney, TheWelcomeWindowsLinksOpenTheShippedPages)
     EXPECT_TRUE(windowsNamed(QStringLiteral("Unable to Open Link")).isEmpty());
 }
 
-TEST_F(SupportLinksJourney, TheAboutWindowsHelpOpensTheShippedPageAndTheUpdateCheckSaysWhatFailed)
+TEST_F(SupportLinksJourney, TheAboutWindowsHelpAndUpdateCheckOpenTheShippedHelp)
 {
     writePreferences(setUpDone());
     startReadyProgram();
@@ -94,10 +96,9 @@ TEST_F(SupportLinksJourney, TheAboutWindowsHelpOpensTheShippedPageAndTheUpdateCh
         << "opened: " << opened().join(", ").toStdString();
 
     pressControl(QStringLiteral("About Pelloquin"), {"shift+Tab"});
-    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Unable to Open Link"))) << "the update check showed nothing";
-    screenshot(QStringLiteral("update-unavailable"));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedShippedPage("help.html", "updates"); }, 10s))
+        << "opened: " << opened().join(", ").toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("User requested update check")));
-    activateWindowNamed(QStringLiteral("Unable to Open Link"));
-    pressKeys(QStringLiteral("Return"));
-    EXPECT_TRUE(TestEnvironment::waitFor([] { return windowsNamed(QStringLiteral("Unable to Open Link")).isEmpty(); }));
+    EXPECT_TRUE(windowsNamed(QStringLiteral("Unable to Open Link")).isEmpty());
+    screenshot(QStringLiteral("update-check"));
 }

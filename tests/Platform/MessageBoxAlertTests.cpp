@@ -1,0 +1,78 @@
+// The real alert box: its title is the window's title, which the window
+// manager cuts when the box is narrower than the title needs. Every title
+// the program shows, in every language, must come out whole.
+#include "Core/LanguageManager.h"
+#include "Platform/MessageBoxAlert.h"
+#include "support/TestEnvironment.h"
+#include "support/TextFit.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFontMetrics>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The English texts shown as alert titles (a title ends in "_title").
+QStringList titleKeys()
+{
+    QFile file(":/strings/en.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList keys;
+    for (const QString& key : QJsonDocument::fromJson(file.readAll()).object().keys())
+        if (key.endsWith("_title"))
+            keys << key;
+    return keys;
+}
+
+}  // namespace
+
+TEST(MessageBoxAlert, EveryTitleInEveryLanguageHasRoomInTheTitleBar)
+{
+    const QStringList keys = titleKeys();
+    ASSERT_TRUE(keys.contains("crash_dialog_title"));
+    LanguageManager& language = LanguageManager::shared();
+    for (const auto& choice : language.availableLanguages()) {
+        if (choice.code == "system")
+            continue;
+        language.setLanguage(choice.code);
+        for (const QString& key : keys) {
+            SCOPED_TRACE((choice.code + " " + key).toStdString());
+            QMessageBox box;
+            const QList<QAbstractButton*> buttons = MessageBoxAlert::prepare(
+                box, {Alert::Style::Critical, language.string(key), language.string("alert_crash_message"),
+                      {language.string("btn_send_report"), language.string("crash_dialog_cancel")}});
+            ASSERT_EQ(buttons.size(), 2);
+            box.show();
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return box.isVisible(); }));
+            EXPECT_EQ(box.windowTitle(), language.string(key));
+            // The title in bold, with the bar's icon and buttons beside it.
+            QFont bold = box.font();
+            bold.setBold(true);
+            EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100)
+                << box.windowTitle().toStdString();
+            EXPECT_TRUE(TextFit::clippedTexts(&box).isEmpty()) << TextFit::clippedTexts(&box).join("; ").toStdString();
+            box.close();
+        }
+    }
+    language.setLanguage("en");
+}
+
+TEST(MessageBoxAlert, TheFirstButtonIsTheDefaultAndTheLastTheWayOut)
+{
+    QMessageBox box;
+    const QList<QAbstractButton*> buttons =
+        MessageBoxAlert::prepare(box, {Alert::Style::Warning, "Save Pelloquin?", "It has annotations.", {"Save", "Close", "Cancel"}});
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), buttons.first());
+    EXPECT_EQ(box.escapeButton(), buttons.last());
+    EXPECT_EQ(box.icon(), QMessageBox::Warning);
+
+    // No buttons asked for: one OK.
+    QMessageBox plain;
+    EXPECT_EQ(MessageBoxAlert::prepare(plain, {Alert::Style::Informational, "Done", "", {}}).size(), 1);
+}
