@@ -33,12 +33,6 @@ std::vector<std::shared_ptr<Layer>> sublayersNamed(OverlayContentView& view, con
 
 const CodableColor red = CodableColor::fromHex(QStringLiteral("#FF0000"));
 
-// The flattened image's pixel under a stroke point normalised to the image.
-QColor pixelAt(const QImage& image, QPointF normalised)
-{
-    return image.pixelColor(int(normalised.x() * image.width()), int((1 - normalised.y()) * image.height()));
-}
-
 bool isRed(QColor c)
 {
     return c.red() > 200 && c.green() < 60 && c.blue() < 60;

@@ -112,6 +112,21 @@ protected:
         return std::nullopt;
     }
     bool movePointer(QPoint to) { return xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())}); }
+
+    // The picker's copy of the desktop's tan (#C89664): its three lines on the
+    // clipboard, confirmed by a toast beside the pointer (at 700,800) whose
+    // dark panel shows above the loupe once the window has painted.
+    void expectCopiedWithToast(QString& copied, std::optional<QRect>& toast)
+    {
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
+            << "the clipboard holds: " << copied.toStdString();
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
+        EXPECT_TRUE(TestEnvironment::waitFor([&] {
+            const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
+            return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
+        })) << "the toast's dark panel is not on top";
+        screenshot(QStringLiteral("picker-copied"));
+    }
 };
 
 }  // namespace
@@ -144,17 +159,8 @@ TEST_F(InstrumentsJourney, PickerCopiesTheDesktopColourAndTheLoupeFollowsOverBot
     screenshot(QStringLiteral("picker"));
     ASSERT_TRUE(xdotool({"click", "1"}));
     QString copied;
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
-        << "the clipboard holds: " << copied.toStdString();
-    // The copy is confirmed by a toast beside the pointer, above the loupe.
     std::optional<QRect> toast;
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
-    // Its dark panel shows once the window has painted.
-    EXPECT_TRUE(TestEnvironment::waitFor([&] {
-        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
-        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
-    })) << "the toast's dark panel is not on top";
-    screenshot(QStringLiteral("picker-copied"));
+    expectCopiedWithToast(copied, toast);
     // A pick on the capture itself: the click is the picker's, and the
     // capture it lands on never covers the toast.
     const QPoint onCapture = area.center() + QPoint(-60, 30);
@@ -312,17 +318,8 @@ TEST_F(InstrumentsJourney, AtTwiceTheScale)
     screenshot(QStringLiteral("picker-2x"));
     ASSERT_TRUE(xdotool({"click", "1"}));
     QString copied;
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
-        << "the clipboard holds: " << copied.toStdString();
-    // The copy is confirmed by a toast beside the pointer, above the loupe.
     std::optional<QRect> toast;
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
-    // Its dark panel shows once the window has painted.
-    EXPECT_TRUE(TestEnvironment::waitFor([&] {
-        const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
-        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
-    })) << "the toast's dark panel is not on top";
-    screenshot(QStringLiteral("picker-copied"));
+    expectCopiedWithToast(copied, toast);
     // One device pixel of the capture, read through the picker.
     const QPoint onCapture = area.topLeft() + QPoint(101, 67);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(onCapture.x()), QString::number(onCapture.y()), "click", "1"}));

@@ -558,27 +558,34 @@ QString JourneyTest::windowCovering(const QRect& area) const
 
 bool JourneyTest::pressCapture(const QRect& area)
 {
-    QString capture;
-    if (!TestEnvironment::waitFor([&] { return !(capture = windowCovering(area)).isEmpty(); }))
-        return false;
-    const auto frame = [&] {
-        for (const Window& window : windowsOf(pid()))
-            if (window.id == capture)
-                return window.frame;
-        return QRect();
-    };
-    const QRect before = frame();
-    const auto moveTo = [](QPoint p) { return xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}); };
-    // Each leg waits for the capture to follow: two moves handled as one
-    // would never have left the click distance.
-    const QPoint grip = area.center();
-    const QPoint away(24, 24);
-    const bool travelled = moveTo(grip) && xdotool({"mousedown", "1"}) && moveTo(grip + away) &&
-                           TestEnvironment::waitFor([&] { return frame().topLeft() == before.topLeft() + away; }) &&
-                           moveTo(grip) && TestEnvironment::waitFor([&] { return frame() == before; });
-    if (!xdotool({"mouseup", "1"}) || !travelled)
-        return false;
-    return TestEnvironment::waitFor([&] { return activeWindow() == capture; });
+    // A window that maps late (the main window on a busy machine) can take
+    // the keyboard back just after the press; a user then presses again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QString capture;
+        if (!TestEnvironment::waitFor([&] { return !(capture = windowCovering(area)).isEmpty(); }))
+            return false;
+        const auto frame = [&] {
+            for (const Window& window : windowsOf(pid()))
+                if (window.id == capture)
+                    return window.frame;
+            return QRect();
+        };
+        const QRect before = frame();
+        const auto moveTo = [](QPoint p) { return xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}); };
+        // Each leg waits for the capture to follow: two moves handled as one
+        // would never have left the click distance.
+        const QPoint grip = area.center();
+        const QPoint away(24, 24);
+        const bool travelled = moveTo(grip) && xdotool({"mousedown", "1"}) && moveTo(grip + away) &&
+                               TestEnvironment::waitFor([&] { return frame().topLeft() == before.topLeft() + away; }) &&
+                               moveTo(grip) && TestEnvironment::waitFor([&] { return frame() == before; });
+        if (!xdotool({"mouseup", "1"}))
+            return false;
+        if (travelled && TestEnvironment::waitFor([&] { return activeWindow() == capture; }, 3s) &&
+            !TestEnvironment::waitFor([&] { return activeWindow() != capture; }, 300ms))
+            return true;
+    }
+    return false;
 }
 
 void JourneyTest::chooseFromTrayMenu(const QString& key)
