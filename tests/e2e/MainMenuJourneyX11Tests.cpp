@@ -153,9 +153,11 @@ TEST_F(MainMenuJourney, TheMenuBarDrivesTheCaptures)
     // Without a capture the Tools menu offers only Move.
     QMenu* tools = openMenu(QStringLiteral("t"));
     ASSERT_NE(tools, nullptr);
-    for (QAction* action : tools->actions())
-        if (!action->isSeparator())
+    for (QAction* action : tools->actions()) {
+        if (!action->isSeparator()) {
             EXPECT_EQ(action->isEnabled(), action->property("selector") == "selectMoveTool") << action->text().toStdString();
+        }
+    }
     ASSERT_TRUE(closeMenus());
 
     QList<OverlayWindow*> captures{pin(QRect(80, 90, 200, 150), 1), pin(QRect(420, 140, 200, 150), 2),
@@ -169,9 +171,11 @@ TEST_F(MainMenuJourney, TheMenuBarDrivesTheCaptures)
 
     tools = openMenu(QStringLiteral("t"));
     ASSERT_NE(tools, nullptr);
-    for (QAction* action : tools->actions())
-        if (!action->isSeparator())
+    for (QAction* action : tools->actions()) {
+        if (!action->isSeparator()) {
             EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+        }
+    }
     screenshot(QStringLiteral("tools-menu"));
     ASSERT_TRUE(closeMenus());
 

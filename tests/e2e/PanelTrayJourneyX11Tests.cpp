@@ -169,9 +169,11 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
     EXPECT_EQ(hotkeys->properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
     EXPECT_EQ(hotkeys->properties.value(QStringLiteral("toggle-state")).toInt(), 1);
     EXPECT_FALSE(hotkeys->properties.contains(QStringLiteral("icon-data"))) << "the switch shows a check mark and a checked picture";
-    for (const MenuNode& node : menu.children)
-        if (node.id != hotkeys->id)
+    for (const MenuNode& node : menu.children) {
+        if (node.id != hotkeys->id) {
             EXPECT_FALSE(node.properties.contains(QStringLiteral("toggle-type"))) << node.label().toStdString();
+        }
+    }
 
     // Every picture reads on a dark menu and on a light one.
     bool anyPicture = false;
@@ -191,7 +193,7 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
     EXPECT_TRUE(anyPicture) << "no item carries a picture";
 
     // With nothing cached the restore items are disabled.
-    for (const QString label : {QStringLiteral("Restore Last Closed"), QStringLiteral("Restore All Cached")}) {
+    for (const QString& label : {QStringLiteral("Restore Last Closed"), QStringLiteral("Restore All Cached")}) {
         ASSERT_NE(find(menu, label), nullptr);
         EXPECT_FALSE(find(menu, label)->enabled()) << label.toStdString() << " is enabled with an empty cache";
     }
