@@ -219,7 +219,8 @@ TEST_F(RegionSelectorX11, APanelAppearingDoesNotEndTheSelection)
                                               "32c", "-set", "_NET_WM_STRUT_PARTIAL", strut}, &ok);
         return ok;
     }));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return screen->availableGeometry() != available; }))
+    // The window manager, then Qt, must notice: slow on a busy machine.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return screen->availableGeometry() != available; }, std::chrono::seconds(20)))
         << "the window manager did not take the panel's strip off the available area";
     // Qt reported the change to the selector before it reached this check.
     EXPECT_FALSE(selector->isClosed()) << "the change of available area ended the selection";
