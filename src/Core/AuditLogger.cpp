@@ -1,5 +1,6 @@
 #include "Core/AuditLogger.h"
 
+#include "Platform/SafeFile.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/XdgPaths.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -53,18 +53,8 @@ void appendToFile(const QString& path, const QByteArray& bytes)
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            break;  // a full disk loses this entry, nothing more
-        }
-        data += written;
-        left -= written;
-    }
+    int code = 0;
+    (void)SafeFile::writeAll(fd, bytes, &code);  // a full disk loses this entry, nothing more
     ::close(fd);
 }
 

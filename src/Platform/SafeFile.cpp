@@ -32,6 +32,8 @@ QByteArray temporaryNameBeside(const QString& path)
     return QFile::encodeName(name);
 }
 
+}  // namespace
+
 bool writeAll(int fd, const QByteArray& bytes, int* code)
 {
     const char* data = bytes.constData();
@@ -53,8 +55,6 @@ bool writeAll(int fd, const QByteArray& bytes, int* code)
     }
     return true;
 }
-
-}  // namespace
 
 QString reason(int code)
 {

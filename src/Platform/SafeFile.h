@@ -37,6 +37,11 @@ Result<QString> write(const QString& path, const QByteArray& bytes, Access acces
 enum class Sync { beforePlacing, later };
 Result<QString> writeBeside(const QString& path, const QByteArray& bytes, Access access, Sync sync = Sync::beforePlacing);
 
+// Writes all of `bytes` to the open file `fd`, going on after an interrupted
+// write; false, with errno's value in `code`, when the system refuses (a
+// write that makes no progress counts as a full disk).
+bool writeAll(int fd, const QByteArray& bytes, int* code);
+
 // Syncs a file already in place; false when the system reports a failure.
 bool syncFile(const QString& path);
 
