@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -108,11 +109,23 @@ TEST_F(HotkeyConflictJourney, AKeyBinderHoldingOneHotkeyLeavesTheLaterOnesWorkin
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\"true\"\n  Mod4+Shift + n\n");
     file.close();
+    // Our probe grabs the key for a moment itself, so it must not run while
+    // xbindkeys is still taking its keys: it would be refused and go on
+    // without one. Verbose, line-buffered, xbindkeys says "starting loop"
+    // once its grabs are sent; a moment later they have reached the server.
     QProcess binder;
-    binder.start(QStringLiteral("xbindkeys"), {"--nodaemon", "--file", config});
-    ASSERT_TRUE(binder.waitForStarted()) << "xbindkeys is not installed";
-    ASSERT_TRUE(TestEnvironment::waitFor([] { return heldByAnotherClient(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT, XK_n); }))
-        << "xbindkeys did not take Super+Shift+N";
+    binder.setProcessChannelMode(QProcess::MergedChannels);
+    binder.start(QStringLiteral("stdbuf"), {"-oL", "xbindkeys", "--nodaemon", "--verbose", "--file", config});
+    ASSERT_TRUE(binder.waitForStarted()) << "stdbuf is not installed";
+    QByteArray binderOutput;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        binder.waitForReadyRead(50);
+        binderOutput += binder.readAll();
+        return binderOutput.contains("starting loop");
+    }, 20s)) << "xbindkeys did not start: " << binderOutput.toStdString();
+    QThread::msleep(300);
+    ASSERT_TRUE(heldByAnotherClient(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT, XK_n))
+        << "xbindkeys did not take Super+Shift+N: " << binderOutput.toStdString();
 
     writePreferences(setUpDone());
     startProgram();
