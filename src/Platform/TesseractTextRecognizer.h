@@ -2,8 +2,10 @@
 
 #include "Platform/TextRecognizer.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -13,20 +15,34 @@ namespace tesseract {
 class TessBaseAPI;
 }
 
-// Text recognition with Tesseract 5's LSTM engine. The first engine is loaded
+// Text recognition with Tesseract 5's LSTM engine. Every line is read with
+// the English model first, which is fast and exact on English. A line it is
+// unsure of (a word below `doubtfulWordConfidence`, as accented words of
+// other languages are) is read again with the Latin-script model (German,
+// French, Spanish, Portuguese, Italian, Polish, Turkish and the other
+// languages written in Latin letters) and, where that is unsure too, with the
+// Vietnamese one, whose stacked accents the Latin-script model does not know;
+// the reading whose words are surer on average is kept. The further models
+// are left out when they are not installed. The first engine is loaded
 // on the first recognition (or prepare()), never on the GUI thread; the others,
-// one per thread up to the number of processors, as a picture first needs
-// them. All are shared by every caller one recognition at a time. The page
+// one per thread and model up to the number of processors, as a picture first
+// needs them. All are shared by every caller one recognition at a time. The page
 // layout is found once; its text blocks, cut into runs of lines, are then read
 // in parallel, one engine per thread (an engine is not safe to share). Light text on dark ground (terminals,
 // editors, dark themes) is turned dark on light first, area by area, because
-// the layout pass does not see it as text otherwise.
+// the layout pass does not see it as text otherwise; so is text over a
+// textured ground (a wallpaper, a translucent panel), whose grain the layout
+// pass would otherwise take for marks and cut lines apart at.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
     static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
 
+    // `language`: the model every line is read with first. `otherLanguages`:
+    // the models a doubtful line is read with again, in order; those not
+    // installed are left out.
     explicit TesseractTextRecognizer(QString dataPath = QString::fromLatin1(defaultDataPath),
-                                     QString language = QStringLiteral("eng"));
+                                     QString language = QStringLiteral("eng"),
+                                     QStringList otherLanguages = {QStringLiteral("Latin"), QStringLiteral("vie")});
     ~TesseractTextRecognizer() override;
 
     TextRecognitionResult recognize(const QImage& image) override;
@@ -50,9 +66,41 @@ public:
     // Turns areas of a gray picture where most pixels are dark into their
     // negative; whether any area was turned.
     static bool turnDarkAreasLight(QImage& gray);
+    // Turns the parts of a gray picture whose ground is textured (a
+    // wallpaper, a photograph, a translucent panel over either) into ink,
+    // dark or light, dark on a plain white ground; plain parts stay as
+    // they are. Whether any part was turned.
+    static bool flattenTexturedGround(QImage& gray);
+    // Square tiles (in pixels) over which the ground's variation is measured.
+    static constexpr int texturedTile = 32;
+    // How far around a pixel its ground is taken from: wider than a letter.
+    static constexpr int groundReach = 16;
+    // The least step from its ground at which a pixel counts as ink.
+    static constexpr int minimumInkContrast = 24;
+
     // `gray` (8-bit) enlarged `factor` times (any factor above 1) with
     // bilinear sampling.
     static QImage enlarged(const QImage& gray, double factor);
+
+    // The models a line may be read with, the first one first: those given
+    // whose files are in the data folder.
+    QStringList languages() const { return languages_; }
+
+    // Below this confidence (0..100) of any of its words a line is read again
+    // with the next model; English words read right score above it, accented
+    // words the English model guesses at score below.
+    static constexpr double doubtfulWordConfidence = 88;
+    // How much surer on average than the best reading so far a model past
+    // the second (Vietnamese) must read a line for its reading to be kept.
+    static constexpr double laterModelMargin = 5;
+
+    // A model file as Tesseract stores it, without its word list when that is
+    // larger than `wordListLimit` bytes; empty when `traineddata` is no such
+    // file. The Latin-script model's list of every word of forty languages
+    // takes seconds and a quarter of a gigabyte to load into each engine, for
+    // readings the network alone gets as right on screen text.
+    static QByteArray withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit);
+    static constexpr qint64 largeWordList = 16 * 1024 * 1024;
 
     // A rectangle of the picture read as one block of text.
     struct Piece {
@@ -61,18 +109,21 @@ public:
 
 private:
     QString prepareLocked();
-    std::unique_ptr<tesseract::TessBaseAPI> loadEngine(QString* error) const;
-    // Engine `index`, loaded now if it is not yet; null if it cannot be.
-    tesseract::TessBaseAPI* engineLocked(std::size_t index);
+    std::unique_ptr<tesseract::TessBaseAPI> loadEngine(const QString& language, QString* error) const;
+    // Engine `index` of model `language` (0 the first), loaded now if it is
+    // not yet; null if it cannot be.
+    tesseract::TessBaseAPI* engineLocked(std::size_t language, std::size_t index);
     QList<Piece> layoutLocked(const QImage& gray, int* medianLineHeight);
-    QList<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& gray, const Piece& piece,
-                                    double scale, const QSize& original) const;
+    QList<RecognizedLine> readPiece(std::size_t thread, const QImage& gray, const Piece& piece, double scale,
+                                    const QSize& original);
 
     QString dataPath_;
-    QString language_;
+    // The first model, then the others that are installed.
+    QStringList languages_;
     std::mutex mutex_;
-    // The first engine also finds the layout; slots past it may be empty.
-    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines_;
+    // Per model, one engine per thread. The first engine of the first model
+    // also finds the layout; other slots may be empty.
+    std::vector<std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> engines_;
     bool prepared_ = false;
     QString prepareError_;
 };
