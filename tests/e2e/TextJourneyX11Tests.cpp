@@ -148,7 +148,7 @@ TEST_F(TextJourney, OnlyTheLinesPickedWithThePointerAreCopied)
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(way.pick(area));
         screenshot(QStringLiteral("picked"));
-        EXPECT_EQ(copied(), way.expected);
+        EXPECT_EQ(copied().toStdString(), way.expected.toStdString());
         stopProgram();
     }
 }
