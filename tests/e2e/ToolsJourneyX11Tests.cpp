@@ -194,9 +194,9 @@ TEST_P(FastStrokeJourney, AFastStrokeShowsWholeBeforeTheRelease)
 
     // Corner to corner across the capture, one pointer event per sweep. Each
     // jump is on the screen before the next one comes, as when a hand is
-    // faster than the events: the line is then painted a piece at a time,
-    // and a piece that only repaints around the newest segment leaves the
-    // earlier bend unpainted or stale.
+    // faster than the events: the line is then painted a bit at a time, and
+    // a repaint around the newest segment alone leaves the earlier bend
+    // unpainted or stale.
     const QList<QPoint> path{{30, 30}, {270, 60}, {40, 100}, {260, 140}, {50, 170}, {250, 210}};
     const auto inked = [&](const QImage& shown, QPoint at) {
         return std::abs(qGray(shown.pixel(at)) - qGray(plain.pixel(0, 0))) > 60;
