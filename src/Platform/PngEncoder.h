@@ -19,8 +19,8 @@ public:
     // larger); `threads` 0 = one per processor.
     static std::optional<QByteArray> encode(const QImage& image, int level = defaultLevel, int threads = 0);
 
-    // Hands a stored PNG (rows unfiltered, not compressed) to `sink` piece by
-    // piece, through one buffer of about a megabyte: the quickest file to
+    // Hands a stored PNG (rows unfiltered, not compressed) to `sink` part by
+    // part, through one buffer of about a megabyte: the quickest file to
     // make and to read back, written without a full-size copy of the picture
     // (fresh memory for one costs more than the encoding). Three-byte RGB rows
     // go out as they are. False when the image is null or `sink` refuses.

@@ -40,7 +40,7 @@ enum class Sync { beforePlacing, later };
 Result<QString> writeBeside(const QString& path, const QByteArray& bytes, Access access, Sync sync = Sync::beforePlacing);
 
 // writeBeside() for contents made while they are written (a large image, so
-// it never has to be whole in memory): `produce` hands them, piece by piece,
+// it never has to be whole in memory): `produce` hands them, part by part,
 // to the writer it is given, which answers false once a write has failed.
 // When `produce` fails without a failed write, the reason is `produceFailure`.
 using Writer = std::function<bool(const char* data, qsizetype size)>;

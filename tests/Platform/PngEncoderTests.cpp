@@ -133,7 +133,7 @@ TEST(PngEncoder, JoinsItsStripsIntoOneValidStream)
     }
 }
 
-// The cache's first write: a stored PNG made piece by piece. Every kind of
+// The cache's first write: a stored PNG made part by part. Every kind of
 // picture reads back pixel for pixel, and the stream is strictly valid where
 // it spans many stored blocks and several IDAT chunks.
 TEST(PngEncoder, StoredPngStreamsEveryPictureBackExactly)
@@ -155,10 +155,10 @@ TEST(PngEncoder, StoredPngStreamsEveryPictureBackExactly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray png;
-        int pieces = 0;
+        int parts = 0;
         ASSERT_TRUE(PngEncoder::encodeStored(c.image, [&](const char* data, qsizetype size) {
             png.append(data, size);
-            ++pieces;
+            ++parts;
             return true;
         }));
         EXPECT_EQ(colourType(png), c.colourType);
@@ -170,7 +170,7 @@ TEST(PngEncoder, StoredPngStreamsEveryPictureBackExactly)
             EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32_Premultiplied), c.image);
         else
             EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), c.image.convertToFormat(QImage::Format_ARGB32));
-        EXPECT_GE(pieces, 3);  // never one whole-file buffer
+        EXPECT_GE(parts, 3);  // never one whole-file buffer
     }
 
     // A sink that refuses (a full disk) ends the writing at once.
