@@ -85,6 +85,7 @@ void BM_RestoreLastClosed_FromDisk(benchmark::State& state)
         const QImage image = BenchSupport::screenLikeImage(1920, 1080);
         for (int index = 0; index < CacheManager::maximumCachedCaptures; ++index)
             cache.save(closedRecord(), image, key);
+        cache.waitForPendingWrites();  // compressed, as the files of earlier runs are
     }
     for (auto _ : state) {
         CacheManager relaunched(folder.path());
@@ -92,6 +93,30 @@ void BM_RestoreLastClosed_FromDisk(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RestoreLastClosed_FromDisk)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same once the newest image has been read ahead after the relaunch, as
+// the program does at start: the records are opened, the image is not decoded.
+void BM_RestoreLastClosed_FromDiskReadAhead(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const SymmetricKey key = SymmetricKey::generate();
+    {
+        CacheManager cache(folder.path());
+        const QImage image = BenchSupport::screenLikeImage(1920, 1080);
+        for (int index = 0; index < CacheManager::maximumCachedCaptures; ++index)
+            cache.save(closedRecord(), image, key);
+        cache.waitForPendingWrites();  // compressed, as the files of earlier runs are
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        CacheManager relaunched(folder.path());
+        relaunched.readAheadNewest();
+        relaunched.waitForReadAhead();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(relaunched.restoreLastClosed(key));
+    }
+}
+BENCHMARK(BM_RestoreLastClosed_FromDiskReadAhead)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
