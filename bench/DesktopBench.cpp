@@ -320,8 +320,8 @@ void fail(benchmark::State& state, const char* what, const Program* which = null
     std::fprintf(stderr, "%s; the program's log ends:\n%s\n", what, qPrintable(log.right(3000)));
 }
 
-// Averages the other figure of each iteration (map when the time is the
-// paint, and the other way round) into a counter.
+// The other figure of the run (map when the time is the paint, and the other
+// way round) as a counter; each run is one iteration, so one sample of it.
 void addCounter(benchmark::State& state, const char* name, double totalSeconds)
 {
     state.counters[name] = benchmark::Counter(totalSeconds * 1000, benchmark::Counter::kAvgIterations);
@@ -628,15 +628,16 @@ int main(int argc, char** argv)
     }
 
     const std::string size = QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height()).toStdString();
-    const auto add = [&](const char* name, void (*function)(benchmark::State&), int iterations) {
-        benchmark::RegisterBenchmark((name + size).c_str(), function)
-            ->Iterations(iterations)
+    // Each figure is the median of `runs` single trips, with the fastest and
+    // slowest beside it.
+    const auto add = [&](const char* name, void (*function)(benchmark::State&), int runs) {
+        BenchSupport::sampled(benchmark::RegisterBenchmark((name + size).c_str(), function), runs, true)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     };
-    add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 10);
-    add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 10);
-    add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 8);
+    add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 15);
+    add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 15);
+    add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 12);
     add("BM_CloseToCachedOnDisk", BM_CloseToCachedOnDisk, 8);
     add("BM_RestoreLastClosed", BM_RestoreLastClosed, 8);
     add("BM_RestoreAfterRestart", BM_RestoreAfterRestart, 8);
