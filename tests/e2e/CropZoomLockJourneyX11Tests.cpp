@@ -29,25 +29,6 @@ QImage blocks(QSize squares, int block)
 
 class CropZoomLockJourney : public JourneyTest {
 protected:
-    bool pin(const QRect& area) { return startCaptureByHotkey() && dragAndPin(area); }
-
-    QString captureOver(const QRect& area) const
-    {
-        QString id;
-        TestEnvironment::waitFor([&] { return !(id = windowCovering(area)).isEmpty(); });
-        return id;
-    }
-
-    // The frame of the program's visible window with this id; empty when it
-    // is not shown.
-    QRect frameOf(const QString& id) const
-    {
-        for (const Window& window : windowsOf(pid()))
-            if (window.id == id)
-                return window.frame;
-        return {};
-    }
-
     bool waitForFrame(const QString& id, const QRect& frame)
     {
         return TestEnvironment::waitFor([&] { return frameOf(id) == frame; }, 10s);

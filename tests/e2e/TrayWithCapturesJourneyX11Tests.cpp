@@ -18,16 +18,6 @@ protected:
         ASSERT_TRUE(chooseTrayMenuItem(item, &why)) << why.toStdString();
     }
 
-    // The frame of the program's visible window with this id; empty when it
-    // is not shown.
-    QRect frameOf(const QString& id) const
-    {
-        for (const Window& window : windowsOf(pid()))
-            if (window.id == id)
-                return window.frame;
-        return {};
-    }
-
     // The ids of the program's visible windows that are exactly these frames.
     QStringList windowsAt(const QList<QRect>& frames) const
     {
