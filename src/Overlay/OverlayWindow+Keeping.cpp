@@ -2,16 +2,20 @@
 // given, which may be a crop over a whole screen grab's memory (no copy
 // between the mouse-up and the first paint), and then keeps a compact copy of
 // its own, made off the GUI thread, so the grab's memory goes back at once.
+// Until the first paint arrives, the X server shows the grab's pixels.
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
 #include "Core/ImageConversion.h"
 #include "Overlay/OverlayContentView.h"
+#include "Platform/CompositorDetector.h"
+#include "Platform/ScreenGrabber.h"
 
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QtConcurrent>
 
 namespace {
@@ -25,6 +29,20 @@ constexpr int kUnpaintedCopyDelayMs = 250;
 void OverlayWindow::keepCompactCopySoon()
 {
     QTimer::singleShot(kUnpaintedCopyDelayMs, this, &OverlayWindow::startCompactCopy);
+}
+
+void OverlayWindow::showGrabAtFirstExpose(QObject* watched, const QEvent* event)
+{
+    if (firstExposeSeen_ || event->type() != QEvent::Expose || !windowHandle() || watched != windowHandle()
+        || !windowHandle()->isExposed())
+        return;
+    firstExposeSeen_ = true;
+    // The first paint of a window this large spends most of its time faulting
+    // in a fresh backing store. Until it arrives, the server copies the same
+    // pixels from the screen grab it still shares with us. Only a window that
+    // shows the grab as it is: the grabber refuses any other size.
+    if (compactCopyPending_ && !isGrayscale_ && !environment_.compositor->isCompositing())
+        ScreenGrabber::shared().putOnWindow(capturedImage_, windowHandle());
 }
 
 void OverlayWindow::noteContentPainted(QObject* watched, const QEvent* event)

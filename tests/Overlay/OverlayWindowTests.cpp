@@ -5,10 +5,12 @@
 #include "Capture/RegionCrop.h"
 #include "Core/AppNotifications.h"
 #include "Core/Constants.h"
+#include "Platform/ScreenGrabber.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <limits>
 
@@ -88,8 +90,28 @@ TEST_F(OverlayTest, ZoomStepsKeepTheCentreAndIgnoreOddValues)
     EXPECT_EQ(seen, QList<double>({3.0, 0.5, 1.0, 1.5, 2.0}));
 }
 
-// A capture comes as a crop over a screen grab's memory: it is painted
-// without a copy, then keeps a compact copy of its own with the very same
+// Notes what a capture asks the grabber to put on its window at once.
+class PutRecordingGrabber : public ScreenGrabber {
+public:
+    PutRecordingGrabber() : previous_(ScreenGrabber::setShared(this)) {}
+    ~PutRecordingGrabber() override { ScreenGrabber::setShared(previous_); }
+    Job prepareGrab(DisplayID) override
+    {
+        return [] { return QImage(); };
+    }
+    bool putOnWindow(const QImage& image, QWindow* window) override
+    {
+        puts.push_back({image.constBits(), window});
+        return true;
+    }
+    std::vector<std::pair<const uchar*, QWindow*>> puts;
+
+private:
+    ScreenGrabber* previous_;
+};
+
+// A capture comes as a crop over a screen grab's memory: the grabber puts it
+// on the window when first exposed, it is painted without a copy, then keeps a compact copy of its own with the very same
 // pixels and lets the grab's memory go, to be filled by the next grab. What
 // it shows and flattens for a copy or the cache is still what was selected.
 TEST_F(OverlayTest, KeepsACopyOfItsOwnAndLetsTheScreenGrabGo)
@@ -105,9 +127,13 @@ TEST_F(OverlayTest, KeepsACopyOfItsOwnAndLetsTheScreenGrabGo)
                                                   CaptureMetadata(GlobalRect(100, 100, 300, 200), 7),
                                                   OverlayWindow::Environment{desktop.get(), &keyboard, &compositor});
     }
+    PutRecordingGrabber grabber;
     overlay->show();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return givenBack; }, std::chrono::seconds(10)))
         << "the capture still holds the screen grab's memory";
+    ASSERT_EQ(grabber.puts.size(), 1u) << "the grab's part was not put on the window once, at its first expose";
+    EXPECT_EQ(grabber.puts[0].first, grabMemory.constBits() + 30 * grabMemory.bytesPerLine() + 40 * 4);
+    EXPECT_EQ(grabber.puts[0].second, overlay->windowHandle());
     grabMemory.fill(Qt::magenta);  // the next grab
 
     const QImage selected = screen.copy(40, 30, 300, 200);
