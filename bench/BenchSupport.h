@@ -1,6 +1,7 @@
 #pragma once
 
-// Shared by the benchmark programs: a private home folder and capture-like images.
+// Shared by the benchmark programs: a private home folder, capture-like
+// images, and figures taken as medians of repeated runs.
 
 #include <QColor>
 #include <QDir>
@@ -11,7 +12,32 @@
 #include <QTemporaryDir>
 #include <QtMath>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace BenchSupport {
+
+// Runs `bench` `repetitions` times and reports each run as one sample, beside
+// the least and the greatest of them; scripts/bench-table prints the median
+// with those two. A mean over one run's iterations hides a slow iteration in
+// the figure; a median of runs leaves it to the max. With `oneIterationEach`
+// every run is one iteration: a figure of the real program (a key to a
+// painted window) is then the median of single trips.
+inline benchmark::internal::Benchmark* sampled(benchmark::internal::Benchmark* bench, int repetitions,
+                                                bool oneIterationEach = false)
+{
+    if (oneIterationEach)
+        bench->Iterations(1);
+    return bench->Repetitions(repetitions)
+        ->ComputeStatistics("min", [](const std::vector<double>& values) {
+            return *std::min_element(values.begin(), values.end());
+        })
+        ->ComputeStatistics("max", [](const std::vector<double>& values) {
+            return *std::max_element(values.begin(), values.end());
+        });
+}
 
 // Points HOME and the XDG folders into a temporary folder, so a benchmark
 // never writes into the real home (log files, caches, preferences).

@@ -75,23 +75,52 @@ void BM_RestoreLastClosed_FromMemory(benchmark::State& state)
 }
 BENCHMARK(BM_RestoreLastClosed_FromMemory)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
+// A cache folder as an earlier run leaves it: full, every image compressed,
+// the captures closed a second apart (records keep whole seconds, and the
+// restore and the read-ahead must agree on which one is newest).
+void fillCacheOnDisk(const QString& folder, const SymmetricKey& key)
+{
+    CacheManager cache(folder);
+    const QImage image = BenchSupport::screenLikeImage(1920, 1080);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int index = 0; index < CacheManager::maximumCachedCaptures; ++index) {
+        CaptureMetadata record = closedRecord();
+        record.timestamp = now.addSecs(index - CacheManager::maximumCachedCaptures);
+        cache.save(record, image, key);
+    }
+    cache.waitForPendingWrites();
+}
+
 // After a relaunch: the newest of 50 cached captures, opened from disk.
 void BM_RestoreLastClosed_FromDisk(benchmark::State& state)
 {
     QTemporaryDir folder;
     const SymmetricKey key = SymmetricKey::generate();
-    {
-        CacheManager cache(folder.path());
-        const QImage image = BenchSupport::screenLikeImage(1920, 1080);
-        for (int index = 0; index < CacheManager::maximumCachedCaptures; ++index)
-            cache.save(closedRecord(), image, key);
-    }
+    fillCacheOnDisk(folder.path(), key);
     for (auto _ : state) {
         CacheManager relaunched(folder.path());
         benchmark::DoNotOptimize(relaunched.restoreLastClosed(key));
     }
 }
 BENCHMARK(BM_RestoreLastClosed_FromDisk)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same once the newest image has been read ahead after the relaunch, as
+// the program does at start: the records are opened, the image is not decoded.
+void BM_RestoreLastClosed_FromDiskReadAhead(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const SymmetricKey key = SymmetricKey::generate();
+    fillCacheOnDisk(folder.path(), key);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CacheManager relaunched(folder.path());
+        relaunched.readAheadNewest();
+        relaunched.waitForReadAhead();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(relaunched.restoreLastClosed(key));
+    }
+}
+BENCHMARK(BM_RestoreLastClosed_FromDiskReadAhead)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -163,16 +163,19 @@ public:
 
     ~Program() { stop(); }
 
+    // Starts the program (again, after stop(): the profile and its cache stay)
+    // and waits until it holds its hotkeys.
     bool start()
     {
+        const QString ready = QStringLiteral("All hotkeys registered successfully");
+        const qsizetype before = log().count(ready);
         process_.setProcessEnvironment(environment_);
         process_.setProgram(binary());
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(home_.path() + QStringLiteral("/stderr.txt"));
         process_.start();
-        return process_.waitForStarted() && waitUntil([this] {
-                   return log().contains(QStringLiteral("All hotkeys registered successfully"))
-                       || process_.state() == QProcess::NotRunning;
+        return process_.waitForStarted() && waitUntil([&] {
+                   return log().count(ready) > before || process_.state() == QProcess::NotRunning;
                }) && process_.state() == QProcess::Running;
     }
 
@@ -317,8 +320,8 @@ void fail(benchmark::State& state, const char* what, const Program* which = null
     std::fprintf(stderr, "%s; the program's log ends:\n%s\n", what, qPrintable(log.right(3000)));
 }
 
-// Averages the other figure of each iteration (map when the time is the
-// paint, and the other way round) into a counter.
+// The other figure of the run (map when the time is the paint, and the other
+// way round) as a counter; each run is one iteration, so one sample of it.
 void addCounter(benchmark::State& state, const char* name, double totalSeconds)
 {
     state.counters[name] = benchmark::Counter(totalSeconds * 1000, benchmark::Counter::kAvgIterations);
@@ -424,6 +427,36 @@ void BM_RestoreLastClosed(benchmark::State& state)
         const auto shown = shownAfter(xServer().pressKeys({kSuper, kZ}), isPinned);
         if (!shown)
             return fail(state, "the last closed capture did not come back");
+        state.SetIterationTime(shown->mappedSeconds);
+        painted += shown->paintedSeconds;
+        if (!closeCurrent())
+            return fail(state, "the restored capture was not cached on close");
+    }
+    addCounter(state, "painted_ms", painted);
+}
+
+// After a restart: the capture closed last in the run before comes back from
+// the cache on disk (its record opened, its image decoded). The restore is
+// asked for as a user would, a moment after the start: once the program has
+// said that it read the newest image ahead, or after three seconds when it
+// says nothing of the kind.
+void BM_RestoreAfterRestart(benchmark::State& state)
+{
+    const QString readAhead = QStringLiteral("Read ahead cached capture");
+    double painted = 0;
+    for (auto _ : state) {
+        if (!pinCapture())
+            return fail(state, pinFailure);
+        if (!closeCurrent())
+            return fail(state, "the capture was not cached on close");
+        const qsizetype readBefore = program().log().count(readAhead);
+        program().stop();
+        if (!program().start())
+            return fail(state, "the program did not start again");
+        waitUntil([&] { return program().log().count(readAhead) > readBefore; }, 3s);
+        const auto shown = shownAfter(xServer().pressKeys({kSuper, kZ}), isPinned);
+        if (!shown)
+            return fail(state, "the capture closed before the restart did not come back");
         state.SetIterationTime(shown->mappedSeconds);
         painted += shown->paintedSeconds;
         if (!closeCurrent())
@@ -595,17 +628,19 @@ int main(int argc, char** argv)
     }
 
     const std::string size = QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height()).toStdString();
-    const auto add = [&](const char* name, void (*function)(benchmark::State&), int iterations) {
-        benchmark::RegisterBenchmark((name + size).c_str(), function)
-            ->Iterations(iterations)
+    // Each figure is the median of `runs` single trips, with the fastest and
+    // slowest beside it.
+    const auto add = [&](const char* name, void (*function)(benchmark::State&), int runs) {
+        BenchSupport::sampled(benchmark::RegisterBenchmark((name + size).c_str(), function), runs, true)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     };
-    add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 10);
-    add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 10);
-    add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 8);
+    add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 15);
+    add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 15);
+    add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 12);
     add("BM_CloseToCachedOnDisk", BM_CloseToCachedOnDisk, 8);
     add("BM_RestoreLastClosed", BM_RestoreLastClosed, 8);
+    add("BM_RestoreAfterRestart", BM_RestoreAfterRestart, 8);
     // Last: it stops the shared program to own the hotkeys.
     benchmark::RegisterBenchmark(("BM_ProgramMemory" + size).c_str(), BM_ProgramMemory)->Iterations(1);
 

@@ -2,6 +2,7 @@
 // engine wrapper and, side by side, with the tesseract program on the same
 // file. The program's figure includes starting it and loading the model, which
 // our wrapper does once per run of Pelloquin.
+#include "BenchSupport.h"
 #include "Platform/TesseractTextRecognizer.h"
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +18,10 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// The longest one run of the tesseract program may take: several times what
+// it takes with one OpenMP thread on a busy machine.
+constexpr int kProgramTimeLimitSeconds = 60;
 
 const QStringList paragraph = {
     QStringLiteral("The quarterly figures were reviewed by the finance team on Monday morning."),
@@ -112,14 +118,7 @@ void BM_Recognize_Pelloquin(benchmark::State& state)
     state.counters["wordsDrawn"] = wordCount(drawn);
     state.SetLabel(label(state).toStdString());
 }
-BENCHMARK(BM_Recognize_Pelloquin)
-    ->Args({14, 0})
-    ->Args({10, 0})
-    ->Args({14, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->MeasureProcessCPUTime()  // the work of every thread, beside the wall-clock time
-    ->UseRealTime();
+
 
 // range(0): text size; range(1): light on dark; range(2): OpenMP threads for
 // the program (0 = its default).
@@ -137,13 +136,43 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (state.range(2) > 0)
         environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QString::number(state.range(2)));
+    // With OMP_THREAD_LIMIT unset the program starts an OpenMP thread per core,
+    // and on a loaded machine those threads spin against each other: one run
+    // once took over fifteen minutes. Each run gets a time limit; a run past
+    // it ends the case as skipped, and the repetitions after it skip at once.
+    static QSet<QString> overran;
+    const QString key = QStringLiteral("%1/%2/%3").arg(state.range(0)).arg(state.range(1)).arg(state.range(2));
+    if (overran.contains(key)) {
+        state.SkipWithError(qPrintable(QStringLiteral("skipped: an earlier run of this case took over %1 s")
+                                           .arg(kProgramTimeLimitSeconds)));
+        return;
+    }
     QString text;
     for (auto _ : state) {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
                                 QStringLiteral("--dpi"), QStringLiteral("96")});
-        process.waitForFinished(-1);
+        if (!process.waitForFinished(kProgramTimeLimitSeconds * 1000)) {
+            const bool started = process.state() != QProcess::NotRunning;
+            process.kill();
+            process.waitForFinished();
+            if (!started) {
+                state.SkipWithError("the tesseract program did not start");
+                return;
+            }
+            overran.insert(key);
+            state.SkipWithError(qPrintable(
+                QStringLiteral("skipped: the tesseract program took over %1 s (OMP_THREAD_LIMIT %2), stopped")
+                    .arg(kProgramTimeLimitSeconds)
+                    .arg(state.range(2) ? QString::number(state.range(2)) : QStringLiteral("unset"))));
+            return;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError(qPrintable(QStringLiteral("the tesseract program failed: %1")
+                                               .arg(QString::fromLocal8Bit(process.readAllStandardError()).left(200))));
+            return;
+        }
         text = QString::fromUtf8(process.readAllStandardOutput());
     }
     state.counters["wordsRight"] = wordsRight(text, drawn);
@@ -153,14 +182,7 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
                        .arg(state.range(2) ? QString::number(state.range(2)) : QStringLiteral("unset"))
                        .toStdString());
 }
-BENCHMARK(BM_Recognize_TesseractProgram)
-    ->Args({14, 0, 0})
-    ->Args({14, 0, 1})
-    ->Args({10, 0, 1})
-    ->Args({14, 1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+
 
 }  // namespace
 
@@ -170,6 +192,21 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Three runs of one recognition each: the median with the fastest and slowest.
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_Recognize_Pelloquin", BM_Recognize_Pelloquin), 3, true)
+        ->Args({14, 0})
+        ->Args({10, 0})
+        ->Args({14, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()  // the work of every thread, beside the wall-clock time
+        ->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_Recognize_TesseractProgram", BM_Recognize_TesseractProgram), 3, true)
+        ->Args({14, 0, 0})
+        ->Args({14, 0, 1})
+        ->Args({10, 0, 1})
+        ->Args({14, 1, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,61 +1,86 @@
 // Pelloquin's entry point. A later start only hands its link to the instance
-// that is already running, so this program links no more than that needs: no
-// display connection, no widgets, none of the capture or recognition
-// libraries. The start that runs loads the application library then.
-#include "Platform/InstanceLauncher.h"
+// that is already running, so this program loads nothing for that: no Qt, no
+// display connection, none of the capture or recognition libraries; its
+// run is little more than starting a process and one message on a local
+// socket. The start that runs loads the application library, and Qt, then.
+#include "Platform/LinkHandOver.h"
 #include "Platform/MemoryPolicy.h"
-#include "Platform/SingleInstance.h"
-
-#include <QCoreApplication>
-#include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include <dlfcn.h>
+#include <strings.h>
 
 namespace {
 
-QString linkArgument(int argc, char** argv)
+constexpr int kConnectTimeoutMs = 1000;
+constexpr int kAcknowledgementTimeoutMs = 30000;
+
+bool startsWith(const char* argument, const char* prefix, bool ignoringCase = false)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (argument.startsWith(QLatin1String("pelloquin:"), Qt::CaseInsensitive))
-            return argument;
-    }
-    return QString();
+    const size_t length = std::strlen(prefix);
+    return ignoringCase ? ::strncasecmp(argument, prefix, length) == 0 : std::strncmp(argument, prefix, length) == 0;
 }
 
-int reportUndelivered(const QString& link, SingleInstance::Role role)
+std::string linkArgument(int argc, char** argv)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(SingleInstance::undeliveredText(link, role)));
+    for (int i = 1; i < argc; ++i) {
+        if (startsWith(argv[i], "pelloquin:", true))
+            return argv[i];
+    }
+    return {};
+}
+
+// A restart's new instance ("--after-exit-of=<pid>", see InstanceLauncher)
+// must not hand itself to the instance that is quitting: it waits for it to
+// go, in the application library, and starts then.
+bool isRestart(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (startsWith(argv[i], "--after-exit-of="))
+            return true;
+    }
+    return false;
+}
+
+int reportUndelivered(const std::string& link, LinkHandOver::Undelivered why)
+{
+    std::fprintf(stderr, "%s\n", LinkHandOver::undeliveredText(link, why).c_str());
     return 1;
 }
 
-// While an instance listens, the link goes to it before this process connects
-// to the display or builds any GUI. Nothing when no instance listens (the full
-// start then decides under its lock).
-std::optional<int> handOverToRunningInstance(int& argc, char** argv, const QString& link)
+// While an instance listens, the link goes to it before this process loads
+// any library. Nothing when no instance listens (the full start then decides
+// under its lock), and nothing without XDG_RUNTIME_DIR, whose fallback folder
+// the full start finds and checks.
+std::optional<int> handOverToRunningInstance(const std::string& link)
 {
-    QCoreApplication client(argc, argv);
-    SingleInstance instance;
-    switch (instance.handOver(link)) {
-    case SingleInstance::HandOver::delivered:
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return std::nullopt;
+    const std::string socket = std::string(runtime) + "/pelloquin.socket";
+    switch (LinkHandOver::handOver(socket, link, kConnectTimeoutMs, kAcknowledgementTimeoutMs)) {
+    case LinkHandOver::Result::delivered:
         return 0;
-    case SingleInstance::HandOver::failed:
+    case LinkHandOver::Result::failed:
         // The running instance may have the link: never hand it over twice.
-        return reportUndelivered(link, SingleInstance::Role::busy);
-    case SingleInstance::HandOver::refused:
-        return reportUndelivered(link, SingleInstance::Role::refused);
-    case SingleInstance::HandOver::noListener:
+        return reportUndelivered(link, LinkHandOver::Undelivered::busy);
+    case LinkHandOver::Result::refused:
+        return reportUndelivered(link, LinkHandOver::Undelivered::refused);
+    case LinkHandOver::Result::noListener:
         break;  // none runs, or it is too busy to take a connection: the full start decides
     }
     return std::nullopt;
 }
 
-int runApplication(int argc, char** argv, const QString& link)
+int runApplication(int argc, char** argv, const std::string& link)
 {
-    // Found beside the base library, through this program's run path.
+    // Found beside this program in the build, and in lib/pelloquin when
+    // installed, through this program's run path.
     void* library = dlopen(PELLOQUIN_APP_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
     if (!library) {
         std::fprintf(stderr, "Pelloquin could not load %s: %s\n", PELLOQUIN_APP_LIBRARY, dlerror());
@@ -67,7 +92,7 @@ int runApplication(int argc, char** argv, const QString& link)
         std::fprintf(stderr, "Pelloquin's application library has no entry: %s\n", dlerror());
         return 1;
     }
-    return run(argc, argv, link.toUtf8().constData());
+    return run(argc, argv, link.c_str());
 }
 
 }  // namespace
@@ -78,23 +103,21 @@ int main(int argc, char** argv)
 
     // Pelloquin grabs the screen and the keyboard through X11; a Wayland
     // session without X11 offers neither.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        platform = "xcb";
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (std::strcmp(platform, "xcb") == 0 && (!display || !*display)) {
         std::fputs("Pelloquin needs an X11 display (DISPLAY is not set). It does not run on Wayland without X11.\n", stderr);
         return 1;
     }
 
-    // A restart's new instance starts only once the old one has gone: before
-    // that it would hand itself to the quitting instance and vanish.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (const qint64 previous = InstanceLauncher::pidToWaitFor(arguments))
-        InstanceLauncher::waitForExitOf(previous, std::chrono::seconds(30));
-
-    const QString link = linkArgument(argc, argv);
-    if (const auto status = handOverToRunningInstance(argc, argv, link))
-        return *status;
+    const std::string link = linkArgument(argc, argv);
+    if (!isRestart(argc, argv)) {
+        if (const auto status = handOverToRunningInstance(link))
+            return *status;
+    }
     return runApplication(argc, argv, link);
 }

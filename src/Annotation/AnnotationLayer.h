@@ -32,6 +32,8 @@ public:
     // The capture under the annotations; blur strokes are rebuilt from it.
     const QImage& backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(const QImage& image);
+    // The same pixels in another form in memory: no stroke is rebuilt.
+    void replaceBackgroundKeepingPixels(const QImage& image) { m_backgroundImage = image; }
     bool isFlippedHorizontally() const { return m_flippedHorizontally; }
     void setFlippedHorizontally(bool flipped);
     bool isFlippedVertically() const { return m_flippedVertically; }

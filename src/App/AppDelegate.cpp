@@ -79,6 +79,9 @@ void AppDelegate::applicationDidFinishLaunching()
         completeSetup();
     }
     setupLifecycleObservers();
+    // Nothing is restored at start, but the newest capture's image is decoded
+    // ahead on the cache's own thread, so a restore asked for later shows at once.
+    CacheManager::shared().readAheadNewest();
 }
 
 bool AppDelegate::shouldShowOnboarding()

@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "Core/Logger.h"
+#include "Platform/InstanceLauncher.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 
@@ -19,6 +20,14 @@ AppDelegate& PelloquinApp::delegate()
 
 int PelloquinApp::run(int argc, char** argv, const QString& link)
 {
+    // A restart's new instance starts only once the old one has gone: before
+    // that it would hand itself to the quitting instance and vanish.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const qint64 previous = InstanceLauncher::pidToWaitFor(arguments))
+        InstanceLauncher::waitForExitOf(previous, std::chrono::seconds(30));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloquin"));
     QApplication::setOrganizationName(QStringLiteral("MorrowFell"));

@@ -1,5 +1,6 @@
 #include "Cache/CacheManager.h"
 
+#include "Core/ImageConversion.h"
 #include "Core/Logger.h"
 #include "Platform/AesGcm.h"
 #include "Platform/BoundedFile.h"
@@ -70,7 +71,9 @@ Result<QImage> CacheManager::readImage(const QString& path) const
     QImage image = reader.read();
     if (image.isNull())
         return Result<QImage>::failure(reader.errorString());
-    return image;
+    // Read off the GUI thread, and converted there too: the window that shows
+    // the capture takes it as it is.
+    return ImageConversion::compactForKeeping(image);
 }
 
 QStringList CacheManager::metadataFiles(bool* listed) const
@@ -132,11 +135,13 @@ std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const Symmetric
         Logger::shared().warning("Failed to restore cache entry " + name + ": " + metadata.error());
         return std::nullopt;
     }
-    // A capture written lately is still in memory, pixel for pixel what its
-    // file holds: no decoding.
+    // A capture written lately, or read ahead after the start, is in memory,
+    // pixel for pixel what its file holds: no decoding.
     std::optional<QImage> recent;
     if (auto kept = recentlyWritten(id))
         recent = kept->image;
+    else
+        recent = takeReadAhead(id);
     const Result<QImage> image = recent ? Result<QImage>(*recent) : readImage(imagePath);
     if (!image) {
         Logger::shared().warning("Failed to load cached image for id " + name + ": " + image.error());
@@ -207,6 +212,8 @@ std::optional<QImage> CacheManager::getCachedImage(const QUuid& id)
         return pending->image;
     if (auto recent = recentlyWritten(id); recent && QFileInfo::exists(locateImage(id)))
         return recent->image;
+    if (auto ahead = takeReadAhead(id); ahead && QFileInfo::exists(locateImage(id)))
+        return *ahead;
     const Result<QImage> image = readImage(locateImage(id));
     if (!image) {
         Logger::shared().warning("Failed to load cached image for id " + idString(id) + ": " + image.error());
@@ -274,11 +281,20 @@ QStringList CacheManager::removeContents(const QString& folder) const
 QStringList CacheManager::clearAll()
 {
     QStringList kept;
+    // The compressing of what the queued writes place comes first too, so
+    // none of it lands in the folder after it was emptied.
+    if (!diskQueue_.isCurrent() && !compactQueue_.isCurrent()) {
+        diskQueue_.drain();
+        compactQueue_.drain();
+    }
     performDiskSync([this, &kept] {
+        std::scoped_lock placing(placeLock_);
+        placedGenerations_.clear();
         kept = removeContents(cacheURL_);
         withStateLock([this] {
             pendingSaves_.clear();
             recentlyWritten_.clear();
+            readAhead_.reset();
             heldIDs_.clear();
             lastClosedID_.reset();
         });

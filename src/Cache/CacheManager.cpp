@@ -81,11 +81,13 @@ CacheManager::CacheManager(QString cacheFolder)
 CacheManager::~CacheManager()
 {
     diskQueue_.drain();
+    compactQueue_.drain();
 }
 
 void CacheManager::waitForPendingWrites()
 {
-    diskQueue_.drain();
+    diskQueue_.drain();  // queues the compressing of what it placed
+    compactQueue_.drain();
 }
 
 bool CacheManager::waitForPendingWrites(std::chrono::milliseconds timeout)
@@ -96,6 +98,11 @@ bool CacheManager::waitForPendingWrites(std::chrono::milliseconds timeout)
 void CacheManager::setWriteFaultForTesting(WriteFault fault)
 {
     writeFault_ = fault;
+}
+
+void CacheManager::setCompactionGateForTesting(std::function<void()> gate)
+{
+    compactQueue_.sync([&] { compactionGate_ = std::move(gate); });
 }
 
 void CacheManager::setRemoveFaultForTesting(std::function<bool(const QString&)> refuse)
@@ -192,25 +199,28 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     XdgPaths::ensureUserOnlyDir(cacheURL_);
 
     // The capture reaches the folder first as a stored (uncompressed) PNG,
-    // which takes a few milliseconds to make where compressing took most of a
-    // second at 1920x1080 and seconds at 3840x2160: a program killed soon
-    // after a close lost the capture. Once both files are in place the image
-    // is compressed and replaced, and everything is synced. Each write is
-    // checked by SafeFile, so a full disk is reported in the system's words
-    // ("No space left on device") and never as done.
+    // streamed to the file row by row: no compressing, and no full-size
+    // buffer, whose fresh memory alone cost more than the writing (on a
+    // virtual machine, tens of milliseconds for every 8 MB). Once both files
+    // are in place the image is compressed and replaced on the compressing
+    // queue, and everything is synced. Each write is checked by SafeFile, so
+    // a full disk is reported in the system's words ("No space left on
+    // device") and never as done.
     QString imageFile;
     QString failure;
+    bool compressed = false;
     if (writeFault_ == WriteFault::imageWrite) {
         failure = QStringLiteral("Simulated write failure.");
     } else {
-        Result<QString> written = Result<QString>::failure(QStringLiteral("The image could not be encoded."));
-        if (const std::optional<QByteArray> stored = PngEncoder::encode(image, 0))
-            written = SafeFile::writeBeside(files.image, *stored, SafeFile::Access::userOnly, SafeFile::Sync::later);
+        Result<QString> written = SafeFile::writeBesideFrom(
+            files.image, [&image](const SafeFile::Writer& write) { return PngEncoder::encodeStored(image, write); },
+            QStringLiteral("The image could not be encoded."), SafeFile::Access::userOnly, SafeFile::Sync::later);
         if (!written) {
             // Compressed, the image may still fit where the stored one did not.
             const Result<QByteArray> compact = encodeImage(image);
             written = compact ? SafeFile::writeBeside(files.image, *compact, SafeFile::Access::userOnly, SafeFile::Sync::later)
                               : compact.forward<QString>();
+            compressed = bool(written);
         }
         if (written)
             imageFile = *written;
@@ -242,8 +252,12 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         else
             failure = written.error();
     }
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        std::scoped_lock placing(placeLock_);
         failure = placeFiles(imageFile, metadataFile, files);
+        if (failure.isEmpty())
+            placedGenerations_.insert(metadata.id, generation);
+    }
     if (!failure.isEmpty()) {
         Logger::shared().error("Failed to save cache metadata: " + failure);
         discard(imageFile);
@@ -255,13 +269,15 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
     if (writeFault_ == WriteFault::killedWhileCompacting)
         return;
-    compactImage(image, files);
-    SafeFile::syncFile(files.metadata);
-    SafeFile::syncFolderOf(files.metadata);
-
     rememberWritten(CacheEntry{metadata, image});
     removePendingSave(metadata.id, generation);
     pruneCache(metadata.id);
+    compactQueue_.async([this, image, files, generation, compressed] {
+        if (compressed)
+            syncFiles(files);
+        else
+            compactImage(image, files, generation);
+    });
 }
 
 // The image goes first, then the record. When a capture cached earlier is
@@ -298,18 +314,46 @@ QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, cons
     return {};  // the folder is synced once the image is compacted
 }
 
-// Replaces the stored image just placed with its compressed form (the same
-// pixels), synced before the rename. When that fails (a full disk) the stored
-// image stays: larger, and just as readable.
-void CacheManager::compactImage(const QImage& image, const Files& files)
+// Replaces the stored image placed by the write of `generation` with its
+// compressed form (the same pixels), synced before the rename, unless its
+// capture was written anew, pruned or cleared meanwhile. When compressing
+// fails (a full disk) the stored image stays: larger, and just as readable.
+// Either way the capture's files are synced.
+void CacheManager::compactImage(const QImage& image, const Files& files, quint64 generation)
 {
+    const QUuid id = QUuid::fromString(QFileInfo(files.metadata).completeBaseName());
+    if (compactionGate_)
+        compactionGate_();
     const Result<QByteArray> compact = encodeImage(image);
-    const Result<QString> written = compact ? SafeFile::write(files.image, *compact, SafeFile::Access::userOnly)
+    const Result<QString> written = compact ? SafeFile::writeBeside(files.image, *compact, SafeFile::Access::userOnly)
                                             : compact.forward<QString>();
-    if (written)
+    if (!written) {
+        Logger::shared().warning("Kept the uncompressed cache image " + QFileInfo(files.image).fileName() + ": " + written.error());
+        syncFiles(files);
         return;
-    Logger::shared().warning("Kept the uncompressed cache image " + QFileInfo(files.image).fileName() + ": " + written.error());
+    }
+    {
+        std::scoped_lock placing(placeLock_);
+        if (!isPlaced(id, generation) || !moveIntoPlace(*written, files.image)) {
+            discard(*written);
+            return;  // a newer write, pruning or clearing has the last word
+        }
+    }
+    SafeFile::syncFile(files.metadata);
+    SafeFile::syncFolderOf(files.metadata);
+}
+
+void CacheManager::syncFiles(const Files& files)
+{
     SafeFile::syncFile(files.image);
+    SafeFile::syncFile(files.metadata);
+    SafeFile::syncFolderOf(files.metadata);
+}
+
+bool CacheManager::isPlaced(const QUuid& id, quint64 generation) const
+{
+    const auto found = placedGenerations_.constFind(id);
+    return found != placedGenerations_.constEnd() && *found == generation;
 }
 
 Result<QByteArray> CacheManager::encodeImage(const QImage& image)
@@ -360,8 +404,10 @@ void CacheManager::pruneCache(const QUuid& justWritten)
             return a.time > b.time;  // an unknown time sorts last
         return a.name < b.name;
     });
+    std::scoped_lock placing(placeLock_);
     for (size_t index = maximumCachedCaptures; index < candidates.size(); ++index) {
         const QString base = candidates[index].path.chopped(int(strlen(".json")));
+        placedGenerations_.remove(QUuid::fromString(QFileInfo(base).fileName()));
         QFile::remove(candidates[index].path);
         QFile::remove(base + QStringLiteral(".heic"));
         QFile::remove(base + QStringLiteral(".png"));
@@ -375,6 +421,8 @@ quint64 CacheManager::setPendingSave(const CacheEntry& entry, bool isLastClosed)
     return withStateLock([&] {
         const quint64 generation = nextGeneration_++;
         pendingSaves_.insert(entry.metadata.id, PendingSave{entry, generation});
+        if (readAhead_ && readAhead_->id == entry.metadata.id)
+            readAhead_.reset();  // the capture is in memory as it is now
         if (isLastClosed)
             lastClosedID_ = entry.metadata.id;
         return generation;
@@ -444,15 +492,25 @@ void CacheManager::rememberWritten(const CacheEntry& entry)
     withStateLock([&] {
         recentlyWritten_.removeIf([&](const CacheEntry& kept) { return kept.metadata.id == entry.metadata.id; });
         recentlyWritten_.append(entry);
-        qint64 bytes = 0;
-        for (const CacheEntry& kept : std::as_const(recentlyWritten_))
-            bytes += kept.image.sizeInBytes();
+        qint64 bytes = recentlyWrittenBytes();
+        if (readAhead_ && bytes > recentInMemoryBytes) {
+            bytes -= readAhead_->image.sizeInBytes();
+            readAhead_.reset();  // the oldest kept
+        }
         while (!recentlyWritten_.isEmpty()
                && (recentlyWritten_.size() > recentInMemoryCount || bytes > recentInMemoryBytes)) {
             bytes -= recentlyWritten_.first().image.sizeInBytes();
             recentlyWritten_.removeFirst();
         }
     });
+}
+
+qint64 CacheManager::recentlyWrittenBytes() const
+{
+    qint64 bytes = readAhead_ ? readAhead_->image.sizeInBytes() : 0;
+    for (const CacheEntry& kept : recentlyWritten_)
+        bytes += kept.image.sizeInBytes();
+    return bytes;
 }
 
 std::optional<CacheEntry> CacheManager::recentlyWritten(const QUuid& id)

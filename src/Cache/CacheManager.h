@@ -23,7 +23,10 @@
 // user-only folder: U.png, the image, and U.json, its record sealed with
 // AES-GCM under a key that every call which writes or opens a record brings
 // along (the cache never keeps one). Writes run on one serial disk queue;
-// until a write has finished, the capture is served from memory.
+// until a write has finished, the capture is served from memory. A write puts
+// the image in place uncompressed, so that the capture is on disk within
+// milliseconds of its close; compressing it afterwards runs on a queue of its
+// own, so the next close is never written behind it.
 //
 // All public calls but clearAll() return without waiting for the disk queue.
 class CacheManager {
@@ -44,7 +47,7 @@ public:
     static QString defaultCacheFolder();
 
     explicit CacheManager(QString cacheFolder);
-    ~CacheManager();  // finishes every queued write first
+    ~CacheManager();  // finishes every queued write and its compressing first
 
     CacheManager(const CacheManager&) = delete;
     CacheManager& operator=(const CacheManager&) = delete;
@@ -88,15 +91,29 @@ public:
     int getCacheEntryCount();
     void cleanup() {}
 
+    // --- Reading ahead (CacheManager+ReadAhead.cpp)
+    // After a start, decodes on a thread of its own the image of the capture
+    // whose record was written last, so that restoring it does not wait for
+    // its PNG. It opens no record and takes no key (asking for the key at
+    // start can open a keyring prompt): the image waits, unnamed to the user,
+    // until a restore that opens its record asks for it. It restores nothing,
+    // and it counts against the memory bound of the captures written last.
+    void readAheadNewest();
+    // Waits until a read-ahead started earlier has finished (tests, benchmarks).
+    void waitForReadAhead();
+
     // --- Clearing (CacheManager+Reads.cpp)
-    // Waits for every write queued before it, then empties the folder. Returns
-    // the names of what could not be deleted (empty when all went).
+    // Waits for every write queued before it (and its compressing), then
+    // empties the folder. Returns the names of what could not be deleted
+    // (empty when all went).
     QStringList clearAll();
 
-    // Waits until every queued write has finished (quitting, tests, benchmarks).
+    // Waits until every queued write, and the compressing of its image, has
+    // finished (tests, benchmarks).
     void waitForPendingWrites();
-    // The same for at most `timeout` (a session that ends will not wait for
-    // long); false when writes were still queued then.
+    // Waits for at most `timeout` (a session that ends will not wait for
+    // long) until every queued capture is in place on disk; false when writes
+    // were still queued then. Compressing may still go on.
     bool waitForPendingWrites(std::chrono::milliseconds timeout);
 
     // Stops a write at a chosen step, as a full disk or a crash would.
@@ -109,6 +126,9 @@ public:
     void setRemoveFaultForTesting(std::function<bool(const QString& path)> refuse);
     // Lets a test hold the disk queue to observe a write in progress.
     SerialQueue& diskQueueForTesting() { return diskQueue_; }
+    // Called on the compressing queue before each image is compressed, so a
+    // test can hold compressing while it watches the writes.
+    void setCompactionGateForTesting(std::function<void()> gate);
 
 private:
     struct PendingSave {
@@ -137,6 +157,16 @@ private:
     void clearLastClosedID(const QUuid& id);
     void rememberWritten(const CacheEntry& entry);
     std::optional<CacheEntry> recentlyWritten(const QUuid& id);
+    qint64 recentlyWrittenBytes() const;  // with stateLock_ held
+
+    // Reading ahead (CacheManager+ReadAhead.cpp)
+    struct ReadAhead {
+        QUuid id;
+        QImage image;  // already in the form an open capture keeps
+    };
+    void performReadAhead();
+    // The read-ahead image of `id`, handed over once.
+    std::optional<QImage> takeReadAhead(const QUuid& id);
     void performDiskSync(const std::function<void()>& body);
 
     // Disk work (CacheManager.cpp)
@@ -149,7 +179,12 @@ private:
     // once its file is placed, so the caller removes only what was not.
     QString placeFiles(QString& imageFile, QString& metadataFile, const Files& files);
     Result<QByteArray> encodeImage(const QImage& image);
-    void compactImage(const QImage& image, const Files& files);
+    // On the compressing queue.
+    void compactImage(const QImage& image, const Files& files, quint64 generation);
+    // Only while placeLock_ is held: whether the write of `generation` is
+    // still the one in place for `id`.
+    bool isPlaced(const QUuid& id, quint64 generation) const;
+    static void syncFiles(const Files& files);  // both files and their folder
     void pruneCache(const QUuid& justWritten);
     void removeLeftoverTemporaryFiles();
     void reportWriteFailure(const CaptureMetadata& metadata, const QImage& image, const QString& reason);
@@ -170,11 +205,21 @@ private:
     std::optional<QUuid> lastClosedID_;
     QSet<QUuid> heldIDs_;
     QList<CacheEntry> recentlyWritten_;  // oldest first
+    std::optional<ReadAhead> readAhead_;  // counted as older than any of them
     quint64 nextGeneration_ = 1;
     std::atomic<WriteFault> writeFault_{WriteFault::none};
     std::function<bool(const QString&)> refuseRemoval_;
+    // Held while files are moved into place or removed, so that compressing
+    // an image never puts it back after its capture was written anew, pruned
+    // or cleared.
+    mutable std::mutex placeLock_;
+    QHash<QUuid, quint64> placedGenerations_;  // under placeLock_
+    std::function<void()> compactionGate_;  // set before any write
     WriteFailureHandler writeFailureHandler_;  // under stateLock_
-    // Last member: destroyed first, so queued writes finish while the rest of
-    // the manager still exists.
+    // The last members: destroyed first, so queued work finishes while the
+    // rest of the manager still exists. Reading ahead has a thread of its
+    // own, so a capture closed meanwhile is never written behind a decode.
+    SerialQueue readAheadQueue_{QStringLiteral("com.pelloquin.cache.read-ahead")};
+    SerialQueue compactQueue_{QStringLiteral("com.pelloquin.cache.compact")};
     SerialQueue diskQueue_{QStringLiteral("com.pelloquin.cache.disk")};
 };

@@ -58,3 +58,26 @@ RegionCrop RegionCrop::plan(const GlobalRect& selection, const GlobalRect& scree
                                    (y1 - y0) / crop.scaleY);
     return crop;
 }
+
+QImage RegionCrop::cut(const QImage& source, const QRect& cropRect)
+{
+    const QRect inside = cropRect & source.rect();
+    if (inside.isEmpty())
+        return {};
+    if (source.depth() != 32)
+        return source.copy(inside);
+    // The reference that keeps the source's pixels alive; the crop's
+    // cleanup lets it go, on whichever thread drops the crop's last copy.
+    auto* keeper = new QImage(source);
+    const uchar* first = keeper->constScanLine(inside.top()) + qsizetype(inside.left()) * 4;
+    QImage crop(first, inside.width(), inside.height(), keeper->bytesPerLine(), keeper->format(),
+                [](void* held) { delete static_cast<QImage*>(held); }, keeper);
+    if (crop.isNull()) {
+        delete keeper;
+        return source.copy(inside);
+    }
+    crop.setDevicePixelRatio(source.devicePixelRatio());
+    crop.setDotsPerMeterX(source.dotsPerMeterX());
+    crop.setDotsPerMeterY(source.dotsPerMeterY());
+    return crop;
+}

@@ -22,6 +22,12 @@ struct RegionCrop {
 
     static RegionCrop plan(const GlobalRect& selection, const GlobalRect& screenFrame, QSize imageSize);
 
-    // The crop's pixels: one copy of the region, never of the whole image.
-    static QImage cut(const QImage& source, const QRect& cropRect) { return source.copy(cropRect); }
+    // The crop's pixels (cropRect clipped to the image), without copying
+    // them: a read-only image over the source's own rows that holds a
+    // reference to the source, so the pixels live as long as the crop or any
+    // copy of it, whatever else happens to the source. Writing to the crop
+    // copies it first; nothing ever writes into the source through it. The
+    // owner keeps a compact copy later, off the GUI thread, and lets the
+    // source go. Formats that are not 32 bits a pixel are copied.
+    static QImage cut(const QImage& source, const QRect& cropRect);
 };

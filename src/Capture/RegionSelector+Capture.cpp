@@ -217,10 +217,12 @@ void RegionSelector::captureAfterUISettled(const GlobalRect& rect, DisplayID dis
     log.log(QStringLiteral("Capture Rect: ") + rectText(rect) + QStringLiteral(" -> Pixel Rect: ")
             + rectText(crop.pixelRect) + QStringLiteral(" -> Clamped: ") + rectText(QRectF(crop.cropRect)));
 
+    // No pixel is copied here: the crop shows the display image's own rows
+    // and holds that image until the pinned window has a copy of its own.
     QImage cropped;
     if (crop.isUsable())
         cropped = RegionCrop::cut(source, crop.cropRect);
-    source = QImage();  // let the display image go before the owner gets the crop
+    source = QImage();
     if (cropped.isNull()) {
         log.log(QStringLiteral("Cropping failed"));
         close();

@@ -50,4 +50,12 @@ QImage compactForKeeping(const QImage& image)
     return compact.isNull() ? image : compact;
 }
 
+QImage compactCopyForKeeping(const QImage& image)
+{
+    const QImage kept = compactForKeeping(image);
+    if (kept.isNull() || kept.constBits() != image.constBits())
+        return kept;
+    return image.copy();
+}
+
 }  // namespace ImageConversion

@@ -19,4 +19,8 @@ std::optional<QImage> bitmapImage(const QPixmap& pixmap);
 // as fast at 1:1), the image itself otherwise.
 QImage compactForKeeping(const QImage& image);
 
+// The kept form in memory of its own: never shares `image`'s pixels, so an
+// image over another image's memory (a crop of a screen grab) lets that go.
+QImage compactCopyForKeeping(const QImage& image);
+
 }  // namespace ImageConversion

@@ -33,6 +33,9 @@ public:
 
     // The image shown and its size in points (pixels / scale factor).
     void setImage(const QImage& image, QSizeF pointSize);
+    // Swaps in an image of the very same pixels (another form of it in
+    // memory): what is on screen stays right, so nothing is repainted.
+    void replaceImageKeepingPixels(const QImage& image) { image_ = image; }
     const QImage& image() const { return image_; }
     QSizeF imagePointSize() const { return imagePointSize_; }
 

@@ -54,6 +54,8 @@ bool isToolShortcut(const QKeyEvent& event)
 
 bool OverlayWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    showGrabAtFirstExpose(watched, event);
+    noteContentPainted(watched, event);
     if (event->type() == QEvent::KeyPress && handleToolShortcut(*static_cast<QKeyEvent*>(event)))
         return true;
     // Keys the focused capture handles itself are its own: claimed before any

@@ -71,7 +71,7 @@ OverlayWindow::OverlayWindow(QImage image, const CaptureMetadata& metadata, Envi
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
       environment_(resolved(environment)),
-      capturedImage_(ImageConversion::compactForKeeping(image)),
+      capturedImage_(std::move(image)),
       metadata_(metadata),
       clickTracker_(QGuiApplication::styleHints()->mouseDoubleClickInterval(),
                     QGuiApplication::styleHints()->startDragDistance())
@@ -106,6 +106,7 @@ OverlayWindow::OverlayWindow(QImage image, const CaptureMetadata& metadata, Envi
     setupWindow();
     setupContentView();
     restoreAnnotations();
+    keepCompactCopySoon();
 
     DebugLogger::shared().log(QStringLiteral("OverlayWindow init completed. Image Size: %1x%2. Window Frame: %3")
                                   .arg(int(W))
@@ -164,6 +165,7 @@ void OverlayWindow::setOverlayDelegate(OverlayWindowDelegate* delegate)
 
 void OverlayWindow::setCapturedImage(QImage image)
 {
+    compactCopyPending_ = false;  // this image is kept in its compact form now
     capturedImage_ = ImageConversion::compactForKeeping(image);
     if (overlayView_)
         updateDisplayImage();

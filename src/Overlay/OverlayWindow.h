@@ -330,6 +330,17 @@ private:
     void handleWindowDidChangeScreen();
     bool handleToolShortcut(const QKeyEvent& event);
 
+    // Keeping the capture (OverlayWindow+Keeping.cpp). A new window shows
+    // the image as it came, which may share a screen grab's memory; once it
+    // has painted, a compact copy in memory of its own is made off the GUI
+    // thread and takes the image's place, with the same pixels. Before that
+    // first paint, the X server shows the grab's pixels from its own copy.
+    void keepCompactCopySoon();
+    void showGrabAtFirstExpose(QObject* watched, const QEvent* event);
+    void noteContentPainted(QObject* watched, const QEvent* event);
+    void startCompactCopy();
+    void adoptCompactCopy(const QImage& compact, qint64 replacedKey);
+
     // Display and layers
     void updateDisplayImage();
     void setupContentView();
@@ -373,6 +384,8 @@ private:
     QPointer<QObject> overlayDelegateObject_;  // set when the owner is a QObject
     bool overlayDelegateIsObject_ = false;
     QImage capturedImage_;
+    bool compactCopyPending_ = true;  // until the compact copy has been started
+    bool firstExposeSeen_ = false;
     QRegion windowShape_;
     QRectF contentRect_;  // see contentRect(); empty: the whole window
     CaptureMetadata metadata_;

@@ -24,6 +24,7 @@ constexpr qsizetype maximumChunk = 1 << 20;
 QImage readable(const QImage& image)
 {
     switch (image.format()) {
+    case QImage::Format_RGB888:  // already PNG's RGB samples
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
@@ -36,6 +37,10 @@ QImage readable(const QImage& image)
 // One row of the picture as PNG samples: RGB or straight (not premultiplied) RGBA.
 void samples(const QImage& image, int y, bool opaque, quint8* out)
 {
+    if (image.format() == QImage::Format_RGB888) {
+        std::memcpy(out, image.constScanLine(y), std::size_t(image.width()) * 3);
+        return;
+    }
     const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     const int width = image.width();
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
@@ -175,7 +180,134 @@ void appendChunk(QByteArray& png, const char* type, const char* data, qsizetype 
     png.append(trailer, 4);
 }
 
+// The IHDR (and pHYs) chunks that open every PNG this writer makes.
+QByteArray pngHead(const QImage& image, bool opaque)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    char ihdr[13];
+    qToBigEndian<quint32>(quint32(image.width()), ihdr);
+    qToBigEndian<quint32>(quint32(image.height()), ihdr + 4);
+    ihdr[8] = 8;                  // bits per sample
+    ihdr[9] = opaque ? 2 : 6;     // RGB or RGBA
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
+    appendChunk(png, "IHDR", ihdr, 13);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        char phys[9];
+        qToBigEndian<quint32>(quint32(image.dotsPerMeterX()), phys);
+        qToBigEndian<quint32>(quint32(image.dotsPerMeterY()), phys + 4);
+        phys[8] = 1;  // per metre
+        appendChunk(png, "pHYs", phys, 9);
+    }
+    return png;
+}
+
+// Frames a zlib stream of stored deflate blocks (at most 65535 bytes each)
+// into IDAT chunks of one reused buffer, handing each full chunk to the sink.
+class StoredStream {
+public:
+    StoredStream(quint64 rawLength, const PngEncoder::Sink& sink) : left_(rawLength), sink_(sink)
+    {
+        chunk_.reserve(maximumChunk + 16);
+        const char zlibHeader[2] = {'\x78', '\x01'};  // 32 KiB window, fastest
+        put(zlibHeader, 2);
+    }
+
+    bool add(const quint8* data, qsizetype size)
+    {
+        adler_ = adler32(adler_, data, uInt(size));
+        while (size > 0 && ok_) {
+            if (inBlock_ == 0) {
+                const quint64 block = std::min<quint64>(left_, 65535);
+                char header[5];
+                header[0] = char(block == left_ ? 1 : 0);  // the last block is marked final
+                qToLittleEndian<quint16>(quint16(block), header + 1);
+                qToLittleEndian<quint16>(quint16(~quint16(block)), header + 3);
+                put(header, 5);
+                inBlock_ = block;
+            }
+            const qsizetype part = qsizetype(std::min<quint64>(inBlock_, quint64(size)));
+            put(reinterpret_cast<const char*>(data), part);
+            data += part;
+            size -= part;
+            inBlock_ -= quint64(part);
+            left_ -= quint64(part);
+        }
+        return ok_;
+    }
+
+    bool finish()
+    {
+        char checksum[4];
+        qToBigEndian<quint32>(quint32(adler_), checksum);
+        put(checksum, 4);
+        flush();
+        return ok_ && left_ == 0;
+    }
+
+private:
+    void put(const char* data, qsizetype size)
+    {
+        while (size > 0 && ok_) {
+            const qsizetype part = std::min(size, maximumChunk - chunk_.size());
+            chunk_.append(data, part);
+            data += part;
+            size -= part;
+            if (chunk_.size() == maximumChunk)
+                flush();
+        }
+    }
+
+    void flush()
+    {
+        if (chunk_.isEmpty() || !ok_)
+            return;
+        QByteArray framed;
+        framed.reserve(12);
+        char header[8];
+        qToBigEndian<quint32>(quint32(chunk_.size()), header);
+        std::memcpy(header + 4, "IDAT", 4);
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk_.constData()), uInt(chunk_.size()));
+        char trailer[4];
+        qToBigEndian<quint32>(quint32(crc), trailer);
+        ok_ = sink_(header, 8) && sink_(chunk_.constData(), chunk_.size()) && sink_(trailer, 4);
+        chunk_.resize(0);  // keeps its capacity
+    }
+
+    quint64 left_;
+    quint64 inBlock_ = 0;
+    uLong adler_ = 1;
+    bool ok_ = true;
+    QByteArray chunk_;
+    const PngEncoder::Sink& sink_;
+};
+
 }  // namespace
+
+bool PngEncoder::encodeStored(const QImage& original, const Sink& sink)
+{
+    if (original.isNull() || original.width() < 1 || original.height() < 1)
+        return false;
+    const QImage image = readable(original);
+    const bool opaque = isOpaque(image);
+    const int rowLength = image.width() * (opaque ? 3 : 4);
+    const QByteArray head = pngHead(image, opaque);
+    if (!sink(head.constData(), head.size()))
+        return false;
+
+    StoredStream stream(quint64(image.height()) * quint64(rowLength + 1), sink);
+    std::vector<quint8> row(std::size_t(rowLength) + 1, 0);  // filter type 0: none
+    for (int y = 0; y < image.height(); ++y) {
+        samples(image, y, opaque, row.data() + 1);
+        if (!stream.add(row.data(), qsizetype(row.size())))
+            return false;
+    }
+    if (!stream.finish())
+        return false;
+    QByteArray end;
+    appendChunk(end, "IEND", nullptr, 0);
+    return sink(end.constData(), end.size());
+}
 
 bool PngEncoder::isOpaque(const QImage& image)
 {
@@ -243,23 +375,8 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& original, int level, 
     qToBigEndian<quint32>(quint32(adler), checksum);
     stream.append(checksum, 4);
 
-    QByteArray png;
-    png.reserve(stream.size() + stream.size() / maximumChunk * 12 + 64);
-    png.append("\x89PNG\r\n\x1a\n", 8);
-    char ihdr[13];
-    qToBigEndian<quint32>(quint32(image.width()), ihdr);
-    qToBigEndian<quint32>(quint32(height), ihdr + 4);
-    ihdr[8] = 8;                  // bits per sample
-    ihdr[9] = opaque ? 2 : 6;     // RGB or RGBA
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
-    appendChunk(png, "IHDR", ihdr, 13);
-    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
-        char phys[9];
-        qToBigEndian<quint32>(quint32(image.dotsPerMeterX()), phys);
-        qToBigEndian<quint32>(quint32(image.dotsPerMeterY()), phys + 4);
-        phys[8] = 1;  // per metre
-        appendChunk(png, "pHYs", phys, 9);
-    }
+    QByteArray png = pngHead(image, opaque);
+    png.reserve(png.size() + stream.size() + stream.size() / maximumChunk * 12 + 64);
     for (qsizetype offset = 0; offset < stream.size(); offset += maximumChunk)
         appendChunk(png, "IDAT", stream.constData() + offset, std::min(maximumChunk, stream.size() - offset));
     appendChunk(png, "IEND", nullptr, 0);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
+
 #include <optional>
 
 // A PNG writer for large captures. An opaque picture is stored as RGB (a
@@ -16,6 +18,14 @@ public:
     // and uncompressed: the quickest file any PNG reader opens, several times
     // larger); `threads` 0 = one per processor.
     static std::optional<QByteArray> encode(const QImage& image, int level = defaultLevel, int threads = 0);
+
+    // Hands a stored PNG (rows unfiltered, not compressed) to `sink` part by
+    // part, through one buffer of about a megabyte: the quickest file to
+    // make and to read back, written without a full-size copy of the picture
+    // (fresh memory for one costs more than the encoding). Three-byte RGB rows
+    // go out as they are. False when the image is null or `sink` refuses.
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+    static bool encodeStored(const QImage& image, const Sink& sink);
 
     // Whether every pixel is fully opaque (an alpha-less format, or alpha 255 throughout).
     static bool isOpaque(const QImage& image);

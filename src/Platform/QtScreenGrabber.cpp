@@ -35,3 +35,10 @@ ScreenGrabber::Job QtScreenGrabber::prepareGrab(DisplayID displayID)
         return screen->grabWindow(0).toImage();
     };
 }
+
+bool QtScreenGrabber::putOnWindow(const QImage& image, QWindow* window)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return false;
+    return X11SharedMemoryGrab::putOnWindow(image, window);
+}

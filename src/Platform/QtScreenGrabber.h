@@ -13,6 +13,7 @@ public:
     explicit QtScreenGrabber(Desktop* desktop = nullptr);  // nullptr: Desktop::shared()
 
     Job prepareGrab(DisplayID displayID) override;
+    bool putOnWindow(const QImage& image, QWindow* window) override;
 
 private:
     Desktop* desktop_;

@@ -32,12 +32,8 @@ QByteArray temporaryNameBeside(const QString& path)
     return QFile::encodeName(name);
 }
 
-}  // namespace
-
-bool writeAll(int fd, const QByteArray& bytes, int* code)
+bool writeBytes(int fd, const char* data, qsizetype left, int* code)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0) {
@@ -54,6 +50,13 @@ bool writeAll(int fd, const QByteArray& bytes, int* code)
         left -= written;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeAll(int fd, const QByteArray& bytes, int* code)
+{
+    return writeBytes(fd, bytes.constData(), bytes.size(), code);
 }
 
 QString reason(int code)
@@ -85,6 +88,13 @@ bool syncFile(const QString& path)
 
 Result<QString> writeBeside(const QString& path, const QByteArray& bytes, Access access, Sync sync)
 {
+    return writeBesideFrom(path, [&bytes](const Writer& write) { return write(bytes.constData(), bytes.size()); },
+                           QString(), access, sync);
+}
+
+Result<QString> writeBesideFrom(const QString& path, const std::function<bool(const Writer& write)>& produce,
+                                const QString& produceFailure, Access access, Sync sync)
+{
     mode_t mode = access == Access::userOnly ? 0600 : 0666;
     bool keepMode = false;
     struct stat existing {};
@@ -100,7 +110,13 @@ Result<QString> writeBeside(const QString& path, const QByteArray& bytes, Access
         return failure(errno);
 
     int code = 0;
-    bool ok = writeAll(fd, bytes, &code);
+    bool ok = produce([fd, &code](const char* data, qsizetype size) { return code == 0 && writeBytes(fd, data, size, &code); });
+    ok = ok && code == 0;
+    if (!ok && code == 0) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return Result<QString>::failure(produceFailure);
+    }
     if (ok && keepMode && ::fchmod(fd, mode) != 0) {
         code = errno;
         ok = false;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The one way the program replaces a small file it owns (notes, preferences,
 // crash records, the autostart entry, cache records) or one the user chose
 // (exports). The bytes go to a new file beside the target; each write is
@@ -36,6 +38,14 @@ Result<QString> write(const QString& path, const QByteArray& bytes, Access acces
 // loss does) is placed first and synced with syncFile() afterwards.
 enum class Sync { beforePlacing, later };
 Result<QString> writeBeside(const QString& path, const QByteArray& bytes, Access access, Sync sync = Sync::beforePlacing);
+
+// writeBeside() for contents made while they are written (a large image, so
+// it never has to be whole in memory): `produce` hands them, part by part,
+// to the writer it is given, which answers false once a write has failed.
+// When `produce` fails without a failed write, the reason is `produceFailure`.
+using Writer = std::function<bool(const char* data, qsizetype size)>;
+Result<QString> writeBesideFrom(const QString& path, const std::function<bool(const Writer& write)>& produce,
+                                const QString& produceFailure, Access access, Sync sync = Sync::beforePlacing);
 
 // Writes all of `bytes` to the open file `fd`, going on after an interrupted
 // write; false, with errno's value in `code`, when the system refuses (a

@@ -8,6 +8,11 @@ ScreenGrabber* installed = nullptr;
 
 ScreenGrabber::~ScreenGrabber() = default;
 
+bool ScreenGrabber::putOnWindow(const QImage&, QWindow*)
+{
+    return false;
+}
+
 ScreenGrabber& ScreenGrabber::shared()
 {
     if (installed)

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWindow;
+
 // Reads what a display shows, as one image in device pixels (top-left origin).
 // The real grabber reads the X server; tests install a FakeScreenGrabber with
 // known images.
@@ -21,6 +23,12 @@ public:
     // Called on the GUI thread: looks the display up now, so the returned job
     // grabs the display that was asked for even if the screen list changes.
     virtual Job prepareGrab(DisplayID displayID) = 0;
+
+    // On the GUI thread: shows `image`, which a job of this grabber returned
+    // (or a part of it sharing its memory), on the window's native surface at
+    // once, before the window's own first paint comes to draw the same pixels.
+    // False when this grabber cannot; the window then waits for that paint.
+    virtual bool putOnWindow(const QImage& image, QWindow* window);
 
     // Grabs at once on the calling (GUI) thread.
     QImage grabDisplay(DisplayID displayID) { return prepareGrab(displayID)(); }

@@ -59,9 +59,7 @@ QString SingleInstance::socketPath() const
 
 bool SingleInstance::isSendable(const QString& message)
 {
-    if (message.contains(QLatin1Char('\n')) || message.contains(QLatin1Char('\r')))
-        return false;
-    return message.toUtf8().size() + 1 <= maximumMessageLength;
+    return LinkHandOver::isSendable(message.toUtf8().toStdString());
 }
 
 SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::milliseconds patience)
@@ -100,27 +98,18 @@ SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::
 
 SingleInstance::HandOver SingleInstance::handOver(const QString& message, std::chrono::milliseconds acknowledgementTimeout)
 {
-    if (!isSendable(message))
-        return HandOver::refused;
-    if (!QFile::exists(socketPath()))
-        return HandOver::noListener;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(connectTimeoutMs))
-        return HandOver::noListener;
-    socket.write(message.toUtf8() + '\n');
-    const int timeoutMs = int(acknowledgementTimeout.count());
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return HandOver::failed;
-    // Wait for the answer so the link is in the running instance's hands
-    // before this process exits.
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(timeoutMs))
-            return HandOver::failed;
-    const QByteArray answer = socket.readLine().trimmed();
-    if (answer == "ok")
+    switch (LinkHandOver::handOver(QFile::encodeName(socketPath()).toStdString(), message.toUtf8().toStdString(),
+                                   connectTimeoutMs, int(acknowledgementTimeout.count()))) {
+    case LinkHandOver::Result::delivered:
         return HandOver::delivered;
-    return answer == "refused" ? HandOver::refused : HandOver::failed;
+    case LinkHandOver::Result::noListener:
+        return HandOver::noListener;
+    case LinkHandOver::Result::refused:
+        return HandOver::refused;
+    case LinkHandOver::Result::failed:
+        break;
+    }
+    return HandOver::failed;
 }
 
 bool SingleInstance::listen()
@@ -175,15 +164,8 @@ void SingleInstance::readMessage(QLocalSocket* socket)
 
 QString SingleInstance::undeliveredText(const QString& link, Role role)
 {
-    const QString shown = link.isEmpty() ? QStringLiteral("(no link)") : link.left(200);
-    switch (role) {
-    case Role::busy:
-        return QStringLiteral("Pelloquin is running but did not confirm %1 in time; it may still act on it.").arg(shown);
-    case Role::refused:
-        return QStringLiteral("Pelloquin refused %1: a link is one line of at most %2 bytes.")
-            .arg(shown)
-            .arg(maximumMessageLength - 1);
-    default:
-        return QStringLiteral("Pelloquin could not reach its running instance or become one.");
-    }
+    const LinkHandOver::Undelivered why = role == Role::busy      ? LinkHandOver::Undelivered::busy
+                                          : role == Role::refused ? LinkHandOver::Undelivered::refused
+                                                                  : LinkHandOver::Undelivered::unreachable;
+    return QString::fromStdString(LinkHandOver::undeliveredText(link.toUtf8().toStdString(), why));
 }

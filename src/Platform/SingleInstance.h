@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/LinkHandOver.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -35,8 +37,8 @@ public:
     Role start(const QString& message, std::chrono::milliseconds patience = std::chrono::seconds(30));
 
     // Hands `message` to an instance that already listens, without the lock
-    // and without ever listening: a later start can do this before it builds
-    // any GUI. `noListener` means nobody took the connection in time; `failed`
+    // and without ever listening (through LinkHandOver, which the program's
+    // executable uses before it loads Qt). `noListener` means nobody took the connection in time; `failed`
     // that a listener took the message but did not acknowledge it, so it may
     // still act on it; `refused` that the message was not sent or not taken
     // because it is not one link short enough to send whole.
@@ -47,7 +49,7 @@ public:
 
     // Longest message, in UTF-8 bytes with its newline, sent or accepted; a
     // longer one is refused whole, never cut.
-    static constexpr qint64 maximumMessageLength = 8192;
+    static constexpr qint64 maximumMessageLength = LinkHandOver::maximumMessageLength;
     // Whether `message` can travel as one message: one line, short enough.
     static bool isSendable(const QString& message);
     // What to tell whoever started us (a browser, a script, a key binding)

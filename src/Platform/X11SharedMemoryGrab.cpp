@@ -2,7 +2,9 @@
 
 #include "Platform/XcbSupport.h"
 
+#include <QCoreApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <xcb/shm.h>
 
@@ -65,6 +67,14 @@ struct Segment {
     void* address = nullptr;
     size_t size = 0;
     xcb_shm_seg_t onServer = 0;
+    // The last grab's size, and a server pixmap over the segment of that size
+    // (made when first asked for), through which the server copies a part of
+    // the grab into a window.
+    int width = 0;
+    int height = 0;
+    xcb_pixmap_t pixmap = 0;
+    int pixmapWidth = 0;
+    int pixmapHeight = 0;
     // An image still shows this memory; set under the keeper's lock, cleared
     // wherever the image's last copy goes.
     std::atomic<bool> lent{false};
@@ -93,6 +103,52 @@ public:
         segment->lent.store(true, std::memory_order_relaxed);
         segments_.push_back(std::move(segment));
         return segments_.back().get();
+    }
+
+    // The segment lent to an image whose pixels start at `bits`.
+    Segment* holding(const uchar* bits)
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto* list : {&segments_, &oneOffs_}) {
+            for (const std::unique_ptr<Segment>& segment : *list) {
+                const auto* start = static_cast<const uchar*>(segment->address);
+                if (segment->lent.load(std::memory_order_acquire) && bits >= start && bits < start + segment->size)
+                    return segment.get();
+            }
+        }
+        return nullptr;
+    }
+
+    // A segment for one grab, made while every kept one is lent (an earlier
+    // capture still shows its grab). It stays attached on the server while
+    // its image lives, so that the server can copy from it too.
+    Segment* lendOneOff(xcb_connection_t* connection, size_t size)
+    {
+        auto segment = attach(connection, size);
+        if (!segment)
+            return nullptr;
+        segment->lent.store(true, std::memory_order_relaxed);
+        const std::scoped_lock lock(mutex_);
+        oneOffs_.push_back(std::move(segment));
+        return oneOffs_.back().get();
+    }
+
+    // Only the GUI thread talks to the server; the image may end anywhere, so
+    // its end asks the GUI thread to let the memory go.
+    static void giveBackOneOff(void* segment);
+
+    void dropOneOffs()
+    {
+        xcb_connection_t* connection = qtXcbConnection();
+        if (!connection)
+            return;
+        const std::scoped_lock lock(mutex_);
+        std::erase_if(oneOffs_, [connection](const std::unique_ptr<Segment>& segment) {
+            if (segment->lent.load(std::memory_order_acquire))
+                return false;
+            detach(connection, segment.get());
+            return true;
+        });
     }
 
     static void giveBack(void* segment) { static_cast<Segment*>(segment)->lent.store(false, std::memory_order_release); }
@@ -126,6 +182,8 @@ public:
 
     static void detach(xcb_connection_t* connection, Segment* segment)
     {
+        if (segment->pixmap)
+            xcb_free_pixmap(connection, segment->pixmap);
         xcb_shm_detach(connection, segment->onServer);
         xcb_flush(connection);
         shmdt(segment->address);
@@ -149,6 +207,7 @@ private:
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<Segment>> segments_;
+    std::vector<std::unique_ptr<Segment>> oneOffs_;
 };
 
 KeptSegments& keptSegments()
@@ -156,6 +215,13 @@ KeptSegments& keptSegments()
     // Never destroyed: an image may outlive every other static at exit.
     static KeptSegments* kept = new KeptSegments;
     return *kept;
+}
+
+void KeptSegments::giveBackOneOff(void* segment)
+{
+    giveBack(segment);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [] { keptSegments().dropOneOffs(); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -179,13 +245,15 @@ QImage X11SharedMemoryGrab::grab(QScreen* screen)
     const size_t size = size_t(bytesPerLine) * size_t(area.height());
     // A kept segment while one is free; past that (an image of an earlier
     // grab still held) one for this grab alone.
-    Segment* segment = keptSegments().lend(connection, size);
-    std::unique_ptr<Segment> once;
+    KeptSegments& kept = keptSegments();
+    kept.dropOneOffs();
+    bool oneOff = false;
+    Segment* segment = kept.lend(connection, size);
     if (!segment) {
-        once = KeptSegments::attach(connection, size);
-        if (!once)
+        segment = kept.lendOneOff(connection, size);
+        if (!segment)
             return {};
-        segment = once.get();
+        oneOff = true;
     }
     // Asked for in bands, all at once: while the server copies one band,
     // this process sets the pad bytes of the band before, instead of waiting
@@ -215,23 +283,63 @@ QImage X11SharedMemoryGrab::grab(QScreen* screen)
         }
         pixel += count;
     }
-    if (once) {
-        // The server is done with a one-grab segment; the image holds our end.
-        xcb_shm_detach(connection, once->onServer);
-        xcb_flush(connection);
-    }
     if (!complete) {
-        if (once)
-            shmdt(once->address);
-        else
-            KeptSegments::giveBack(segment);
+        oneOff ? KeptSegments::giveBackOneOff(segment) : KeptSegments::giveBack(segment);
         return {};
     }
-    if (once) {
-        void* address = once->address;
-        return QImage(static_cast<uchar*>(address), area.width(), area.height(), bytesPerLine, QImage::Format_RGB32,
-                      [](void* memory) { shmdt(memory); }, address);
-    }
+    segment->width = area.width();
+    segment->height = area.height();
     return QImage(static_cast<uchar*>(segment->address), area.width(), area.height(), bytesPerLine,
-                  QImage::Format_RGB32, KeptSegments::giveBack, segment);
+                  QImage::Format_RGB32, oneOff ? KeptSegments::giveBackOneOff : KeptSegments::giveBack, segment);
+}
+
+bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window)
+{
+    xcb_connection_t* connection = qtXcbConnection();
+    if (!connection || !window || image.isNull() || image.format() != QImage::Format_RGB32)
+        return false;
+    Segment* segment = keptSegments().holding(image.constBits());
+    if (!segment || segment->width <= 0 || image.bytesPerLine() != qsizetype(segment->width) * 4)
+        return false;
+    const size_t offset = size_t(image.constBits() - static_cast<const uchar*>(segment->address));
+    const int top = int(offset / size_t(image.bytesPerLine()));
+    const int left = int(offset % size_t(image.bytesPerLine()) / 4);
+    if (left + image.width() > segment->width || top + image.height() > segment->height)
+        return false;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto target = xcb_window_t(window->winId());
+    // Only into a window of the root's depth (no alpha visual) and of the
+    // image's size in device pixels: anything else is the first paint's job.
+    XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, target), nullptr));
+    if (!root || !geometry || geometry->depth != root->root_depth || geometry->width != image.width()
+        || geometry->height != image.height())
+        return false;
+    if (!segment->pixmap || segment->pixmapWidth != segment->width || segment->pixmapHeight != segment->height) {
+        if (segment->pixmap)
+            xcb_free_pixmap(connection, segment->pixmap);
+        segment->pixmap = xcb_generate_id(connection);
+        XcbReply<xcb_generic_error_t> failed(xcb_request_check(
+            connection, xcb_shm_create_pixmap_checked(connection, segment->pixmap, root->root, uint16_t(segment->width),
+                                                      uint16_t(segment->height), root->root_depth,
+                                                      segment->onServer, 0)));
+        if (failed) {
+            segment->pixmap = 0;
+            return false;
+        }
+        segment->pixmapWidth = segment->width;
+        segment->pixmapHeight = segment->height;
+    }
+    // One context for every copy; no exposure events for the parts of the
+    // source that are not there, since the pixmap always is.
+    static const xcb_gcontext_t context = [connection, root] {
+        const xcb_gcontext_t id = xcb_generate_id(connection);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(connection, id, root->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        return id;
+    }();
+    xcb_copy_area(connection, segment->pixmap, target, context, int16_t(left), int16_t(top), 0, 0,
+                  uint16_t(image.width()), uint16_t(image.height()));
+    xcb_flush(connection);
+    return true;
 }

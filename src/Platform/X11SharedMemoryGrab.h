@@ -3,6 +3,7 @@
 #include <QImage>
 
 class QScreen;
+class QWindow;
 
 // Reads what one screen shows through a shared memory segment (the X
 // server's MIT-SHM extension): the server writes the pixels straight into our
@@ -14,4 +15,12 @@ class QScreen;
 class X11SharedMemoryGrab {
 public:
     static QImage grab(QScreen* screen);
+
+    // Has the X server copy `image`, a grab from here or a part of one that
+    // shares its memory, into the native window from its own view of that
+    // memory: the window shows it at once, while its first paint, faulting in
+    // a fresh backing store, takes tens of milliseconds more. False (nothing
+    // done) for any other image, or a window not of the image's size in
+    // device pixels or not of the screen's depth.
+    static bool putOnWindow(const QImage& image, QWindow* window);
 };

@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 namespace {
@@ -522,4 +523,94 @@ TEST_F(CacheManagerTests, TheCapturesWrittenLastComeBackWithoutDecodingTheirFile
     }
     EXPECT_TRUE(cache->clearAll().isEmpty());
     EXPECT_FALSE(cache->restoreLastClosed(key));
+}
+
+// A closed capture is whole on disk, uncompressed, as soon as its write has
+// run, and compressing it runs apart: the next close is placed while the
+// first is still being compressed, and compressing never puts back an image
+// that was written anew in the meantime.
+TEST_F(CacheManagerTests, CompressingRunsApartAndNeverUndoesANewerWrite)
+{
+    using namespace std::chrono_literals;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> compressions{0};
+    cache->setCompactionGateForTesting([&compressions, released] {
+        ++compressions;
+        released.wait();
+    });
+    const QImage opaque = TestEnvironment::patternImage(320, 200, 5);
+    const QImage other = TestEnvironment::patternImage(320, 200, 6);
+    const QImage cropped = TestEnvironment::patternImage(120, 80, 7);
+    const CaptureMetadata first = record(0), second = record(60);
+    cache->save(first, opaque, key);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return compressions == 1; })) << "the first image is never compressed";
+    cache->save(second, other, key);
+    EXPECT_TRUE(cache->waitForPendingWrites(5s)) << "a close waited for an earlier capture's compressing";
+    // The first capture, cropped and closed again; the process ends before its
+    // image is compressed, so its stored image is the last word on disk.
+    cache->setWriteFaultForTesting(CacheManager::WriteFault::killedWhileCompacting);
+    cache->save(first, cropped, key);
+    EXPECT_TRUE(cache->waitForPendingWrites(5s));
+    cache->setWriteFaultForTesting(CacheManager::WriteFault::none);
+
+    const auto restoredPixels = [this](const QUuid& id) {
+        const auto restored = relaunch()->restore(id, key);
+        return restored ? restored->image : QImage();
+    };
+    EXPECT_TRUE(samePixels(restoredPixels(first.id), cropped));
+    EXPECT_TRUE(samePixels(restoredPixels(second.id), other));
+    const QString secondImage = folder() + '/' + idString(second.id) + ".png";
+    const qint64 stored = QFileInfo(secondImage).size();
+    EXPECT_GT(stored, qint64(other.width()) * other.height() * 3) << "the first write is not the stored image";
+
+    release.set_value();
+    cache->waitForPendingWrites();
+    EXPECT_TRUE(samePixels(restoredPixels(first.id), cropped)) << "compressing put back an image written over";
+    EXPECT_TRUE(samePixels(restoredPixels(second.id), other));
+    EXPECT_LT(QFileInfo(secondImage).size(), stored) << "not compressed";
+    EXPECT_EQ(filesInFolder(), QDir(folder()).entryList(QDir::Files)) << "temporary files";
+}
+
+// After a start the newest capture's image is decoded ahead, from its image
+// file alone: its record is not opened (it is unreadable here, and nothing
+// says so), and nothing is restored by it. A restore that opens the record
+// then takes the decoded image (its file is damaged afterwards to show it),
+// already in the form an open capture keeps.
+TEST_F(CacheManagerTests, TheNewestImageIsReadAheadWithoutItsRecordAndServesTheRestore)
+{
+    const QImage older = TestEnvironment::patternImage(160, 100, 8);
+    const QImage newest = TestEnvironment::patternImage(200, 120, 9);
+    const CaptureMetadata olderRecord = record(0), newestRecord = record(60);
+    cache->save(olderRecord, older, key);
+    cache->waitForPendingWrites();
+    cache->save(newestRecord, newest, key);
+    cache->waitForPendingWrites();
+    const QString newestName = folder() + '/' + idString(newestRecord.id);
+    QFile record(newestName + ".json");
+    ASSERT_TRUE(QFile::setPermissions(record.fileName(), QFileDevice::Permissions()));
+
+    auto nextLaunch = relaunch();
+    const int warningsBefore = logText().count(QStringLiteral("Skipped unreadable cache record"));
+    nextLaunch->readAheadNewest();
+    nextLaunch->waitForReadAhead();
+    EXPECT_TRUE(logText().contains("Read ahead cached capture " + idString(newestRecord.id)));
+    EXPECT_EQ(logText().count(QStringLiteral("Skipped unreadable cache record")), warningsBefore);
+    EXPECT_FALSE(nextLaunch->restoreLastClosedFromMemory()) << "reading ahead restored a capture";
+
+    ASSERT_TRUE(QFile::setPermissions(record.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile image(newestName + ".png");
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    image.write("not an image");
+    image.close();
+    const auto restored = nextLaunch->restoreLastClosed(key);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(sameRecord(restored->metadata, newestRecord));
+    EXPECT_TRUE(samePixels(restored->image, newest));
+    EXPECT_EQ(restored->image.format(), QImage::Format_RGB888) << "left to be converted on the GUI thread";
+    // Handed over once: the damaged file is what a second restore finds.
+    EXPECT_FALSE(nextLaunch->restore(newestRecord.id, key));
+    const auto olderRestored = nextLaunch->restore(olderRecord.id, key);
+    ASSERT_TRUE(olderRestored);
+    EXPECT_TRUE(samePixels(olderRestored->image, older));
 }

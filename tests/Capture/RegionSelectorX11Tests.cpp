@@ -13,6 +13,7 @@
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -213,14 +214,25 @@ TEST_F(RegionSelectorX11, APanelAppearingDoesNotEndTheSelection)
     panel.show();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return panel.windowHandle()->isExposed(); }));
     const QString strut = QString("0,0,0,40,0,0,0,0,0,0,0,%1").arg(screen->geometry().width() - 1);
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+    const auto setStrut = [&] {
         bool ok = false;
         TestEnvironment::runProgram("xprop", {"-id", QString::number(panel.winId()), "-f", "_NET_WM_STRUT_PARTIAL",
                                               "32c", "-set", "_NET_WM_STRUT_PARTIAL", strut}, &ok);
         return ok;
-    }));
-    // The window manager, then Qt, must notice: slow on a busy machine.
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return screen->availableGeometry() != available; }, std::chrono::seconds(20)))
+    };
+    ASSERT_TRUE(TestEnvironment::waitFor(setStrut));
+    // The window manager, then Qt, must notice: slow on a busy machine. A
+    // strut set while the window manager was still taking the panel on can
+    // go unread, so it is set again now and then while waiting.
+    QElapsedTimer sinceSet;
+    sinceSet.start();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        if (sinceSet.elapsed() > 3000) {
+            setStrut();
+            sinceSet.restart();
+        }
+        return screen->availableGeometry() != available;
+    }, std::chrono::seconds(30)))
         << "the window manager did not take the panel's strip off the available area";
     // Qt reported the change to the selector before it reached this check.
     EXPECT_FALSE(selector->isClosed()) << "the change of available area ended the selection";

@@ -36,12 +36,19 @@ TEST(ImageConversion, KeepsOpaqueCapturesAtThreeBytesAPixelWithTheSamePixels)
         QImage source = c.image;
         source.setDevicePixelRatio(2);
         const QImage kept = ImageConversion::compactForKeeping(source);
-        EXPECT_EQ(kept.format(), c.kept) << c.what;
-        EXPECT_EQ(kept.devicePixelRatio(), 2) << c.what;
-        ASSERT_EQ(kept.size(), source.size()) << c.what;
-        for (int y = 0; y < source.height(); ++y)
-            for (int x = 0; x < source.width(); ++x)
-                ASSERT_EQ(kept.pixel(x, y), source.pixel(x, y)) << c.what << " at " << x << "," << y;
+        // The copy a pinned capture keeps in place of a crop over a screen
+        // grab: the same form, in memory of its own, so the grab can go.
+        const QImage owned = ImageConversion::compactCopyForKeeping(source);
+        EXPECT_NE(owned.constBits(), source.constBits()) << c.what << ": the copy shares the source's memory";
+        for (const QImage& result : {kept, owned}) {
+            EXPECT_EQ(result.format(), c.kept) << c.what;
+            EXPECT_EQ(result.devicePixelRatio(), 2) << c.what;
+            ASSERT_EQ(result.size(), source.size()) << c.what;
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = 0; x < source.width(); ++x)
+                    ASSERT_EQ(result.pixel(x, y), source.pixel(x, y)) << c.what << " at " << x << "," << y;
+        }
     }
     EXPECT_TRUE(ImageConversion::compactForKeeping(QImage()).isNull());
+    EXPECT_TRUE(ImageConversion::compactCopyForKeeping(QImage()).isNull());
 }

@@ -133,6 +133,9 @@ TEST_F(OverlayTest, SpaceMovesTheWindowWhateverTheTool)
 TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
 {
     OverlayWindow& window = makeOverlay({800, 600}, {0, 0, 800, 600}, 2.0, 1.0);  // 1600 x 1200 points
+    // Text this small leaves the field at its least size, 50 x 40 points,
+    // whatever the font measures.
+    tools.setTextSize(4);
     tools.setCurrentTool(ToolType::text);
     click({400, 600});
     OverlayTextField* field = window.activeTextField();
@@ -143,7 +146,8 @@ TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
     QTest::keyClicks(field, "there");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->toPlainText(), "Hi\nthere\n");
-    const QRect fieldGeometry = field->geometry();
+    // Its top edge stays at the press (600 points from the top of 1200).
+    EXPECT_EQ(field->geometry(), QRect(400, 600, 50, 40));
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
 
     EXPECT_EQ(window.activeTextField(), nullptr);
@@ -151,12 +155,13 @@ TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
     const Stroke& text = window.metadata().annotations.first();
     EXPECT_EQ(text.toolType, ToolType::text);
     EXPECT_EQ(text.text, QString("Hi\nthere"));  // trailing line break trimmed
-    // The field's top edge stayed at the press; the stroke holds its lower-left corner.
-    EXPECT_EQ(fieldGeometry.top(), 600);
-    EXPECT_DOUBLE_EQ(text.points.first().x(), 400.0 / 1600);
-    EXPECT_DOUBLE_EQ(text.points.first().y(), (1200.0 - fieldGeometry.bottom() - 1) / 1200);
-    EXPECT_DOUBLE_EQ(*text.width, fieldGeometry.width() / 2.0);
-    EXPECT_DOUBLE_EQ(*text.height, fieldGeometry.height() / 2.0);
+    // The stroke holds the field's lower-left corner, 400 points from the
+    // left of 1600 and 1200 - 640 = 560 from the bottom, and its size at
+    // zoom 1: 50 x 40 points at zoom 2 are 25 x 20.
+    EXPECT_DOUBLE_EQ(text.points.first().x(), 0.25);
+    EXPECT_DOUBLE_EQ(text.points.first().y(), 560.0 / 1200);
+    EXPECT_DOUBLE_EQ(*text.width, 25.0);
+    EXPECT_DOUBLE_EQ(*text.height, 20.0);
 }
 
 TEST_F(OverlayTest, EscapeAndBlankTextCommitNothing)
@@ -201,12 +206,9 @@ protected:
         tools.setCurrentTool(std::nullopt);
         pause();
     }
-    // Double-clicks the middle of the original text's box.
-    void openEditor()
-    {
-        const QPointF corner = overlay->annotationLayer()->denormalizedPoint(original.points.first());
-        doubleClick(corner + QPointF(10, *original.height / 2));
-    }
+    // Double-clicks inside the original text's box, which hangs from the
+    // press at (200, 300) and is at least 50 x 40 points.
+    void openEditor() { doubleClick({210, 280}); }
     Stroke pen;
     Stroke original;
 };
@@ -258,8 +260,7 @@ TEST_F(TextEditTest, EditedTextKeepsIdentifierPlaceAndOrder)
 
 TEST_F(TextEditTest, DoubleClickOnADrawnStrokeDoesNotEditIt)
 {
-    const QPointF onPen = overlay->annotationLayer()->denormalizedPoint({0.15, 0.9});
-    doubleClick(onPen);
+    doubleClick({120, 540});  // (0.15, 0.9) of 800 x 600 points
     EXPECT_EQ(overlay->activeTextField(), nullptr);
     EXPECT_EQ(overlay->metadata().annotations, QList<Stroke>({pen, original}));
     // It acts as on an empty spot: under "double" that asks to close.

@@ -248,7 +248,9 @@ TEST_F(OverlayTest, SelectionCropCutsTheImageAndKeepsItsScreenSize)
         pause();
         drag({c.selection.topLeft(), c.selection.center(), c.selection.bottomRight()});
         EXPECT_FALSE(window.isCropMode());
-        EXPECT_EQ(window.capturedImage(), before.copy(c.cut));
+        // The same pixels; a new capture keeps its compact form only once painted.
+        EXPECT_EQ(window.capturedImage().convertToFormat(QImage::Format_RGB32),
+                  before.copy(c.cut).convertToFormat(QImage::Format_RGB32));
         EXPECT_EQ(window.frame().size(), c.window);
         EXPECT_EQ(window.frame().origin(), lowerLeft);
         EXPECT_EQ(window.originalImage(), window.capturedImage());
@@ -298,7 +300,9 @@ TEST_F(OverlayTest, EdgeTrimFollowsThePointerFromTheAnchor)
     desktop->overridePointerLocation(GlobalPoint{995, 350});
     window.updateCrop(CropEdge::right);
     EXPECT_EQ(window.cropInsets(), (CropGeometry::Insets{0, 0, 0, 200}));
-    EXPECT_EQ(window.capturedImage(), base.copy(0, 0, 1800, 1000));
+    // The same pixels; the capture keeps its compact form from the trim on.
+    EXPECT_EQ(window.capturedImage().convertToFormat(QImage::Format_RGB32),
+              base.copy(0, 0, 1800, 1000).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(window.frame(), GlobalRect(100, 100, 900, 500));
 
     // Far past the left side: the last step that left more than 50 pixels stays.
@@ -317,7 +321,8 @@ TEST_F(OverlayTest, EdgeTrimFollowsThePointerFromTheAnchor)
 
     // Ending crop mode keeps the trim.
     window.endCropMode();
-    EXPECT_EQ(window.capturedImage(), base.copy(0, 0, 1800, 900));
+    EXPECT_EQ(window.capturedImage().convertToFormat(QImage::Format_RGB32),
+              base.copy(0, 0, 1800, 900).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(OverlayTest, StrokesStayWhereTheyWereDrawnThroughTrimsZoomsAndCopies)

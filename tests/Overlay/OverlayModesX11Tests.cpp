@@ -265,7 +265,9 @@ TEST_F(OverlayModesX11Test, DraggingAnEdgeHandleTrimsThatSideAndAClickOutsideEnd
     ASSERT_TRUE(run("xdotool", {"mouseup", "1"}));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.capturedImage().width() == 500; }))
         << window.capturedImage().width();
-    EXPECT_EQ(window.capturedImage(), whole.copy(0, 0, 500, 400));
+    // The same pixels, whichever form each is kept in.
+    EXPECT_EQ(window.capturedImage().convertToFormat(QImage::Format_RGB32),
+              whole.copy(0, 0, 500, 400).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(window.frame(), GlobalRect(before.x, before.y, 500, 400));
     EXPECT_TRUE(window.isCropMode());
 

@@ -2,12 +2,15 @@
 #include "OverlayFixture.h"
 
 #include "Annotation/AnnotationLayer.h"
+#include "Capture/RegionCrop.h"
 #include "Core/AppNotifications.h"
 #include "Core/Constants.h"
+#include "Platform/ScreenGrabber.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <limits>
 
@@ -85,6 +88,69 @@ TEST_F(OverlayTest, ZoomStepsKeepTheCentreAndIgnoreOddValues)
         seen << window.metadata().zoom;
     }
     EXPECT_EQ(seen, QList<double>({3.0, 0.5, 1.0, 1.5, 2.0}));
+}
+
+// Notes what a capture asks the grabber to put on its window at once.
+class PutRecordingGrabber : public ScreenGrabber {
+public:
+    PutRecordingGrabber() : previous_(ScreenGrabber::setShared(this)) {}
+    ~PutRecordingGrabber() override { ScreenGrabber::setShared(previous_); }
+    Job prepareGrab(DisplayID) override
+    {
+        return [] { return QImage(); };
+    }
+    bool putOnWindow(const QImage& image, QWindow* window) override
+    {
+        puts.push_back({image.constBits(), window});
+        return true;
+    }
+    std::vector<std::pair<const uchar*, QWindow*>> puts;
+
+private:
+    ScreenGrabber* previous_;
+};
+
+// A capture comes as a crop over a screen grab's memory: the grabber puts it
+// on the window when first exposed, it is painted without a copy, then keeps a compact copy of its own with the very same
+// pixels and lets the grab's memory go, to be filled by the next grab. What
+// it shows and flattens for a copy or the cache is still what was selected.
+TEST_F(OverlayTest, KeepsACopyOfItsOwnAndLetsTheScreenGrabGo)
+{
+    desktop = makeDesktop();
+    const QImage screen = TestEnvironment::patternImage(640, 400, 9).convertToFormat(QImage::Format_RGB32);
+    QImage grabMemory = screen.copy();
+    bool givenBack = false;
+    {
+        const QImage grab(grabMemory.bits(), grabMemory.width(), grabMemory.height(), grabMemory.bytesPerLine(),
+                          QImage::Format_RGB32, [](void* flag) { *static_cast<bool*>(flag) = true; }, &givenBack);
+        overlay = std::make_unique<OverlayWindow>(RegionCrop::cut(grab, QRect(40, 30, 300, 200)),
+                                                  CaptureMetadata(GlobalRect(100, 100, 300, 200), 7),
+                                                  OverlayWindow::Environment{desktop.get(), &keyboard, &compositor});
+    }
+    PutRecordingGrabber grabber;
+    overlay->show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return givenBack; }, std::chrono::seconds(10)))
+        << "the capture still holds the screen grab's memory";
+    ASSERT_EQ(grabber.puts.size(), 1u) << "the grab's part was not put on the window once, at its first expose";
+    EXPECT_EQ(grabber.puts[0].first, grabMemory.constBits() + 30 * grabMemory.bytesPerLine() + 40 * 4);
+    EXPECT_EQ(grabber.puts[0].second, overlay->windowHandle());
+    grabMemory.fill(Qt::magenta);  // the next grab
+
+    const QImage selected = screen.copy(40, 30, 300, 200);
+    EXPECT_EQ(overlay->capturedImage().format(), QImage::Format_RGB888) << "not kept in its compact form";
+    for (const auto& [what, image] : {std::pair{"kept", overlay->capturedImage()},
+                                      std::pair{"shown", overlay->overlayView()->image()},
+                                      std::pair{"flattened", overlay->renderFlattenedImage()}}) {
+        ASSERT_EQ(image.size(), selected.size()) << what;
+        int differing = 0;
+        for (int y = 0; y < selected.height(); ++y)
+            for (int x = 0; x < selected.width(); ++x)
+                differing += image.pixel(x, y) != selected.pixel(x, y);
+        EXPECT_EQ(differing, 0) << what;
+    }
+    overlay->overlayView()->repaint();
+    const QImage painted = overlay->overlayView()->grab().toImage();
+    EXPECT_EQ(painted.pixel(150, 100), selected.pixel(150, 100)) << "the window paints other pixels";
 }
 
 TEST_F(OverlayTest, FlatteningKeepsPixelSizeAndBurnsStrokesIn)

@@ -49,6 +49,7 @@ TEST(PngEncoder, KeepsEveryPixelOpaqueAsRgbTranslucentAsRgba)
     QImage opaqueWithAlphaChannel = picture(130, 260, false).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const Case cases[] = {
         {"opaque", picture(301, 517, false), 2},
+        {"three bytes a pixel", picture(301, 517, false).convertToFormat(QImage::Format_RGB888), 2},
         {"opaque in a format with alpha", opaqueWithAlphaChannel, 2},
         {"straight alpha", picture(203, 411, true), 6},
         {"premultiplied alpha", premultiplied, 6},
@@ -78,12 +79,12 @@ TEST(PngEncoder, KeepsEveryPixelOpaqueAsRgbTranslucentAsRgba)
     }
 }
 
-TEST(PngEncoder, JoinsItsStripsIntoOneValidStream)
-{
-    // Qt's reader forgives a wrong checksum; zlib itself does not. Python's
-    // zlib inflates the joined IDAT data, checks its Adler-32 and every
-    // chunk's CRC, and prints the number of filtered bytes.
-    const char* check = R"(
+namespace {
+
+// Qt's reader forgives a wrong checksum; zlib itself does not. Python's
+// zlib inflates the joined IDAT data, checks its Adler-32 and every chunk's
+// CRC, and prints the number of filtered bytes.
+const char* strictCheck = R"(
 import struct, sys, zlib
 data = open(sys.argv[1], 'rb').read()
 assert data[:8] == b'\x89PNG\r\n\x1a\n'
@@ -97,28 +98,86 @@ while pos < len(data):
     pos += 12 + length
 print(len(zlib.decompress(idat)))
 )";
+
+// The filtered bytes that Python's strict zlib found in `png`, -1 when it refused it.
+qint64 strictlyInflatedBytes(const QByteArray& png)
+{
     QTemporaryDir folder;
     const QString script = folder.filePath(QStringLiteral("check.py"));
+    const QString path = folder.filePath(QStringLiteral("checked.png"));
     QFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
-    scriptFile.write(check);
+    QFile file(path);
+    if (!scriptFile.open(QIODevice::WriteOnly) || !file.open(QIODevice::WriteOnly))
+        return -1;
+    scriptFile.write(strictCheck);
     scriptFile.close();
+    file.write(png);
+    file.close();
+    bool ok = false;
+    // A generous limit: Python starts slowly on a machine busy with tests.
+    const QByteArray out = TestEnvironment::runProgram(QStringLiteral("python3"), {script, path}, &ok, 60000);
+    return ok ? out.trimmed().toLongLong() : -1;
+}
+
+}  // namespace
+
+TEST(PngEncoder, JoinsItsStripsIntoOneValidStream)
+{
     struct Case {
         int width, height, level, threads;
     };
     for (const Case& c : {Case{640, 1000, 1, 6}, Case{333, 777, 6, 8}, Case{50, 64, 1, 8}}) {
-        const QString path = folder.filePath(QStringLiteral("strips.png"));
         const auto png = PngEncoder::encode(picture(c.width, c.height, false), c.level, c.threads);
         ASSERT_TRUE(png.has_value());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*png);
-        file.close();
-        bool ok = false;
-        const QByteArray out = TestEnvironment::runProgram(QStringLiteral("python3"), {script, path}, &ok);
-        EXPECT_TRUE(ok) << c.width << "x" << c.height;
-        EXPECT_EQ(out.trimmed().toLongLong(), qint64(c.height) * (1 + 3 * c.width)) << c.width << "x" << c.height;
+        EXPECT_EQ(strictlyInflatedBytes(*png), qint64(c.height) * (1 + 3 * c.width)) << c.width << "x" << c.height;
     }
+}
+
+// The cache's first write: a stored PNG made part by part. Every kind of
+// picture reads back pixel for pixel, and the stream is strictly valid where
+// it spans many stored blocks and several IDAT chunks.
+TEST(PngEncoder, StoredPngStreamsEveryPictureBackExactly)
+{
+    struct Case {
+        const char* name;
+        QImage image;
+        int colourType;
+    };
+    const QImage opaque = picture(700, 600, false);  // 1.26 MB of rows: two chunks, twenty blocks
+    const Case cases[] = {
+        {"three bytes a pixel", opaque.convertToFormat(QImage::Format_RGB888), 2},
+        {"opaque", opaque, 2},
+        {"straight alpha", picture(203, 411, true), 6},
+        {"premultiplied alpha", picture(97, 300, true).convertToFormat(QImage::Format_ARGB32_Premultiplied), 6},
+        {"gray", picture(64, 200, false).convertToFormat(QImage::Format_Grayscale8), 2},
+        {"one pixel", picture(1, 1, false).convertToFormat(QImage::Format_RGB888), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray png;
+        int parts = 0;
+        ASSERT_TRUE(PngEncoder::encodeStored(c.image, [&](const char* data, qsizetype size) {
+            png.append(data, size);
+            ++parts;
+            return true;
+        }));
+        EXPECT_EQ(colourType(png), c.colourType);
+        const int sampleBytes = c.colourType == 2 ? 3 : 4;
+        EXPECT_EQ(strictlyInflatedBytes(png), qint64(c.image.height()) * (1 + sampleBytes * c.image.width()));
+        const QImage read = decode(png);
+        ASSERT_EQ(read.size(), c.image.size());
+        if (c.image.format() == QImage::Format_ARGB32_Premultiplied)
+            EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32_Premultiplied), c.image);
+        else
+            EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), c.image.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_GE(parts, 3);  // never one whole-file buffer
+    }
+
+    // A sink that refuses (a full disk) ends the writing at once.
+    int calls = 0;
+    EXPECT_FALSE(PngEncoder::encodeStored(opaque, [&](const char*, qsizetype) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(PngEncoder::encodeStored(QImage(), [](const char*, qsizetype) { return true; }));
 }
 
 TEST(PngEncoder, RefusesAnEmptyPicture)

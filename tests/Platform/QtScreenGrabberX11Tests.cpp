@@ -1,6 +1,6 @@
-// The real screen grab on an X server: the display's pixels, opaque, and
-// every image staying what it showed while later grabs reuse the memory of
-// earlier ones.
+// The real screen grab on an X server: the display's pixels, opaque, every
+// image staying what it showed while later grabs reuse the memory of earlier
+// ones, and a part of a grab put on a window by the server itself.
 #include "Platform/Desktop.h"
 #include "Platform/QtScreenGrabber.h"
 #include "support/PatternWindow.h"
@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,4 +70,53 @@ TEST(QtScreenGrabberX11, EveryGrabKeepsWhatTheDisplayShowedThen)
     const QImage third = grab();
     EXPECT_EQ(patternIn(third), window.image);
     EXPECT_TRUE(everyWordOpaque(third));
+}
+
+// A window that never paints: whatever shows in it, the server put there.
+class UnpaintedWindow : public QWindow {
+public:
+    explicit UnpaintedWindow(QRect geometry)
+    {
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setGeometry(geometry);
+    }
+};
+
+TEST(QtScreenGrabberX11, APartOfAHeldGrabIsPutOnAWindowOfItsSizeOnly)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display()) << "X11 tests need the desktop from scripts/test";
+    const std::optional<DesktopScreen> screen = Desktop::shared().primaryScreen();
+    ASSERT_TRUE(screen.has_value());
+    QtScreenGrabber grabber;
+    const auto grab = [&] { return grabber.grabDisplay(screen->displayID); };
+
+    PatternWindow pattern(kPatternArea, 4);
+    pattern.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == pattern.image; }));
+    const QImage held = grab();
+    // The pattern's middle, as a crop sharing the grab's memory.
+    const QRect inner = kPatternArea.adjusted(20, 30, -40, -50);
+    const QImage part(held.constBits() + inner.top() * held.bytesPerLine() + inner.left() * 4, inner.width(),
+                      inner.height(), held.bytesPerLine(), QImage::Format_RGB32);
+    ASSERT_EQ(part, pattern.image.copy(inner.translated(-kPatternArea.topLeft())));
+    pattern.hide();
+
+    const QRect elsewhere(QPoint(800, 300), inner.size());
+    const auto shownThere = [&] { return grab().copy(elsewhere).convertToFormat(QImage::Format_RGB32); };
+    const QImage before = shownThere();
+    ASSERT_NE(before, part);
+
+    // Another size, or a copy that is no part of a grab: left to the paint.
+    UnpaintedWindow wider(QRect(elsewhere.topLeft(), elsewhere.size() + QSize(1, 0)));
+    wider.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return wider.isExposed(); }));
+    EXPECT_FALSE(grabber.putOnWindow(part, &wider));
+    wider.destroy();
+
+    UnpaintedWindow window(elsewhere);
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isExposed(); }));
+    EXPECT_FALSE(grabber.putOnWindow(part.copy(), &window));
+    EXPECT_TRUE(grabber.putOnWindow(part, &window));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return shownThere() == part; }));
 }

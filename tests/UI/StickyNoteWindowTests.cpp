@@ -128,7 +128,9 @@ TEST_F(StickyNote, TheSheetHasItsCornerCutAndFolded)
     note.selectColor(QStringLiteral("#00E5FF"));
     const QImage shown = note.grab().toImage();
     EXPECT_EQ(shown.pixelColor(100, 6), QColor(0x00, 0xE5, 0xFF));
-    EXPECT_EQ(shown.pixelColor(205, 212).rgb(), StickyNoteView::foldColor(QColor(0x00, 0xE5, 0xFF)).rgb());
+    // The fold is the sheet's colour at three quarters: 0xE5 x 0.75 = 171.75
+    // and 0xFF x 0.75 = 191.25, rounded.
+    EXPECT_EQ(shown.pixelColor(205, 212), QColor(0x00, 0xAC, 0xBF));
     note.hide();
 }
 

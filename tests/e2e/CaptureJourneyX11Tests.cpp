@@ -120,6 +120,45 @@ TEST_F(CaptureJourney, DelayedCaptureFromALinkGivenToASecondStart)
     EXPECT_TRUE(windowsNamed(QStringLiteral("Pelloquin countdown")).isEmpty());
 }
 
+// A capture keeps the pixels it was taken with. The next selection grabs the
+// screen into the memory the first grab used; the first capture, taken
+// before the screen changed, still shows and copies its own pixels, and the
+// second shows the new ones.
+TEST_F(CaptureJourney, ACaptureKeepsItsPixelsWhenTheScreenChangesAndAnotherIsTaken)
+{
+    writePreferences(setUpDone());
+    const QImage before = TestEnvironment::patternImage(400, 300, 11);
+    const QImage after = TestEnvironment::patternImage(400, 300, 12);
+    PictureWindow wallpaper(before, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect first(320, 270, 180, 130);
+    ASSERT_TRUE(dragAndPin(first));
+    ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented")));
+    wallpaper.setPicture(after);
+    const QRect second(520, 400, 160, 120);
+    ASSERT_TRUE(waitForPixels(second, after, wallpaper.pos(), 0)) << "the picture did not change on screen";
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    ASSERT_TRUE(dragAndPin(second));
+    ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), 2));
+    wallpaper.hide();
+    screenshot(QStringLiteral("two captures"));
+    EXPECT_TRUE(waitForPixels(first, before, wallpaper.pos())) << "the first capture shows other pixels";
+    EXPECT_TRUE(waitForPixels(second, after, wallpaper.pos())) << "the second capture shows other pixels";
+
+    ASSERT_TRUE(pressCapture(first));
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+c")));
+    QImage copied;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(copied = clipboardImage()).isNull(); }, 10s))
+        << "the clipboard holds no image after copying the first capture";
+    ASSERT_EQ(copied.size(), first.size());
+    EXPECT_EQ(mismatches(copied, copied.rect(), before, wallpaper.pos() - first.topLeft()), 0)
+        << "the first capture's copy holds other pixels than it was taken with";
+}
+
 // On the right-hand of two monitors the capture is cut from that monitor and
 // pinned where it was taken.
 TEST_F(CaptureJourney, CaptureOnTheSecondOfTwoMonitors)

@@ -3,13 +3,18 @@
 // every core busy, and xfwm4, a window manager that stacks and composites
 // on its own. What the user relies on there: a capture holds exactly the
 // pixels that were under the selection (never the selection's own outline
-// or dimming), a long drag leaves no trail of earlier outlines, and the main
-// window never covers the first-run windows or the selection.
+// or dimming), a long drag leaves no trail of earlier outlines, the main
+// window never covers the first-run windows or the selection, and a capture's
+// opacity and ghost mode are truly see-through, with none of the stand-ins
+// drawn for a desktop without a compositor.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 
 #include <QImage>
+#include <QJsonObject>
+
+#include <algorithm>
 
 using namespace Journey;
 using XTools::BusyCores;
@@ -25,6 +30,12 @@ double brightness(const QImage& picture)
         for (int x = 0; x < picture.width(); ++x)
             sum += qGray(picture.pixel(x, y));
     return picture.isNull() ? 0 : sum / (double(picture.width()) * picture.height());
+}
+
+// How far apart two colours are: the largest difference of one channel.
+int distance(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
 class CompositedDesktopJourney : public JourneyTest {
@@ -195,4 +206,79 @@ TEST_F(CompositedDesktopJourney, UnderXfwm4TheMainWindowStaysOutOfTheWayAndTheDr
     expectExactCapture(QRect(460, 290, 280, 180), picture, wallpaper.pos(), QStringLiteral("xfwm4-capture"));
     wallpaper.hide();
     expectNoTrailAfterALongDrag(QStringLiteral("xfwm4-long-drag"));
+}
+
+// picom over a plain wallpaper: a white capture pinned at the default opacity
+// of one half shows the wallpaper through it, in ghost mode (chosen from the
+// tray) at 0.3, and at full opacity once ghost mode is left. A compositor
+// blends the whole window, so every pixel checked, the edge included, is the
+// blend: none of the dashed edge or shadow line drawn where no compositor is.
+TEST_F(CompositedDesktopJourney, UnderPicomOpacityAndGhostModeShowTheDesktopThrough)
+{
+    const QColor wall(0x3a, 0x6e, 0xa5);
+    bool walled = false;
+    TestEnvironment::runProgram("hsetroot", {"-solid", wall.name()}, &walled);
+    ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
+    DesktopProgram picom(QStringLiteral("picom"), {"--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(picom.started()) << "picom is not installed";
+    ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning)) << "picom did not take the screen";
+
+    QImage white(400, 300, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    PictureWindow paper(white, QPoint(300, 250));
+    ASSERT_TRUE(paper.showAndWait());
+    QJsonObject preferences = setUpDone();
+    preferences.insert(QStringLiteral("DefaultOpacity"), 0.5);
+    writePreferences(preferences);
+    startReadyProgram();
+
+    const QRect area(350, 300, 260, 180);
+    ASSERT_TRUE(startCaptureByHotkey());
+    ASSERT_TRUE(dragAndPin(area));
+    paper.hide();
+
+    // The colour a window of `opacity` over the wallpaper shows, and whether
+    // the capture's middle, its edge rows and its edge columns all show it.
+    const auto blended = [&](double opacity) {
+        return QColor(qRound(255 * opacity + wall.red() * (1 - opacity)), qRound(255 * opacity + wall.green() * (1 - opacity)),
+                      qRound(255 * opacity + wall.blue() * (1 - opacity)));
+    };
+    QString seen;
+    const auto showsEverywhere = [&](QColor expected) {
+        const QImage screen = grabScreen();
+        const QList<QPoint> points{area.center(),
+                                   QPoint(area.center().x(), area.top()),
+                                   QPoint(area.center().x(), area.bottom()),
+                                   QPoint(area.left(), area.center().y()),
+                                   QPoint(area.right(), area.center().y()),
+                                   QPoint(area.left() + 12, area.top()),
+                                   QPoint(area.left(), area.top() + 12)};
+        for (const QPoint& point : points) {
+            const QColor colour = screen.pixelColor(point);
+            if (distance(colour, expected) > 4) {
+                seen = QStringLiteral("%1 at %2,%3 instead of %4")
+                           .arg(colour.name())
+                           .arg(point.x())
+                           .arg(point.y())
+                           .arg(expected.name());
+                return false;
+            }
+        }
+        return true;
+    };
+
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return showsEverywhere(blended(0.5)); }))
+        << "the capture at the default opacity of one half: " << seen.toStdString();
+    screenshot(QStringLiteral("picom-half-opacity"));
+
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Enter Ghost Mode"), &why)) << why.toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return showsEverywhere(blended(0.3)); }))
+        << "the ghost capture: " << seen.toStdString();
+    screenshot(QStringLiteral("picom-ghost"));
+
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Exit Ghost Mode"), &why)) << why.toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return showsEverywhere(Qt::white); }))
+        << "the capture after leaving ghost mode, at full opacity: " << seen.toStdString();
+    screenshot(QStringLiteral("picom-ghost-left"));
 }

@@ -1,10 +1,13 @@
 // How the program ends when the session does: SIGTERM right after a capture is
 // closed still leaves that capture in the cache, and the program ends
-// through its own teardown, log flushed.
+// through its own teardown, log flushed. Killed outright (kill -9) soon
+// after a close, it has the capture on disk already.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -17,6 +20,17 @@ protected:
     QStringList cachedRecords() const
     {
         return QDir(profilePath() + QStringLiteral("/.local/share/Pelloquin/Cache")).entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
+
+    // When the program logged `line` first, by its own clock (the log's stamp).
+    QDateTime loggedAt(const QString& line) const
+    {
+        const QString log = logText();
+        const qsizetype at = log.indexOf(line);
+        if (at < 0)
+            return {};
+        const qsizetype start = log.lastIndexOf(QLatin1Char('\n'), at) + 1;
+        return QDateTime::fromString(log.mid(start, 23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     }
 };
 
@@ -55,4 +69,44 @@ TEST_F(EndingJourney, SigtermRightAfterACloseKeepsTheCapture)
     ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2));
     ASSERT_TRUE(pressKeys(QStringLiteral("super+z")));
     EXPECT_TRUE(waitForLog(QStringLiteral("Restored screenshot: ")));
+}
+
+// Before, the capture reached the disk 0.3 to 0.8 s after its close at
+// 1920x1080 (most of it spent making a full-size copy of the image to write),
+// and a kill within that lost it. A capture of nearly the whole screen, killed
+// 200 ms after its close, comes back on the next start, pixel for pixel.
+TEST_F(EndingJourney, KillTwoHundredMillisecondsAfterACloseKeepsTheCapture)
+{
+    writePreferences(setUpDone());
+    const QImage page = TestEnvironment::patternImage(1800, 1000, 5);
+    PictureWindow window(page, QPoint(60, 40));
+    ASSERT_TRUE(window.showAndWait());
+    startReadyProgram();
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(window.pos(), page.size());
+    ASSERT_TRUE(dragAndPin(area));
+    window.hide();
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    const QString closedLine = QStringLiteral("Overlay closed, remaining overlays: 0");
+    ASSERT_TRUE(waitForLog(closedLine));
+    // The kill comes 200 ms after the close by the program's own stamp (or at
+    // once, when this process saw the line later than that).
+    const QDateTime closed = loggedAt(closedLine);
+    ASSERT_TRUE(closed.isValid()) << logText().toStdString();
+    const QDateTime killAt = closed.addMSecs(200);
+    TestEnvironment::waitFor([&] { return QDateTime::currentDateTime() >= killAt; }, 1s);
+    ASSERT_EQ(::kill(pid_t(pid()), SIGKILL), 0);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(cachedRecords().size(), 1) << "the capture was lost";
+
+    startProgram();
+    ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2));
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+z")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: ")));
+    // The middle of it: the start's notification and the tray's own window
+    // may cover its corners.
+    const QRect middle = area.adjusted(400, 150, -400, -150);
+    EXPECT_TRUE(waitForPixels(middle, page, window.pos(), 0)) << "the restored capture differs from the closed one";
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace Journey;
 
@@ -28,20 +29,29 @@ const QString pen = QStringLiteral("Pen selected for all overlays");
 
 }  // namespace
 
-TEST_F(EveryWindowKeysJourney, TheMainMenuKeysWorkInEveryWindowOfTheProgram)
+// With the main window on the screen, and without it ("Show in Taskbar"
+// off): its menu bar is then never shown, and its keys still work.
+class EveryWindowKeysJourneyWith : public EveryWindowKeysJourney, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EveryWindowKeysJourneyWith, TheMainMenuKeysWorkInEveryWindowOfTheProgram)
 {
-    writePreferences(setUpDone());
+    const bool mainWindowShown = GetParam();
+    QJsonObject preferences = setUpDone();
+    preferences.insert("ShowInDock", mainWindowShown);
+    writePreferences(preferences);
     const QImage pattern = TestEnvironment::patternImage(400, 300, 3);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
     const QRect area(340, 290, 200, 150);
     ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, area));
-    // The Tools menu of the main window is opened and closed once, so it is
-    // built afresh for the capture, with the tools' submenus.
-    ASSERT_TRUE(activateWindowNamed(QStringLiteral("Pelloquin"))) << "no main window";
-    ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Pelloquin")));
-    ASSERT_TRUE(pressKeys(QStringLiteral("alt+t")));
-    screenshot(QStringLiteral("tools-menu"));
-    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    if (mainWindowShown) {
+        // The Tools menu of the main window is opened and closed once, so it
+        // is built afresh for the capture, with the tools' submenus.
+        ASSERT_TRUE(activateWindowNamed(QStringLiteral("Pelloquin"))) << "no main window";
+        ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Pelloquin")));
+        ASSERT_TRUE(pressKeys(QStringLiteral("alt+t")));
+        screenshot(QStringLiteral("tools-menu"));
+        ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    }
 
     // On the capture: Super+T is the Tools menu's text tool, and the
     // capture's own key for the pen, Super+Alt+P, stays the capture's.
@@ -81,3 +91,6 @@ TEST_F(EveryWindowKeysJourney, TheMainMenuKeysWorkInEveryWindowOfTheProgram)
     const QByteArray rtf = QByteArray::fromBase64(open.first().toObject().value(QStringLiteral("text")).toString().toLatin1());
     EXPECT_TRUE(rtf.contains("milk and bread")) << rtf.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, EveryWindowKeysJourneyWith, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Shown" : "Hidden"; });

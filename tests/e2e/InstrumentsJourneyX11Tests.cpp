@@ -114,17 +114,25 @@ protected:
     bool movePointer(QPoint to) { return xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())}); }
 
     // The picker's copy of the desktop's tan (#C89664): its three lines on the
-    // clipboard, confirmed by a toast beside the pointer (at 700,800) whose
-    // dark panel shows above the loupe once the window has painted.
-    void expectCopiedWithToast(QString& copied, std::optional<QRect>& toast)
+    // clipboard, confirmed by a toast beside the pointer whose dark panel
+    // shows above the loupe once the window has painted. The toast goes after
+    // two seconds and the clipboard keeps, so the toast is looked for first,
+    // its window and its pixels in one go.
+    void expectCopiedWithToast(QString& copied, std::optional<QRect>& toast, QPoint pointer, int scale = 1)
     {
+        const bool shown = TestEnvironment::waitFor([&] {
+            toast = toastFrame(pointer, scale);
+            const QImage panel = toast ? grabScreen().copy(*toast) : QImage();
+            return !panel.isNull() && qGray(panel.pixel(panel.width() / 2, panel.height() / 6)) < 80;
+        });
+        if (!shown) {
+            QString windows;
+            for (const Window& window : windowsOf(pid()))
+                windows += QStringLiteral(" %1x%2+%3+%4").arg(window.frame.width()).arg(window.frame.height()).arg(window.frame.x()).arg(window.frame.y());
+            ADD_FAILURE() << (toast ? "the toast's dark panel is not on top" : "no toast showed") << "; our windows now:" << windows.toStdString();
+        }
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardText()) == "HEX  #C89664\nRGB  200, 150, 100\nHSL 30, 47, 58\n"; }))
             << "the clipboard holds: " << copied.toStdString();
-        EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame({700, 800})).has_value(); })) << "no toast showed";
-        EXPECT_TRUE(TestEnvironment::waitFor([&] {
-            const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
-            return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() / 6)) < 80;
-        })) << "the toast's dark panel is not on top";
         screenshot(QStringLiteral("picker-copied"));
     }
 };
@@ -160,18 +168,18 @@ TEST_F(InstrumentsJourney, PickerCopiesTheDesktopColourAndTheLoupeFollowsOverBot
     ASSERT_TRUE(xdotool({"click", "1"}));
     QString copied;
     std::optional<QRect> toast;
-    expectCopiedWithToast(copied, toast);
+    expectCopiedWithToast(copied, toast, {700, 800});
     // A pick on the capture itself: the click is the picker's, and the
     // capture it lands on never covers the toast.
     const QPoint onCapture = area.center() + QPoint(-60, 30);
     ASSERT_TRUE(movePointer(onCapture));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !toastFrame({700, 800}).has_value(); }, 10s)) << "the first toast stayed";
     ASSERT_TRUE(xdotool({"click", "1"}));
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame(onCapture)).has_value(); })) << "no toast showed";
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        toast = toastFrame(onCapture);
         const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
         return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, 2)) < 80;
-    })) << "the toast is not on top";
+    })) << (toast ? "the toast is not on top" : "no toast showed");
     screenshot(QStringLiteral("picker-copied-on-capture"));
     // A pick on another program's window, which the window manager raises
     // for the click: the toast still shows above it.
@@ -179,11 +187,11 @@ TEST_F(InstrumentsJourney, PickerCopiesTheDesktopColourAndTheLoupeFollowsOverBot
     ASSERT_TRUE(movePointer(onOtherWindow));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !toastFrame(onCapture).has_value(); }, 10s)) << "the toast stayed";
     ASSERT_TRUE(xdotool({"click", "1"}));
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (toast = toastFrame(onOtherWindow)).has_value(); })) << "no toast showed";
     EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        toast = toastFrame(onOtherWindow);
         const QImage shown = toast ? grabScreen().copy(*toast) : QImage();
         return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, 2)) < 80;
-    })) << "the toast is hidden under the window the click raised";
+    })) << (toast ? "the toast is hidden under the window the click raised" : "no toast showed");
     screenshot(QStringLiteral("picker-copied-on-another-window"));
     otherWindow.hide();
     // A right click on the desktop ends it.
@@ -319,7 +327,7 @@ TEST_F(InstrumentsJourney, AtTwiceTheScale)
     ASSERT_TRUE(xdotool({"click", "1"}));
     QString copied;
     std::optional<QRect> toast;
-    expectCopiedWithToast(copied, toast);
+    expectCopiedWithToast(copied, toast, {700, 900}, 2);
     // One device pixel of the capture, read through the picker.
     const QPoint onCapture = area.topLeft() + QPoint(101, 67);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(onCapture.x()), QString::number(onCapture.y()), "click", "1"}));

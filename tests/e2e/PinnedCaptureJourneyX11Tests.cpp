@@ -70,27 +70,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-class PinnedCaptureJourney : public JourneyTest {
-protected:
-    bool pin(const QRect& area) { return startCaptureByHotkey() && dragAndPin(area); }
-
-    // The pinned capture over `area`, once the window manager shows it.
-    QString captureOver(const QRect& area) const
-    {
-        QString id;
-        TestEnvironment::waitFor([&] { return !(id = windowCovering(area)).isEmpty(); });
-        return id;
-    }
-
-    // The frame of the program's window with this id, empty when it is gone.
-    QRect frameOf(const QString& id) const
-    {
-        for (const Window& window : windowsOf(pid()))
-            if (window.id == id)
-                return window.frame;
-        return {};
-    }
-};
+class PinnedCaptureJourney : public JourneyTest {};
 
 }  // namespace
 

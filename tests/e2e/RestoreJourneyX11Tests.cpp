@@ -1,6 +1,6 @@
 // A closed capture survives the program's end: after a restart the tray
 // brings it back, pixel for pixel, from the encrypted cache whose key the
-// desktop's keyring keeps.
+// desktop's keyring keeps, its image decoded ahead after the start.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
@@ -30,6 +30,8 @@ TEST_F(RestoreJourney, AClosedCaptureComesBackAfterARestart)
     stopProgram();
 
     startReadyProgram();
+    // Its image is decoded ahead after the start, and nothing more.
+    ASSERT_TRUE(waitForLog(QStringLiteral("Read ahead cached capture "))) << logText().toStdString();
     EXPECT_TRUE(windowCovering(area).isEmpty()) << "a closed capture came back by itself";
     ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Restore Last Closed"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: "))) << "nothing was restored";

@@ -1,17 +1,65 @@
 // Text read from a capture: the user pins a capture of a window showing text,
-// opens text selection by its hotkey, selects all, copies, and pastes the text
-// elsewhere.
+// opens text selection by its hotkey, selects all or only some lines with the
+// pointer, copies, and pastes the text elsewhere.
 #include "support/JourneySupport.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
+
+#include <QFile>
+
+#include <functional>
 
 using namespace Journey;
 
 namespace {
 
-class TextJourney : public JourneyTest {};
-
 enum class Frame { found, selected };
+int framedPixels(const QRect& area, Frame frame);
+
+class TextJourney : public JourneyTest {
+protected:
+    // Pins `page` shown at `topLeft`, opens text selection by its hotkey, waits
+    // for the recognised lines and clicks into the selection (on a spot
+    // without text) so it takes the keys. The capture's area.
+    QRect pinAndSelectText(const QImage& page, QPoint topLeft)
+    {
+        PictureWindow window(page, topLeft);
+        const QRect area(topLeft, page.size());
+        [&] {
+            ASSERT_TRUE(window.showAndWait());
+            startReadyProgram();
+            ASSERT_TRUE(startCaptureByHotkey());
+            ASSERT_TRUE(dragAndPin(area));
+            window.hide();
+            ASSERT_TRUE(waitForPixels(area, page, area.topLeft()));
+            screenshot(QStringLiteral("pinned"));
+
+            ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+t")));
+            ASSERT_TRUE(waitForLog(QStringLiteral("OCR text selection triggered via hotkey")));
+            // Recognition runs off the GUI thread; the lines it found get a
+            // light frame over the dimmed capture, and the selected ones a blue one.
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return framedPixels(area, Frame::found) > 100; }, 30s))
+                << "recognition marked no lines";
+            screenshot(QStringLiteral("recognised"));
+            const QString capture = windowCovering(area);
+            ASSERT_FALSE(capture.isEmpty());
+            const QPoint blank = area.topLeft() + QPoint(area.width() - 30, 15);
+            ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(blank.x()), QString::number(blank.y()), "click", "1"}));
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return activeWindow() == capture; }))
+                << "the click did not give the capture the keyboard";
+        }();
+        return area;
+    }
+
+    // Return copies the selection; the text another program pastes.
+    QString copied()
+    {
+        QString text;
+        if (pressKeys(QStringLiteral("Return")))
+            TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s);
+        return text;
+    }
+};
 
 // Pixels of the capture's upper half (clear of the selection's toolbar and
 // the capture's edge) that show the frame recognition draws around a line:
@@ -41,39 +89,13 @@ TEST_F(TextJourney, RecognisedTextIsCopiedFromACapture)
         {QStringLiteral("Invoice number 4721 is overdue"), 22, 20, 90},
         {QStringLiteral("Meeting moved to Thursday"), 22, 20, 135},
     });
-    PictureWindow window(page, QPoint(300, 250));
-    ASSERT_TRUE(window.showAndWait());
-    startReadyProgram();
-
-    ASSERT_TRUE(startCaptureByHotkey());
-    const QRect area(window.pos(), page.size());
-    ASSERT_TRUE(dragAndPin(area));
-    window.hide();
-    ASSERT_TRUE(waitForPixels(area, page, area.topLeft()));
-    screenshot(QStringLiteral("pinned"));
-
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+t")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("OCR text selection triggered via hotkey")));
-    // Recognition runs off the GUI thread; the lines it found get a light
-    // frame over the dimmed capture, and the selected ones a blue one.
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return framedPixels(area, Frame::found) > 100; }, 30s))
-        << "recognition marked no lines";
-    screenshot(QStringLiteral("recognised"));
-    // The selection takes keys once the user clicks into it (here on a spot
-    // without text); then select all, and Return copies.
-    const QString capture = windowCovering(area);
-    ASSERT_FALSE(capture.isEmpty());
-    const QPoint blank = area.topLeft() + QPoint(area.width() - 30, 15);
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(blank.x()), QString::number(blank.y()), "click", "1"}));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return activeWindow() == capture; }))
-        << "the click did not give the capture the keyboard";
+    const QRect area = pinAndSelectText(page, QPoint(300, 250));
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return framedPixels(area, Frame::selected) > 100; }))
         << "select all marked no line as selected";
-    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
-    QString text;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
-        << "no text on the clipboard";
+    const QString text = copied();
+    ASSERT_FALSE(text.isEmpty()) << "no text on the clipboard";
     screenshot(QStringLiteral("selected"));
 
     // Recognition may stumble over a letter; the words a user looks for are there.
@@ -82,4 +104,51 @@ TEST_F(TextJourney, RecognisedTextIsCopiedFromACapture)
     // The lines come in reading order.
     EXPECT_LT(text.indexOf(QStringLiteral("harvest"), 0, Qt::CaseInsensitive),
               text.indexOf(QStringLiteral("Thursday"), 0, Qt::CaseInsensitive));
+}
+
+// Only the lines the user picked with the pointer are copied, in reading
+// order, one a line: by a click and a Ctrl+click on two lines apart, and by
+// a band dragged from empty space across two neighbouring lines.
+TEST_F(TextJourney, OnlyTheLinesPickedWithThePointerAreCopied)
+{
+    const QStringList lines{QStringLiteral("Quarterly harvest report"), QStringLiteral("Invoice number 4721 is overdue"),
+                            QStringLiteral("Meeting moved to Thursday")};
+    QList<QRect> ink;
+    const QImage page = RenderedText::render(QSize(520, 160), {
+        {lines[0], 22, 20, 45},
+        {lines[1], 22, 20, 90},
+        {lines[2], 22, 20, 135},
+    }, &ink);
+    ASSERT_EQ(ink.size(), 3);
+    const struct {
+        const char* how;
+        std::function<bool(const QRect& area)> pick;
+        QString expected;
+    } ways[] = {
+        {"click, then Ctrl+click", [&](const QRect& area) {
+             const QPoint first = area.topLeft() + ink[2].center();
+             const QPoint second = area.topLeft() + ink[0].center();
+             return xdotool({"mousemove", "--sync", QString::number(first.x()), QString::number(first.y()), "click", "1"}) &&
+                    xdotool({"mousemove", "--sync", QString::number(second.x()), QString::number(second.y()), "keydown",
+                             "ctrl", "click", "1", "keyup", "ctrl"});
+         }, lines[0] + QLatin1Char('\n') + lines[2]},
+        {"a band from empty space", [&](const QRect& area) {
+             // From right of the longest line, left and down across the
+             // second and third lines only.
+             const QPoint from = area.topLeft() + QPoint(page.width() - 10, ink[1].top() + 4);
+             const QPoint to = area.topLeft() + QPoint(ink[2].center().x(), ink[2].center().y());
+             return drag(from, to);
+         }, lines[1] + QLatin1Char('\n') + lines[2]},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        writePreferences(setUpDone());
+        QFile::remove(logPath());  // each start waits for its own lines
+        const QRect area = pinAndSelectText(page, QPoint(300, 250));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(way.pick(area));
+        screenshot(QStringLiteral("picked"));
+        EXPECT_EQ(copied().toStdString(), way.expected.toStdString());
+        stopProgram();
+    }
 }

@@ -192,19 +192,23 @@ TEST_P(FastStrokeJourney, AFastStrokeShowsWholeBeforeTheRelease)
     ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+p")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Pen")));
 
-    // Corner to corner across the capture, a couple of events per sweep.
+    // Corner to corner across the capture, one pointer event per sweep. Each
+    // jump is on the screen before the next one comes, as when a hand is
+    // faster than the events: the line is then painted a bit at a time, and
+    // a repaint around the newest segment alone leaves the earlier bend
+    // unpainted or stale.
     const QList<QPoint> path{{30, 30}, {270, 60}, {40, 100}, {260, 140}, {50, 170}, {250, 210}};
-    QStringList moves{"mousemove", QString::number(area.left() + path.first().x()),
-                      QString::number(area.top() + path.first().y()), "mousedown", "1"};
-    for (const QPoint& point : path.mid(1))
-        moves << "mousemove" << QString::number(area.left() + point.x()) << QString::number(area.top() + point.y());
-    ASSERT_TRUE(xdotool(moves));
-    const QPoint end = path.last();
-    const auto reachedTheEnd = [&](const QImage& shown) {
-        return std::abs(qGray(shown.pixel(end)) - qGray(plain.pixel(0, 0))) > 60;
+    const auto inked = [&](const QImage& shown, QPoint at) {
+        return std::abs(qGray(shown.pixel(at)) - qGray(plain.pixel(0, 0))) > 60;
     };
-    const QImage drawing = settled(area, reachedTheEnd);
-    ASSERT_TRUE(reachedTheEnd(drawing)) << "the stroke did not reach the pointer";
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(area.left() + path.first().x()),
+                         QString::number(area.top() + path.first().y()), "mousedown", "1"}));
+    for (const QPoint& point : path.mid(1)) {
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(area.left() + point.x()), QString::number(area.top() + point.y())}));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return inked(grabScreen().copy(area), point); }))
+            << "the line did not reach the pointer at (" << point.x() << ", " << point.y() << ")";
+    }
+    const QImage drawing = settled(area, [&](const QImage& shown) { return inked(shown, path.last()); });
     screenshot(QStringLiteral("drawing"));
 
     ASSERT_TRUE(xdotool({"mouseup", "1"}));

@@ -548,6 +548,21 @@ bool JourneyTest::chooseTrayMenuItem(const QString& title, QString* why)
     return true;
 }
 
+QString JourneyTest::captureOver(const QRect& area) const
+{
+    QString id;
+    TestEnvironment::waitFor([&] { return !(id = windowCovering(area)).isEmpty(); });
+    return id;
+}
+
+QRect JourneyTest::frameOf(const QString& id) const
+{
+    for (const Window& window : windowsOf(pid()))
+        if (window.id == id)
+            return window.frame;
+    return {};
+}
+
 QString JourneyTest::windowCovering(const QRect& area) const
 {
     for (const Window& window : windowsOf(pid()))

@@ -165,6 +165,13 @@ protected:
                        std::chrono::milliseconds timeout = 10s);
     // The program's visible window whose frame covers `area`, if any.
     QString windowCovering(const QRect& area) const;
+    // Starts a capture by the hotkey and pins `area`.
+    bool pin(const QRect& area) { return startCaptureByHotkey() && dragAndPin(area); }
+    // The pinned capture over `area`, once the window manager shows it.
+    QString captureOver(const QRect& area) const;
+    // The frame of the program's visible window with this id; empty when it
+    // is not shown.
+    QRect frameOf(const QString& id) const;
     // Gives the pinned capture over `area` the keyboard as a user does, by
     // pressing it: the window manager hands a pressed window the keyboard. A
     // click would close it under the default close-click preference, so the
