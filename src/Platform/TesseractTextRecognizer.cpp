@@ -97,16 +97,18 @@ TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString langu
     for (const QString& other : std::as_const(otherLanguages))
         if (!languages_.contains(other) && QFileInfo::exists(modelFile(dataPath_, other)))
             languages_.append(other);
-    engines_.resize(std::size_t(languages_.size()));
+    pools_.resize(std::size_t(languages_.size()));
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
-    std::scoped_lock lock(mutex_);
-    for (auto& model : engines_)
-        for (auto& engine : model)
-            if (engine)
-                engine->End();
+    std::scoped_lock lock(mutex_, poolMutex_);
+    for (auto& engine : engines_)
+        if (engine)
+            engine->End();
+    for (Pool& pool : pools_)
+        for (auto& engine : pool.engines)
+            engine->End();
 }
 
 QByteArray TesseractTextRecognizer::withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit)
@@ -156,18 +158,23 @@ QString TesseractTextRecognizer::prepare()
     return prepareLocked();
 }
 
-std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::loadEngine(const QString& language,
-                                                                            QString* error) const
+QByteArray TesseractTextRecognizer::modelData(const QString& language) const
 {
-    const QString file = modelFile(dataPath_, language);
+    QFile model(modelFile(dataPath_, language));
+    if (!model.open(QIODevice::ReadOnly))
+        return {};
+    return withoutLargeWordList(model.readAll(), largeWordList);
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::loadEngine(const QString& language, QString* error,
+                                                                            QByteArray data) const
+{
     const auto cannotLoad = [&] {
-        *error = QStringLiteral("text engine could not load ") + file;
+        *error = QStringLiteral("text engine could not load ") + modelFile(dataPath_, language);
         return nullptr;
     };
-    QFile model(file);
-    if (!model.open(QIODevice::ReadOnly))
-        return cannotLoad();
-    const QByteArray data = withoutLargeWordList(model.readAll(), largeWordList);
+    if (data.isEmpty())
+        data = modelData(language);
     if (data.isEmpty())
         return cannotLoad();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
@@ -194,20 +201,83 @@ QString TesseractTextRecognizer::prepareLocked()
     auto engine = loadEngine(languages_.front(), &prepareError_);
     if (!engine)
         return prepareError_;
-    engines_.front().push_back(std::move(engine));
+    engines_.push_back(std::move(engine));
     return {};
 }
 
-tesseract::TessBaseAPI* TesseractTextRecognizer::engineLocked(std::size_t language, std::size_t index)
+tesseract::TessBaseAPI* TesseractTextRecognizer::engineLocked(std::size_t index)
 {
     // Filled on first use by the thread that reads with it, so engines load
     // side by side, and only as many as a picture's pieces keep busy.
-    auto& slot = engines_[language][index];
+    auto& slot = engines_[index];
     if (!slot) {
         QString error;
-        slot = loadEngine(languages_[qsizetype(language)], &error);
+        slot = loadEngine(languages_.front(), &error);
     }
     return slot.get();
+}
+
+tesseract::TessBaseAPI* TesseractTextRecognizer::borrowEngine(std::size_t language)
+{
+    std::unique_lock lock(poolMutex_);
+    Pool& pool = pools_[language];
+    for (;;) {
+        if (!pool.idle.empty()) {
+            tesseract::TessBaseAPI* engine = pool.idle.back();
+            pool.idle.pop_back();
+            return engine;
+        }
+        if (pool.failed)
+            return nullptr;
+        if (int(pool.engines.size()) + pool.loading < engineLimit()) {
+            if (pool.data.isEmpty())
+                pool.data = modelData(languages_[qsizetype(language)]);
+            const QByteArray data = pool.data;
+            ++pool.loading;
+            lock.unlock();
+            QString error;
+            std::unique_ptr<tesseract::TessBaseAPI> engine =
+                data.isEmpty() ? nullptr : loadEngine(languages_[qsizetype(language)], &error, data);
+            lock.lock();
+            --pool.loading;
+            if (!engine) {
+                pool.failed = true;
+                poolChanged_.notify_all();
+                return nullptr;
+            }
+            pool.engines.push_back(std::move(engine));
+            return pool.engines.back().get();
+        }
+        poolChanged_.wait(lock);
+    }
+}
+
+void TesseractTextRecognizer::giveBack(std::size_t language, tesseract::TessBaseAPI* engine)
+{
+    {
+        std::scoped_lock lock(poolMutex_);
+        pools_[language].idle.push_back(engine);
+    }
+    poolChanged_.notify_one();
+}
+
+bool TesseractTextRecognizer::mayBeMisreadAccents(const QString& word, bool inWordList)
+{
+    qsizetype first = 0, last = word.size();
+    while (first < last && !word[first].isLetter())
+        ++first;
+    while (last > first && !word[last - 1].isLetter())
+        --last;
+    if (first == last)
+        return false;
+    bool beyondAscii = false;
+    for (qsizetype i = first; i < last; ++i) {
+        const QChar c = word[i];
+        if (!c.isLetter() && c != u'\'' && c != u'\u2019' && c != u'-')
+            return false;
+        beyondAscii = beyondAscii || c.unicode() > 127;
+    }
+    return beyondAscii || !inWordList;
 }
 
 int TesseractTextRecognizer::engineLimit()
@@ -538,7 +608,7 @@ QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
 // between its lines into pieces for the threads.
 QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(const QImage& gray, int* medianLineHeight)
 {
-    tesseract::TessBaseAPI& api = *engines_.front().front();
+    tesseract::TessBaseAPI& api = *engines_.front();
     api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
     api.SetSourceResolution(screenResolution);
     api.SetPageSegMode(tesseract::PSM_AUTO);
@@ -607,6 +677,8 @@ struct Reading {
     double mean = 0;
     double weakest = 100;
     int words = 0;
+    // Whether a word may be an accented one misread (see mayBeMisreadAccents).
+    bool doubtful = false;
 
     void add(double confidence)
     {
@@ -641,7 +713,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(std::size_t thread, con
                                                          double scale, const QSize& original)
 {
     QList<RecognizedLine> lines;
-    tesseract::TessBaseAPI* first = engineLocked(0, thread);
+    tesseract::TessBaseAPI* first = engineLocked(thread);
     if (!first)
         return lines;
     tesseract::TessBaseAPI& api = *first;
@@ -687,7 +759,13 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(std::size_t thread, con
             }
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            readings.last().add(it->Confidence(tesseract::RIL_WORD));
+            const float confidence = it->Confidence(tesseract::RIL_WORD);
+            readings.last().add(confidence);
+            if (confidence < doubtfulWordConfidence && !readings.last().doubtful && languages_.size() > 1) {
+                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+                readings.last().doubtful =
+                    mayBeMisreadAccents(QString::fromUtf8(word.get()), it->WordIsFromDictionary());
+            }
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
@@ -699,16 +777,17 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(std::size_t thread, con
     // theirs about equally sure, a little below the English model on English,
     // so a line the English model read right stays as it read it.
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].text.isEmpty() || readings[i].weakest >= doubtfulWordConfidence)
+        if (lines[i].text.isEmpty() || !readings[i].doubtful)
             continue;
         const QRect area = boxes[i].adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
                                .intersected(framed.rect());
         Reading best = readings[i];
-        for (std::size_t model = 1; model < engines_.size(); ++model) {
-            tesseract::TessBaseAPI* other = engineLocked(model, thread);
+        for (std::size_t model = 1; model < pools_.size(); ++model) {
+            tesseract::TessBaseAPI* other = borrowEngine(model);
             if (!other)
                 continue;
             const Reading again = readLine(*other, framed, area);
+            giveBack(model, other);
             // The models past the second read their own language far surer
             // than any other; a narrow lead of theirs is a misreading.
             const double margin = model > 1 ? laterModelMargin : 0;
@@ -744,13 +823,12 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
     std::atomic<qsizetype> next{0};
     const int threads = int(std::min<qsizetype>(engineLimit(), pieces.size()));
-    for (auto& model : engines_)
-        if (model.size() < std::size_t(threads))
-            model.resize(std::size_t(threads));
+    if (engines_.size() < std::size_t(threads))
+        engines_.resize(std::size_t(threads));
     const auto work = [&](std::size_t index, bool alone) {
         letOpenMpAdjustToLoad(alone);
         // An engine that fails to load leaves its share to the others.
-        if (!engineLocked(0, index))
+        if (!engineLocked(index))
             return;
         for (qsizetype i = next++; i < pieces.size(); i = next++)
             read[std::size_t(i)] = readPiece(index, gray, pieces[i], scale, image.size());

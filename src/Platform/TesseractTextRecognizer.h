@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,16 +18,19 @@ class TessBaseAPI;
 
 // Text recognition with Tesseract 5's LSTM engine. Every line is read with
 // the English model first, which is fast and exact on English. A line it is
-// unsure of (a word below `doubtfulWordConfidence`, as accented words of
-// other languages are) is read again with the Latin-script model (German,
+// unsure of (a word below `doubtfulWordConfidence` that may be an accented
+// word of another language read without its accents) is read again with the Latin-script model (German,
 // French, Spanish, Portuguese, Italian, Polish, Turkish and the other
 // languages written in Latin letters) and, where that is unsure too, with the
 // Vietnamese one, whose stacked accents the Latin-script model does not know;
 // the reading whose words are surer on average is kept. The further models
 // are left out when they are not installed. The first engine is loaded
-// on the first recognition (or prepare()), never on the GUI thread; the others,
-// one per thread and model up to the number of processors, as a picture first
-// needs them. All are shared by every caller one recognition at a time. The page
+// on the first recognition (or prepare()), never on the GUI thread; the others
+// of the first model, one per thread up to the number of processors, as a
+// picture first needs them. Engines of the further models are loaded only
+// when a line needs one, and are lent to whichever thread has a doubtful line
+// next, so plain English never loads them and a few doubtful lines load one.
+// All are shared by every caller one recognition at a time. The page
 // layout is found once; its text blocks, cut into runs of lines, are then read
 // in parallel, one engine per thread (an engine is not safe to share). Light text on dark ground (terminals,
 // editors, dark themes) is turned dark on light first, area by area, because
@@ -86,10 +90,19 @@ public:
     // whose files are in the data folder.
     QStringList languages() const { return languages_; }
 
-    // Below this confidence (0..100) of any of its words a line is read again
-    // with the next model; English words read right score above it, accented
-    // words the English model guesses at score below.
+    // Below this confidence (0..100) a word may be an accented one the
+    // English model guessed at, and its line is read again with the next
+    // model when `mayBeMisreadAccents` says so too. English words read right
+    // mostly score above it; accented words the English model guesses at
+    // score below.
     static constexpr double doubtfulWordConfidence = 88;
+    // Whether a word the first model read unsurely may be an accented word
+    // it read without (or with the wrong) accents: it is made of letters
+    // (and inner apostrophes or hyphens) and either has a letter beyond
+    // ASCII or is not in the first model's word list (`inWordList`).
+    // Addresses, numbers, dates and plain English words it merely read less
+    // surely at small sizes are not: another model reads them no better.
+    static bool mayBeMisreadAccents(const QString& word, bool inWordList);
     // How much surer on average than the best reading so far a model past
     // the second (Vietnamese) must read a line for its reading to be kept.
     static constexpr double laterModelMargin = 5;
@@ -109,10 +122,20 @@ public:
 
 private:
     QString prepareLocked();
-    std::unique_ptr<tesseract::TessBaseAPI> loadEngine(const QString& language, QString* error) const;
-    // Engine `index` of model `language` (0 the first), loaded now if it is
-    // not yet; null if it cannot be.
-    tesseract::TessBaseAPI* engineLocked(std::size_t language, std::size_t index);
+    // The model file as an engine loads it; empty if it cannot be read.
+    QByteArray modelData(const QString& language) const;
+    // `data`: the model file from modelData(), or empty to read it now.
+    std::unique_ptr<tesseract::TessBaseAPI> loadEngine(const QString& language, QString* error,
+                                                       QByteArray data = {}) const;
+    // Engine `index` of the first model, loaded now if it is not yet; null if
+    // it cannot be.
+    tesseract::TessBaseAPI* engineLocked(std::size_t index);
+    // An engine of further model `language` (1 the second) for this thread
+    // alone until it is given back: an idle one, else a new one while fewer
+    // than engineLimit() are loaded, else the next one given back. Null when
+    // the model cannot be loaded.
+    tesseract::TessBaseAPI* borrowEngine(std::size_t language);
+    void giveBack(std::size_t language, tesseract::TessBaseAPI* engine);
     QList<Piece> layoutLocked(const QImage& gray, int* medianLineHeight);
     QList<RecognizedLine> readPiece(std::size_t thread, const QImage& gray, const Piece& piece, double scale,
                                     const QSize& original);
@@ -121,9 +144,20 @@ private:
     // The first model, then the others that are installed.
     QStringList languages_;
     std::mutex mutex_;
-    // Per model, one engine per thread. The first engine of the first model
-    // also finds the layout; other slots may be empty.
-    std::vector<std::vector<std::unique_ptr<tesseract::TessBaseAPI>>> engines_;
+    // The first model's engines, one per thread. The first also finds the
+    // layout; other slots may be empty.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines_;
+    // The further models' engines, by model (the first slot unused).
+    struct Pool {
+        QByteArray data;  // the model file as loaded, read once
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines;
+        std::vector<tesseract::TessBaseAPI*> idle;
+        int loading = 0;
+        bool failed = false;
+    };
+    std::vector<Pool> pools_;
+    std::mutex poolMutex_;
+    std::condition_variable poolChanged_;
     bool prepared_ = false;
     QString prepareError_;
 };

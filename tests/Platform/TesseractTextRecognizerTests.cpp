@@ -332,3 +332,36 @@ TEST(TesseractTextRecognizer, LeavesPlainGroundAsItIsAndWhitensTexturedGround)
             white += grain.constScanLine(y)[x] == 255;
     EXPECT_GT(white, grain.width() * grain.height() * 9 / 10);
 }
+
+// A word the English model read unsurely sends its line to the other models
+// only where it may be an accented word read without its accents: plain
+// English words read a little less surely at small sizes, addresses, numbers
+// and dates are read no better by them, and re-reading them made every page
+// of English twice as slow.
+TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
+{
+    struct Case {
+        const char* word;
+        bool inWordList;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {"Questions", true, false},                      // English, in the word list
+        {"morning.", true, false},                       // trailing punctuation is no part of the word
+        {"https://example.com/reports/q3", false, false},
+        {"accounts@example.com", false, false},
+        {"2026-01-15", false, false},
+        {"42%", false, false},
+        {"...", false, false},
+        {"GriiBe", false, true},                         // Grüße without its accents
+        {"Munchen:", false, true},
+        {"przyszias", false, true},
+        {"comi\xc3\xa9", false, true},                   // comió with the wrong accent
+        {"c\xc3\xa9", true, true},                       // an accent in a word of the list still doubts
+        {"l'\xc3\xa9t\xc3\xa9", false, true},            // inner apostrophes belong to the word
+        {"re-read", false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TesseractTextRecognizer::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)
+            << c.word;
+}
