@@ -22,7 +22,8 @@ protected:
             ASSERT_TRUE(other_.waitForStarted()) << "xmessage is not installed";
             ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Other program")));
         }
-        ASSERT_TRUE(activateWindowNamed(QStringLiteral("Other program")));
+        // A window just mapped may not be managed yet: activated once it is.
+        ASSERT_TRUE(TestEnvironment::waitFor([] { return activateWindowNamed(QStringLiteral("Other program")); }));
         ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Other program")));
     }
     void TearDown() override

@@ -37,8 +37,10 @@ protected:
         const QPoint click = note.topLeft() + at;
         const auto menuShown = [&] {
             for (const Window& window : windowsOf(pid()))
-                // It opens below the click, or above it near the screen's bottom.
-                if (window.frame.height() > 300 && std::abs(window.frame.left() - click.x()) < 40 &&
+                // It opens below the click, or above it near the screen's
+                // bottom, and across it (pushed left near the screen's edge).
+                if (window.frame.height() > 300 && window.frame.left() - 40 <= click.x() &&
+                    click.x() <= window.frame.right() + 40 &&
                     (std::abs(window.frame.top() - click.y()) < 40 || std::abs(window.frame.bottom() - click.y()) < 40))
                     return true;
             return false;
