@@ -3,12 +3,16 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -23,6 +27,11 @@ constexpr int maximumEngines = 8;
 // White border around each piece: the engine reads text poorly that touches
 // the edge of its picture.
 constexpr int pieceMargin = 8;
+
+QString modelFile(const QString& dataPath, const QString& language)
+{
+    return dataPath + u'/' + language + QStringLiteral(".traineddata");
+}
 
 QImage toGray(const QImage& image)
 {
@@ -81,17 +90,66 @@ int linesPerPiece(int totalLines, int threads)
 
 }  // namespace
 
-TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString language)
-    : dataPath_(std::move(dataPath)), language_(std::move(language))
+TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString language, QStringList otherLanguages)
+    : dataPath_(std::move(dataPath))
 {
+    languages_.append(language);
+    for (const QString& other : std::as_const(otherLanguages))
+        if (!languages_.contains(other) && QFileInfo::exists(modelFile(dataPath_, other)))
+            languages_.append(other);
+    pools_.resize(std::size_t(languages_.size()));
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
-    std::scoped_lock lock(mutex_);
+    std::scoped_lock lock(mutex_, poolMutex_);
     for (auto& engine : engines_)
         if (engine)
             engine->End();
+    for (Pool& pool : pools_)
+        for (auto& engine : pool.engines)
+            engine->End();
+}
+
+QByteArray TesseractTextRecognizer::withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit)
+{
+    // The file: a count of entries (32 bits), one offset per entry (64 bits,
+    // -1 for an absent one), then the entries in order, each running to the
+    // next present one or to the end of the file.
+    constexpr quint32 wordListEntry = 19;  // the LSTM model's system word list
+    const auto size = qint64(traineddata.size());
+    if (size < qint64(sizeof(quint32)))
+        return {};
+    quint32 count = 0;
+    std::memcpy(&count, traineddata.constData(), sizeof count);
+    const qint64 tableEnd = qint64(sizeof count) + qint64(count) * qint64(sizeof(qint64));
+    if (count == 0 || count > 1000 || tableEnd > size)
+        return {};
+    std::vector<qint64> offsets(count);
+    std::memcpy(offsets.data(), traineddata.constData() + sizeof count, std::size_t(count) * sizeof(qint64));
+    std::vector<qint64> ends(count, -1);
+    qint64 next = size;
+    for (quint32 i = count; i-- > 0;) {
+        if (offsets[i] < 0)
+            continue;
+        if (offsets[i] < tableEnd || offsets[i] > next)
+            return {};
+        ends[i] = next;
+        next = offsets[i];
+    }
+    if (wordListEntry >= count || offsets[wordListEntry] < 0 || ends[wordListEntry] - offsets[wordListEntry] <= wordListLimit)
+        return traineddata;
+    QByteArray out(tableEnd, '\0');
+    std::vector<qint64> kept(count, -1);
+    for (quint32 i = 0; i < count; ++i) {
+        if (offsets[i] < 0 || i == wordListEntry)
+            continue;
+        kept[i] = qint64(out.size());
+        out.append(traineddata.constData() + offsets[i], ends[i] - offsets[i]);
+    }
+    std::memcpy(out.data(), &count, sizeof count);
+    std::memcpy(out.data() + sizeof count, kept.data(), std::size_t(count) * sizeof(qint64));
+    return out;
 }
 
 QString TesseractTextRecognizer::prepare()
@@ -100,18 +158,33 @@ QString TesseractTextRecognizer::prepare()
     return prepareLocked();
 }
 
-std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::loadEngine(QString* error) const
+QByteArray TesseractTextRecognizer::modelData(const QString& language) const
 {
+    QFile model(modelFile(dataPath_, language));
+    if (!model.open(QIODevice::ReadOnly))
+        return {};
+    return withoutLargeWordList(model.readAll(), largeWordList);
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::loadEngine(const QString& language, QString* error,
+                                                                            QByteArray data) const
+{
+    const auto cannotLoad = [&] {
+        *error = QStringLiteral("text engine could not load ") + modelFile(dataPath_, language);
+        return nullptr;
+    };
+    if (data.isEmpty())
+        data = modelData(language);
+    if (data.isEmpty())
+        return cannotLoad();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Keep Tesseract's own chatter off our standard error.
     api->SetVariable("debug_file", "/dev/null");
-    const QByteArray path = dataPath_.toLocal8Bit();
-    const QByteArray lang = language_.toLocal8Bit();
-    if (api->Init(path.constData(), lang.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
-        *error = QStringLiteral("text engine could not load ") + dataPath_ + u'/' + language_
-            + QStringLiteral(".traineddata");
-        return nullptr;
-    }
+    const QByteArray lang = language.toLocal8Bit();
+    if (api->Init(data.constData(), int(data.size()), lang.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, nullptr,
+                  nullptr, false, nullptr)
+        != 0)
+        return cannotLoad();
     return api;
 }
 
@@ -120,12 +193,12 @@ QString TesseractTextRecognizer::prepareLocked()
     if (prepared_)
         return prepareError_;
     prepared_ = true;
-    const QString model = dataPath_ + u'/' + language_ + QStringLiteral(".traineddata");
+    const QString model = modelFile(dataPath_, languages_.front());
     if (!QFileInfo::exists(model)) {
         prepareError_ = QStringLiteral("text model not found: ") + model;
         return prepareError_;
     }
-    auto engine = loadEngine(&prepareError_);
+    auto engine = loadEngine(languages_.front(), &prepareError_);
     if (!engine)
         return prepareError_;
     engines_.push_back(std::move(engine));
@@ -136,11 +209,75 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::engineLocked(std::size_t index)
 {
     // Filled on first use by the thread that reads with it, so engines load
     // side by side, and only as many as a picture's pieces keep busy.
-    if (!engines_[index]) {
+    auto& slot = engines_[index];
+    if (!slot) {
         QString error;
-        engines_[index] = loadEngine(&error);
+        slot = loadEngine(languages_.front(), &error);
     }
-    return engines_[index].get();
+    return slot.get();
+}
+
+tesseract::TessBaseAPI* TesseractTextRecognizer::borrowEngine(std::size_t language)
+{
+    std::unique_lock lock(poolMutex_);
+    Pool& pool = pools_[language];
+    for (;;) {
+        if (!pool.idle.empty()) {
+            tesseract::TessBaseAPI* engine = pool.idle.back();
+            pool.idle.pop_back();
+            return engine;
+        }
+        if (pool.failed)
+            return nullptr;
+        if (int(pool.engines.size()) + pool.loading < engineLimit()) {
+            if (pool.data.isEmpty())
+                pool.data = modelData(languages_[qsizetype(language)]);
+            const QByteArray data = pool.data;
+            ++pool.loading;
+            lock.unlock();
+            QString error;
+            std::unique_ptr<tesseract::TessBaseAPI> engine =
+                data.isEmpty() ? nullptr : loadEngine(languages_[qsizetype(language)], &error, data);
+            lock.lock();
+            --pool.loading;
+            if (!engine) {
+                pool.failed = true;
+                poolChanged_.notify_all();
+                return nullptr;
+            }
+            pool.engines.push_back(std::move(engine));
+            return pool.engines.back().get();
+        }
+        poolChanged_.wait(lock);
+    }
+}
+
+void TesseractTextRecognizer::giveBack(std::size_t language, tesseract::TessBaseAPI* engine)
+{
+    {
+        std::scoped_lock lock(poolMutex_);
+        pools_[language].idle.push_back(engine);
+    }
+    poolChanged_.notify_one();
+}
+
+bool TesseractTextRecognizer::mayBeMisreadAccents(const QString& word, bool inWordList)
+{
+    qsizetype first = 0, last = word.size();
+    while (first < last && !word[first].isLetter())
+        ++first;
+    while (last > first && !word[last - 1].isLetter())
+        --last;
+    if (first == last)
+        return false;
+    bool beyondAscii = false;
+    for (qsizetype i = first; i < last; ++i) {
+        const QChar c = word[i];
+        if (!c.isLetter() && c != u'\'' && c != u'\u2019' && c != u'-')
+            return false;
+        beyondAscii = beyondAscii || c.unicode() > 127;
+    }
+    return beyondAscii || !inWordList;
 }
 
 int TesseractTextRecognizer::engineLimit()
@@ -258,6 +395,183 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
     return any;
 }
 
+namespace {
+
+// Summed-area table of an 8-bit picture (one row and column of zeros first),
+// for the mean over any window in constant time.
+std::vector<quint32> summedArea(const std::vector<quint8>& pixels, int width, int height)
+{
+    const std::size_t stride = std::size_t(width) + 1;
+    std::vector<quint32> sums(stride * std::size_t(height + 1), 0);
+    for (int y = 0; y < height; ++y) {
+        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
+        const quint32* above = sums.data() + std::size_t(y) * stride;
+        quint32* row = sums.data() + std::size_t(y + 1) * stride;
+        quint32 run = 0;
+        for (int x = 0; x < width; ++x) {
+            run += line[x];
+            row[x + 1] = above[x + 1] + run;
+        }
+    }
+    return sums;
+}
+
+// Each pixel replaced by the mean of the square of `reach` around it, cut at
+// the picture's edges.
+std::vector<quint8> boxMean(const std::vector<quint8>& pixels, int width, int height, int reach)
+{
+    const std::vector<quint32> sums = summedArea(pixels, width, height);
+    const std::size_t stride = std::size_t(width) + 1;
+    std::vector<quint8> out(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
+        const quint32* upper = sums.data() + std::size_t(top) * stride;
+        const quint32* lower = sums.data() + std::size_t(bottom) * stride;
+        quint8* line = out.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
+            const quint32 count = quint32(right - left) * quint32(bottom - top);
+            line[x] = quint8((lower[right] - lower[left] - upper[right] + upper[left] + count / 2) / count);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool TesseractTextRecognizer::flattenTexturedGround(QImage& gray)
+{
+    const int width = gray.width(), height = gray.height();
+    if (width < 3 || height < 3)
+        return false;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    std::vector<quint8> pixels(count);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(gray.constScanLine(y), width, pixels.data() + std::size_t(y) * std::size_t(width));
+
+    // How textured the ground is around each pixel: plain ground (a window,
+    // a panel, a gradient), even under dense small text, has many pixels
+    // whose shade does not step to their neighbours; a wallpaper, a
+    // photograph or a translucent panel over either has next to none. The
+    // weight rises smoothly from plain to textured, so no seam is drawn where
+    // one meets the other.
+    std::vector<quint8> still(count);
+    for (int y = 0; y < height; ++y) {
+        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
+        const quint8* below = pixels.data() + std::size_t(std::min(y + 1, height - 1)) * std::size_t(width);
+        quint8* out = still.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int right = line[std::min(x + 1, width - 1)];
+            out[x] = std::abs(line[x] - right) <= 3 && std::abs(line[x] - below[x]) <= 3 ? 255 : 0;
+        }
+    }
+    std::vector<quint8> weight = boxMean(still, width, height, groundReach);
+    bool anyTextured = false;
+    for (quint8& w : weight) {
+        // Under 20% of still pixels: textured; over 35%: plain.
+        w = quint8(std::clamp((89 - int(w)) * 255 / 38, 0, 255));
+        anyTextured = anyTextured || w;
+    }
+    if (!anyTextured)
+        return false;
+
+    // On textured ground the grain is softened first; the ground around a
+    // pixel is the mean of a window wider than a letter, and a pixel is ink
+    // where it stands out of that ground by clearly more than the ground
+    // itself varies there (four times its median deviation, which ink does
+    // not move while it covers less than half of the neighbourhood).
+    const std::vector<quint8> soft = boxMean(pixels, width, height, 1);
+    std::vector<quint8> ground = boxMean(soft, width, height, groundReach);
+    const int tile = texturedTile;
+    const int tilesAcross = (width + tile - 1) / tile, tilesDown = (height + tile - 1) / tile;
+    const auto tileOf = [&](std::size_t at) {
+        return std::size_t(int(at / std::size_t(width)) / tile) * std::size_t(tilesAcross)
+            + std::size_t(int(at % std::size_t(width)) / tile);
+    };
+    std::vector<int> threshold(std::size_t(tilesAcross) * std::size_t(tilesDown), minimumInkContrast);
+    const auto measureSpread = [&] {
+        std::vector<std::array<int, 256>> spread(threshold.size());
+        for (auto& histogram : spread)
+            histogram.fill(0);
+        for (std::size_t at = 0; at < count; ++at)
+            if (weight[at] > 127)
+                ++spread[tileOf(at)][std::size_t(std::abs(int(soft[at]) - int(ground[at])))];
+        for (std::size_t t = 0; t < threshold.size(); ++t) {
+            const int tx = int(t % std::size_t(tilesAcross)), ty = int(t / std::size_t(tilesAcross));
+            std::array<int, 256> near{};
+            int total = 0;
+            for (int ny = std::max(0, ty - 1); ny <= std::min(tilesDown - 1, ty + 1); ++ny)
+                for (int nx = std::max(0, tx - 1); nx <= std::min(tilesAcross - 1, tx + 1); ++nx)
+                    for (std::size_t v = 0; v < 256; ++v) {
+                        const int n = spread[std::size_t(ny) * std::size_t(tilesAcross) + std::size_t(nx)][v];
+                        near[v] += n;
+                        total += n;
+                    }
+            int median = 0;
+            for (int seen = near[0]; median < 255 && seen * 2 < total; seen += near[std::size_t(++median)]) {
+            }
+            threshold[t] = std::max(minimumInkContrast, 4 * median);
+        }
+    };
+    measureSpread();
+
+    // The ink's side: the side that more of the textured pixels stand out to.
+    std::int64_t darker = 0, lighter = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (weight[at] <= 127)
+            continue;
+        const int difference = int(soft[at]) - int(ground[at]);
+        darker += difference < -threshold[tileOf(at)];
+        lighter += difference > threshold[tileOf(at)];
+    }
+    const int side = lighter > darker ? 1 : -1;
+
+    // Ink pulls a window's mean toward itself and would hide the strokes of
+    // text on dark parts of the ground: the ground is measured again over the
+    // pixels that are not ink.
+    {
+        std::vector<quint8> groundOnly(count), isGround(count);
+        for (std::size_t at = 0; at < count; ++at) {
+            const bool ink = side * (int(soft[at]) - int(ground[at])) > threshold[tileOf(at)];
+            isGround[at] = ink ? 0 : 1;
+            groundOnly[at] = ink ? 0 : soft[at];
+        }
+        const std::vector<quint32> sums = summedArea(groundOnly, width, height);
+        const std::vector<quint32> counts = summedArea(isGround, width, height);
+        const std::size_t stride = std::size_t(width) + 1;
+        for (int y = 0; y < height; ++y) {
+            const int top = std::max(0, y - groundReach), bottom = std::min(height, y + groundReach + 1);
+            for (int x = 0; x < width; ++x) {
+                const int left = std::max(0, x - groundReach), right = std::min(width, x + groundReach + 1);
+                const auto window = [&](const std::vector<quint32>& table) {
+                    return table[std::size_t(bottom) * stride + std::size_t(right)] - table[std::size_t(bottom) * stride + std::size_t(left)]
+                        - table[std::size_t(top) * stride + std::size_t(right)] + table[std::size_t(top) * stride + std::size_t(left)];
+                };
+                const quint32 n = window(counts);
+                if (n > 0)
+                    ground[std::size_t(y) * std::size_t(width) + std::size_t(x)] = quint8((window(sums) + n / 2) / n);
+            }
+        }
+    }
+    measureSpread();
+
+    // Ink dark on white ground, with a short ramp that keeps the letters'
+    // edges smooth, blended into the picture by how textured its ground is.
+    for (int y = 0; y < height; ++y) {
+        uchar* line = gray.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            if (!weight[at])
+                continue;
+            const int t = threshold[tileOf(at)];
+            const int beyond = side * (int(soft[at]) - int(ground[at])) - t / 2;
+            const int flat = beyond <= 0 ? 255 : std::max(0, 255 - beyond * 255 / t);
+            line[x] = uchar((flat * weight[at] + line[x] * (255 - weight[at]) + 127) / 255);
+        }
+    }
+    return true;
+}
+
 QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
 {
     if (factor <= 1.0)
@@ -354,10 +668,55 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(cons
     return pieces;
 }
 
-QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
-                                                         const Piece& piece, double scale, const QSize& original) const
+namespace {
+
+// The words of a line as one model read them: their text joined, the average
+// and the lowest of their confidences.
+struct Reading {
+    QString text;
+    double mean = 0;
+    double weakest = 100;
+    int words = 0;
+    // Whether a word may be an accented one misread (see mayBeMisreadAccents).
+    bool doubtful = false;
+
+    void add(double confidence)
+    {
+        mean = (mean * words + confidence) / (words + 1);
+        weakest = std::min(weakest, confidence);
+        ++words;
+    }
+};
+
+// The engine's reading of the line inside `area` of `framed`.
+Reading readLine(tesseract::TessBaseAPI& api, const QImage& framed, const QRect& area)
+{
+    Reading reading;
+    api.SetImage(framed.constBits(), framed.width(), framed.height(), 1, static_cast<int>(framed.bytesPerLine()));
+    api.SetSourceResolution(screenResolution);
+    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    api.SetRectangle(area.x(), area.y(), area.width(), area.height());
+    if (api.Recognize(nullptr) == 0) {
+        std::unique_ptr<char[]> utf8(api.GetUTF8Text());
+        reading.text = QString::fromUtf8(utf8.get()).simplified();
+        std::unique_ptr<int[]> confidences(api.AllWordConfidences());
+        for (const int* c = confidences.get(); c && *c >= 0; ++c)
+            reading.add(*c);
+    }
+    api.Clear();
+    return reading;
+}
+
+}  // namespace
+
+QList<RecognizedLine> TesseractTextRecognizer::readPiece(std::size_t thread, const QImage& gray, const Piece& piece,
+                                                         double scale, const QSize& original)
 {
     QList<RecognizedLine> lines;
+    tesseract::TessBaseAPI* first = engineLocked(thread);
+    if (!first)
+        return lines;
+    tesseract::TessBaseAPI& api = *first;
     const QImage cut = enlarged(gray.copy(piece.area), scale);
     QImage framed(cut.width() + 2 * pieceMargin, cut.height() + 2 * pieceMargin, QImage::Format_Grayscale8);
     framed.fill(255);
@@ -374,26 +733,73 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     const double width = original.width();
     const double height = original.height();
+    // Per line: its box in the framed picture and its words' confidences.
+    QList<QRect> boxes;
+    QList<Reading> readings;
     if (it) {
         do {
-            if (it->Empty(tesseract::RIL_TEXTLINE))
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                if (it->Empty(tesseract::RIL_TEXTLINE))
+                    continue;
+                std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                int left, top, right, bottom;
+                if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                    continue;
+                RecognizedLine line;
+                line.text = QString::fromUtf8(utf8.get()).trimmed();
+                line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
+                const double x = (left - pieceMargin) / scale + piece.area.x();
+                const double y = (top - pieceMargin) / scale + piece.area.y();
+                const double w = (right - left) / scale, h = (bottom - top) / scale;
+                // Tesseract counts from the top; our boxes count from the bottom.
+                line.boundingBox = QRectF(x / width, (height - y - h) / height, w / width, h / height);
+                lines.append(line);
+                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+                readings.append(Reading{});
+            }
+            if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            int left, top, right, bottom;
-            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                continue;
-            RecognizedLine line;
-            line.text = QString::fromUtf8(utf8.get()).trimmed();
-            line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
-            const double x = (left - pieceMargin) / scale + piece.area.x();
-            const double y = (top - pieceMargin) / scale + piece.area.y();
-            const double w = (right - left) / scale, h = (bottom - top) / scale;
-            // Tesseract counts from the top; our boxes count from the bottom.
-            line.boundingBox = QRectF(x / width, (height - y - h) / height, w / width, h / height);
-            lines.append(line);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+            const float confidence = it->Confidence(tesseract::RIL_WORD);
+            readings.last().add(confidence);
+            if (confidence < doubtfulWordConfidence && !readings.last().doubtful && languages_.size() > 1) {
+                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+                readings.last().doubtful =
+                    mayBeMisreadAccents(QString::fromUtf8(word.get()), it->WordIsFromDictionary());
+            }
+        } while (it->Next(tesseract::RIL_WORD));
     }
+    it.reset();
     api.Clear();
+
+    // A doubtful line is read again with the next model, and with the one
+    // after where that is unsure too; the reading whose words are surest on
+    // average is kept. The further models read every word of a language of
+    // theirs about equally sure, a little below the English model on English,
+    // so a line the English model read right stays as it read it.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].text.isEmpty() || !readings[i].doubtful)
+            continue;
+        const QRect area = boxes[i].adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
+                               .intersected(framed.rect());
+        Reading best = readings[i];
+        for (std::size_t model = 1; model < pools_.size(); ++model) {
+            tesseract::TessBaseAPI* other = borrowEngine(model);
+            if (!other)
+                continue;
+            const Reading again = readLine(*other, framed, area);
+            giveBack(model, other);
+            // The models past the second read their own language far surer
+            // than any other; a narrow lead of theirs is a misreading.
+            const double margin = model > 1 ? laterModelMargin : 0;
+            if (!again.text.isEmpty() && again.mean >= best.mean + margin) {
+                best = again;
+                lines[i].text = again.text;
+                lines[i].confidence = again.mean;
+            }
+            if (again.weakest >= doubtfulWordConfidence)
+                break;
+        }
+    }
     return lines;
 }
 
@@ -408,6 +814,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     letOpenMpAdjustToLoad(true);
 
     QImage gray = toGray(image);
+    flattenTexturedGround(gray);
     turnDarkAreasLight(gray);
     int lineHeight = 0;
     const QList<Piece> pieces = layoutLocked(gray, &lineHeight);
@@ -421,11 +828,10 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const auto work = [&](std::size_t index, bool alone) {
         letOpenMpAdjustToLoad(alone);
         // An engine that fails to load leaves its share to the others.
-        tesseract::TessBaseAPI* api = engineLocked(index);
-        if (!api)
+        if (!engineLocked(index))
             return;
         for (qsizetype i = next++; i < pieces.size(); i = next++)
-            read[std::size_t(i)] = readPiece(*api, gray, pieces[i], scale, image.size());
+            read[std::size_t(i)] = readPiece(index, gray, pieces[i], scale, image.size());
     };
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i)

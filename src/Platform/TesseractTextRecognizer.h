@@ -2,9 +2,12 @@
 
 #include "Platform/TextRecognizer.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,20 +16,37 @@ namespace tesseract {
 class TessBaseAPI;
 }
 
-// Text recognition with Tesseract 5's LSTM engine. The first engine is loaded
-// on the first recognition (or prepare()), never on the GUI thread; the others,
-// one per thread up to the number of processors, as a picture first needs
-// them. All are shared by every caller one recognition at a time. The page
+// Text recognition with Tesseract 5's LSTM engine. Every line is read with
+// the English model first, which is fast and exact on English. A line it is
+// unsure of (a word below `doubtfulWordConfidence` that may be an accented
+// word of another language read without its accents) is read again with the Latin-script model (German,
+// French, Spanish, Portuguese, Italian, Polish, Turkish and the other
+// languages written in Latin letters) and, where that is unsure too, with the
+// Vietnamese one, whose stacked accents the Latin-script model does not know;
+// the reading whose words are surer on average is kept. The further models
+// are left out when they are not installed. The first engine is loaded
+// on the first recognition (or prepare()), never on the GUI thread; the others
+// of the first model, one per thread up to the number of processors, as a
+// picture first needs them. Engines of the further models are loaded only
+// when a line needs one, and are lent to whichever thread has a doubtful line
+// next, so plain English never loads them and a few doubtful lines load one.
+// All are shared by every caller one recognition at a time. The page
 // layout is found once; its text blocks, cut into runs of lines, are then read
 // in parallel, one engine per thread (an engine is not safe to share). Light text on dark ground (terminals,
 // editors, dark themes) is turned dark on light first, area by area, because
-// the layout pass does not see it as text otherwise.
+// the layout pass does not see it as text otherwise; so is text over a
+// textured ground (a wallpaper, a translucent panel), whose grain the layout
+// pass would otherwise take for marks and cut lines apart at.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
     static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
 
+    // `language`: the model every line is read with first. `otherLanguages`:
+    // the models a doubtful line is read with again, in order; those not
+    // installed are left out.
     explicit TesseractTextRecognizer(QString dataPath = QString::fromLatin1(defaultDataPath),
-                                     QString language = QStringLiteral("eng"));
+                                     QString language = QStringLiteral("eng"),
+                                     QStringList otherLanguages = {QStringLiteral("Latin"), QStringLiteral("vie")});
     ~TesseractTextRecognizer() override;
 
     TextRecognitionResult recognize(const QImage& image) override;
@@ -50,9 +70,50 @@ public:
     // Turns areas of a gray picture where most pixels are dark into their
     // negative; whether any area was turned.
     static bool turnDarkAreasLight(QImage& gray);
+    // Turns the parts of a gray picture whose ground is textured (a
+    // wallpaper, a photograph, a translucent panel over either) into ink,
+    // dark or light, dark on a plain white ground; plain parts stay as
+    // they are. Whether any part was turned.
+    static bool flattenTexturedGround(QImage& gray);
+    // Square tiles (in pixels) over which the ground's variation is measured.
+    static constexpr int texturedTile = 32;
+    // How far around a pixel its ground is taken from: wider than a letter.
+    static constexpr int groundReach = 16;
+    // The least step from its ground at which a pixel counts as ink.
+    static constexpr int minimumInkContrast = 24;
+
     // `gray` (8-bit) enlarged `factor` times (any factor above 1) with
     // bilinear sampling.
     static QImage enlarged(const QImage& gray, double factor);
+
+    // The models a line may be read with, the first one first: those given
+    // whose files are in the data folder.
+    QStringList languages() const { return languages_; }
+
+    // Below this confidence (0..100) a word may be an accented one the
+    // English model guessed at, and its line is read again with the next
+    // model when `mayBeMisreadAccents` says so too. English words read right
+    // mostly score above it; accented words the English model guesses at
+    // score below.
+    static constexpr double doubtfulWordConfidence = 88;
+    // Whether a word the first model read unsurely may be an accented word
+    // it read without (or with the wrong) accents: it is made of letters
+    // (and inner apostrophes or hyphens) and either has a letter beyond
+    // ASCII or is not in the first model's word list (`inWordList`).
+    // Addresses, numbers, dates and plain English words it merely read less
+    // surely at small sizes are not: another model reads them no better.
+    static bool mayBeMisreadAccents(const QString& word, bool inWordList);
+    // How much surer on average than the best reading so far a model past
+    // the second (Vietnamese) must read a line for its reading to be kept.
+    static constexpr double laterModelMargin = 5;
+
+    // A model file as Tesseract stores it, without its word list when that is
+    // larger than `wordListLimit` bytes; empty when `traineddata` is no such
+    // file. The Latin-script model's list of every word of forty languages
+    // takes seconds and a quarter of a gigabyte to load into each engine, for
+    // readings the network alone gets as right on screen text.
+    static QByteArray withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit);
+    static constexpr qint64 largeWordList = 16 * 1024 * 1024;
 
     // A rectangle of the picture read as one block of text.
     struct Piece {
@@ -61,18 +122,42 @@ public:
 
 private:
     QString prepareLocked();
-    std::unique_ptr<tesseract::TessBaseAPI> loadEngine(QString* error) const;
-    // Engine `index`, loaded now if it is not yet; null if it cannot be.
+    // The model file as an engine loads it; empty if it cannot be read.
+    QByteArray modelData(const QString& language) const;
+    // `data`: the model file from modelData(), or empty to read it now.
+    std::unique_ptr<tesseract::TessBaseAPI> loadEngine(const QString& language, QString* error,
+                                                       QByteArray data = {}) const;
+    // Engine `index` of the first model, loaded now if it is not yet; null if
+    // it cannot be.
     tesseract::TessBaseAPI* engineLocked(std::size_t index);
+    // An engine of further model `language` (1 the second) for this thread
+    // alone until it is given back: an idle one, else a new one while fewer
+    // than engineLimit() are loaded, else the next one given back. Null when
+    // the model cannot be loaded.
+    tesseract::TessBaseAPI* borrowEngine(std::size_t language);
+    void giveBack(std::size_t language, tesseract::TessBaseAPI* engine);
     QList<Piece> layoutLocked(const QImage& gray, int* medianLineHeight);
-    QList<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& gray, const Piece& piece,
-                                    double scale, const QSize& original) const;
+    QList<RecognizedLine> readPiece(std::size_t thread, const QImage& gray, const Piece& piece, double scale,
+                                    const QSize& original);
 
     QString dataPath_;
-    QString language_;
+    // The first model, then the others that are installed.
+    QStringList languages_;
     std::mutex mutex_;
-    // The first engine also finds the layout; slots past it may be empty.
+    // The first model's engines, one per thread. The first also finds the
+    // layout; other slots may be empty.
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines_;
+    // The further models' engines, by model (the first slot unused).
+    struct Pool {
+        QByteArray data;  // the model file as loaded, read once
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines;
+        std::vector<tesseract::TessBaseAPI*> idle;
+        int loading = 0;
+        bool failed = false;
+    };
+    std::vector<Pool> pools_;
+    std::mutex poolMutex_;
+    std::condition_variable poolChanged_;
     bool prepared_ = false;
     QString prepareError_;
 };

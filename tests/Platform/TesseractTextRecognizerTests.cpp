@@ -2,11 +2,18 @@
 
 #include "support/RenderedText.h"
 
+#include <QFile>
+#include <QMap>
 #include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 using RenderedText::render;
+using RenderedText::renderOver;
+using RenderedText::Texture;
 using RenderedText::toPixels;
 
 TEST(TesseractTextRecognizer, ReadsLinesOfTwoSizesWithBoxesOverTheirWords)
@@ -151,4 +158,210 @@ TEST(TesseractTextRecognizer, EnlargesOnlySmallTextAndOnlyToAReadableHeight)
         }
     EXPECT_NEAR((first + last) / 2.0, 12.5, 0.6);
     EXPECT_NEAR(last - first + 1, 4 * 1.3, 1.0);
+}
+
+namespace {
+
+QStringList textsOf(const TextRecognitionResult& result)
+{
+    QStringList texts;
+    for (const RecognizedLine& line : result.lines)
+        texts << line.text;
+    return texts;
+}
+
+}  // namespace
+
+// Sentences of languages written in Latin letters, accents and all, read
+// word for word: each line on its own picture and all of them on one page;
+// English reads as before beside them.
+TEST(TesseractTextRecognizer, ReadsAccentedSentencesOfManyLanguagesWordForWord)
+{
+    const QStringList sentences = {
+        QStringLiteral("Grüße aus München: die Straße ist schön"),   // German
+        QStringLiteral("Déjà vu, l'été à Besançon était très sec"),  // French
+        QStringLiteral("El niño comió piña en Año Nuevo"),           // Spanish
+        QStringLiteral("A situação da função não é fácil"),          // Portuguese
+        QStringLiteral("Perché la città è più bella così"),          // Italian
+        QStringLiteral("Dziękuję, że przyszłaś na spotkanie"),       // Polish
+        QStringLiteral("Günaydın, çiçekler ağaçta büyüyor"),         // Turkish
+        QStringLiteral("Tiếng Việt có dấu rất đẹp"),                 // Vietnamese
+        QStringLiteral("Quarterly report for the northern region"),  // English
+    };
+    TesseractTextRecognizer recognizer;
+    ASSERT_EQ(recognizer.languages(), QStringList({QStringLiteral("eng"), QStringLiteral("Latin"), QStringLiteral("vie")}))
+        << "scripts/install-deps installs the Latin-script and Vietnamese models";
+    QList<RenderedText::Line> page;
+    for (qsizetype i = 0; i < sentences.size(); ++i) {
+        const TextRecognitionResult alone = recognizer.recognize(render(QSize(560, 54), {{sentences[i], 18, 12, 34}}));
+        ASSERT_TRUE(alone.succeeded()) << alone.error.toStdString();
+        EXPECT_EQ(textsOf(alone), QStringList{sentences[i]});
+        page.append({sentences[i], 18, 20, int(40 + 36 * i)});
+    }
+    const TextRecognitionResult all = recognizer.recognize(render(QSize(600, int(40 + 36 * sentences.size())), page));
+    ASSERT_TRUE(all.succeeded());
+    EXPECT_EQ(textsOf(all), sentences);
+}
+
+// Only English where the other models are not installed: plain English is
+// read as before, and nothing fails for want of them.
+TEST(TesseractTextRecognizer, ReadsWithTheModelsInstalledAndEnglishAlone)
+{
+    QTemporaryDir onlyEnglish;
+    ASSERT_TRUE(QFile::link(QStringLiteral("%1/eng.traineddata").arg(TesseractTextRecognizer::defaultDataPath),
+                            onlyEnglish.filePath(QStringLiteral("eng.traineddata"))));
+    TesseractTextRecognizer english(onlyEnglish.path());
+    EXPECT_EQ(english.languages(), QStringList{QStringLiteral("eng")});
+    const QString text = QStringLiteral("Settings saved to your profile folder");
+    const TextRecognitionResult result = english.recognize(render(QSize(400, 40), {{text, 16, 8, 26}}));
+    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    EXPECT_EQ(textsOf(result), QStringList{text});
+}
+
+namespace {
+
+// A model file of `count` entries; `sizes` gives the size of each present
+// entry (absent ones are left out), filled with its index.
+QByteArray modelFile(quint32 count, const QMap<quint32, int>& sizes)
+{
+    QByteArray file(int(sizeof(quint32) + count * sizeof(qint64)), '\0');
+    std::memcpy(file.data(), &count, sizeof count);
+    for (quint32 i = 0; i < count; ++i) {
+        qint64 offset = -1;
+        if (sizes.contains(i)) {
+            offset = file.size();
+            file.append(QByteArray(sizes[i], char(i)));
+        }
+        std::memcpy(file.data() + sizeof count + i * sizeof(qint64), &offset, sizeof offset);
+    }
+    return file;
+}
+
+}  // namespace
+
+// The word list goes only when it is large; every other part keeps its bytes,
+// and a file that is no model (cut short, offsets out of order or out of the
+// file) gives nothing to load rather than a crash.
+TEST(TesseractTextRecognizer, LeavesOutOnlyALargeWordListAndRefusesBrokenModels)
+{
+    const QByteArray model = modelFile(24, {{17, 40}, {19, 300}, {21, 12}, {23, 5}});
+    EXPECT_EQ(TesseractTextRecognizer::withoutLargeWordList(model, 300), model);
+    EXPECT_EQ(TesseractTextRecognizer::withoutLargeWordList(modelFile(24, {{17, 40}}), 10), modelFile(24, {{17, 40}}));
+    EXPECT_EQ(TesseractTextRecognizer::withoutLargeWordList(model, 299), modelFile(24, {{17, 40}, {21, 12}, {23, 5}}));
+
+    QByteArray backwards = model;
+    const qint64 late = model.size() - 1;
+    std::memcpy(backwards.data() + sizeof(quint32) + 17 * sizeof(qint64), &late, sizeof late);
+    QByteArray outside = model;
+    const qint64 past = model.size() + 100;
+    std::memcpy(outside.data() + sizeof(quint32) + 23 * sizeof(qint64), &past, sizeof past);
+    for (const QByteArray& broken : {QByteArray(), QByteArray("\x18\0", 2), model.left(100), backwards, outside,
+                                     QByteArray::fromHex("ffffffff")})
+        EXPECT_TRUE(TesseractTextRecognizer::withoutLargeWordList(broken, 10).isEmpty())
+            << broken.toHex().left(40).toStdString();
+}
+
+// Three lines of 28 px text over textured grounds, dark and light ink: every
+// line is found whole, its box over all of its ink from the first word to the
+// last, and read with at most a letter or a speck of the ground amiss.
+TEST(TesseractTextRecognizer, ReadsWholeLinesOverTexturedGrounds)
+{
+    const QStringList lines = {QStringLiteral("The quick brown fox jumps over the lazy dog"),
+                               QStringLiteral("Pack my box with five dozen liquor jugs"),
+                               QStringLiteral("Meeting at 10:30 with the design team")};
+    struct Case {
+        const char* name;
+        Texture texture;
+        QColor ink;
+    };
+    const Case cases[] = {
+        {"grain", Texture::grain, QColor(20, 20, 20)},
+        {"grain, light ink", Texture::grain, Qt::white},
+        {"clouds", Texture::clouds, QColor(20, 20, 20)},
+        {"tiles", Texture::tiles, QColor(20, 20, 20)},
+    };
+    TesseractTextRecognizer recognizer;
+    const QSize size(760, 170);
+    for (const Case& c : cases) {
+        const QImage ground = RenderedText::textured(size, c.texture, 7);
+        QList<QRect> ink;
+        const QImage image = renderOver(ground, {{lines[0], 28, 20, 45}, {lines[1], 28, 20, 93}, {lines[2], 28, 20, 141}},
+                                        &ink, c.ink);
+        const TextRecognitionResult result = recognizer.recognize(image);
+        ASSERT_TRUE(result.succeeded()) << c.name;
+        ASSERT_EQ(result.lines.size(), lines.size()) << c.name << ": " << textsOf(result).join(u'|').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QStringList drawn = lines[i].split(u' ');
+            const QStringList read = result.lines[i].text.split(u' ', Qt::SkipEmptyParts);
+            int right = 0;
+            for (const QString& word : drawn)
+                right += read.contains(word) ? 1 : 0;
+            EXPECT_GE(right, drawn.size() - 1) << c.name << ": " << result.lines[i].text.toStdString();
+            EXPECT_LE(read.size(), drawn.size() + 1) << c.name << ": " << result.lines[i].text.toStdString();
+            const QRectF box = RenderedText::toPixels(result.lines[i].boundingBox, size);
+            // Give or take one stroke's width, which the grain may swallow.
+            EXPECT_TRUE(box.contains(QRectF(ink[i]).adjusted(5, 3, -5, -3)))
+                << c.name << " line " << i << ": box from x " << box.left() << " to " << box.right() << ", y " << box.top()
+                << " to " << box.bottom() << "; ink from x " << ink[i].left() << " to " << ink[i].right() << ", y "
+                << ink[i].top() << " to " << ink[i].bottom();
+        }
+    }
+}
+
+// A plain picture (a window's ground, a gradient) is left exactly as it is:
+// only textured ground is turned into ink on white.
+TEST(TesseractTextRecognizer, LeavesPlainGroundAsItIsAndWhitensTexturedGround)
+{
+    QImage plain = render(QSize(400, 120), {{QStringLiteral("Settings saved to your profile folder"), 10, 8, 30},
+                                            {QStringLiteral("Revenue grew by twelve percent"), 14, 8, 70}})
+                       .convertToFormat(QImage::Format_Grayscale8);
+    QImage gradient(400, 120, QImage::Format_Grayscale8);
+    for (int y = 0; y < gradient.height(); ++y)
+        std::fill_n(gradient.scanLine(y), gradient.width(), uchar(120 + y));
+    for (QImage picture : {plain, gradient}) {
+        const QImage before = picture;
+        EXPECT_FALSE(TesseractTextRecognizer::flattenTexturedGround(picture));
+        EXPECT_EQ(picture, before);
+    }
+
+    QImage grain = RenderedText::textured(QSize(300, 120), Texture::grain).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_TRUE(TesseractTextRecognizer::flattenTexturedGround(grain));
+    int white = 0;
+    for (int y = 0; y < grain.height(); ++y)
+        for (int x = 0; x < grain.width(); ++x)
+            white += grain.constScanLine(y)[x] == 255;
+    EXPECT_GT(white, grain.width() * grain.height() * 9 / 10);
+}
+
+// A word the English model read unsurely sends its line to the other models
+// only where it may be an accented word read without its accents: plain
+// English words read a little less surely at small sizes, addresses, numbers
+// and dates are read no better by them, and re-reading them made every page
+// of English twice as slow.
+TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
+{
+    struct Case {
+        const char* word;
+        bool inWordList;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {"Questions", true, false},                      // English, in the word list
+        {"morning.", true, false},                       // trailing punctuation is no part of the word
+        {"https://example.com/reports/q3", false, false},
+        {"accounts@example.com", false, false},
+        {"2026-01-15", false, false},
+        {"42%", false, false},
+        {"...", false, false},
+        {"GriiBe", false, true},                         // Grüße without its accents
+        {"Munchen:", false, true},
+        {"przyszias", false, true},
+        {"comi\xc3\xa9", false, true},                   // comió with the wrong accent
+        {"c\xc3\xa9", true, true},                       // an accent in a word of the list still doubts
+        {"l'\xc3\xa9t\xc3\xa9", false, true},            // inner apostrophes belong to the word
+        {"re-read", false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TesseractTextRecognizer::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)
+            << c.word;
 }
