@@ -294,15 +294,14 @@ double TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
 
 namespace {
 
-// One pass of square erosion (a pixel stays set where its whole window is
-// set) or dilation (set where any pixel of the window is), through a
-// summed-area table; windows are cut at the picture's edges.
-void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
+// Summed-area table of an 8-bit picture (one row and column of zeros first),
+// for the mean over any window in constant time.
+std::vector<quint32> summedArea(const std::vector<quint8>& pixels, int width, int height)
 {
     const std::size_t stride = std::size_t(width) + 1;
     std::vector<quint32> sums(stride * std::size_t(height + 1), 0);
     for (int y = 0; y < height; ++y) {
-        const quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
+        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
         const quint32* above = sums.data() + std::size_t(y) * stride;
         quint32* row = sums.data() + std::size_t(y + 1) * stride;
         quint32 run = 0;
@@ -311,6 +310,16 @@ void morph(std::vector<quint8>& mask, int width, int height, int reach, bool ero
             row[x + 1] = above[x + 1] + run;
         }
     }
+    return sums;
+}
+
+// One pass of square erosion (a pixel stays set where its whole window is
+// set) or dilation (set where any pixel of the window is), through a
+// summed-area table; windows are cut at the picture's edges.
+void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
+{
+    const std::size_t stride = std::size_t(width) + 1;
+    const std::vector<quint32> sums = summedArea(mask, width, height);
     for (int y = 0; y < height; ++y) {
         const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
         const quint32* upper = sums.data() + std::size_t(top) * stride;
@@ -396,25 +405,6 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
 }
 
 namespace {
-
-// Summed-area table of an 8-bit picture (one row and column of zeros first),
-// for the mean over any window in constant time.
-std::vector<quint32> summedArea(const std::vector<quint8>& pixels, int width, int height)
-{
-    const std::size_t stride = std::size_t(width) + 1;
-    std::vector<quint32> sums(stride * std::size_t(height + 1), 0);
-    for (int y = 0; y < height; ++y) {
-        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
-        const quint32* above = sums.data() + std::size_t(y) * stride;
-        quint32* row = sums.data() + std::size_t(y + 1) * stride;
-        quint32 run = 0;
-        for (int x = 0; x < width; ++x) {
-            run += line[x];
-            row[x + 1] = above[x + 1] + run;
-        }
-    }
-    return sums;
-}
 
 // Each pixel replaced by the mean of the square of `reach` around it, cut at
 // the picture's edges.

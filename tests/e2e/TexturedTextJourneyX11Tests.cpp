@@ -31,7 +31,6 @@ int selectedFramePixels(const QRect& area)
 
 TEST_F(TexturedTextJourney, EveryLineOverATexturedWallpaperIsCopiedWhole)
 {
-    writePreferences(setUpDone());
     const QStringList lines = {QStringLiteral("The quick brown fox jumps over the lazy dog"),
                                QStringLiteral("Pack my box with five dozen liquor jugs"),
                                QStringLiteral("Meeting at 10:30 with the design team")};
@@ -39,14 +38,8 @@ TEST_F(TexturedTextJourney, EveryLineOverATexturedWallpaperIsCopiedWhole)
         RenderedText::textured(QSize(720, 170), RenderedText::Texture::clouds, 3),
         {{lines[0], 28, 20, 45}, {lines[1], 28, 20, 93}, {lines[2], 28, 20, 141}}, nullptr, QColor(20, 20, 20));
     PictureWindow window(page, QPoint(260, 240));
-    ASSERT_TRUE(window.showAndWait());
-    startReadyProgram();
-
-    ASSERT_TRUE(startCaptureByHotkey());
     const QRect area(window.pos(), page.size());
-    ASSERT_TRUE(dragAndPin(area));
-    window.hide();
-    ASSERT_TRUE(waitForPixels(area, page, area.topLeft()));
+    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(window, page, area));
     screenshot(QStringLiteral("pinned"));
 
     ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+t")));
