@@ -13,9 +13,6 @@ using namespace Journey;
 
 namespace {
 
-enum class Frame { found, selected };
-int framedPixels(const QRect& area, Frame frame);
-
 class TextJourney : public JourneyTest {
 protected:
     // Pins `page` shown at `topLeft`, opens text selection by its hotkey, waits
@@ -38,7 +35,7 @@ protected:
             ASSERT_TRUE(waitForLog(QStringLiteral("OCR text selection triggered via hotkey")));
             // Recognition runs off the GUI thread; the lines it found get a
             // light frame over the dimmed capture, and the selected ones a blue one.
-            ASSERT_TRUE(TestEnvironment::waitFor([&] { return framedPixels(area, Frame::found) > 100; }, 30s))
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return textFramePixels(area, TextFrame::found) > 100; }, 30s))
                 << "recognition marked no lines";
             screenshot(QStringLiteral("recognised"));
             const QString capture = windowCovering(area);
@@ -61,24 +58,6 @@ protected:
     }
 };
 
-// Pixels of the capture's upper half (clear of the selection's toolbar and
-// the capture's edge) that show the frame recognition draws around a line:
-// light grey over the dimmed page for a line found, blue for one selected.
-// Neither shows before recognition has found the lines.
-int framedPixels(const QRect& area, Frame frame)
-{
-    const QImage screen = grabScreen();
-    const QRect inside = area.adjusted(4, 4, -4, -4);
-    int count = 0;
-    for (int y = inside.top(); y < inside.center().y(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            if (frame == Frame::found ? qGray(c.rgb()) > 200 : c.blue() > c.red() + 80)
-                ++count;
-        }
-    return count;
-}
-
 }  // namespace
 
 TEST_F(TextJourney, RecognisedTextIsCopiedFromACapture)
@@ -92,7 +71,7 @@ TEST_F(TextJourney, RecognisedTextIsCopiedFromACapture)
     const QRect area = pinAndSelectText(page, QPoint(300, 250));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return framedPixels(area, Frame::selected) > 100; }))
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return textFramePixels(area, TextFrame::selected) > 100; }))
         << "select all marked no line as selected";
     const QString text = copied();
     ASSERT_FALSE(text.isEmpty()) << "no text on the clipboard";

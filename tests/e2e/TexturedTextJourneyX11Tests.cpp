@@ -11,22 +11,6 @@ namespace {
 
 class TexturedTextJourney : public JourneyTest {};
 
-// Pixels of the capture's upper half that show the blue frame of a selected
-// line (the clouds are warm, with no blue to speak of).
-int selectedFramePixels(const QRect& area)
-{
-    const QImage screen = grabScreen();
-    const QRect inside = area.adjusted(4, 4, -4, -4);
-    int count = 0;
-    for (int y = inside.top(); y < inside.center().y(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            if (c.blue() > c.red() + 80)
-                ++count;
-        }
-    return count;
-}
-
 }  // namespace
 
 TEST_F(TexturedTextJourney, EveryLineOverATexturedWallpaperIsCopiedWhole)
@@ -56,7 +40,7 @@ TEST_F(TexturedTextJourney, EveryLineOverATexturedWallpaperIsCopiedWhole)
     ASSERT_TRUE(TestEnvironment::waitFor(
         [&] {
             pressKeys(QStringLiteral("ctrl+a"));
-            return selectedFramePixels(area) > 100;
+            return textFramePixels(area, TextFrame::selected) > 100;
         },
         30s))
         << "select all marked no line as selected";

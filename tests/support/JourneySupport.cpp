@@ -91,6 +91,20 @@ QImage grabScreen()
     return whole;
 }
 
+int textFramePixels(const QRect& area, TextFrame frame)
+{
+    const QImage screen = grabScreen();
+    const QRect inside = area.adjusted(4, 4, -4, -4);
+    int count = 0;
+    for (int y = inside.top(); y < inside.center().y(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (frame == TextFrame::found ? qGray(c.rgb()) > 200 : c.blue() > c.red() + 80)
+                ++count;
+        }
+    return count;
+}
+
 int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner, int rim)
 {
     const auto inCorner = [&](int x, int y) {

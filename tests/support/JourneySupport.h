@@ -45,6 +45,14 @@ QImage grabScreen();
 int mismatches(const QImage& screen, const QRect& area, const QImage& expected, QPoint origin, int corner = 0,
                int rim = 0);
 
+// Frames text selection draws around the lines it recognised in a capture:
+// light grey over the dimmed picture for a line found, blue for one selected.
+enum class TextFrame { found, selected };
+// Pixels of the upper half of the capture at `area` (clear of the selection's
+// toolbar and the capture's edge) that show `frame`; none show before
+// recognition has found the lines.
+int textFramePixels(const QRect& area, TextFrame frame);
+
 // The rounded corners of a pinned capture on an unscaled screen: what a
 // comparison of its pixels leaves out.
 constexpr int pinnedCorner = 10;
