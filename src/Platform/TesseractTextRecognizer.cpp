@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -137,7 +137,8 @@ QByteArray TesseractTextRecognizer::withoutLargeWordList(const QByteArray& train
         ends[i] = next;
         next = offsets[i];
     }
-    if (wordListEntry >= count || offsets[wordListEntry] < 0 || ends[wordListEntry] - offsets[wordListEntry] <= wordListLimit)
+    if (wordListEntry >= count || offsets[wordListEntry] < 0
+        || ends[wordListEntry] - offsets[wordListEntry] <= wordListLimit)
         return traineddata;
     QByteArray out(tableEnd, '\0');
     std::vector<qint64> kept(count, -1);
@@ -313,21 +314,28 @@ std::vector<quint32> summedArea(const std::vector<quint8>& pixels, int width, in
     return sums;
 }
 
+// The sum of the pixels in columns [left, right) of rows [top, bottom) of a
+// picture `width` pixels wide, from its summed-area table.
+quint32 windowSum(const std::vector<quint32>& sums, int width, int left, int top, int right, int bottom)
+{
+    const std::size_t stride = std::size_t(width) + 1;
+    const quint32* upper = sums.data() + std::size_t(top) * stride;
+    const quint32* lower = sums.data() + std::size_t(bottom) * stride;
+    return lower[right] - lower[left] - upper[right] + upper[left];
+}
+
 // One pass of square erosion (a pixel stays set where its whole window is
 // set) or dilation (set where any pixel of the window is), through a
 // summed-area table; windows are cut at the picture's edges.
 void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
 {
-    const std::size_t stride = std::size_t(width) + 1;
     const std::vector<quint32> sums = summedArea(mask, width, height);
     for (int y = 0; y < height; ++y) {
         const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
-        const quint32* upper = sums.data() + std::size_t(top) * stride;
-        const quint32* lower = sums.data() + std::size_t(bottom) * stride;
         quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
             const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
-            const quint32 count = lower[right] - lower[left] - upper[right] + upper[left];
+            const quint32 count = windowSum(sums, width, left, top, right, bottom);
             line[x] = erode ? quint8(count == quint32(right - left) * quint32(bottom - top)) : quint8(count > 0);
         }
     }
@@ -411,17 +419,14 @@ namespace {
 std::vector<quint8> boxMean(const std::vector<quint8>& pixels, int width, int height, int reach)
 {
     const std::vector<quint32> sums = summedArea(pixels, width, height);
-    const std::size_t stride = std::size_t(width) + 1;
     std::vector<quint8> out(pixels.size());
     for (int y = 0; y < height; ++y) {
         const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
-        const quint32* upper = sums.data() + std::size_t(top) * stride;
-        const quint32* lower = sums.data() + std::size_t(bottom) * stride;
         quint8* line = out.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
             const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
             const quint32 count = quint32(right - left) * quint32(bottom - top);
-            line[x] = quint8((lower[right] - lower[left] - upper[right] + upper[left] + count / 2) / count);
+            line[x] = quint8((windowSum(sums, width, left, top, right, bottom) + count / 2) / count);
         }
     }
     return out;
@@ -528,18 +533,14 @@ bool TesseractTextRecognizer::flattenTexturedGround(QImage& gray)
         }
         const std::vector<quint32> sums = summedArea(groundOnly, width, height);
         const std::vector<quint32> counts = summedArea(isGround, width, height);
-        const std::size_t stride = std::size_t(width) + 1;
         for (int y = 0; y < height; ++y) {
             const int top = std::max(0, y - groundReach), bottom = std::min(height, y + groundReach + 1);
             for (int x = 0; x < width; ++x) {
                 const int left = std::max(0, x - groundReach), right = std::min(width, x + groundReach + 1);
-                const auto window = [&](const std::vector<quint32>& table) {
-                    return table[std::size_t(bottom) * stride + std::size_t(right)] - table[std::size_t(bottom) * stride + std::size_t(left)]
-                        - table[std::size_t(top) * stride + std::size_t(right)] + table[std::size_t(top) * stride + std::size_t(left)];
-                };
-                const quint32 n = window(counts);
+                const quint32 n = windowSum(counts, width, left, top, right, bottom);
                 if (n > 0)
-                    ground[std::size_t(y) * std::size_t(width) + std::size_t(x)] = quint8((window(sums) + n / 2) / n);
+                    ground[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                        quint8((windowSum(sums, width, left, top, right, bottom) + n / 2) / n);
             }
         }
     }
@@ -699,14 +700,10 @@ Reading readLine(tesseract::TessBaseAPI& api, const QImage& framed, const QRect&
 
 }  // namespace
 
-QList<RecognizedLine> TesseractTextRecognizer::readPiece(std::size_t thread, const QImage& gray, const Piece& piece,
-                                                         double scale, const QSize& original)
+QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
+                                                         const Piece& piece, double scale, const QSize& original)
 {
     QList<RecognizedLine> lines;
-    tesseract::TessBaseAPI* first = engineLocked(thread);
-    if (!first)
-        return lines;
-    tesseract::TessBaseAPI& api = *first;
     const QImage cut = enlarged(gray.copy(piece.area), scale);
     QImage framed(cut.width() + 2 * pieceMargin, cut.height() + 2 * pieceMargin, QImage::Format_Grayscale8);
     framed.fill(255);
@@ -818,10 +815,11 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const auto work = [&](std::size_t index, bool alone) {
         letOpenMpAdjustToLoad(alone);
         // An engine that fails to load leaves its share to the others.
-        if (!engineLocked(index))
+        tesseract::TessBaseAPI* api = engineLocked(index);
+        if (!api)
             return;
         for (qsizetype i = next++; i < pieces.size(); i = next++)
-            read[std::size_t(i)] = readPiece(index, gray, pieces[i], scale, image.size());
+            read[std::size_t(i)] = readPiece(*api, gray, pieces[i], scale, image.size());
     };
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i)

@@ -19,10 +19,10 @@ class TessBaseAPI;
 // Text recognition with Tesseract 5's LSTM engine. Every line is read with
 // the English model first, which is fast and exact on English. A line it is
 // unsure of (a word below `doubtfulWordConfidence` that may be an accented
-// word of another language read without its accents) is read again with the Latin-script model (German,
-// French, Spanish, Portuguese, Italian, Polish, Turkish and the other
-// languages written in Latin letters) and, where that is unsure too, with the
-// Vietnamese one, whose stacked accents the Latin-script model does not know;
+// word of another language read without its accents) is read again with the
+// Latin-script model (German, French, Spanish, Portuguese, Italian, Polish,
+// Turkish and the other languages written in Latin letters) and, where that
+// is unsure too, with the Vietnamese one, whose stacked accents the Latin-script model does not know;
 // the reading whose words are surer on average is kept. The further models
 // are left out when they are not installed. The first engine is loaded
 // on the first recognition (or prepare()), never on the GUI thread; the others
@@ -137,7 +137,9 @@ private:
     tesseract::TessBaseAPI* borrowEngine(std::size_t language);
     void giveBack(std::size_t language, tesseract::TessBaseAPI* engine);
     QList<Piece> layoutLocked(const QImage& gray, int* medianLineHeight);
-    QList<RecognizedLine> readPiece(std::size_t thread, const QImage& gray, const Piece& piece, double scale,
+    // Reads `piece` with `api`, one of the first model's engines; doubtful
+    // lines again with engines of the further models.
+    QList<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& gray, const Piece& piece, double scale,
                                     const QSize& original);
 
     QString dataPath_;
