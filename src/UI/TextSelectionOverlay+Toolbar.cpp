@@ -16,9 +16,10 @@
 
 namespace {
 
-// The buttons from left to right: text key, narrowest width, and the gap
-// before the next one. The Open button keeps its place while hidden, so the
-// others never move under the pointer.
+// The buttons in reading order (left to right, or right to left in a
+// right-to-left language): text key, narrowest width, and the gap before the
+// next one. The Open button keeps its place while hidden, so the others never
+// move under the pointer.
 struct ToolbarButton {
     const char* key;
     int width;
@@ -29,13 +30,17 @@ constexpr ToolbarButton toolbarButtons[] = {
 };
 constexpr int toolbarLeft = 10, toolbarRight = 5, buttonsBottom = 6, statusGap = 2, statusTop = 4;
 constexpr int statusInset = 10, buttonHeight = 24, statusHeight = 16;
+// The floating panel's distance from its capture, and the strip at the bottom
+// of the desktop that it keeps clear of while there is room above.
+constexpr double panelGap = 10, panelBottomReserve = 50;
 
 }  // namespace
 
 // The toolbar's layout: buttons along the bottom, each at least as wide as its
 // text needs in the chosen language, the status line whole above them. The
 // toolbar is never smaller than its English size and grows where a language's
-// texts or the fonts ask for more room.
+// texts or the fonts ask for more room. In a right-to-left language the row is
+// mirrored, so Select All comes first where the reader starts.
 QSize TextSelectionOverlay::layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons)
 {
     int height = buttonHeight;
@@ -53,9 +58,11 @@ QSize TextSelectionOverlay::layOutToolbar(QWidget* container, QLabel* status, co
                      std::max(toolbarSize.height(), statusTop + lineHeight + statusGap + height + buttonsBottom));
     container->setFixedSize(size);
     status->setGeometry(statusInset, statusTop, size.width() - 2 * statusInset, lineHeight);
+    const bool mirrored = container->layoutDirection() == Qt::RightToLeft;
     int x = toolbarLeft;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setGeometry(x, size.height() - buttonsBottom - height, widths[i], height);
+        const int left = mirrored ? size.width() - x - widths[i] : x;
+        buttons[i]->setGeometry(left, size.height() - buttonsBottom - height, widths[i], height);
         x += widths[i] + toolbarButtons[i].gapAfter;
     }
     return size;
@@ -68,6 +75,9 @@ QWidget* TextSelectionOverlay::createToolbarContent()
     container->setAttribute(Qt::WA_StyledBackground);
     container->setStyleSheet(QStringLiteral(
         "#textSelectionToolbar { background-color: rgba(0, 0, 0, 204); border-radius: 10px; }"));
+    // Set on the toolbar itself: the capture it sits in keeps the direction
+    // of its picture whatever the language.
+    container->setLayoutDirection(TextSelectionTexts::layoutDirection());
 
     // One line whatever the language: a status too long for it ends in "…".
     auto* status = new ElidedLabel(TextSelectionTexts::text("status_click_select"), container);
@@ -102,34 +112,62 @@ QWidget* TextSelectionOverlay::createToolbarContent()
 
 void TextSelectionOverlay::setupToolbar()
 {
-    // Chosen once: a later resize does not move the toolbar in or out.
-    if (width() < minimumInternalToolbarWidth)
-        setupExternalToolbar();
-    else
+    toolbarContent_ = createToolbarContent();
+    placeToolbar();
+}
+
+QList<QRectF> TextSelectionOverlay::recognizedLineRects() const
+{
+    QList<QRectF> lines;
+    for (const TextRegion& region : textRegions_)
+        lines.append(toQtRect(convertNormalizedRect(region.boundingBox)));
+    return lines;
+}
+
+std::optional<QRect> TextSelectionOverlay::internalToolbarFrame(QSize view, QSize toolbar, const QList<QRectF>& lines)
+{
+    const int margin = internalToolbarMargin;
+    if (view.width() < toolbar.width() + 2 * margin || view.height() < toolbar.height() + 2 * margin)
+        return std::nullopt;
+    const int x = (view.width() - toolbar.width()) / 2;
+    for (const int y : {view.height() - margin - toolbar.height(), margin}) {
+        const QRectF frame(QPoint(x, y), toolbar);
+        if (std::none_of(lines.cbegin(), lines.cend(), [&](const QRectF& line) { return frame.intersects(line); }))
+            return frame.toRect();
+    }
+    return std::nullopt;
+}
+
+void TextSelectionOverlay::placeToolbar()
+{
+    if (!toolbarContent_)
+        return;
+    // The first choice is made before any line is known, with the bottom
+    // place free; the recognised lines and a zoom may move the toolbar later,
+    // so that no button is ever cut by the view's edges.
+    const std::optional<QRect> inside = internalToolbarFrame(size(), toolbarContentSize_, recognizedLineRects());
+    if (!inside) {
+        if (!toolbarWindow_)
+            setupExternalToolbar();
+        return;
+    }
+    if (!toolbarView_)
         setupInternalToolbar();
+    toolbarView_->move(inside->topLeft());
 }
 
 void TextSelectionOverlay::setupInternalToolbar()
 {
-    QWidget* container = createToolbarContent();
-    container->setParent(this);
-    toolbarView_ = container;
-    placeInternalToolbar();
-    container->show();
-}
-
-void TextSelectionOverlay::placeInternalToolbar()
-{
-    if (!toolbarView_)
-        return;
-    // Centred, 10 above the bottom edge, whatever the view's size.
-    toolbarView_->move((width() - toolbarContentSize_.width()) / 2, height() - 10 - toolbarContentSize_.height());
+    toolbarContent_->setParent(this);
+    toolbarView_ = toolbarContent_;
+    closeToolbarWindow();
+    toolbarContent_->show();
 }
 
 void TextSelectionOverlay::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeInternalToolbar();
+    placeToolbar();
 }
 
 void TextSelectionOverlay::setupExternalToolbar()
@@ -139,20 +177,36 @@ void TextSelectionOverlay::setupExternalToolbar()
     panel->setObjectName(QStringLiteral("textSelectionToolbarPanel"));
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setLayoutDirection(toolbarContent_->layoutDirection());
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(createToolbarContent());
+    layout->addWidget(toolbarContent_);
+    toolbarContent_->show();
+    toolbarView_ = nullptr;
     toolbarWindow_ = panel;
     Desktop::shared().setFrame(panel, GlobalRect(0, 0, toolbarContentSize_.width(), toolbarContentSize_.height()));
+    updateToolbarPosition();
     panel->show();
+    if (observedWindow_)
+        followHostWorkspaces();
 }
 
-GlobalPoint TextSelectionOverlay::externalToolbarOrigin(const GlobalRect& window, const QSizeF& panel)
+GlobalPoint TextSelectionOverlay::externalToolbarOrigin(const GlobalRect& window, const QSizeF& panel,
+                                                        const GlobalRect& screen)
 {
-    const double x = window.midX() - panel.width() / 2;
-    double y = window.minY() - panel.height() - 10;
-    if (y < 50)
-        y = window.maxY() + 10;
+    const double below = window.minY() - panel.height() - panelGap;
+    const double above = window.maxY() + panelGap;
+    // Under the window unless that comes near the bottom of the desktop or
+    // off the screen and there is room above it; a window as tall as the
+    // screen leaves only the screen's own edge.
+    const bool belowFits = below >= std::max(panelBottomReserve, screen.minY());
+    const bool aboveFits = above + panel.height() <= screen.maxY();
+    double y = belowFits || (!aboveFits && below >= screen.minY()) ? below : above;
+    // Moved onto the screen rather than centred off it: a capture near the
+    // screen's side or a scaled desktop would otherwise hide the end buttons.
+    double x = window.midX() - panel.width() / 2;
+    x = std::max(screen.minX(), std::min(x, screen.maxX() - panel.width()));
+    y = std::max(screen.minY(), std::min(y, screen.maxY() - panel.height()));
     return {x, y};
 }
 
@@ -160,8 +214,12 @@ void TextSelectionOverlay::updateToolbarPosition()
 {
     if (!toolbarWindow_ || !parentWidget())
         return;
-    const GlobalRect host = Desktop::shared().frame(window());
-    const GlobalPoint origin = externalToolbarOrigin(host, toolbarContentSize_);
+    const Desktop& desktop = Desktop::shared();
+    const GlobalRect host = desktop.frame(window());
+    const std::optional<DesktopScreen> screen = desktop.screenContaining(host.center());
+    if (!screen)
+        return;
+    const GlobalPoint origin = externalToolbarOrigin(host, toolbarContentSize_, screen->visibleFrame);
     Desktop::shared().setFrame(toolbarWindow_, GlobalRect(origin, GlobalSize{double(toolbarContentSize_.width()),
                                                                              double(toolbarContentSize_.height())}));
 }
@@ -182,6 +240,8 @@ void TextSelectionOverlay::closeToolbarWindow()
 {
     if (!toolbarWindow_)
         return;
+    if (toolbarContent_ && toolbarContent_->window() == toolbarWindow_)
+        toolbarContent_ = nullptr;  // goes with the panel and is not shown again
     // Deferred: the panel may be closing from inside one of its own buttons.
     toolbarWindow_->hide();
     toolbarWindow_->deleteLater();
@@ -199,14 +259,21 @@ void TextSelectionOverlay::hostWindowChanged()
         closeToolbarWindow();
         return;
     }
+    // Watched in either placement: the recognised lines or a zoom may send
+    // the toolbar out into the panel later.
+    host->installEventFilter(this);
+    observedWindow_ = host;
     if (!toolbarWindow_)
         return;
     updateToolbarPosition();
+    followHostWorkspaces();
+}
+
+void TextSelectionOverlay::followHostWorkspaces()
+{
     // The panel goes where its capture goes: to every workspace, or to this one.
-    if (host->windowHandle() && toolbarWindow_->windowHandle())
-        WorkspacePresence::shared().followWorkspaces(toolbarWindow_->windowHandle(), host->windowHandle());
-    host->installEventFilter(this);
-    observedWindow_ = host;
+    if (observedWindow_ && observedWindow_->windowHandle() && toolbarWindow_ && toolbarWindow_->windowHandle())
+        WorkspacePresence::shared().followWorkspaces(toolbarWindow_->windowHandle(), observedWindow_->windowHandle());
 }
 
 bool TextSelectionOverlay::event(QEvent* event)

@@ -82,6 +82,7 @@ void TextSelectionOverlay::applyRecognitionResult(const TextRecognitionResult& r
         regions.append(TextRegion{line.text, line.boundingBox, false, detector_.firstData(line.text)});
     }
     textRegions_ = std::move(regions);
+    placeToolbar();  // off any line it would cover
     updateStatus();
     update();
     emit recognitionFinished();

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include <QLabel>
 #include <QPushButton>
@@ -32,8 +33,9 @@ struct TextSelectionServices {
 // every line and lets the user select lines by click, Ctrl-click and rubber
 // band, then copy them (handed to onComplete, never to the clipboard), open a
 // detected link or number, drag them out as plain text, or cancel. A toolbar
-// with a status line offers the same commands: inside the view when it is at
-// least 360 wide, else in a floating panel under (or above) the host window.
+// with a status line offers the same commands: inside the view where it fits
+// whole without covering a recognised line, else in a floating panel under
+// (or above) the host window, kept on the host's screen.
 //
 // Coordinates: the view's own points are y-up from its lower-left corner, and
 // the image is assumed to fill the view exactly. Qt's y-down positions appear
@@ -44,9 +46,11 @@ public:
     using Services = TextSelectionServices;
     using DragRunner = std::function<Qt::DropAction(QDrag&, Qt::DropActions)>;
 
-    static constexpr double minimumInternalToolbarWidth = 360;
-    // The toolbar's size with the English texts; it grows where a language's
-    // texts need more room (toolbarContentSize()).
+    // The least room the toolbar leaves between itself and the view's edges
+    // when it sits inside.
+    static constexpr int internalToolbarMargin = 10;
+    // The toolbar's least size; it grows to what the buttons' and the status
+    // line's texts need in the chosen language (toolbarContentSize()).
     static constexpr QSize toolbarSize{340, 44};
     static constexpr double dragOutThreshold = 5;
 
@@ -70,6 +74,8 @@ public:
     QPushButton* selectAllButton() const { return selectAllButton_; }
     QLabel* statusLabel() const { return statusLabel_; }
     QSize toolbarContentSize() const { return toolbarContentSize_; }
+    // The toolbar's content, inside the view or in the floating panel.
+    QWidget* toolbarContent() const { return toolbarContent_; }
     bool isRecognitionFinished() const { return recognitionFinished_; }
 
     // Toolbar placement (toolbar file)
@@ -78,12 +84,23 @@ public:
     void updateToolbarPosition();
     void setupToolbar();
     QWidget* createToolbarContent();
+    // Puts the toolbar inside the view or into the floating panel, whichever
+    // suits the view's size and the recognised lines now; after the first
+    // recognition and whenever the view is resized.
+    void placeToolbar();
     void setupInternalToolbar();
     void setupExternalToolbar();
+    // Where the toolbar's frame goes inside a view of `view` size, in Qt's
+    // coordinates: centred 10 above the bottom edge, else 10 below the top
+    // edge where a line (Qt rectangles) lies under the first; nothing when it
+    // does not fit whole inside with its margins or would cover a line at both.
+    static std::optional<QRect> internalToolbarFrame(QSize view, QSize toolbar, const QList<QRectF>& lines);
     // Where the floating panel's lower-left corner goes for a host window
-    // frame, both in global points: centred 10 under the window, or 10 above
-    // it when that would come within 50 of the bottom of the desktop.
-    static GlobalPoint externalToolbarOrigin(const GlobalRect& window, const QSizeF& panel);
+    // frame, all in global points: centred 10 under the window, or 10 above
+    // it when that would come within 50 of the bottom of the desktop or run
+    // under the screen's usable area; then moved as little as needed to lie
+    // whole inside that area (`screen`, the host's screen without panels).
+    static GlobalPoint externalToolbarOrigin(const GlobalRect& window, const QSizeF& panel, const GlobalRect& screen);
 
     // Recognition and boxes
     void recognizeText(const QImage& image);
@@ -123,8 +140,9 @@ protected:
 private:
     void applyRecognitionResult(const TextRecognitionResult& result);
     void hostWindowChanged();
+    void followHostWorkspaces();
     void closeToolbarWindow();
-    void placeInternalToolbar();
+    QList<QRectF> recognizedLineRects() const;  // Qt's coordinates
     static QSize layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons);
     int regionAt(QPointF viewPoint) const;
     QPointF toViewPoint(QPointF qtPoint) const;
@@ -137,6 +155,7 @@ private:
     bool isDragging_ = false;
     QPointF dragStartPoint_;
     QPointF dragCurrentPoint_;
+    QPointer<QWidget> toolbarContent_;
     QPointer<QWidget> toolbarWindow_;
     QPointer<QWidget> toolbarView_;
     QPointer<QWidget> observedWindow_;

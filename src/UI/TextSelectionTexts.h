@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 // The texts of the text-selection view.
 namespace TextSelectionTexts {
@@ -9,5 +10,7 @@ namespace TextSelectionTexts {
 QString text(const char* key);
 // The status line after a recognition that failed or could not start.
 QString recognitionFailed();
+// The reading direction of the chosen language, which the toolbar follows.
+Qt::LayoutDirection layoutDirection();
 
 }  // namespace TextSelectionTexts

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
 #include "Core/LanguageManager.h"
+#include "Platform/Desktop.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -391,76 +392,154 @@ TEST_F(TextSelectionOverlayTest, BoxesFollowTheViewWhenItIsResized)
               QRect(QPoint((800 - toolbar.width()) / 2, 600 - 10 - toolbar.height()), toolbar));
 }
 
-TEST_F(TextSelectionOverlayTest, TheToolbarGoesInsideFromAWidthOf360)
+// Inside only where the whole toolbar fits with its margins and covers no
+// recognised line; at the bottom, else at the top, else floating. The
+// lines' boxes are normalised, y up; the view is 600 x 300.
+TEST_F(TextSelectionOverlayTest, TheToolbarSitsInsideOnlyWhereItFitsAndCoversNoLine)
 {
-    auto wide = make({360, 200});
-    EXPECT_TRUE(wide->toolbarView());
-    EXPECT_FALSE(wide->toolbarWindow());
-    EXPECT_EQ(wide->toolbarView()->parentWidget(), wide.get());
-    const QSize toolbar = wide->toolbarContentSize();
-    EXPECT_EQ(wide->toolbarView()->geometry(),
-              QRect(QPoint((360 - toolbar.width()) / 2, 200 - 10 - toolbar.height()), toolbar));
+    const QRectF bottomLine(0.1, 0.05, 0.8, 0.1), middleLine(0.1, 0.45, 0.8, 0.1), topLine(0.1, 0.85, 0.8, 0.1);
+    const auto lines = [](QList<QRectF> boxes) {
+        TextRecognitionResult result;
+        for (const QRectF& box : boxes)
+            result.lines.append(recognized("words", box));
+        return result;
+    };
+    enum Place { bottom, top, floating };
+    const struct {
+        const char* name;
+        TextRecognitionResult result;
+        Place place;
+    } cases[] = {
+        {"no line under the bottom place", lines({middleLine, topLine}), bottom},
+        {"a line under the bottom place", lines({bottomLine, middleLine}), top},
+        {"lines under both places", lines({bottomLine, topLine}), floating},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = makeRecognized({600, 300}, c.result);
+        const QSize toolbar = view->toolbarContentSize();
+        if (c.place == floating) {
+            EXPECT_FALSE(view->toolbarView());
+            ASSERT_TRUE(view->toolbarWindow());
+            EXPECT_TRUE(view->toolbarWindow()->isVisible());
+            continue;
+        }
+        ASSERT_TRUE(view->toolbarView());
+        EXPECT_FALSE(view->toolbarWindow());
+        const int y = c.place == bottom ? 300 - 10 - toolbar.height() : 10;
+        EXPECT_EQ(view->toolbarView()->geometry(), QRect(QPoint((600 - toolbar.width()) / 2, y), toolbar));
+    }
 
-    auto narrow = make({359, 200});
-    EXPECT_FALSE(narrow->toolbarView());
-    ASSERT_TRUE(narrow->toolbarWindow());
-    EXPECT_TRUE(narrow->toolbarWindow()->isWindow());
-    EXPECT_TRUE(narrow->toolbarWindow()->isVisible());
+    // A zoom that leaves too little room sends it out; room again brings it back.
+    auto view = makeRecognized({600, 300}, lines({middleLine}));
+    view->show();
+    const int fits = view->toolbarContentSize().width() + 2 * TextSelectionOverlay::internalToolbarMargin;
+    view->resize(fits - 1, 300);
+    EXPECT_FALSE(view->toolbarView());
+    ASSERT_TRUE(view->toolbarWindow());
+    EXPECT_EQ(view->toolbarWindow()->findChildren<QPushButton*>().size(), 5);
+    view->resize(fits, 300);
+    ASSERT_TRUE(view->toolbarView());
+    EXPECT_EQ(view->toolbarView()->parentWidget(), view.get());
+    EXPECT_EQ(view->toolbarView()->x(), TextSelectionOverlay::internalToolbarMargin);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !view->toolbarWindow(); }));
 }
 
-TEST(TextSelectionToolbarPlacement, PanelSitsUnderTheWindowOrAboveItNearTheBottom)
+TEST(TextSelectionToolbarPlacement, PanelSitsUnderTheWindowOrAboveItAndStaysOnTheScreen)
 {
-    const QSizeF panel(340, 44);
+    const QSizeF panel(440, 44);
+    const GlobalRect fullHD(0, 0, 1920, 1080), halfHD(0, 0, 960, 540), withPanel(0, 30, 1920, 1050);
     struct Case {
+        const char* name;
         GlobalRect window;
+        GlobalRect screen;
         GlobalPoint origin;
     };
     const Case cases[] = {
-        {{100, 500, 300, 200}, {80, 446}},    // 10 under the bottom edge
-        {{100, 104, 300, 200}, {80, 50}},     // just fits
-        {{100, 103.5, 300, 200}, {80, 313.5}},  // would come within 50: 10 above the top
-        {{0, -300, 200, 100}, {-70, -190}},
+        {"10 under the bottom edge", {500, 500, 300, 200}, fullHD, {430, 446}},
+        {"just fits under it", {500, 104, 300, 200}, fullHD, {430, 50}},
+        {"within 50 of the bottom: above", {500, 103.5, 300, 200}, fullHD, {430, 313.5}},
+        {"under a bottom panel: above", {500, 80, 300, 200}, withPanel, {430, 290}},
+        {"a 380 px capture at 2x at the left edge", {0, 300, 190, 100}, halfHD, {0, 246}},
+        {"at the right edge", {860, 300, 100, 100}, halfHD, {520, 246}},
+        {"as tall as the screen", {300, 0, 300, 540}, halfHD, {230, 496}},
+        {"wider than the screen", {0, 300, 190, 100}, {0, 0, 400, 540}, {0, 246}},
+        {"on a second screen", {2000, 500, 200, 100}, {1920, 0, 1280, 1024}, {1920, 446}},
     };
     for (const Case& c : cases) {
-        const GlobalPoint origin = TextSelectionOverlay::externalToolbarOrigin(c.window, panel);
+        SCOPED_TRACE(c.name);
+        const GlobalPoint origin = TextSelectionOverlay::externalToolbarOrigin(c.window, panel, c.screen);
         EXPECT_DOUBLE_EQ(origin.x, c.origin.x);
         EXPECT_DOUBLE_EQ(origin.y, c.origin.y);
     }
 }
 
-// The toolbar in every language, inside a wide capture and in the floating
-// panel of a narrow one: every button shows its whole label, the status line
-// lies whole inside the toolbar, above the buttons and clear of them, and
-// the toolbar is never smaller than its English size.
-TEST_F(TextSelectionOverlayTest, TheToolbarShowsEveryTextWholeInEveryLanguage)
+// The toolbar in every language on captures of these widths at 1x and 2x
+// (half the width in Qt's points): every button shows its whole label in
+// reading order, the status line lies whole above the buttons, and the
+// toolbar lies whole inside the capture with its margins or floats in a panel
+// that lies whole on the screen, even beside the screen's left edge.
+TEST_F(TextSelectionOverlayTest, TheToolbarShowsEveryTextWholeInEveryLanguageAtEveryWidthAndScale)
 {
     QStringList codes;
     for (const auto& language : LanguageManager::shared().availableLanguages())
         if (language.code != QLatin1String("system"))
             codes << language.code;
     ASSERT_FALSE(codes.isEmpty());
+    const struct {
+        int width;
+        int scale;
+    } captures[] = {{300, 1}, {372, 1}, {500, 1}, {800, 1}, {380, 2}, {800, 2}, {1200, 2}};
+    const std::optional<DesktopScreen> screen = Desktop::shared().primaryScreen();
+    ASSERT_TRUE(screen);
     for (const QString& code : std::as_const(codes)) {
         LanguageManager::shared().setLanguage(code);
-        for (const QSize size : {QSize(600, 300), QSize(300, 200)}) {
-            auto view = makeRecognized(size);
-            QWidget* toolbar = view->toolbarView() ? view->toolbarView() : view->toolbarWindow();
-            ASSERT_TRUE(toolbar) << code.toStdString();
-            const QString where = code + (view->toolbarView() ? QStringLiteral(" inside") : QStringLiteral(" panel"));
-            const QStringList clipped = TextFit::clippedTexts(toolbar);
-            EXPECT_TRUE(clipped.isEmpty()) << where.toStdString() << ": " << clipped.join("; ").toStdString();
+        const bool rightToLeft = code == QLatin1String("ar");
+        for (const auto capture : captures) {
+            const QSize size(capture.width / capture.scale, 300 / capture.scale);
+            QWidget host(nullptr, Qt::FramelessWindowHint);
+            Desktop::shared().setFrame(&host, GlobalRect(screen->visibleFrame.minX(), 200, size.width(), size.height()));
+            recognizer.setResult(fourLines());
+            auto* view = new TextSelectionOverlay(QRect(QPoint(0, 0), size), QImage(size, QImage::Format_RGB32), nullptr,
+                                                  nullptr, &host, {&recognizer, &opener});
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return view->isRecognitionFinished(); }));
+            const std::string where = code.toStdString() + " " + std::to_string(capture.width) + " px at "
+                + std::to_string(capture.scale) + "x" + (view->toolbarView() ? " inside" : " floating");
+            SCOPED_TRACE(where);
+
+            QWidget* content = view->toolbarContent();
+            ASSERT_TRUE(content);
+            if (QWidget* inside = view->toolbarView()) {
+                const int margin = TextSelectionOverlay::internalToolbarMargin;
+                EXPECT_TRUE(view->rect().adjusted(margin, margin, -margin, -margin).contains(inside->geometry()));
+            } else {
+                ASSERT_TRUE(view->toolbarWindow());
+                const GlobalRect panel = Desktop::shared().frame(view->toolbarWindow());
+                const GlobalRect area = screen->visibleFrame;
+                EXPECT_TRUE(panel.minX() >= area.minX() && panel.maxX() <= area.maxX() && panel.minY() >= area.minY()
+                            && panel.maxY() <= area.maxY())
+                    << "panel at " << panel.x << ", " << panel.y << ", " << panel.width << " wide";
+            }
+            const QStringList clipped = TextFit::clippedTexts(content);
+            EXPECT_TRUE(clipped.isEmpty()) << clipped.join("; ").toStdString();
 
             QLabel* status = view->statusLabel();
-            QWidget* content = status->parentWidget();
-            EXPECT_TRUE(content->rect().contains(status->geometry())) << where.toStdString();
-            EXPECT_GE(status->height(), status->fontMetrics().height()) << where.toStdString();
-            for (QPushButton* button : content->findChildren<QPushButton*>()) {
-                EXPECT_TRUE(content->rect().contains(button->geometry())) << where.toStdString();
-                EXPECT_FALSE(button->geometry().intersects(status->geometry()))
-                    << where.toStdString() << ": " << button->text().toStdString();
+            EXPECT_TRUE(content->rect().contains(status->geometry()));
+            EXPECT_GE(status->height(), status->fontMetrics().height());
+            const QList<QPushButton*> reading{view->selectAllButton(), view->openButton(), view->cancelButton(),
+                                              view->copyButton(), content->findChildren<QPushButton*>().last()};
+            for (qsizetype i = 0; i < reading.size(); ++i) {
+                QPushButton* button = reading[i];
+                EXPECT_TRUE(content->rect().contains(button->geometry()));
+                EXPECT_FALSE(button->geometry().intersects(status->geometry())) << button->text().toStdString();
+                if (i > 0)
+                    EXPECT_EQ(reading[i - 1]->x() > button->x(), rightToLeft) << button->text().toStdString();
             }
+            EXPECT_EQ(content->isRightToLeft(), rightToLeft);
             EXPECT_GE(content->width(), TextSelectionOverlay::toolbarSize.width());
             EXPECT_GE(content->height(), TextSelectionOverlay::toolbarSize.height());
             EXPECT_EQ(content->size(), view->toolbarContentSize());
+            delete view;
         }
     }
     LanguageManager::shared().setLanguage(QStringLiteral("en"));
