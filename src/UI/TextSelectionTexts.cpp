@@ -13,9 +13,7 @@ QString text(const char* key)
 
 QString recognitionFailed()
 {
-    const QString key = QStringLiteral("status_recognition_failed");
-    const QString found = LanguageManager::shared().string(key);
-    return found == key ? QStringLiteral("Text recognition failed") : found;
+    return text("status_recognition_failed");
 }
 
 Qt::LayoutDirection layoutDirection()

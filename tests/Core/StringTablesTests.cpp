@@ -111,7 +111,7 @@ const char* const catalogue = R"(
     settings.soundsCheckbox.tooltip settings.theme.tooltip settings.themePopup.tooltip
     share_email
     size_large size_medium size_normal size_small size_thick size_thin
-    status_click_select status_regions_found_format status_selected_count_format
+    status_click_select status_recognition_failed status_regions_found_format status_selected_count_format
     status_selected_type_format
     sticky_font_large sticky_font_normal sticky_font_small
     tab_permissions tab_tools
@@ -249,8 +249,7 @@ TEST(StringTables, EveryKeyShapedLiteralInTheSourcesIsInTheEnglishTable)
     const QJsonObject english = loadTable(":/strings/en.json");
     // Literals of a key's shape that are not looked up in the tables.
     const QSet<QString> notKeys = {
-        "crash_occurred",             // the crash marker's contents
-        "status_recognition_failed",  // looked up with a fixed English fallback
+        "crash_occurred",  // the crash marker's contents
     };
     static const QRegularExpression literal(
         "\"((?:accessibility|alert|app|btn|checkbox|click|color|company|crash|data|email|err|error|feature|format|"

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -541,6 +544,23 @@ TEST_F(TextSelectionOverlayTest, TheToolbarShowsEveryTextWholeInEveryLanguageAtE
             EXPECT_EQ(content->size(), view->toolbarContentSize());
             delete view;
         }
+    }
+    LanguageManager::shared().setLanguage(QStringLiteral("en"));
+}
+
+// The failure says so in the chosen language, from that language's own table.
+TEST_F(TextSelectionOverlayTest, AFailedRecognitionIsReportedInEveryLanguage)
+{
+    for (const auto& language : LanguageManager::shared().availableLanguages()) {
+        if (language.code == QLatin1String("system"))
+            continue;
+        QFile file(QStringLiteral(":/strings/%1.json").arg(language.code));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.code.toStdString();
+        const QString expected = QJsonDocument::fromJson(file.readAll()).object().value("status_recognition_failed").toString();
+        EXPECT_FALSE(expected.isEmpty()) << language.code.toStdString() << " has no text for the failure";
+        LanguageManager::shared().setLanguage(language.code);
+        auto view = makeRecognized({400, 300}, TextRecognitionResult::failure(QStringLiteral("model missing")));
+        EXPECT_EQ(view->statusLabel()->text(), expected) << language.code.toStdString();
     }
     LanguageManager::shared().setLanguage(QStringLiteral("en"));
 }
