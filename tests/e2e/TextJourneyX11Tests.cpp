@@ -131,3 +131,38 @@ TEST_F(TextJourney, OnlyTheLinesPickedWithThePointerAreCopied)
         stopProgram();
     }
 }
+
+// A capture too narrow for the toolbar, pinned against the screen's left
+// edge: the toolbar floats under it, whole on the screen, and its buttons
+// work there. Select All, then Copy, puts every line on the clipboard.
+TEST_F(TextJourney, TheFloatingToolbarOfANarrowCaptureCopiesEveryLine)
+{
+    writePreferences(setUpDone());
+    const QImage page = RenderedText::render(QSize(260, 160), {
+        {QStringLiteral("Harvest report"), 22, 20, 45},
+        {QStringLiteral("Invoice 4721"), 22, 20, 90},
+        {QStringLiteral("Thursday"), 22, 20, 135},
+    });
+    const QRect area = pinAndSelectText(page, QPoint(10, 250));
+    ASSERT_FALSE(HasFatalFailure());
+    // Under the capture, from the screen's left edge.
+    const QRect under(0, area.bottom() + 1, 700, 120);
+    const auto clickButton = [&](const QString& title) {
+        QRect button;
+        // One reading can take seconds on a busy machine; a few tries are allowed.
+        if (!TestEnvironment::waitFor([&] { return !(button = findButtonOnScreen(under, title)).isEmpty(); }, 60s))
+            return false;
+        return xdotool({"mousemove", "--sync", QString::number(button.center().x()), QString::number(button.center().y()),
+                        "click", "1"});
+    };
+    ASSERT_TRUE(clickButton(QStringLiteral("Select All"))) << "no whole Select All under the capture";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return textFramePixels(area, TextFrame::selected) > 100; }))
+        << "Select All marked no line as selected";
+    screenshot(QStringLiteral("selected"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Copy"))) << "no Copy under the capture";
+    QString text;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
+        << "no text on the clipboard";
+    for (const char* word : {"Harvest", "4721", "Thursday"})
+        EXPECT_TRUE(text.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << " missing from: " << text.toStdString();
+}

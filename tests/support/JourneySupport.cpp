@@ -289,6 +289,57 @@ QString textOnScreen(const QRect& area)
     return ok ? text : QString();
 }
 
+QRect findButtonOnScreen(const QRect& area, const QString& title)
+{
+    const QImage shot = grabScreen().copy(area).convertToFormat(QImage::Format_Grayscale8);
+    const auto light = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 200; };
+    const auto plain = [](const QString& text) {
+        QString out;
+        for (const QChar c : text)
+            if (c.isLetterOrNumber())
+                out += c.toLower();
+        return out;
+    };
+    const QString wanted = plain(title);
+    // Each light box, found by filling from its first pixel; the dark title
+    // inside it leaves holes but not a second box.
+    QList<bool> seen(qsizetype(shot.width()) * shot.height(), false);
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (seen[qsizetype(y) * shot.width() + x] || !light(x, y))
+                continue;
+            QRect box;
+            QList<QPoint> pending{{x, y}};
+            seen[qsizetype(y) * shot.width() + x] = true;
+            while (!pending.isEmpty()) {
+                const QPoint p = pending.takeLast();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint next : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
+                    if (!shot.rect().contains(next) || seen[qsizetype(next.y()) * shot.width() + next.x()]
+                        || !light(next.x(), next.y()))
+                        continue;
+                    seen[qsizetype(next.y()) * shot.width() + next.x()] = true;
+                    pending.append(next);
+                }
+            }
+            if (box.width() < 24 || box.height() < 14)
+                continue;
+            constexpr int enlarge = 3;
+            QTemporaryDir folder;
+            const QString picture = folder.filePath(QStringLiteral("button.png"));
+            if (!shot.copy(box).scaled(box.size() * enlarge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
+                return QRect();
+            bool ok = false;
+            const QString read = QString::fromUtf8(runServing(
+                QStringLiteral("tesseract"), {picture, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("7")},
+                &ok, 60s));
+            if (ok && plain(read) == wanted)
+                return box.translated(area.topLeft());
+        }
+    }
+    return QRect();
+}
+
 bool clickMenuItem(const QRect& menu, const QString& title)
 {
     QRect item;

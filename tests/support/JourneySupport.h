@@ -98,6 +98,11 @@ QRect openTrayMenu(qint64 pid);
 QRect findTextOnScreen(const QRect& area, const QString& text);
 // Everything text recognition reads inside `area` of the screen, line by line.
 QString textOnScreen(const QRect& area);
+// Where the push button titled `title` is inside `area` of the screen: a light
+// box that text recognition reads as the title (case and punctuation ignored)
+// when read alone. Recognition of the whole area passes over text inside
+// boxes on a dark ground, as on a dark toolbar. Empty when none reads so.
+QRect findButtonOnScreen(const QRect& area, const QString& title);
 // Clicks the item reading `title` in the open menu whose frame is `menu`.
 bool clickMenuItem(const QRect& menu, const QString& title);
 
