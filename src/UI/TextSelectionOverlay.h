@@ -97,9 +97,10 @@ public:
     static std::optional<QRect> internalToolbarFrame(QSize view, QSize toolbar, const QList<QRectF>& lines);
     // Where the floating panel's lower-left corner goes for a host window
     // frame, all in global points: centred 10 under the window, or 10 above
-    // it when that would come within 50 of the bottom of the desktop or run
-    // under the screen's usable area; then moved as little as needed to lie
-    // whole inside that area (`screen`, the host's screen without panels).
+    // it where that would come within 50 of the bottom of the desktop or
+    // leave the screen's usable area and there is room above; then moved as
+    // little as needed to lie whole inside that area (`screen`, the host's
+    // screen without panels).
     static GlobalPoint externalToolbarOrigin(const GlobalRect& window, const QSizeF& panel, const GlobalRect& screen);
 
     // Recognition and boxes

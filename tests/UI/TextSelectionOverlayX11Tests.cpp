@@ -58,8 +58,16 @@ TEST(TextSelectionToolbarPanel, FollowsTheCaptureWindowAndClosesWithTheView)
         return near(Desktop::shared().frame(panel), GlobalRect(650 - w / 2, 270, w, h));
     }));
 
-    // Its buttons work without taking the focus: Select All, then Copy.
+    // Its buttons work without taking the focus: Select All, then Copy. The
+    // pointer goes where the X server has put the panel, which on a busy
+    // machine can lag behind the last move.
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+    const QByteArray placed = QStringLiteral("Position: %1,%2").arg(panel->x()).arg(panel->y()).toUtf8();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        return TestEnvironment::runProgram(QStringLiteral("xdotool"),
+                                           {QStringLiteral("getwindowgeometry"), QString::number(panel->winId())})
+            .contains(placed);
+    })) << placed.toStdString();
     const auto clickButton = [&](QWidget* button) {
         const QPoint centre = button->mapToGlobal(button->rect().center());
         bool ok = false;

@@ -48,8 +48,9 @@ int mismatches(const QImage& screen, const QRect& area, const QImage& expected, 
 // Frames text selection draws around the lines it recognised in a capture:
 // light grey over the dimmed picture for a line found, blue for one selected.
 enum class TextFrame { found, selected };
-// Pixels of the upper half of the capture at `area` (clear of the selection's
-// toolbar and the capture's edge) that show `frame`; none show before
+// Pixels of the upper half of the capture at `area` (clear of the capture's
+// edge, and of the selection's toolbar until recognition has found the lines
+// and may send it to the top) that show `frame`; none show before
 // recognition has found the lines.
 int textFramePixels(const QRect& area, TextFrame frame);
 
