@@ -171,6 +171,9 @@ public:
     void menuNeedsUpdate(QMenu* menu);
     // Enables and checks an item by the command it sends (its "selector").
     bool validateMenuItem(QAction* item);
+    // The Tools menu's items built by the context menu's builder answer to
+    // their own targets, not to validateMenuItem().
+    static bool isValidatedByItsTarget(const QAction* item);
     // Validates a menu's items each time it opens; once it closes they are
     // enabled again, so their shortcuts reach the commands, which check for
     // themselves.
