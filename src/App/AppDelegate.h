@@ -120,7 +120,8 @@ public:
     void startNewCaptureAction();
     void startDelayedCapture(int seconds);
     void startLastUsedDelayedCapture();
-    void startNewCapture(double delay = 0);
+    // `fromMenu`: a menu item asked, and its menu has only just gone from the screen.
+    void startNewCapture(double delay = 0, bool fromMenu = false);
     void handleCaptureComplete(const QImage& image, const GlobalRect& rect, DisplayID displayID);
     void showScreenRecordingPermissionAlert();
     RegionSelector* regionSelector() const { return regionSelector_.get(); }
