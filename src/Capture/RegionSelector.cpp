@@ -12,8 +12,8 @@
 #include "Platform/DamageWatcher.h"
 #include "Platform/Desktop.h"
 #include "Platform/HotkeyGrabber.h"
-#include "Platform/ScreenSettle.h"
 #include "Platform/ScreenGrabber.h"
+#include "Platform/ScreenSettle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
