@@ -26,7 +26,7 @@
 
 void AppDelegate::startNewCaptureAction()
 {
-    startNewCapture(0);
+    startNewCapture(0, true);
 }
 
 void AppDelegate::startDelayedCapture(int seconds)
@@ -36,7 +36,7 @@ void AppDelegate::startDelayedCapture(int seconds)
         return;
     AppSettings::shared().setLastDelayedCaptureSeconds(delay);
     Logger::shared().info(QStringLiteral("Starting delayed capture in ") + SwiftText::number(delay) + QStringLiteral(" seconds"));
-    startNewCapture(delay);
+    startNewCapture(delay, true);
 }
 
 void AppDelegate::startLastUsedDelayedCapture()
@@ -48,7 +48,7 @@ void AppDelegate::startLastUsedDelayedCapture()
     startNewCapture(delay);
 }
 
-void AppDelegate::startNewCapture(double delay)
+void AppDelegate::startNewCapture(double delay, bool fromMenu)
 {
     Logger::shared().info(QStringLiteral("Start New Capture Requested"));
     if (PermissionManager::shared().hasScreenRecordingPermission()) {
@@ -64,6 +64,7 @@ void AppDelegate::startNewCapture(double delay)
             if (self)
                 self->handleCaptureComplete(image, rect, displayID);
         });
+        regionSelector_->setStartedFromMenu(fromMenu);
         regionSelector_->beginSelection();
         return;
     }

@@ -217,7 +217,11 @@ void AppDelegate::setupMainMenu()
     add(help, text("btn_terms"), "openTermsOfUse", &AppDelegate::openTermsOfUse);
 
     // The bar's keys work in every window of the program, not only in the
-    // main window that carries it.
-    new MenuBarKeys(bar);
+    // main window that carries it; an item that validation would disable
+    // leaves its key to the window in front.
+    new MenuBarKeys(bar, [this](QAction* item) {
+        return item->property("selector").toString().isEmpty() || isValidatedByItsTarget(item) ||
+               validateMenuItem(item);
+    });
     dockWindow_->installMenuBar(bar);
 }

@@ -190,6 +190,11 @@ void AppDelegate::populateToolsMenu(QMenu* menu)
     menu->setToolTipsVisible(true);
 }
 
+bool AppDelegate::isValidatedByItsTarget(const QAction* item)
+{
+    return isCarriedByBuilder(item);
+}
+
 bool AppDelegate::validateMenuItem(QAction* item)
 {
     const QString selector = item->property("selector").toString();

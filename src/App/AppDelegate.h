@@ -120,7 +120,8 @@ public:
     void startNewCaptureAction();
     void startDelayedCapture(int seconds);
     void startLastUsedDelayedCapture();
-    void startNewCapture(double delay = 0);
+    // `fromMenu`: a menu item asked, and its menu has only just gone from the screen.
+    void startNewCapture(double delay = 0, bool fromMenu = false);
     void handleCaptureComplete(const QImage& image, const GlobalRect& rect, DisplayID displayID);
     void showScreenRecordingPermissionAlert();
     RegionSelector* regionSelector() const { return regionSelector_.get(); }
@@ -171,6 +172,9 @@ public:
     void menuNeedsUpdate(QMenu* menu);
     // Enables and checks an item by the command it sends (its "selector").
     bool validateMenuItem(QAction* item);
+    // The Tools menu's items built by the context menu's builder answer to
+    // their own targets, not to validateMenuItem().
+    static bool isValidatedByItsTarget(const QAction* item);
     // Validates a menu's items each time it opens; once it closes they are
     // enabled again, so their shortcuts reach the commands, which check for
     // themselves.

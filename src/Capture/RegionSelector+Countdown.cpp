@@ -56,6 +56,10 @@ void RegionSelector::startCountdown(const GlobalRect& rect, DisplayID displayID)
     borderWindow_ = new BorderWindow(rect, desktop());
     borderWindow_->show();
     borderWindow_->raise();
+    // The panels had the keyboard and took it with them, leaving it to no
+    // window: the one that had it before gets it back, so what the user types
+    // while the seconds run goes where it went before the capture began.
+    KeyboardFocus::giveBackTo(focusBefore_);
 
     auto remaining = std::make_shared<int>(seconds);
     auto* timer = new QTimer(this);

@@ -13,8 +13,10 @@
 #include "Platform/Desktop.h"
 #include "Platform/HotkeyGrabber.h"
 #include "Platform/ScreenGrabber.h"
+#include "Platform/ScreenSettle.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -87,6 +89,15 @@ HotkeyGrabber& RegionSelector::keys() const
 
 void RegionSelector::beginSelection()
 {
+    // Every road below grabs the screen before the panels go up (the frozen
+    // image, or the backdrop an opaque panel shows): no menu may be in it.
+    if (startedFromMenu_ || QApplication::activePopupWidget()) {
+        QElapsedTimer settling;
+        settling.start();
+        ScreenSettle::afterMenus();
+        DebugLogger::shared().log(QStringLiteral("Screen settled after the menu in %1 ms").arg(settling.elapsed()));
+    }
+    focusBefore_ = KeyboardFocus::current();
     const bool freeze = services_.freezeScreenOnInstant.value_or(AppSettings::shared().freezeScreenOnInstant());
     if (captureDelay_ == 0 && freeze) {
         captureFrozenScreens([this] {

@@ -2,6 +2,7 @@
 
 #include "Capture/SelectionViewDelegate.h"
 #include "Platform/GlobalGeometry.h"
+#include "Platform/KeyboardFocus.h"
 
 #include <QHash>
 #include <QImage>
@@ -62,7 +63,11 @@ public:
     RegionSelector(double delay, OnComplete onComplete, Services services, QObject* parent = nullptr);
     ~RegionSelector() override;
 
-    // Starts the capture; called once, right after construction.
+    // The request came from a menu item: the menu has just gone, and what it
+    // covered is repainted before anything grabs the screen.
+    void setStartedFromMenu(bool fromMenu) { startedFromMenu_ = fromMenu; }
+    // Starts the capture; called once, right after construction. A menu of
+    // ours still open (the request came by key while it was) is closed first.
     void beginSelection();
     // Ends without a callback and lets go of every window, timer and grab.
     // Any number of calls; only the first acts.
@@ -166,6 +171,10 @@ private:
     std::optional<DisplayID> activeDisplayID_;
     QPointer<SelectionView> activeSelectionView_;
     bool isCountingDown_ = false;
+    bool startedFromMenu_ = false;
+    // Who had the keyboard before the panels took it; it gets it back when
+    // they go and the countdown leaves the user free to type.
+    KeyboardFocus::Holder focusBefore_;
     // Hides a helper window, lets it go once its events are done, and forgets it.
     template <typename Window>
     static void dismiss(QPointer<Window>& window)

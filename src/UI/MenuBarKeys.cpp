@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -26,9 +27,10 @@ bool isModifierOnly(int key)
 
 }  // namespace
 
-MenuBarKeys::MenuBarKeys(QMenuBar* bar)
+MenuBarKeys::MenuBarKeys(QMenuBar* bar, Validator validator)
     : QObject(bar)
     , bar_(bar)
+    , validator_(std::move(validator))
 {
     qApp->installEventFilter(this);
 }
@@ -40,6 +42,13 @@ MenuBarKeys::~MenuBarKeys()
 }
 
 QAction* MenuBarKeys::itemFor(const QKeyEvent& event) const
+{
+    QAction* item = itemWithKey(event);
+    // An item that would not run leaves its key to the window.
+    return item && (!validator_ || validator_(item)) ? item : nullptr;
+}
+
+QAction* MenuBarKeys::itemWithKey(const QKeyEvent& event) const
 {
     if (!bar_ || isModifierOnly(event.key()))
         return nullptr;
@@ -82,14 +91,19 @@ bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event)
             return false;
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != widget->window())
             return false;
-        QAction* item = itemFor(*key);
+        QAction* item = itemWithKey(*key);
         if (!item)
             return false;
         // Claiming the key as the window's own keeps Qt from acting on it as
-        // well; the press that follows runs the item.
+        // well; the press that follows runs the item. An item that would not
+        // run is claimed all the same, since Qt's own shortcut for it (live
+        // while the bar is shown) would swallow the key, but its press goes
+        // on to the focused widget.
+        key->accept();
+        if (validator_ && !validator_(item))
+            return true;
         claimed_ = item;
         claimedKey_ = combinationOf(*key);
-        key->accept();
         return true;
     }
     if (event->type() == QEvent::KeyPress && claimed_) {

@@ -19,10 +19,12 @@
 
 namespace {
 
-// A widget that handles Meta+R itself and says so when Qt asks.
+// A widget that handles Meta+R itself and says so when Qt asks, and notes
+// every other key that reaches it.
 class RulerKeyWidget : public QWidget {
 public:
     int presses = 0;
+    QList<QKeyCombination> otherKeys;
 
 protected:
     bool event(QEvent* event) override
@@ -39,6 +41,8 @@ protected:
             ++presses;
             return;
         }
+        if (event->key() != Qt::Key_Meta)
+            otherKeys.append(event->keyCombination());
         QWidget::keyPressEvent(event);
     }
 
@@ -59,7 +63,7 @@ protected:
         help = add(tools, Qt::ControlModifier | Qt::Key_Question);
         undo = add(tools, Qt::ControlModifier | Qt::Key_Z);
         undo->setShortcutContext(Qt::WindowShortcut);  // a window's own editing key
-        new MenuBarKeys(&bar);
+        new MenuBarKeys(&bar, [this](QAction* item) { return !refused.contains(item); });
 
         auto* layout = new QVBoxLayout(&window);
         field = new QLineEdit;
@@ -90,6 +94,8 @@ protected:
     QAction* help = nullptr;
     QAction* undo = nullptr;
     QList<QAction*> triggered;
+    // Items that validation would disable now, although they stay enabled.
+    QList<QAction*> refused;
 };
 
 }  // namespace
@@ -118,4 +124,21 @@ TEST_F(MenuBarKeysTest, KeysThatAreNotTheMenusStayWhereTheyWere)
     QTest::keyClick(claimer, Qt::Key_T, Qt::MetaModifier);
     QTest::keyClick(claimer, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(triggered.isEmpty());
+}
+
+// An item that validation disables at the moment of the press (its menu is
+// closed, so it still reads as enabled) leaves its key to the focused window;
+// once valid again the key is the menu's.
+TEST_F(MenuBarKeysTest, AKeyOfAnItemThatWouldNotRunReachesTheFocusedWindow)
+{
+    claimer->setFocus();
+    refused = {text};
+    QTest::keyClick(claimer, Qt::Key_T, Qt::MetaModifier);
+    EXPECT_TRUE(triggered.isEmpty());
+    EXPECT_EQ(claimer->otherKeys, (QList<QKeyCombination>{Qt::MetaModifier | Qt::Key_T}));
+
+    refused.clear();
+    QTest::keyClick(claimer, Qt::Key_T, Qt::MetaModifier);
+    EXPECT_EQ(triggered, QList<QAction*>{text});
+    EXPECT_EQ(claimer->otherKeys.size(), 1);
 }

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
@@ -330,4 +331,43 @@ TEST_F(MainMenuJourney, HidingTheProgramKeepsTheTrayIcon)
     ASSERT_TRUE(xdotool({"windowactivate", QString::number(delegate->mainWindow()->winId())}));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return capture->isVisible(); })) << "the capture did not come back";
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !trayIconCenter(self).isNull(); })) << "the tray icon is gone after showing again";
+}
+
+namespace {
+
+// A window of the program that takes the keys it is given: what reaches it is noted.
+class KeyTaker : public QWidget {
+public:
+    KeyTaker()
+    {
+        setWindowTitle(QStringLiteral("Key taker"));
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(500, 400, 300, 200);
+    }
+    QList<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.append(event->keyCombination()); }
+};
+
+}  // namespace
+
+// Save All (Super+Shift+S) is disabled while no capture is pinned: its key
+// stays with the window in front instead of vanishing into the menu.
+TEST_F(MainMenuJourney, ADisabledItemLeavesItsKeyToTheFocusedWindow)
+{
+    delegate->toggleShowInDock();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin")));
+    KeyTaker taker;
+    taker.show();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Key taker")));
+    ASSERT_TRUE(activateWindowNamed(QStringLiteral("Key taker")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return QApplication::activeWindow() == &taker; }));
+    taker.setFocus();
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+s")));
+    EXPECT_TRUE(TestEnvironment::waitFor(
+        [&] { return taker.keys.contains(Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_S); }, 3s))
+        << "Super+Shift+S never reached the window in front; it got " << taker.keys.size() << " keys, the last "
+        << (taker.keys.isEmpty() ? 0 : taker.keys.last().toCombined());
 }
