@@ -88,7 +88,7 @@ const char* const catalogue = R"(
     menu_services menu_show_all_sticky_notes menu_sticky_notes menu_unhide_all_sticky_notes
     menu_unpin_from_all
     msg_copied msg_save_location
-    notification_no_tray_format
+    notification_app_running_msg notification_no_tray_format
     ok
     onboarding_accessibility onboarding_accessibility_desc onboarding_permission_info
     onboarding_permissions_required onboarding_permissions_subtitle onboarding_screen_recording
@@ -320,7 +320,7 @@ TEST(StringTables, NoTextAUserReadsIsWrittenInTheCode)
     static const QRegularExpression call(
         "\\b(setText|setToolTip|setWindowTitle|setTitle|setPlaceholderText|setStatusTip|setAccessibleName|"
         "setAccessibleDescription|setInformativeText|setDetailedText|setWhatsThis|addAction|addMenu|setItemText|"
-        "addItems|addTab|setTabText|setLabelText|setButtonText|showMessage|drawText|createLabel|createCheckbox|"
+        "addItems|addTab|setTabText|setLabelText|setButtonText|showMessage|drawText|createLabel|createCheckbox|post|"
         "QLabel|QPushButton|QCheckBox|QRadioButton|QAction|QMenu|QToolButton|QGroupBox)\\s*\\(");
     // Literals that are not texts: symbol and icon names, selectors, keys
     // of objects ("doc.on.doc", "toggleGhostMode:", "x").
