@@ -191,7 +191,7 @@ TEST_F(MainMenuTest, MenuTitlesKeepEveryScriptWhole)
         {"de", "&Ablage", "Pelloquin ausblenden"},
         {"ru", "&Файл", "Скрыть Pelloquin"},
         {"zh-Hans", "文件(&F)", "隐藏 Pelloquin"},
-        {"ja", "ファイル(&F)", "Pelloquinを非表示"},
+        {"ja", "ファイル(&F)", "Pelloquin を非表示"},
         {"hi", "फ़ाइल (&F)", "Pelloquin छिपाएँ"},
         {"ar", "ملف", "إخفاء Pelloquin"},
     };
