@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 
 #include "Core/AppSettings.h"
+#include "Core/BidiText.h"
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
@@ -58,8 +59,10 @@ void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
             self->trackWorkWindows();
         }
         self->setupMainMenu();
-        self->dockWindow_->setShortcutText(LanguageManager::shared().string(QStringLiteral("menu.new")) + QStringLiteral(": ") +
-                                           KeyMapping::displayText(Constants::Shortcut::newCapture));
+        const LanguageManager& language = LanguageManager::shared();
+        self->dockWindow_->setShortcutText(language.string(QStringLiteral("label_value_format"))
+                                               .arg(language.string(QStringLiteral("menu.new")),
+                                                    BidiText::leftToRight(KeyMapping::displayText(Constants::Shortcut::newCapture))));
         if (created) {
             // In the lower left corner of the pointer's screen, inside its free
             // area: away from the middle, where selections and the first-run

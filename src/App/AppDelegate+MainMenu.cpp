@@ -6,6 +6,7 @@
 #include "Annotation/FontSize.h"
 #include "Annotation/ListStyle.h"
 
+#include "Core/AccessLetters.h"
 #include "Core/ColorHex.h"
 #include "Core/Constants.h"
 #include "Core/LanguageManager.h"
@@ -37,12 +38,20 @@ QIcon themeIcon(const char* symbol)
     return SymbolIcons::icon(QString::fromLatin1(symbol));
 }
 
-// A top-level title with its first letter as the Alt key that opens the menu.
-QString menuTitle(const QString& title)
+// A top-level title with the Alt key that opens the menu: its first letter
+// where the script underlines a letter, the English title's letter in
+// brackets after it in Chinese, Japanese and Hindi, none where letters join.
+QString menuTitle(const QString& title, const QString& englishTitle)
 {
     QString escaped = title;
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return QStringLiteral("&") + escaped;
+    return AccessLetters::placed(QStringLiteral("&") + escaped, englishTitle.isEmpty() ? QChar() : englishTitle.at(0));
+}
+
+QString menuTitle(const char* key)
+{
+    const QString name = QString::fromLatin1(key);
+    return menuTitle(LanguageManager::shared().string(name), LanguageManager::shared().englishString(name));
 }
 
 }  // namespace
@@ -70,7 +79,7 @@ void AppDelegate::setupMainMenu()
     };
     auto keyOf = [](const Shortcut& shortcut) { return KeyMapping::toKeySequence(shortcut); };
     auto newMenu = [this, bar](const QString& title, bool validated = true) {
-        QMenu* menu = bar->addMenu(menuTitle(title));
+        QMenu* menu = bar->addMenu(title);
         menu->setSeparatorsCollapsible(false);
         if (validated)
             installMenuValidation(menu);
@@ -78,7 +87,7 @@ void AppDelegate::setupMainMenu()
     };
 
     // The application menu.
-    QMenu* app = newMenu(QStringLiteral("Pelloquin"));
+    QMenu* app = newMenu(menuTitle(QStringLiteral("Pelloquin"), QStringLiteral("Pelloquin")));
     add(app, text("menu.about"), "showAboutWindow", &AppDelegate::showAboutWindow, {}, themeIcon("info.circle"));
     QAction* hotkeys = buildGlobalHotkeysMenuItem(app);
     hotkeys->setProperty("selector", QStringLiteral("toggleGlobalHotkeys"));
@@ -94,7 +103,7 @@ void AppDelegate::setupMainMenu()
     add(app, text("btn_check_updates"), "checkForUpdates", &AppDelegate::checkForUpdates, {},
         themeIcon("arrow.triangle.2.circlepath"));
     app->addSeparator();
-    add(app, text("menu.hide") + QStringLiteral(" Pelloquin"), "hide:", &AppDelegate::hideApplication, keyOf(Shortcut::hideApp),
+    add(app, text("menu_hide_app_format").arg(text("app_name")), "hide:", &AppDelegate::hideApplication, keyOf(Shortcut::hideApp),
         themeIcon("eye.slash"));
     add(app, text("menu.hide.others"), "hideOtherApplications:", &AppDelegate::hideOtherApplications, keyOf(Shortcut::hideOthers),
         themeIcon("rectangle.stack.badge.minus"));
@@ -103,7 +112,7 @@ void AppDelegate::setupMainMenu()
     add(app, text("menu.quit"), "confirmQuit", &AppDelegate::confirmQuit, keyOf(Shortcut::quit), themeIcon("power"));
 
     // File.
-    QMenu* file = newMenu(text("menu.file"));
+    QMenu* file = newMenu(menuTitle("menu.file"));
     add(file, text("menu.new"), "startNewCaptureAction:", &AppDelegate::startNewCaptureAction, keyOf(Shortcut::newCapture));
     QAction* delayed = buildTimerCaptureMenuItem(file);
     file->addAction(delayed);
@@ -124,7 +133,7 @@ void AppDelegate::setupMainMenu()
     add(file, text("menu.clear.cached"), "confirmClearCache", &AppDelegate::confirmClearCache, keyOf(Shortcut::clearCached));
 
     // Edit: on the text field that has the keyboard.
-    QMenu* edit = newMenu(text("menu.edit"));
+    QMenu* edit = newMenu(menuTitle("menu.edit"));
     // Text fields and the text selection of a capture take these keys
     // themselves, so here they belong to the main window alone.
     auto addEdit = [&](const char* key, const char* selector, const char* command, const QKeySequence& sequence) {
@@ -140,20 +149,20 @@ void AppDelegate::setupMainMenu()
     addEdit("menu.select.all", "selectAll:", "selectAll", QKeySequence(Qt::ControlModifier | Qt::Key_A));
 
     // View.
-    QMenu* view = newMenu(text("menu.view"));
+    QMenu* view = newMenu(menuTitle("menu.view"));
     add(view, text("menu.find.pelloquins"), "findPelloquins", &AppDelegate::findPelloquins, keyOf(Shortcut::findPelloquins));
     view->addSeparator();
     add(view, text("menu.hide.all"), "hideAllScreenshots", &AppDelegate::hideAllScreenshots, keyOf(Shortcut::hideAll));
     add(view, text("menu.unhide"), "unhideAllScreenshots", &AppDelegate::unhideAllScreenshots, keyOf(Shortcut::unhideAll));
 
     // Tools: filled afresh each time it opens.
-    QMenu* tools = newMenu(text("menu.tools"), false);
+    QMenu* tools = newMenu(menuTitle("menu.tools"), false);
     toolsMenu = tools;
     connectToolsMenu(tools);  // rebuilt first, then validated, at each opening
     populateToolsMenu(tools);
 
     // Window.
-    QMenu* window = newMenu(text("menu.window"));
+    QMenu* window = newMenu(menuTitle("menu.window"));
     add(window, text("menu.minimize"), "performMiniaturize:", &AppDelegate::minimizeKeyWindow,
         QKeySequence(Qt::ControlModifier | Qt::Key_M));
     add(window, text("menu.zoom"), "performZoom:", &AppDelegate::zoomKeyWindow);
@@ -164,7 +173,7 @@ void AppDelegate::setupMainMenu()
     add(window, text("menu.ungroup.all"), "ungroupAllScreenshots", &AppDelegate::ungroupAllScreenshots);
 
     // Sticky Notes.
-    QMenu* notes = newMenu(text("menu_sticky_notes"));
+    QMenu* notes = newMenu(menuTitle("menu_sticky_notes"));
     notes->addAction(newNote);
     notes->addSeparator();
     auto addSubmenu = [&](const char* key) {
@@ -209,7 +218,7 @@ void AppDelegate::setupMainMenu()
     add(notes, text("menu.restore.sticky"), "restoreLastStickyNote", &AppDelegate::restoreLastStickyNote);
 
     // Help.
-    QMenu* help = newMenu(text("menu.help"));
+    QMenu* help = newMenu(menuTitle("menu.help"));
     add(help, text("menu.help.title"), "showHelp", &AppDelegate::showHelp, QKeySequence(Qt::ControlModifier | Qt::Key_Question));
     add(help, text("btn_check_updates"), "checkForUpdates", &AppDelegate::checkForUpdates);
     help->addSeparator();

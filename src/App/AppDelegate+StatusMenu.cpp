@@ -2,6 +2,7 @@
 
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
+#include "Core/BidiText.h"
 #include "Core/Constants.h"
 #include "Core/DebugLogger.h"
 #include "Core/LanguageManager.h"
@@ -87,7 +88,7 @@ void AppDelegate::setupStatusBarItem()
         delete item;
     }
     statusItem_ = new QSystemTrayIcon(viewfinderIcon(), this);
-    statusItem_->setToolTip(QStringLiteral("Pelloquin (") + KeyMapping::displayText(Constants::Shortcut::newCapture) + QStringLiteral(")"));
+    statusItem_->setToolTip(text("status_item_tooltip_format").arg(text("app_name"), BidiText::leftToRight(KeyMapping::displayText(Constants::Shortcut::newCapture))));
     updateStatusMenu();
     statusItem_->show();
     // A left click opens the same menu as a right click, as tray users expect.
@@ -106,8 +107,8 @@ void AppDelegate::setupStatusBarItem()
         if (trayMissingReported_ || QSystemTrayIcon::isSystemTrayAvailable())
             return;
         trayMissingReported_ = true;
-        const QString message = QStringLiteral("Pelloquin is running, but this desktop shows no tray icons. Use the hotkeys (%1 starts a capture) or pelloquin: links.")
-                                    .arg(KeyMapping::displayText(Constants::Shortcut::newCapture));
+        const QString message = text("notification_no_tray_format")
+                                    .arg(BidiText::leftToRight(KeyMapping::displayText(Constants::Shortcut::newCapture)));
         Logger::shared().warning(QStringLiteral("No system tray available"));
         DesktopNotifications::shared().post(QStringLiteral("Pelloquin"), message);
     });

@@ -160,6 +160,6 @@ void AppDelegate::completeSetup()
 void AppDelegate::showStartupNotification()
 {
     DesktopNotifications::shared().post(LanguageManager::shared().string(QStringLiteral("title_app_running")),
-                                        QString::fromUtf8("Effectively running in the background. Access settings or Quit via the tray icon."),
+                                        LanguageManager::shared().string(QStringLiteral("notification_app_running_msg")),
                                         QStringLiteral("message"));
 }

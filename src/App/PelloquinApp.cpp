@@ -5,6 +5,7 @@
 #include "Platform/InstanceLauncher.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
+#include "UI/MenuKeyTextStyle.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -33,6 +34,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
     QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
     QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new MenuKeyTextStyle);  // the application owns it
 
     SingleInstance instance;
     switch (const auto role = instance.start(link)) {

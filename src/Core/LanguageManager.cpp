@@ -30,7 +30,8 @@ QList<LanguageManager::Language> languageChoices()
         {QStringLiteral("de"), QStringLiteral("Deutsch (German)")},
         {QStringLiteral("hi"), QStringLiteral("हिन्दी (Hindi)")},
         {QStringLiteral("ja"), QStringLiteral("日本語 (Japanese)")},
-        {QStringLiteral("pt"), QStringLiteral("Português (Portuguese)")},
+        // The texts are written in the Portuguese of Portugal ("ecrã", "Ficheiro").
+        {QStringLiteral("pt"), QStringLiteral("Português (Portugal)")},
         {QStringLiteral("ru"), QStringLiteral("Русский (Russian)")},
         {QStringLiteral("es"), QStringLiteral("Español (Spanish)")},
     };
@@ -52,6 +53,15 @@ bool sameLanguage(const QLocale& preferred, const QLocale& candidate)
     if (preferred.language() == QLocale::Chinese)
         return preferred.script() == candidate.script();
     return true;
+}
+
+// Whether Qt's translation (named "pt_BR", "ja") is written in the variant
+// of our table `code` ("pt" is the Portuguese of Portugal, not Brazil's).
+bool sameVariant(const QString& qtLanguage, const QString& code)
+{
+    QString language = qtLanguage;
+    language.replace(QLatin1Char('_'), QLatin1Char('-'));
+    return language.compare(code, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -111,6 +121,15 @@ QString LanguageManager::string(const QString& key) const
     return key;
 }
 
+QString LanguageManager::englishString(const QString& key) const
+{
+    if (!m_english)
+        m_english = openTable(englishCode);
+    if (*m_english)
+        return (*m_english)->texts.value(key, key);
+    return key;
+}
+
 std::optional<QString> LanguageManager::loadedTableCode() const
 {
     if (!m_bundle)
@@ -158,8 +177,9 @@ void LanguageManager::loadBundle(const QString& code)
 // Qt's own texts (the standard buttons, the file and folder choosers) follow
 // the table in use, so a window never mixes two languages. Our own table of
 // them comes first where there is one: it covers the languages Qt ships no
-// translation of, and the Portuguese of our tables rather than Qt's
-// Brazilian. Otherwise Qt's translation, and for English Qt's own texts.
+// translation of, the Portuguese of our tables rather than Qt's Brazilian,
+// and mends what Qt's translation gets wrong. Qt's translation lies beneath
+// it when it is of the same variant; for English, Qt's own texts.
 void LanguageManager::installQtTranslations()
 {
     auto* app = QCoreApplication::instance();
@@ -170,17 +190,17 @@ void LanguageManager::installQtTranslations()
         m_qtTranslator.reset();
     }
     if (m_bundle && m_bundle->code != englishCode) {
-        auto ours = std::make_unique<QtTextTranslator>();
-        if (ours->loadTable(m_tablesDir + QStringLiteral("/qt/") + m_bundle->code + QStringLiteral(".json"))) {
-            m_qtTranslator = std::move(ours);
-        } else {
-            auto translator = std::make_unique<QTranslator>();
-            if (translator->load(QLocale(m_bundle->code), QStringLiteral("qtbase"), QStringLiteral("_"),
-                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-                m_qtTranslator = std::move(translator);
-        }
-        if (m_qtTranslator)
+        auto translator = std::make_unique<QtTextTranslator>();
+        const bool ours = translator->loadTable(m_tablesDir + QStringLiteral("/qt/") + m_bundle->code + QStringLiteral(".json"));
+        auto qts = std::make_unique<QTranslator>();
+        if (qts->load(QLocale(m_bundle->code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            (!ours || sameVariant(qts->language(), m_bundle->code)))
+            translator->setBeneath(std::move(qts));
+        if (!translator->isEmpty()) {
+            m_qtTranslator = std::move(translator);
             app->installTranslator(m_qtTranslator.get());
+        }
     }
     // Installed last, so it is asked first: menus say "Super+N", not "Meta+N".
     if (!m_superKeyTranslator)

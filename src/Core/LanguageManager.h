@@ -54,6 +54,9 @@ public:
 
     // Never fails: at worst the key itself.
     QString string(const QString& key) const;
+    // The English text of a key, whatever the choice: where a title in
+    // another script takes the English title's access letter ("文件(&F)").
+    QString englishString(const QString& key) const;
 
     // The code of the table in use before English, or nothing when the
     // lookups go straight to English (or to the key).

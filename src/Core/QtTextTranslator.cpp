@@ -1,8 +1,12 @@
 #include "Core/QtTextTranslator.h"
 
+#include "Core/AccessLetters.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+QtTextTranslator::~QtTextTranslator() = default;
 
 bool QtTextTranslator::loadTable(const QString& path)
 {
@@ -23,15 +27,35 @@ bool QtTextTranslator::loadTable(const QString& path)
     return !texts_.isEmpty();
 }
 
-// Qt tells its platform variants apart by the disambiguation ("Type", "All
-// other platforms"); the table holds the text this platform shows, so the
-// disambiguation plays no part. A null answer lets Qt show its English.
-QString QtTextTranslator::translate(const char* context, const char* sourceText, const char*, int) const
+void QtTextTranslator::setBeneath(std::unique_ptr<QTranslator> translator)
 {
-    if (!context || !sourceText)
-        return {};
+    beneath_ = std::move(translator);
+}
+
+bool QtTextTranslator::isEmpty() const
+{
+    return texts_.isEmpty() && (!beneath_ || beneath_->isEmpty());
+}
+
+// Qt tells its platform variants apart by the disambiguation ("Type", "All
+// other platforms"); our table holds the text this platform shows, so the
+// disambiguation plays no part there. A null answer lets Qt show its English.
+QString QtTextTranslator::ownText(const char* context, const char* sourceText) const
+{
     const auto texts = texts_.constFind(QString::fromUtf8(context));
     if (texts == texts_.constEnd())
         return {};
     return texts->value(QString::fromUtf8(sourceText));
+}
+
+QString QtTextTranslator::translate(const char* context, const char* sourceText, const char* disambiguation, int n) const
+{
+    if (!context || !sourceText)
+        return {};
+    QString text = ownText(context, sourceText);
+    if (text.isEmpty() && beneath_)
+        text = beneath_->translate(context, sourceText, disambiguation, n);
+    if (text.isEmpty() || !text.contains(QLatin1Char('&')))
+        return text;
+    return AccessLetters::placed(text, AccessLetters::letterOf(QString::fromUtf8(sourceText)));
 }

@@ -26,10 +26,10 @@ QStringList AppearancePreferencesViewController::themeNames()
 
 void AppearancePreferencesViewController::setupUI()
 {
-    opacityLabel_ = createLabel(QStringLiteral("Default Opacity:"));
-    neonLabel_ = createLabel(QStringLiteral("Neon Border:"));
-    themeLabel_ = createLabel(QStringLiteral("Theme:"));
-    neonCheckbox_ = createCheckbox(QStringLiteral("Enable Neon Glow"), toString(AppPreferenceKey::neonBorderEnabled));
+    opacityLabel_ = createLabel({});
+    neonLabel_ = createLabel({});
+    themeLabel_ = createLabel({});
+    neonCheckbox_ = createCheckbox({}, toString(AppPreferenceKey::neonBorderEnabled));
     themePopup_ = createThemeDropdown();
     opacitySlider_ = createSlider(toString(AppPreferenceKey::defaultOpacity));
 

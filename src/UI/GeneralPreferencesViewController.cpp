@@ -30,28 +30,28 @@ void GeneralPreferencesViewController::setupUI()
 {
     AppSettings& settings = AppSettings::shared();
     pathControl_ = createPathControl();
-    languageLabel_ = createLabel(QStringLiteral("Language:"));
-    launchLabel_ = createLabel(QStringLiteral("Launch Behavior:"));
-    autoSaveLabel_ = createLabel(QStringLiteral("Auto-Save:"));
-    freezeScreenLabel_ = createLabel(QStringLiteral("Capture:"));
-    locationLabel_ = createLabel(QStringLiteral("Auto-Save Location:"));
-    formatLabel_ = createLabel(QStringLiteral("Auto-Save Format:"));
-    notificationsLabel_ = createLabel(QStringLiteral("Notifications:"));
+    languageLabel_ = createLabel({});
+    launchLabel_ = createLabel({});
+    autoSaveLabel_ = createLabel({});
+    freezeScreenLabel_ = createLabel({});
+    locationLabel_ = createLabel({});
+    formatLabel_ = createLabel({});
+    notificationsLabel_ = createLabel({});
 
     changeButton_ = new QPushButton(text("btn_change"), this);
     changeButton_->setObjectName(QStringLiteral("changeButton"));
     connect(changeButton_, &QPushButton::clicked, this, &GeneralPreferencesViewController::changeLocation);
 
-    launchCheckbox_ = new QCheckBox(QStringLiteral("Launch at Login"), this);
+    launchCheckbox_ = new QCheckBox(text("checkbox_launch_login"), this);
     launchCheckbox_->setObjectName(QStringLiteral("launchCheckbox"));
     connect(launchCheckbox_, &QCheckBox::clicked, this, &GeneralPreferencesViewController::launchAtLoginToggled);
     configureLaunchAtLoginCheckbox();
 
-    autoSaveCheckbox_ = createCheckbox(QStringLiteral("Auto-save Pelloquins"), toString(AppPreferenceKey::autoSaveEnabled));
+    autoSaveCheckbox_ = createCheckbox({}, toString(AppPreferenceKey::autoSaveEnabled));
     if (!settings.object(AppPreferenceKey::freezeScreenOnInstant).isValid())
         settings.set(false, AppPreferenceKey::freezeScreenOnInstant);
     freezeScreenCheckbox_ = createCheckbox(text("checkbox_freeze_screen"), toString(AppPreferenceKey::freezeScreenOnInstant));
-    soundsCheckbox_ = createCheckbox(QStringLiteral("Play Sounds"), toString(AppPreferenceKey::playSounds));
+    soundsCheckbox_ = createCheckbox({}, toString(AppPreferenceKey::playSounds));
     autoCopyCheckbox_ = createCheckbox(text("checkbox_auto_copy"), toString(AppPreferenceKey::autoCopyEnabled));
 
     showDockCheckbox_ = new QCheckBox(text("checkbox_show_dock"), this);
@@ -59,7 +59,7 @@ void GeneralPreferencesViewController::setupUI()
     showDockCheckbox_->setChecked(settings.showInDock());
     connect(showDockCheckbox_, &QCheckBox::clicked, this, &GeneralPreferencesViewController::showInDockToggled);
 
-    behaviorLabel_ = createLabel(QStringLiteral("Behavior:"));
+    behaviorLabel_ = createLabel({});
     auto* behaviorStack = new QVBoxLayout();
     behaviorStack->setSpacing(4);
     behaviorStack->addWidget(autoCopyCheckbox_);

@@ -37,6 +37,12 @@ MainWindow::MainWindow(QWidget* parent)
     name->setFont(nameFont);
     shortcutLabel_ = new QLabel(card);
     shortcutLabel_->setObjectName(QStringLiteral("shortcutText"));
+    // A label aligns a text by the text's own direction: without this the
+    // Latin name would sit at the far left of an Arabic window, away from
+    // the icon it belongs to.
+    const Qt::Alignment leading = Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    name->setAlignment(leading);
+    shortcutLabel_->setAlignment(leading);
     texts->addWidget(name);
     texts->addWidget(shortcutLabel_);
     row->addLayout(texts, 1);

@@ -114,7 +114,7 @@ QWidget* OnboardingWindowController::createHeader()
     layout->setSpacing(8);
     auto* icon = new QLabel(header);
     icon->setPixmap(SymbolIcons::icon(QStringLiteral("lock.shield.fill"), SymbolIcons::accent()).pixmap(48, 48));
-    icon->setAccessibleName(QStringLiteral("Permissions"));
+    icon->setAccessibleName(text("tab_permissions"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(text("onboarding_permissions_required"), header);
     QFont titleFont = title->font();

@@ -1,5 +1,7 @@
 #include "UI/PathControl.h"
 
+#include "Core/BidiText.h"
+
 #include <QDir>
 #include <QFontMetrics>
 #include <QPainter>
@@ -52,9 +54,12 @@ void PathControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int extent = iconExtent();
-    const QRect iconRect(0, (height() - extent) / 2, extent, extent);
+    // The icon leads, on the right in a right-to-left window; the path beside
+    // it reads left to right whatever the language.
+    const QRect iconRect = QStyle::visualRect(layoutDirection(), rect(), QRect(0, (height() - extent) / 2, extent, extent));
     icon_.paint(&painter, iconRect);
-    const QRect textRect(extent + gap, 0, width() - extent - gap, height());
+    const QRect textRect = QStyle::visualRect(layoutDirection(), rect(), QRect(extent + gap, 0, width() - extent - gap, height()));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft),
+                     BidiText::leftToRight(shownText(), layoutDirection()));
 }

@@ -86,7 +86,7 @@ void PermissionCardView::setGranted(bool granted)
     statusIcon_->setVisible(granted);
     if (granted) {
         statusIcon_->setPixmap(SymbolIcons::icon(QStringLiteral("checkmark.circle.fill")).pixmap(20, 20));
-        statusIcon_->setAccessibleName(QStringLiteral("Granted"));
+        statusIcon_->setAccessibleName(LanguageManager::shared().string(QStringLiteral("perm_granted")));
     }
     setStyleSheet(QString::fromLatin1(granted ? grantedStyle : neutralStyle));
 }

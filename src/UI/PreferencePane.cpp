@@ -39,6 +39,14 @@ QString PreferencePane::text(const char* key)
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
 
+QString PreferencePane::labelText(const char* key)
+{
+    const QString label = text(key);
+    if (label.endsWith(QLatin1Char(':')) || label.endsWith(QChar(0xFF1A)))
+        return label;
+    return text("label_colon_format").arg(label);
+}
+
 QString PreferencePane::textOr(const char* key, const QString& fallback)
 {
     const QString found = text(key);

@@ -34,8 +34,10 @@ protected:
     static QString text(const char* key);
     // The looked-up text, or `fallback` where no table has the key.
     static QString textOr(const char* key, const QString& fallback);
-    static QString labelText(const char* key) { return text(key) + QLatin1Char(':'); }
+    // A label's text with its language's colon ("Langue :", "语言："), once.
+    static QString labelText(const char* key);
 
+    // Controls made empty are titled by updateLocalizedStrings().
     QLabel* createLabel(const QString& text);
     // A checkbox that shows and writes the Boolean preference `key`.
     QCheckBox* createCheckbox(const QString& title, const QString& key);

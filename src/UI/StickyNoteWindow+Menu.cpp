@@ -102,7 +102,7 @@ void StickyNoteWindow::setupContextMenu()
     menu_->addSeparator();
 
     addMenuItem(text("menu.lock.display"), lock, [this] { toggleLockToDisplay(); });
-    QAction* hideItem = menu_->addAction(QStringLiteral("Hide Note"));
+    QAction* hideItem = menu_->addAction(text("menu_hide_note"));
     connect(hideItem, &QAction::triggered, this, &StickyNoteWindow::hideNote);
     QAction* closeItem = menu_->addAction(text("menu.close.note"));
     connect(closeItem, &QAction::triggered, this, &StickyNoteWindow::closeNote);

@@ -4,6 +4,7 @@
 #include "Annotation/RtfReader.h"
 #include "Annotation/RtfWriter.h"
 #include "Core/ColorHex.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Core/StickyNotePalette.h"
 #include "Platform/Desktop.h"
@@ -105,8 +106,9 @@ void StickyNoteWindow::setupCloseButton()
     closeButton_->setIconSize(QSize(20, 20));
     closeButton_->setAutoRaise(true);
     closeButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    closeButton_->setToolTip(QStringLiteral("Close"));
-    closeButton_->setAccessibleName(QStringLiteral("Close"));
+    const QString close = LanguageManager::shared().string(QStringLiteral("menu.close.note"));
+    closeButton_->setToolTip(close);
+    closeButton_->setAccessibleName(close);
     closeButton_->setCursor(Qt::ArrowCursor);
     closeButton_->setGeometry(5, 5, 20, 20);  // stays in the top-left corner
     auto* opacity = new QGraphicsOpacityEffect(closeButton_);

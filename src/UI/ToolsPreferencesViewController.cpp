@@ -49,11 +49,11 @@ QList<QCheckBox*> ToolsPreferencesViewController::instrumentCheckboxes() const
 
 void ToolsPreferencesViewController::setupUI()
 {
-    clickLabel_ = createLabel(QStringLiteral("Click Behavior:"));
-    magicLabel_ = createLabel(QStringLiteral("Magic Restore:"));
-    advancedToolsLabel_ = createLabel(QStringLiteral("Advanced Tools:"));
+    clickLabel_ = createLabel({});
+    magicLabel_ = createLabel({});
+    advancedToolsLabel_ = createLabel({});
     clickPopup_ = createClickDropdown();
-    magicCheckbox_ = createCheckbox(QStringLiteral("Enable Smart App Pinning"), toString(AppPreferenceKey::smartRestoreEnabled));
+    magicCheckbox_ = createCheckbox({}, toString(AppPreferenceKey::smartRestoreEnabled));
 
     auto* toolStack = new QVBoxLayout();
     toolStack->setSpacing(4);

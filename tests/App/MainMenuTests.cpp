@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 
 #include "Annotation/ToolManager.h"
+#include "Core/AccessLetters.h"
 #include "Core/AppSettings.h"
 #include "Core/Constants.h"
 #include "Core/ToolPalette.h"
@@ -153,7 +154,7 @@ TEST_F(MainMenuTest, MenusReadAsTheyShould)
     for (QAction* action : app->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : titleOf(action));
     EXPECT_EQ(texts, (QStringList{tr("menu.about"), tr("menu.enable.hotkeys"), "-", tr("menu.settings"), "-", tr("menu_services"), "-",
-                                  tr("btn_check_updates"), "-", tr("menu.hide") + " Pelloquin", tr("menu.hide.others"), tr("menu.show.all"), "-", tr("menu.quit")}));
+                                  tr("btn_check_updates"), "-", "Hide Pelloquin", tr("menu.hide.others"), tr("menu.show.all"), "-", tr("menu.quit")}));
     // Keys read as this desktop names them.
     EXPECT_EQ(app->actions().last()->text().section('\t', 1), "Super+Shift+Q");
     QAction* services = app->actions().at(5);
@@ -172,6 +173,40 @@ TEST_F(MainMenuTest, MenusReadAsTheyShould)
         EXPECT_FALSE(action->icon().pixmap(16, 16).isNull());
     }
     EXPECT_EQ(hexes, (QStringList{"#FFEB3B", "#FF4081", "#00E5FF", "#76FF03", "#FFFFFF"}));
+}
+
+// The menu titles in every language: an access letter never splits a letter
+// group or a joined word, Chinese, Japanese and Hindi titles take the English
+// letter in brackets, Arabic titles none; sentences that name the program
+// keep their language's word order.
+TEST_F(MainMenuTest, MenuTitlesKeepEveryScriptWhole)
+{
+    const QString chosen = AppSettings::shared().appLanguage();
+    const struct {
+        const char* code;
+        QString file;
+        QString hide;
+    } languages[] = {
+        {"en", "&File", "Hide Pelloquin"},
+        {"de", "&Ablage", "Pelloquin ausblenden"},
+        {"ru", "&Файл", "Скрыть Pelloquin"},
+        {"zh-Hans", "文件(&F)", "隐藏 Pelloquin"},
+        {"ja", "ファイル(&F)", "Pelloquin を非表示"},
+        {"hi", "फ़ाइल (&F)", "Pelloquin छिपाएँ"},
+        {"ar", "ملف", "إخفاء Pelloquin"},
+    };
+    ASSERT_NE(showMainWindow(), nullptr);
+    for (const auto& language : languages) {
+        LanguageManager::shared().setLanguage(language.code);
+        delegate->setupMainMenu();
+        QMenuBar* bar = delegate->mainWindow()->menuBar();
+        for (QAction* title : bar->actions())
+            EXPECT_EQ(AccessLetters::misplacement(title->text()), QString())
+                << language.code << " " << title->text().toStdString();
+        EXPECT_EQ(bar->actions().at(1)->text(), language.file) << language.code;
+        EXPECT_EQ(titleOf(topMenu(0)->actions().at(9)), language.hide) << language.code;
+    }
+    LanguageManager::shared().setLanguage(chosen);
 }
 
 // Qt refuses a key that two live actions share ("ambiguous shortcut"), so no

@@ -1,3 +1,4 @@
+#include "Core/AccessLetters.h"
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
@@ -5,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -167,6 +169,8 @@ TEST_F(LanguageManagerTest, OffersTheElevenChoicesSystemFirst)
     EXPECT_EQ(codes, (QStringList{"system", "ar", "zh-Hans", "en", "fr", "de", "hi", "ja", "pt", "ru", "es"}));
     EXPECT_EQ(manager->availableLanguages().at(6).name,
               QString::fromUtf8("\u0939\u093F\u0928\u094D\u0926\u0940 (Hindi)"));
+    // The tables are written in the Portuguese of Portugal ("ecrã", "Ficheiro").
+    EXPECT_EQ(manager->availableLanguages().at(8).name, QString::fromUtf8("Português (Portugal)"));
 }
 
 TEST_F(LanguageManagerTest, EveryChoiceHasAShippedTable)
@@ -240,6 +244,54 @@ TEST_F(LanguageManagerTest, QtsDialogTextsAreInEveryOfferedLanguage)
     }
     manager.setLanguage("en");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+// Qt's texts with an access letter (the edit menu of a text field, the file
+// dialog's buttons), in every language offered: the letter never splits a
+// letter group or a joined word (Qt's Arabic puts it inside words), and
+// Chinese, Japanese and Hindi carry it in brackets after the text.
+TEST_F(LanguageManagerTest, QtsAccessLettersKeepEveryScriptWhole)
+{
+    const struct {
+        const char* context;
+        const char* text;
+    } shown[] = {
+        {"QLineEdit", "&Undo"},  {"QLineEdit", "&Redo"},   {"QLineEdit", "Cu&t"},     {"QLineEdit", "&Copy"},
+        {"QLineEdit", "&Paste"}, {"QWidgetTextControl", "&Undo"}, {"QWidgetTextControl", "&Copy"},
+        {"QWidgetTextControl", "&Paste"}, {"QFileDialog", "&Open"}, {"QFileDialog", "&Save"},
+        {"QFileDialog", "&Choose"}, {"QFileDialog", "&New Folder"}, {"QFileDialog", "&Delete"},
+        {"QFileDialog", "File &name:"}, {"QFileDialog", "Show &hidden files"},
+    };
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);  // the shipped tables
+    for (const auto& language : manager.availableLanguages()) {
+        manager.setLanguage(language.code);
+        for (const auto& row : shown) {
+            const QString text = QCoreApplication::translate(row.context, row.text);
+            EXPECT_EQ(AccessLetters::misplacement(text), QString())
+                << language.code.toStdString() << " " << row.context << " " << row.text << ": " << text.toStdString();
+        }
+    }
+    manager.setLanguage("hi");
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QString::fromUtf8("कॉपी करें (&C)"));
+    manager.setLanguage("ar");
+    EXPECT_FALSE(QCoreApplication::translate("QLineEdit", "&Paste").contains('&'));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_TRUE(QGuiApplication::isRightToLeft()) << "Arabic windows are laid out right to left";
+    manager.setLanguage("en");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_FALSE(QGuiApplication::isRightToLeft());
+}
+
+// Qt's own translation with a fault in it gets ours in its place: Japanese
+// menus showed "Backspae"; the rest of Qt's Japanese stays.
+TEST_F(LanguageManagerTest, QtsFaultyTextsAreMended)
+{
+    const auto keyText = [] { return QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Backspace).toString(QKeySequence::NativeText); };
+    settings->setAppLanguage("ja");
+    LanguageManager manager(*settings);
+    EXPECT_EQ(keyText(), "Super+Shift+Backspace");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("キャンセル"));
 }
 
 // Menus show shortcuts through Qt's own key names: the Super key must read as

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -62,12 +63,12 @@ const char* const catalogue = R"(
     format_bold format_jpg_compact format_pdf_document format_png_default format_strikethrough
     format_tiff_high_quality format_underline
     label_autosave label_autosave_format label_autosave_location label_behavior label_build
-    label_capture label_click_behavior label_confirmed label_copied label_copyright_format
+    label_capture label_click_behavior label_colon_format label_confirmed label_copied label_copyright_format
     label_default_opacity label_format label_hex label_hsl label_invite_friends label_language
     label_launch_behavior label_lifetime_referrals label_loading_stats label_magic_restore
     label_monthly_referrals label_neon_border label_notifications label_refer_earn
     label_refer_earn_desc label_required label_rgb label_rights_reserved label_show_in_menu
-    label_theme label_tools_tab label_version label_x_axis label_y_axis
+    label_theme label_tools_tab label_value_format label_version label_x_axis label_y_axis
     legal_footer_format
     license_logmanager license_runtime license_text_footer license_text_header
     license_update_framework
@@ -83,10 +84,11 @@ const char* const catalogue = R"(
     menu.save.all menu.save.current menu.seconds menu.select.all menu.settings menu.share
     menu.show.all menu.show.dock menu.show.rulers menu.sticky.color menu.text.format menu.tools
     menu.undo menu.ungroup.all menu.unhide menu.unlock.screenshot menu.view menu.window menu.zoom
-    menu_close_all_sticky_notes menu_hide_all_sticky_notes menu_new_sticky_note menu_no_running_apps
+    menu_close_all_sticky_notes menu_hide_all_sticky_notes menu_hide_app_format menu_hide_note menu_new_sticky_note menu_no_running_apps
     menu_services menu_show_all_sticky_notes menu_sticky_notes menu_unhide_all_sticky_notes
     menu_unpin_from_all
     msg_copied msg_save_location
+    notification_app_running_msg notification_no_tray_format
     ok
     onboarding_accessibility onboarding_accessibility_desc onboarding_permission_info
     onboarding_permissions_required onboarding_permissions_subtitle onboarding_screen_recording
@@ -111,7 +113,8 @@ const char* const catalogue = R"(
     settings.soundsCheckbox.tooltip settings.theme.tooltip settings.themePopup.tooltip
     share_email
     size_large size_medium size_normal size_small size_thick size_thin
-    status_click_select status_recognition_failed status_regions_found_format status_selected_count_format
+    status_click_select status_item_tooltip_format status_recognition_failed status_regions_found_format
+    status_selected_count_format
     status_selected_type_format
     sticky_font_large sticky_font_normal sticky_font_small
     tab_permissions tab_tools
@@ -137,7 +140,12 @@ const std::map<QString, int> formatArguments = {
     {"alert_quit_unwritten_msg", 1},
     {"alert_unsaved_message_format", 2},
     {"alert_unsaved_title_screenshot_plural", 1},
+    {"label_colon_format", 1},
     {"label_copyright_format", 1},
+    {"label_value_format", 2},
+    {"menu_hide_app_format", 1},
+    {"notification_no_tray_format", 1},
+    {"status_item_tooltip_format", 2},
     {"legal_footer_format", 1},
     {"welcome_to_app", 1},
     {"status_regions_found_format", 1},
@@ -270,4 +278,101 @@ TEST(StringTables, EveryKeyShapedLiteralInTheSourcesIsInTheEnglishTable)
         }
     }
     EXPECT_GT(scanned, 100) << "the sources were not found";
+}
+
+namespace {
+
+// The string literals among the arguments of the call that opens at `open`
+// (just past its "("), up to its closing parenthesis.
+QStringList literalsInCall(const QString& source, qsizetype open)
+{
+    QStringList literals;
+    int depth = 1;
+    for (qsizetype i = open; i < source.size() && depth > 0; ++i) {
+        const QChar c = source.at(i);
+        if (c == '\'') {
+            i += source.at(i + 1) == '\\' ? 3 : 2;
+        } else if (c == '"') {
+            QString literal;
+            for (++i; i < source.size() && source.at(i) != '"'; ++i) {
+                if (source.at(i) == '\\')
+                    literal += source.at(i++);
+                literal += source.at(i);
+            }
+            literals << literal;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        }
+    }
+    return literals;
+}
+
+}  // namespace
+
+// Every text a user reads comes from the tables, in the user's language:
+// a literal handed to a call that shows text (a title, a label, a menu item,
+// a tooltip, an accessible name) is a table key, or not a text at all.
+TEST(StringTables, NoTextAUserReadsIsWrittenInTheCode)
+{
+    const QJsonObject english = loadTable(":/strings/en.json");
+    static const QRegularExpression call(
+        "\\b(setText|setToolTip|setWindowTitle|setTitle|setPlaceholderText|setStatusTip|setAccessibleName|"
+        "setAccessibleDescription|setInformativeText|setDetailedText|setWhatsThis|addAction|addMenu|setItemText|"
+        "addItems|addTab|setTabText|setLabelText|setButtonText|showMessage|drawText|createLabel|createCheckbox|post|"
+        "QLabel|QPushButton|QCheckBox|QRadioButton|QAction|QMenu|QToolButton|QGroupBox)\\s*\\(");
+    // Literals that are not texts: symbol and icon names, selectors, keys
+    // of objects ("doc.on.doc", "toggleGhostMode:", "x").
+    static const QRegularExpression identifier("^[a-z][A-Za-z0-9_.]*:?$");
+    const QSet<QString> notTexts = {
+        // The program's name, the same in every language.
+        "Pelloquin",
+        // Titles of windows no window manager shows (they bypass it); tests
+        // and desktop tools find them by these names.
+        "Pelloquin countdown", "Pelloquin countdown frame", "Pelloquin selection", "Pelloquin selection size",
+        "Pelloquin frozen screen", "Pelloquin Note",
+    };
+    int scanned = 0;
+    for (QDirIterator it(TestEnvironment::sourceDir() + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString source = QString::fromUtf8(file.readAll());
+        ++scanned;
+        for (auto match = call.globalMatch(source); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            for (const QString& literal : literalsInCall(source, found.capturedEnd())) {
+                static const QRegularExpression letter("\\p{L}");
+                if (!letter.match(literal).hasMatch() || identifier.match(literal).hasMatch() || notTexts.contains(literal) ||
+                    english.contains(literal))
+                    continue;
+                const int line = source.left(found.capturedStart()).count('\n') + 1;
+                ADD_FAILURE() << "\"" << literal.toStdString() << "\" is shown from the code, not the tables, in "
+                              << QFileInfo(file.fileName()).fileName().toStdString() << ":" << line << " ("
+                              << found.captured(1).toStdString() << ")";
+            }
+        }
+    }
+    EXPECT_GT(scanned, 100) << "the sources were not found";
+}
+
+// Tables in a script other than Latin hold no text left in English: only
+// names, abbreviations and formats that read the same in every language.
+TEST(StringTables, NoEnglishIsLeftInTablesOfOtherScripts)
+{
+    const QSet<QString> sameEverywhere = {"app_name", "company_name", "label_copyright_format", "label_hex", "label_hsl",
+                                          "label_rgb", "label_x_axis", "label_y_axis", "ok"};
+    static const QRegularExpression latinWord("[A-Za-z]{2,}");
+    for (const char* code : {"ar", "hi", "ja", "ru", "zh-Hans"}) {
+        const QJsonObject table = loadTable(QStringLiteral(":/strings/%1.json").arg(QLatin1String(code)));
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            QString text = it.value().toString();
+            text.remove(QStringLiteral("Pelloquin")).remove(QStringLiteral("MorrowFell"));
+            static const QRegularExpression ownLetter("[^\\x00-\\x7F\\x{00A0}-\\x{024F}\\x{2000}-\\x{206F}]");
+            if (sameEverywhere.contains(it.key()) || ownLetter.match(text).hasMatch() || !latinWord.match(text).hasMatch())
+                continue;
+            ADD_FAILURE() << code << " " << it.key().toStdString() << " is still in English: " << it.value().toString().toStdString();
+        }
+    }
 }

@@ -18,6 +18,7 @@
 #include <QUrlQuery>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -205,6 +206,51 @@ TEST_P(TranslatedWindowsJourney, TheFirstRunWindowsFitTheScreen)
         pressKeys(QStringLiteral("Return"));
     }
     ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully")));
+}
+
+// The main window's menus from the keyboard in Hindi and in Arabic: Alt and
+// the English letter in brackets after a Hindi title opens its menu (an
+// underline inside the word split its letter groups and left no key to
+// press), and the Arabic application menu reads the Settings key as "Ctrl+,",
+// not ",+Ctrl".
+TEST_P(TranslatedWindowsJourney, MenusOpenAndReadWholeInHindiAndArabic)
+{
+    for (const QString code : {QStringLiteral("hi"), QStringLiteral("ar")}) {
+        QJsonObject preferences = setUpDone();
+        preferences.insert("AppLanguage", code);
+        writePreferences(preferences);
+        QProcessEnvironment extra;
+        extra.insert("QT_SCALE_FACTOR", QString::number(scale()));
+        startProgram({}, extra);
+        ASSERT_TRUE(waitForOurWindow(QStringLiteral("Pelloquin"))) << code.toStdString() << ": no main window";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            return activateOurWindow(QStringLiteral("Pelloquin")) && activeWindow() == ourWindow(QStringLiteral("Pelloquin"))->id;
+        }));
+        const QList<Window> before = windowsOf(pid());
+        std::optional<Window> menu;
+        const auto menuShown = [&] {
+            for (const Window& window : windowsOf(pid()))
+                if (std::none_of(before.begin(), before.end(), [&](const Window& known) { return known.id == window.id; })) {
+                    menu = window;
+                    return true;
+                }
+            return false;
+        };
+        // Hindi: the File menu by its bracketed letter; Arabic: the
+        // application menu, whose Latin name keeps its underlined letter.
+        press({code == "hi" ? QStringLiteral("alt+f") : QStringLiteral("alt+p")});
+        ASSERT_TRUE(TestEnvironment::waitFor(menuShown, 10s)) << code.toStdString() << ": no menu opened";
+        screenshot(step(code + QStringLiteral("-menu")));
+        if (code == "ar") {
+            // Text recognition reads the l of Ctrl as i or 1 at times.
+            static const QRegularExpression settingsKey(QStringLiteral("Ctr[l1iI]\\+,"));
+            QString read;
+            EXPECT_TRUE(TestEnvironment::waitFor([&] { return (read = textOnScreen(menu->frame)).contains(settingsKey); }, 30s))
+                << "the Settings key is not read as Ctrl+, in:\n" << read.toStdString();
+        }
+        press({"Escape"});
+        stopProgram();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TranslatedWindowsJourney, ::testing::Values(1, 2),

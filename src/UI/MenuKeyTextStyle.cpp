@@ -1,0 +1,29 @@
+#include "UI/MenuKeyTextStyle.h"
+
+#include "Core/BidiText.h"
+
+#include <QStyleOptionMenuItem>
+
+void MenuKeyTextStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const
+{
+    if (element == CE_MenuItem && option && option->direction == Qt::RightToLeft) {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+            if (item->text.contains(QLatin1Char('\t'))) {
+                QStyleOptionMenuItem copy(*item);
+                copy.text = withKeyLeftToRight(item->text);
+                QProxyStyle::drawControl(element, &copy, painter, widget);
+                return;
+            }
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QString MenuKeyTextStyle::withKeyLeftToRight(const QString& itemText)
+{
+    const qsizetype tab = itemText.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return itemText;
+    return itemText.left(tab + 1) + BidiText::leftToRight(itemText.mid(tab + 1), Qt::RightToLeft);
+}

@@ -1,0 +1,76 @@
+// Access letters where readers of each script expect them: underlined in
+// Latin and Cyrillic titles, in brackets after Chinese, Japanese and Hindi
+// titles, left off where letters join (Arabic). Texts that keep key
+// combinations and paths left to right inside a right-to-left line.
+#include "Core/AccessLetters.h"
+#include "Core/BidiText.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+TEST(AccessLetters, EachScriptGetsItsCustom)
+{
+    const struct {
+        QString text;
+        QChar letter;
+        QString expected;
+    } cases[] = {
+        {"&File", 'F', "&File"},
+        {"&Datei", 'F', "&Datei"},
+        {"&Файл", 'F', "&Файл"},
+        {"&Pelloquin", 'P', "&Pelloquin"},          // a Latin name in any language
+        {"&文件", 'F', "文件(&F)"},
+        {"&ファイル", 'F', "ファイル(&F)"},
+        {"ファイル名(&N):", 'N', "ファイル名(&N):"},  // already as its readers expect
+        {"&फ़ाइल", 'F', "फ़ाइल (&F)"},
+        {"फ़ाइल का &नाम:", 'N', "फ़ाइल का नाम (&N):"},  // before the colon that ends a label
+        {"&कॉपी करें", 'C', "कॉपी करें (&C)"},
+        {"&ملف", 'F', "ملف"},
+        {"ا&حذف", 'D', "احذف"},                     // Qt's Arabic puts it mid-word
+        {"&文件", QChar(), "文件"},                   // no English letter to put in brackets
+        {"Refer && Earn", 'R', "Refer && Earn"},     // a plain "&" is no access letter
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(AccessLetters::placed(row.text, row.letter), row.expected) << row.text.toStdString();
+        EXPECT_TRUE(AccessLetters::misplacement(row.expected).isEmpty()) << row.expected.toStdString();
+    }
+}
+
+TEST(AccessLetters, ALetterInsideALetterGroupOrAJoinedWordIsFound)
+{
+    for (const QString& text : {QStringLiteral("फ़&ाइल"), QStringLiteral("&फ़ाइल"), QStringLiteral("&ملف"),
+                                QStringLiteral("أل&صق"), QStringLiteral("&文件"), QStringLiteral("e&\u0301t\u00e9")})
+        EXPECT_FALSE(AccessLetters::misplacement(text).isEmpty()) << text.toStdString();
+    EXPECT_EQ(AccessLetters::letterOf("&Copy"), QChar('C'));
+    EXPECT_EQ(AccessLetters::letterOf("File &name:"), QChar('n'));
+    EXPECT_TRUE(AccessLetters::letterOf("Cancel").isNull());
+}
+
+namespace {
+
+// The text as drawn at the right end of a line of `direction`.
+QImage drawn(const QString& text, Qt::LayoutDirection direction)
+{
+    QImage image(300, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setLayoutDirection(direction);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter, text);
+    return image;
+}
+
+}  // namespace
+
+TEST(BidiText, KeysAndPathsReadLeftToRightInARightToLeftLine)
+{
+    for (const QString& text : {QStringLiteral("Ctrl+,"), QStringLiteral("/home/ana/Desktop"),
+                                QStringLiteral("/home/ana/سطح المكتب/صور")}) {
+        EXPECT_NE(drawn(text, Qt::RightToLeft), drawn(text, Qt::LeftToRight)) << "the fault this mends: " << text.toStdString();
+        EXPECT_EQ(drawn(BidiText::leftToRight(text, Qt::RightToLeft), Qt::RightToLeft), drawn(text, Qt::LeftToRight))
+            << text.toStdString();
+    }
+    EXPECT_EQ(BidiText::leftToRight("Ctrl+,", Qt::LeftToRight), "Ctrl+,") << "a left-to-right line needs no marks";
+}
