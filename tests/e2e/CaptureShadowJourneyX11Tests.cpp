@@ -4,7 +4,8 @@
 // reaches the window below instead of closing the capture. Checked on picom
 // and on xfwm4's compositor, both on their default settings, at 1x and at 2x,
 // where an edge may fall between two points: the device pixel beyond such an
-// edge continues the shadow instead of drawing a dark line.
+// edge continues the shadow instead of drawing a dark line. When the
+// compositor stops, the capture falls back to the edge line it draws without one.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
@@ -49,11 +50,11 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-class CaptureShadowJourney : public JourneyTest, public ::testing::WithParamInterface<Case> {
+class CompositorJourney : public JourneyTest {
 protected:
-    void startCompositor()
+    void startCompositor(Compositor compositor)
     {
-        if (GetParam().compositor == Compositor::picom) {
+        if (compositor == Compositor::picom) {
             bool walled = false;
             TestEnvironment::runProgram("hsetroot", {"-solid", "#3a6ea5"}, &walled);
             ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
@@ -67,16 +68,20 @@ protected:
         ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning, 20s)) << "no compositor took the screen";
     }
 
+    void stopCompositor() { compositor_.reset(); }
+
 private:
     std::unique_ptr<DesktopProgram> compositor_;
 };
+
+class CaptureShadowJourney : public CompositorJourney, public ::testing::WithParamInterface<Case> {};
 
 }  // namespace
 
 TEST_P(CaptureShadowJourney, ACaptureOfAFlatAreaShowsWhereItEndsAndLetsClicksOnItsShadowThrough)
 {
     const Case c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startCompositor());
+    ASSERT_NO_FATAL_FAILURE(startCompositor(c.compositor));
     const QColor taken(0xd8, 0xc8, 0xa0), later(0x5a, 0x8a, 0x4a);
     FlatWindow below(taken, c.area.adjusted(-120, -120, 120, 120));
     ASSERT_TRUE(below.showAndWait());
@@ -131,6 +136,37 @@ TEST_P(CaptureShadowJourney, ACaptureOfAFlatAreaShowsWhereItEndsAndLetsClicksOnI
     const auto closed = [&] { return logCount(QStringLiteral("cacheAndCloseOverlay called")) > closedBefore; };
     EXPECT_FALSE(TestEnvironment::waitFor(closed, 1s)) << "the click closed the capture";
     EXPECT_FALSE(windowCovering(a).isEmpty()) << "the capture is gone";
+}
+
+// A compositor may stop while captures are pinned: the clear margin the shadow
+// was drawn in would then show black, so it goes, and the edge line drawn
+// without a compositor takes the shadow's place; the capture stays in place.
+TEST_F(CompositorJourney, WhenTheCompositorStopsTheMarginGoesAndTheEdgeLineStandsIn)
+{
+    ASSERT_NO_FATAL_FAILURE(startCompositor(Compositor::picom));
+    const QColor taken(0xd8, 0xc8, 0xa0), later(0x5a, 0x8a, 0x4a);
+    const QRect a(500, 300, 400, 260);
+    FlatWindow below(taken, a.adjusted(-120, -120, 120, 120));
+    ASSERT_TRUE(below.showAndWait());
+    writePreferences(setUpDone());
+    startReadyProgram();
+    ASSERT_TRUE(pin(a));
+    below.lower();
+    below.setPicture(FlatWindow::flat(later, below.size()));
+
+    stopCompositor();
+    ASSERT_TRUE(TestEnvironment::waitFor([] { return !XTools::compositorRunning(); }));
+    const QPoint inMargin(a.right() + 8, a.center().y()), edge(a.right(), a.center().y()), inside(a.center());
+    QString seen;
+    const bool settled = TestEnvironment::waitFor([&] {
+        const QImage screen = grabScreen();
+        seen = QStringLiteral("margin %1, edge %2, inside %3")
+                   .arg(screen.pixelColor(inMargin).name(), screen.pixelColor(edge).name(), screen.pixelColor(inside).name());
+        return screen.pixel(inMargin) == later.rgb() && distance(screen.pixel(edge), taken.rgb()) > 40
+            && screen.pixel(inside) == taken.rgb();
+    });
+    screenshot(QStringLiteral("compositor-stopped"));
+    EXPECT_TRUE(settled) << "after the compositor stopped: " << seen.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
