@@ -35,7 +35,7 @@ void OverlayContentView::setImage(const QImage& image, QSizeF pointSize)
     imagePointSize_ = pointSize;
     // The capture covers the whole view (the corners of an opaque window are
     // filled, those of a translucent one are cleared by the backing store):
-    // nothing under it needs painting first.
+    // nothing under it needs painting first, unless the window's shadow does.
     setAttribute(Qt::WA_OpaquePaintEvent, !image_.isNull() && !shadowBeneath_);
     update();
 }
