@@ -35,8 +35,17 @@ void OverlayContentView::setImage(const QImage& image, QSizeF pointSize)
     imagePointSize_ = pointSize;
     // The capture covers the whole view (the corners of an opaque window are
     // filled, those of a translucent one are cleared by the backing store):
-    // nothing under it needs painting first.
-    setAttribute(Qt::WA_OpaquePaintEvent, !image_.isNull());
+    // nothing under it needs painting first, unless the window's shadow does.
+    setAttribute(Qt::WA_OpaquePaintEvent, !image_.isNull() && !shadowBeneath_);
+    update();
+}
+
+void OverlayContentView::setShadowBeneath(bool beneath)
+{
+    if (shadowBeneath_ == beneath)
+        return;
+    shadowBeneath_ = beneath;
+    setAttribute(Qt::WA_OpaquePaintEvent, !image_.isNull() && !shadowBeneath_);
     update();
 }
 
@@ -99,7 +108,7 @@ void OverlayContentView::paintEvent(QPaintEvent*)
     }
     if (!image_.isNull()) {
         const QRectF content = contentRect_.isEmpty() ? bounds : contentRect_;
-        if (content != bounds) {
+        if (content != bounds && !shadowBeneath_) {
             // The device pixels of the window beyond the capture are its
             // edge: the colour of the edge line over the window's ground.
             const QColor ground = palette().color(QPalette::Window);

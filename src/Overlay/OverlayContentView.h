@@ -64,6 +64,12 @@ public:
     void setEdgeCue(EdgeCue cue);
     EdgeCue edgeCue() const { return edgeCue_; }
 
+    // The window paints the capture's shadow under this view: what the
+    // capture leaves of the view (its rounded corners, a device pixel beyond
+    // an edge between two points) shows that shadow, not a colour of ours.
+    void setShadowBeneath(bool beneath);
+    bool shadowBeneath() const { return shadowBeneath_; }
+
     // Chooses the cursor for the current tool (none while click-through).
     void resetCursorRects();
     // The cursor a command shows (a tool chosen from a menu, crop): it stays
@@ -106,6 +112,7 @@ private:
     QColor borderColor_;
     double borderWidth_ = 0;
     EdgeCue edgeCue_ = EdgeCue::none;
+    bool shadowBeneath_ = false;
     bool commandCursorShown_ = false;
     bool leftButtonDown_ = false;
     QPointF lastReleasePoint_;

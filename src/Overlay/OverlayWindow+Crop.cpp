@@ -85,7 +85,7 @@ void OverlayWindow::applyCrop(const QRectF& viewRect)
     const QSizeF size = CropGeometry::cutWindowSize(capturedImage_.size(), metadata_.zoom, captureScaleFactor(), maxWidth);
     setFrame(GlobalRect(old.x, old.y, size.width(), size.height()));
     updateDisplayImage();
-    overlayView_->setGeometry(rect());
+    overlayView_->setGeometry(contentBounds());
     applyWindowShape();
 
     annotationLayer_->setFrame(annotationFrame());

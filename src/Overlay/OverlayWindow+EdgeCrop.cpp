@@ -118,7 +118,7 @@ void OverlayWindow::applyEdgeTrim(CropEdge edge, const CropAnchorState& anchor, 
     const QRect kept = CropGeometry::trimmedPixelRect(cropInsets_, originalImage_.size());
     const QSizeF size(kept.width() / anchor.initialScale, kept.height() / anchor.initialScale);
     setFrame(CropGeometry::trimmedFrame(edge, anchor.initialFrame, size));
-    overlayView_->setGeometry(rect());
+    overlayView_->setGeometry(contentBounds());
     applyWindowShape();
     setCapturedImage(originalImage_.copy(kept));
     updateCropHandlePositions();

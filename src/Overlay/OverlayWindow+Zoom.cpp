@@ -44,7 +44,7 @@ void OverlayWindow::updateDisplayImage()
     const QImage shown = isGrayscale_ ? grayscaleImage(capturedImage_) : capturedImage_;
     if (!overlayView_) {
         overlayView_ = new OverlayContentView(this);
-        overlayView_->setGeometry(rect());
+        overlayView_->setGeometry(contentBounds());
         overlayView_->setContentRect(contentRect_);
     }
     overlayView_->setImage(shown, pointSize);
@@ -65,7 +65,7 @@ void OverlayWindow::setupContentView()
         overlayView_->setBorder(QColor(), 0);
     }
     overlayView_->setDelegate(this);
-    overlayView_->setGeometry(rect());
+    overlayView_->setGeometry(contentBounds());
     overlayView_->setFocus();
     applyWindowShape();
     updateEdgeCue();
@@ -143,7 +143,7 @@ void OverlayWindow::setZoom(double zoom)
     const QPointF origin = OverlayGeometry::originKeepingCentre(QRectF(old.x, old.y, old.width, old.height), size);
     GlobalRect proposed(origin.x(), origin.y(), size.width(), size.height());
     setFrame(constrainFrameRect(proposed, desktop().screenContaining(old.center())));
-    overlayView_->setGeometry(rect());
+    overlayView_->setGeometry(contentBounds());
     applyWindowShape();
 
     const QRectF oldBounds = annotationLayer_->bounds();

@@ -101,6 +101,12 @@ OverlayWindow::OverlayWindow(QImage image, const CaptureMetadata& metadata, Envi
 
     DebugLogger::shared().log(QStringLiteral("OverlayWindow init started"));
     registry().append(this);
+    // A see-through window is chosen once, before it is first shown; the
+    // shadow's margin comes and goes with the compositor after that.
+    translucent_ = environment_.compositor->isCompositing();
+    if (translucent_)
+        desktop().setShadowMargin(this, CaptureShadow::margin);
+    watchCompositor();
     setFrame(GlobalRect(origin.x(), origin.y(), size.width(), size.height()));
 
     setupWindow();
@@ -181,14 +187,17 @@ GlobalRect OverlayWindow::frame() const
 void OverlayWindow::setFrame(const GlobalRect& frame)
 {
     const QRectF content = CoveringFrame::apply(desktop(), this, frame);
-    // A content rectangle within a crumb of the window is the window.
-    const QRectF whole(QPointF(0, 0), QSizeF(size()));
+    // A content rectangle within a crumb of the view is the view.
+    const QRectF whole(QPointF(0, 0), QSizeF(contentBounds().size()));
     const auto near = [](double a, double b) { return std::abs(a - b) < 1e-3; };
     const bool fills = near(content.left(), 0) && near(content.top(), 0) && near(content.right(), whole.right())
         && near(content.bottom(), whole.bottom());
     contentRect_ = fills ? QRectF() : content;
-    if (overlayView_)
+    if (overlayView_) {
+        overlayView_->setGeometry(contentBounds());
         overlayView_->setContentRect(contentRect_);
+    }
+    applyInputArea();
 }
 
 void OverlayWindow::setFrameOrigin(GlobalPoint origin)
@@ -199,13 +208,13 @@ void OverlayWindow::setFrameOrigin(GlobalPoint origin)
 
 QRectF OverlayWindow::contentRect() const
 {
-    return contentRect_.isEmpty() ? QRectF(QPointF(0, 0), QSizeF(size())) : contentRect_;
+    return contentRect_.isEmpty() ? QRectF(QPointF(0, 0), QSizeF(contentBounds().size())) : contentRect_;
 }
 
 QRectF OverlayWindow::annotationFrame() const
 {
     const QRectF content = contentRect();
-    return {content.x(), height() - content.bottom(), content.width(), content.height()};
+    return {content.x(), contentBounds().height() - content.bottom(), content.width(), content.height()};
 }
 
 void OverlayWindow::prepareForGroupDrag()
@@ -258,7 +267,7 @@ void OverlayWindow::setupWindow()
 
     // With a compositor the rounded corners are truly clear; without one an
     // alpha channel paints black, so the window is cut to shape instead.
-    if (environment_.compositor->isCompositing()) {
+    if (translucent_) {
         setAttribute(Qt::WA_TranslucentBackground);
     } else {
         setAttribute(Qt::WA_TranslucentBackground, false);
@@ -287,12 +296,15 @@ void OverlayWindow::updateEdgeCue()
     if (!overlayView_)
         return;
     // With a compositor the window's opacity shows ghost mode; without one
-    // opacity does nothing, so the capture draws its own cue.
+    // opacity does nothing, so the capture draws its own cue. Where the
+    // capture casts no shadow of its own, a thin line stands in for it.
     using Cue = OverlayContentView::EdgeCue;
-    if (environment_.compositor->isCompositing())
-        overlayView_->setEdgeCue(Cue::none);
+    const bool compositing = environment_.compositor->isCompositing();
+    if (isGhostMode_)
+        overlayView_->setEdgeCue(compositing ? Cue::none : Cue::ghostDashes);
     else
-        overlayView_->setEdgeCue(isGhostMode_ ? Cue::ghostDashes : Cue::shadowLine);
+        overlayView_->setEdgeCue(showsShadow() ? Cue::none : Cue::shadowLine);
+    overlayView_->setShadowBeneath(showsShadow());
 }
 
 void OverlayWindow::applyWindowShape()
@@ -301,7 +313,7 @@ void OverlayWindow::applyWindowShape()
     const double radius = overlayView_ ? overlayView_->cornerRadius() : 0;
     if (!environment_.compositor->isCompositing() && radius > 0) {
         QPainterPath outline;
-        outline.addRoundedRect(QRectF(rect()), radius, radius);
+        outline.addRoundedRect(QRectF(contentBounds()), radius, radius);
         shape = QRegion(outline.toFillPolygon().toPolygon());
     }
     windowShape_ = shape;
@@ -374,9 +386,11 @@ void OverlayWindow::showEvent(QShowEvent* event)
         WorkspacePresence::shared().keepOffTaskbarAndPager(handle);
     }
     // The window manager takes the window on anew at every show: the frame
-    // it puts around a capture in ghost mode must pass clicks through too.
+    // it puts around a capture in ghost mode must pass clicks through too,
+    // and the one around its shadow must let clicks reach what is below.
     if (isGhostMode_)
         ClickThrough::shared().setClickThrough(windowHandle(), true);
+    applyInputArea();
     // Joining every workspace (or staying on this one) is asked once the
     // window is mapped. A window manager that is still placing the window
     // then may report it at the screen's corner; asking for the place it

@@ -4,6 +4,7 @@
 #include "Annotation/ToolType.h"
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/TextSelectionViewFactory.h"
+#include "Overlay/CaptureShadow.h"
 #include "Overlay/CropEdge.h"
 #include "Overlay/CropGeometry.h"
 #include "Overlay/OverlayClickTracker.h"
@@ -56,6 +57,7 @@ class TextRecognizer;
 //   OverlayWindow+Modes.cpp  the hand-over to the instruments
 //   OverlayWindow+TextSelection.cpp  selecting and copying recognised text
 //   OverlayWindow+FloatingToast.cpp  the instruments' floating confirmation
+//   OverlayWindow+Shadow.cpp  the capture's own shadow on a compositing desktop
 class OverlayWindow : public QWidget, public OverlayContentViewDelegate {
     Q_OBJECT
 
@@ -103,9 +105,15 @@ public:
     void setFrame(const GlobalRect& frame);
     // Moves the window; the capture keeps its place inside.
     void setFrameOrigin(GlobalPoint origin);
-    // Where the capture lies in the window: widget coordinates (points, y
-    // down). The whole window unless a frame between points made it larger.
+    // Where the capture lies in its content view (points, y down): the whole
+    // view unless a frame between points made the view larger.
     QRectF contentRect() const;
+    // Where the content view lies in the window: all of it, but for the clear
+    // margin the shadow is drawn in on a compositing desktop.
+    QRect contentBounds() const;
+    // True while the capture casts its own shadow (a compositor runs and the
+    // window can be see-through).
+    bool showsShadow() const;
     // Keeps a 64-point strip of a proposed frame on `screen`; unchanged without one.
     static GlobalRect constrainFrameRect(const GlobalRect& proposed, const std::optional<DesktopScreen>& screen);
 
@@ -319,12 +327,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Set-up and teardown
     void setupWindow();
     void applyWindowShape();
     void updateEdgeCue();
+    // The shadow and its margin follow the compositor, which may start or
+    // stop while the capture is pinned (OverlayWindow+Shadow.cpp).
+    void updateShadow();
+    void applyInputArea();
+    static void watchCompositor();
     void cleanupWindowResources();
     void windowWillClose();
     void handleWindowDidChangeScreen();
@@ -387,6 +401,10 @@ private:
     bool compactCopyPending_ = true;  // until the compact copy has been started
     bool firstExposeSeen_ = false;
     QRegion windowShape_;
+    // The window was made see-through (a compositor ran when it was made);
+    // only such a window can show a shadow around the capture.
+    bool translucent_ = false;
+    CaptureShadow shadow_;
     QRectF contentRect_;  // see contentRect(); empty: the whole window
     CaptureMetadata metadata_;
     OverlayContentView* overlayView_ = nullptr;

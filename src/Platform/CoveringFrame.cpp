@@ -18,7 +18,9 @@ QRectF CoveringFrame::apply(const Desktop& desktop, QWidget* window, const Globa
     const int right = std::max(left + 1, int(std::ceil(wanted.right() - crumb)));
     const int bottom = std::max(top + 1, int(std::ceil(wanted.bottom() - crumb)));
     const QRect covering(left, top, right - left, bottom - top);
-    if (window)
-        window->setGeometry(covering);
+    if (window) {
+        const int m = Desktop::shadowMargin(window);
+        window->setGeometry(covering.marginsAdded(QMargins(m, m, m, m)));
+    }
     return wanted.translated(-QPointF(covering.topLeft()));
 }

@@ -15,7 +15,8 @@ class QWidget;
 // told where the frame lies inside it, to draw its content there.
 class CoveringFrame {
 public:
-    // Sizes `window` (when given) to cover `frame` (global points) and returns
-    // where `frame` lies inside it: widget coordinates, points, y down.
+    // Sizes `window` (when given) to cover `frame` (global points), its
+    // shadow margin around that, and returns where `frame` lies inside the
+    // covering rectangle: points, y down, from its top-left corner.
     static QRectF apply(const Desktop& desktop, QWidget* window, const GlobalRect& frame);
 };

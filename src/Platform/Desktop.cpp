@@ -226,11 +226,32 @@ QRect Desktop::roundedQtRect(const QRectF& rect)
             std::max(1, qRound(rect.height()))};
 }
 
+namespace {
+constexpr char kShadowMarginProperty[] = "pelloquinShadowMargin";
+}  // namespace
+
+void Desktop::setShadowMargin(QWidget* window, int points)
+{
+    if (!window)
+        return;
+    const int grow = points - shadowMargin(window);
+    window->setProperty(kShadowMarginProperty, points);
+    // The frame stays where it is; the window grows or shrinks around it.
+    if (grow != 0)
+        window->setGeometry(window->geometry().marginsAdded(QMargins(grow, grow, grow, grow)));
+}
+
+int Desktop::shadowMargin(const QWidget* window)
+{
+    return window ? window->property(kShadowMarginProperty).toInt() : 0;
+}
+
 void Desktop::setFrame(QWidget* window, const GlobalRect& frame) const
 {
     if (!window)
         return;
-    window->setGeometry(roundedQtRect(toQt(frame)));
+    const int m = shadowMargin(window);
+    window->setGeometry(roundedQtRect(toQt(frame)).marginsAdded(QMargins(m, m, m, m)));
 }
 
 void Desktop::setFrame(QWindow* window, const GlobalRect& frame) const
@@ -244,14 +265,16 @@ void Desktop::moveFrameTopLeft(QWidget* window, GlobalPoint topLeft) const
 {
     if (!window)
         return;
-    window->move(toQt(topLeft).toPoint());  // QWidget::move() places the decorated frame
+    const int m = shadowMargin(window);
+    window->move(toQt(topLeft).toPoint() - QPoint(m, m));  // QWidget::move() places the decorated frame
 }
 
 GlobalRect Desktop::frame(const QWidget* window) const
 {
     if (!window)
         return {};
-    return fromQt(QRectF(window->geometry()));
+    const int m = shadowMargin(window);
+    return fromQt(QRectF(window->geometry().marginsRemoved(QMargins(m, m, m, m))));
 }
 
 GlobalRect Desktop::frame(const QWindow* window) const

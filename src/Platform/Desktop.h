@@ -96,6 +96,12 @@ public:
     // Moves a window so that the top-left corner of its frame, window-manager
     // decoration included, lands on `topLeft`.
     void moveFrameTopLeft(QWidget* window, GlobalPoint topLeft) const;
+    // A window that draws its own shadow is larger than its frame by
+    // `points` on every side; its frame, as read and set above, leaves that
+    // margin out, so nobody else needs to know of it. Setting the margin
+    // keeps the frame in place.
+    static void setShadowMargin(QWidget* window, int points);
+    static int shadowMargin(const QWidget* window);
 
 signals:
     // Anything about the screens changed, their available areas included (a

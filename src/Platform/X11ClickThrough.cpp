@@ -31,12 +31,82 @@ void X11ClickThrough::setClickThrough(QWindow* window, bool enabled)
     windows_.removeAll(window);
     if (enabled)
         windows_.append(window);
+    installFilter();
+    // Leaving click-through, Qt gives the window back its whole input shape.
+    applyShape(window);
+}
+
+void X11ClickThrough::setInputArea(QWindow* window, const std::optional<QRect>& area)
+{
+    if (!window)
+        return;
+    forgetClosedWindows();
+    const std::optional<QRect> before = areaOf(window);
+    if (before == area)
+        return;
+    areas_.removeIf([window](const Area& a) { return a.window == window; });
+    if (area)
+        areas_.append(Area{window, *area});
+    installFilter();
+    applyShape(window);
+}
+
+std::optional<QRect> X11ClickThrough::areaOf(const QWindow* window) const
+{
+    for (const Area& a : areas_)
+        if (a.window == window)
+            return a.rect;
+    return std::nullopt;
+}
+
+void X11ClickThrough::installFilter()
+{
     if (!filterInstalled_ && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         filterInstalled_ = true;
     }
-    if (window->handle())
-        applyToAncestors(std::uint32_t(window->winId()), enabled);
+}
+
+void X11ClickThrough::applyShape(QWindow* window)
+{
+    xcb_connection_t* c = qtXcbConnection();
+    if (!c || !window || !window->handle())
+        return;
+    const auto id = xcb_window_t(window->winId());
+    if (windows_.contains(window)) {
+        applyToAncestors(id, true);  // Qt empties the window's own shape
+        return;
+    }
+    const std::optional<QRect> area = areaOf(window);
+    if (!area) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
+        applyToAncestors(id, false);
+        return;
+    }
+    // Shapes are in device pixels; the area lies on whole points.
+    const double ratio = window->devicePixelRatio();
+    const xcb_rectangle_t own{int16_t(qRound(area->x() * ratio)), int16_t(qRound(area->y() * ratio)),
+                              uint16_t(qRound(area->width() * ratio)), uint16_t(qRound(area->height() * ratio))};
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 1, &own);
+    // The frame takes the same area, moved by where our window sits in it.
+    xcb_window_t current = id;
+    for (int depth = 0; depth < 8; ++depth) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr), &std::free);
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
+            break;
+        current = tree->parent;
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, current, 0, 0), nullptr), &std::free);
+        if (!at)
+            break;
+        xcb_rectangle_t inFrame = own;
+        inFrame.x = int16_t(inFrame.x + at->dst_x);
+        inFrame.y = int16_t(inFrame.y + at->dst_y);
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, current, 0, 0, 1,
+                             &inFrame);
+    }
+    xcb_flush(c);
 }
 
 void X11ClickThrough::applyToAncestors(std::uint32_t window, bool empty)
@@ -65,11 +135,12 @@ void X11ClickThrough::applyToAncestors(std::uint32_t window, bool empty)
 void X11ClickThrough::forgetClosedWindows()
 {
     windows_.removeIf([](const QPointer<QWindow>& w) { return w.isNull(); });
+    areas_.removeIf([](const Area& a) { return a.window.isNull(); });
 }
 
 bool X11ClickThrough::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t" || windows_.isEmpty())
+    if (eventType != "xcb_generic_event_t" || (windows_.isEmpty() && areas_.isEmpty()))
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     xcb_window_t target = XCB_WINDOW_NONE;
@@ -87,12 +158,16 @@ bool X11ClickThrough::nativeEventFilter(const QByteArray& eventType, void* messa
         return false;
     }
     forgetClosedWindows();
-    for (const QPointer<QWindow>& window : std::as_const(windows_)) {
+    // The window manager may rebuild its frame's shapes on these.
+    for (const QPointer<QWindow>& window : std::as_const(windows_))
         if (window->handle() && xcb_window_t(window->winId()) == target) {
-            // The window manager may rebuild its frame's shapes on these.
-            applyToAncestors(target, true);
+            applyShape(window);
+            return false;
+        }
+    for (const Area& area : std::as_const(areas_))
+        if (area.window->handle() && xcb_window_t(area.window->winId()) == target) {
+            applyShape(area.window);
             break;
         }
-    }
     return false;
 }

@@ -2,6 +2,7 @@
 #include "OverlayFixture.h"
 
 #include "Annotation/AnnotationLayer.h"
+#include "Overlay/CaptureShadow.h"
 #include "Capture/RegionCrop.h"
 #include "Core/AppNotifications.h"
 #include "Core/Constants.h"
@@ -199,6 +200,45 @@ TEST_F(OverlayTest, WithoutCompositorTheCornersAreCutByAShape)
     EXPECT_TRUE(clear.windowShape().isEmpty());
     clear.show();
     EXPECT_TRUE(clear.windowHandle()->mask().isEmpty());
+}
+
+// On a compositing desktop the capture's window draws the capture's shadow in
+// a clear margin around it. The margin is no part of the capture: its frame,
+// zoom, moves and content view are those of the capture alone. When the
+// compositor stops, the margin (which would show black) goes and the shape
+// and the edge line come back; when it runs again, so does the shadow.
+TEST_F(OverlayTest, TheShadowMarginIsNoPartOfTheCaptureAndFollowsTheCompositor)
+{
+    compositor.setCompositing(true);
+    OverlayWindow& window = makeOverlay({400, 300}, {100, 100, 400, 300});
+    const int m = CaptureShadow::margin;
+    EXPECT_TRUE(window.showsShadow());
+    EXPECT_EQ(window.frame(), GlobalRect(100, 100, 400, 300));
+    EXPECT_EQ(window.size(), QSize(400 + 2 * m, 300 + 2 * m));
+    EXPECT_EQ(view().geometry(), QRect(m, m, 400, 300));
+    EXPECT_EQ(view().edgeCue(), OverlayContentView::EdgeCue::none);
+    EXPECT_TRUE(view().shadowBeneath());
+
+    window.setZoom(0.5);
+    EXPECT_EQ(window.frame().size(), GlobalSize(200, 150));
+    EXPECT_EQ(view().geometry(), QRect(m, m, 200, 150));
+    window.setFrameOrigin({300, 250});
+    EXPECT_EQ(window.frame(), GlobalRect(300, 250, 200, 150));
+
+    compositor.setCompositing(false);
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !window.showsShadow(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(window.frame(), GlobalRect(300, 250, 200, 150));
+    EXPECT_EQ(window.size(), QSize(200, 150));
+    EXPECT_EQ(view().geometry(), QRect(0, 0, 200, 150));
+    EXPECT_EQ(view().edgeCue(), OverlayContentView::EdgeCue::shadowLine);
+    EXPECT_FALSE(window.windowShape().isEmpty());
+
+    compositor.setCompositing(true);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.showsShadow(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(window.frame(), GlobalRect(300, 250, 200, 150));
+    EXPECT_EQ(view().geometry(), QRect(m, m, 200, 150));
+    EXPECT_TRUE(window.windowShape().isEmpty());
 }
 
 TEST_F(OverlayTest, ToolShortcutsWorkFromAnyWindowOfTheApplication)

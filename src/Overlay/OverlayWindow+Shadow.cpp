@@ -1,0 +1,79 @@
+// The shadow a pinned capture casts on a compositing desktop, drawn by its
+// own window in a clear margin that lets clicks through to what is below.
+#include "Overlay/OverlayWindow.h"
+
+#include "Overlay/OverlayContentView.h"
+#include "Platform/ClickThrough.h"
+#include "Platform/CompositorDetector.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+// How often a compositor starting or stopping is looked for while captures
+// that can cast a shadow are pinned.
+constexpr int kCompositorCheckMs = 1500;
+}  // namespace
+
+QRect OverlayWindow::contentBounds() const
+{
+    const int m = Desktop::shadowMargin(this);
+    return rect().marginsRemoved(QMargins(m, m, m, m));
+}
+
+bool OverlayWindow::showsShadow() const
+{
+    return Desktop::shadowMargin(this) > 0;
+}
+
+void OverlayWindow::updateShadow()
+{
+    if (!translucent_)
+        return;
+    const bool shadow = environment_.compositor->isCompositing();
+    if (shadow == showsShadow())
+        return;
+    // Without a compositor the clear margin would show black: it goes, and
+    // the rounded shape and the edge line take over until one runs again.
+    desktop().setShadowMargin(this, shadow ? CaptureShadow::margin : 0);
+    if (overlayView_)
+        overlayView_->setGeometry(contentBounds());
+    applyWindowShape();
+    updateEdgeCue();
+    applyInputArea();
+    update();
+}
+
+void OverlayWindow::applyInputArea()
+{
+    if (QWindow* handle = windowHandle(); handle && handle->handle())
+        ClickThrough::shared().setInputArea(handle, showsShadow() ? std::optional<QRect>(contentBounds()) : std::nullopt);
+}
+
+void OverlayWindow::watchCompositor()
+{
+    static QPointer<QTimer> timer;
+    if (timer || !qApp)
+        return;
+    timer = new QTimer(qApp);
+    timer->setInterval(kCompositorCheckMs);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        for (OverlayWindow* overlay : allOverlays())
+            overlay->updateShadow();
+    });
+    timer->start();
+}
+
+void OverlayWindow::paintEvent(QPaintEvent* event)
+{
+    if (!showsShadow() || !overlayView_)
+        return QWidget::paintEvent(event);
+    // Around the capture's own pixels, which may lie between two points.
+    const QRectF capture = contentRect().translated(contentBounds().topLeft());
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    shadow_.paint(painter, capture, overlayView_->cornerRadius(), devicePixelRatioF());
+}
