@@ -7,6 +7,9 @@
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -37,24 +40,34 @@ QImage toGray(const QImage& image)
 {
     if (image.format() == QImage::Format_Grayscale8)
         return image;
-    // Transparent pixels of a capture are shown over the dark overlay; flatten
-    // them onto white so that Tesseract sees text on a plain page.
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < flat.height(); ++y) {
-            auto* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
-            auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-            for (int x = 0; x < flat.width(); ++x) {
-                const int a = qAlpha(in[x]);
-                out[x] = qRgb(qRed(in[x]) + 255 - a, qGreen(in[x]) + 255 - a, qBlue(in[x]) + 255 - a);
-            }
+    // Qt's conversion to gray gives other shades from other pixel formats (a
+    // capture comes as RGB888, a picture painted in memory as RGB32), and the
+    // clean-up, which weighs steps of a few shades, would see another
+    // picture: every format takes one road, through premultiplied ARGB.
+    // Transparent pixels of a capture are shown over the dark overlay; they
+    // are flattened onto white so that Tesseract sees text on a plain page.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < flat.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
+        auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+        for (int x = 0; x < flat.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            out[x] = qRgb(qRed(in[x]) + 255 - a, qGreen(in[x]) + 255 - a, qBlue(in[x]) + 255 - a);
         }
-        return flat.convertToFormat(QImage::Format_Grayscale8);
     }
-    return image.convertToFormat(QImage::Format_Grayscale8);
+    return flat.convertToFormat(QImage::Format_Grayscale8);
 }
+
+// Pieces of up to this many lines balance the threads on a full screen of
+// text without cutting a paragraph into single lines.
+int linesPerPiece(int totalLines, int threads)
+{
+    return std::max(2, (totalLines + threads * 2 - 1) / (threads * 2));
+}
+
+}  // namespace
 
 // Tesseract runs parts of its network on OpenMP threads that spin while they
 // wait. On a busy machine (several recognitions at once, a build running)
@@ -67,7 +80,7 @@ QImage toGray(const QImage& image)
 // load average for each of those thousands of steps. The settings belong to
 // the calling thread, so they are made before every recognition; libgomp is
 // already loaded with Tesseract, and is looked up rather than linked.
-void letOpenMpAdjustToLoad(bool alone)
+void TesseractTextRecognizer::letOpenMpAdjustToLoad(bool alone)
 {
     using SetInt = void (*)(int);
     static const auto setDynamic = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
@@ -78,17 +91,8 @@ void letOpenMpAdjustToLoad(bool alone)
     if (setDynamic)
         setDynamic(alone || !setLevels ? 1 : 0);
     if (setThreads)
-        setThreads(alone ? int(std::max(1u, std::thread::hardware_concurrency())) : 1);
+        setThreads(alone ? TesseractTextRecognizer::usableProcessors() : 1);
 }
-
-// Pieces of up to this many lines balance the threads on a full screen of
-// text without cutting a paragraph into single lines.
-int linesPerPiece(int totalLines, int threads)
-{
-    return std::max(2, (totalLines + threads * 2 - 1) / (threads * 2));
-}
-
-}  // namespace
 
 TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString language, QStringList otherLanguages)
     : dataPath_(std::move(dataPath))
@@ -102,6 +106,12 @@ TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString langu
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
+    stopping_ = true;
+    {
+        std::scoped_lock lock(aheadMutex_);
+        if (ahead_.joinable())
+            ahead_.join();
+    }
     std::scoped_lock lock(mutex_, poolMutex_);
     for (auto& engine : engines_)
         if (engine)
@@ -117,6 +127,10 @@ QByteArray TesseractTextRecognizer::withoutLargeWordList(const QByteArray& train
     // -1 for an absent one), then the entries in order, each running to the
     // next present one or to the end of the file.
     constexpr quint32 wordListEntry = 19;  // the LSTM model's system word list
+    // The legacy engine's table of characters it confuses: the LSTM engine
+    // never asks for it, and building it from the file sorts thousands of
+    // entries into linked lists, a fifth of all the work of loading.
+    constexpr quint32 ambiguitiesEntry = 2;
     const auto size = qint64(traineddata.size());
     if (size < qint64(sizeof(quint32)))
         return {};
@@ -137,13 +151,15 @@ QByteArray TesseractTextRecognizer::withoutLargeWordList(const QByteArray& train
         ends[i] = next;
         next = offsets[i];
     }
-    if (wordListEntry >= count || offsets[wordListEntry] < 0
-        || ends[wordListEntry] - offsets[wordListEntry] <= wordListLimit)
+    const bool dropWordList = wordListEntry < count && offsets[wordListEntry] >= 0
+        && ends[wordListEntry] - offsets[wordListEntry] > wordListLimit;
+    const bool dropAmbiguities = ambiguitiesEntry < count && offsets[ambiguitiesEntry] >= 0;
+    if (!dropWordList && !dropAmbiguities)
         return traineddata;
     QByteArray out(tableEnd, '\0');
     std::vector<qint64> kept(count, -1);
     for (quint32 i = 0; i < count; ++i) {
-        if (offsets[i] < 0 || i == wordListEntry)
+        if (offsets[i] < 0 || (i == wordListEntry && dropWordList) || (i == ambiguitiesEntry && dropAmbiguities))
             continue;
         kept[i] = qint64(out.size());
         out.append(traineddata.constData() + offsets[i], ends[i] - offsets[i]);
@@ -157,6 +173,70 @@ QString TesseractTextRecognizer::prepare()
 {
     std::scoped_lock lock(mutex_);
     return prepareLocked();
+}
+
+void TesseractTextRecognizer::loadAhead()
+{
+    std::scoped_lock lock(aheadMutex_);
+    if (!ahead_.joinable())
+        ahead_ = std::thread([this] { loadEnginesAhead(); });
+}
+
+void TesseractTextRecognizer::waitUntilLoadedAhead()
+{
+    std::scoped_lock lock(aheadMutex_);
+    if (ahead_.joinable())
+        ahead_.join();
+}
+
+QList<int> TesseractTextRecognizer::loadedEngines()
+{
+    QList<int> counts;
+    {
+        std::scoped_lock lock(mutex_);
+        counts.append(int(std::count_if(engines_.begin(), engines_.end(), [](const auto& e) { return bool(e); })));
+    }
+    std::scoped_lock lock(poolMutex_);
+    for (std::size_t model = 1; model < pools_.size(); ++model)
+        counts.append(int(pools_[model].engines.size()));
+    return counts;
+}
+
+void TesseractTextRecognizer::loadEnginesAhead()
+{
+    // Loading is a few seconds of processor time that nobody waits for: it
+    // gives way to the interface and to whatever else the user runs.
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+    {
+        std::scoped_lock lock(mutex_);
+        if (!prepareLocked().isEmpty())
+            return;
+    }
+    // One engine per further model: the first accented line of a run is read
+    // at once, and a single engine holds a model's large tables only once.
+    for (std::size_t model = 1; model < pools_.size() && !stopping_; ++model)
+        if (tesseract::TessBaseAPI* engine = borrowEngine(model))
+            giveBack(model, engine);
+    for (std::size_t index = 1; index < std::size_t(engineLimit()) && !stopping_; ++index) {
+        {
+            std::scoped_lock lock(mutex_);
+            if (index < engines_.size() && engines_[index])
+                continue;
+        }
+        // Loaded outside the lock: a recognition meanwhile loads what it
+        // needs itself rather than wait for this one.
+        QString error;
+        std::unique_ptr<tesseract::TessBaseAPI> engine = loadEngine(languages_.front(), &error);
+        if (!engine)
+            return;
+        std::scoped_lock lock(mutex_);
+        if (engines_.size() <= index)
+            engines_.resize(index + 1);
+        if (!engines_[index])
+            engines_[index] = std::move(engine);
+        else
+            engine->End();
+    }
 }
 
 QByteArray TesseractTextRecognizer::modelData(const QString& language) const
@@ -230,7 +310,10 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::borrowEngine(std::size_t langua
         }
         if (pool.failed)
             return nullptr;
-        if (int(pool.engines.size()) + pool.loading < engineLimit()) {
+        // One engine per further model, shared in turn: a doubtful line
+        // takes a tenth of a second to read again, loading another engine
+        // of the Latin-script model seconds and a hundred megabytes.
+        if (pool.engines.empty() && pool.loading == 0) {
             if (pool.data.isEmpty())
                 pool.data = modelData(languages_[qsizetype(language)]);
             const QByteArray data = pool.data;
@@ -281,9 +364,22 @@ bool TesseractTextRecognizer::mayBeMisreadAccents(const QString& word, bool inWo
     return beyondAscii || !inWordList;
 }
 
+int TesseractTextRecognizer::usableProcessors()
+{
+    // A process confined to some processors (taskset, a container's cpuset,
+    // a desktop's resource slice) sees all of the machine's in
+    // hardware_concurrency(); engines past its share only wait their turn
+    // and cost their memory.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int TesseractTextRecognizer::engineLimit()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, maximumEngines);
+    return std::clamp(usableProcessors(), 1, maximumEngines);
 }
 
 double TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
@@ -402,6 +498,23 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
                 }
         }
         if (darkCount * 10 < area.size() * 6)
+            continue;
+        // A mid-dark ground (a saturated gradient, a button) may carry dark
+        // text: turned, it would be light text on a lighter ground, and the
+        // turn's edge would cut its lines. Only an area whose ink stands out
+        // lighter than its ground more often than darker is turned.
+        std::array<int, 256> levels{};
+        for (const std::size_t at : area)
+            ++levels[gray.constScanLine(int(at / std::size_t(width)))[at % std::size_t(width)]];
+        int median = 0;
+        for (std::size_t seen = std::size_t(levels[0]); seen * 2 < area.size(); seen += std::size_t(levels[++median])) {
+        }
+        std::size_t lighter = 0, darker = 0;
+        for (int v = 0; v < 256; ++v) {
+            lighter += v > median + 48 ? std::size_t(levels[std::size_t(v)]) : 0;
+            darker += v < median - 48 ? std::size_t(levels[std::size_t(v)]) : 0;
+        }
+        if (darker > lighter)
             continue;
         for (const std::size_t at : area) {
             uchar& pixel = gray.scanLine(int(at / std::size_t(width)))[at % std::size_t(width)];
@@ -800,7 +913,8 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         return TextRecognitionResult::failure(error);
     letOpenMpAdjustToLoad(true);
 
-    QImage gray = toGray(image);
+    const QImage original = toGray(image);
+    QImage gray = original;
     flattenTexturedGround(gray);
     turnDarkAreasLight(gray);
     int lineHeight = 0;
@@ -831,5 +945,14 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     TextRecognitionResult result;
     for (const QList<RecognizedLine>& lines : read)
         result.lines += lines;
+    // Where the clean-up changed the picture, its layout may have missed
+    // lines or cut them short that the picture as it was shows whole.
+    // Both of the engine's ways of telling ink from ground: its global one
+    // misses dark text on the darker end of a gradient, its adaptive one
+    // breaks a grainy ground into specks.
+    QList<QRect> otherLines;
+    if (gray != original)
+        otherLines = lineBoxesLocked(original, false) + lineBoxesLocked(original, true);
+    settleDoubts(result.lines, linesInDoubt(result.lines, otherLines, gray, original), original, scale);
     return result;
 }
