@@ -385,8 +385,30 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
             merged.append(lines[i]);
             tops.append(pixelBox(lines[i].boundingBox, original.size()).top());
         }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    // The two layouts of the picture as it was may each find a line the
+    // other found too: a line is kept once, as read most surely, and a line
+    // read before keeps its place.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
+    QList<QRect> taken;
+    for (const RecognizedLine& line : std::as_const(merged))
+        taken.append(pixelBox(line.boundingBox, original.size()));
+    QList<std::pair<RecognizedLine, int>> distinct;
     for (const auto& [line, top] : std::as_const(found)) {
+        const QRect box = pixelBox(line.boundingBox, original.size());
+        const qint64 area = qint64(box.width()) * box.height();
+        const bool again = std::any_of(taken.cbegin(), taken.cend(), [&](const QRect& other) {
+            const QRect common = box.intersected(other);
+            const qint64 smaller = std::min(area, qint64(other.width()) * other.height());
+            return 2 * qint64(common.width()) * common.height() >= smaller;
+        });
+        if (again)
+            continue;
+        taken.append(box);
+        distinct.append({line, top});
+    }
+    std::stable_sort(distinct.begin(), distinct.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& [line, top] : std::as_const(distinct)) {
         qsizetype at = merged.size();
         while (at > 0 && tops[at - 1] > top)
             --at;
