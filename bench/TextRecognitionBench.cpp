@@ -4,11 +4,13 @@
 // our wrapper does once per run of Pelloquin.
 #include "BenchSupport.h"
 #include "Platform/TesseractTextRecognizer.h"
+#include "support/TextPages.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QRegularExpression>
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -91,6 +95,15 @@ int wordCount(const QStringList& drawn)
     return count;
 }
 
+// Processor time, user and system, of the child processes waited for so far.
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 QString label(const benchmark::State& state)
 {
     return QStringLiteral("%1 px text%2").arg(state.range(0)).arg(state.range(1) ? ", light on dark" : "");
@@ -148,7 +161,9 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
         return;
     }
     QString text;
+    double childCpu = 0;
     for (auto _ : state) {
+        const double before = childrenCpuSeconds();
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
@@ -174,7 +189,10 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
             return;
         }
         text = QString::fromUtf8(process.readAllStandardOutput());
+        childCpu += childrenCpuSeconds() - before;
     }
+    // The program's own processor time per page, beside our process's.
+    state.counters["programCpuMs"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
     state.counters["wordsRight"] = wordsRight(text, drawn);
     state.counters["wordsDrawn"] = wordCount(drawn);
     state.SetLabel(QStringLiteral("%1, OMP_THREAD_LIMIT %2")
@@ -183,6 +201,88 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
                        .toStdString());
 }
 
+
+// The generated pages of text over ten grounds (plain, dark, coloured text,
+// gradients, translucent cards over a texture and a photograph, a noisy dark
+// ground, buttons, highlights) at 12 to 28 px: every page read once per
+// iteration. Counters: the recall over all of them and per ground.
+constexpr int groundPages = 12;
+
+void countRecall(benchmark::State& state, const QList<TextPages::Page>& pages, const QStringList& texts)
+{
+    QMap<QString, TextPages::Tally> perGround;
+    TextPages::Tally total;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QList<TextPages::Tally> bands = TextPages::perBand(pages[p], texts.value(p));
+        for (qsizetype b = 0; b < bands.size(); ++b) {
+            perGround[TextPages::name(pages[p].bands[b].ground)] += bands[b];
+            total += bands[b];
+        }
+    }
+    state.counters["recall"] = total.recall();
+    for (auto it = perGround.cbegin(); it != perGround.cend(); ++it)
+        state.counters[("recall " + it.key()).toStdString()] = it->recall();
+}
+
+void BM_RecognizeGrounds_Pelloquin(benchmark::State& state)
+{
+    const QList<TextPages::Page> pages = TextPages::varied(groundPages);
+    TesseractTextRecognizer recognizer;
+    recognizer.prepare();
+    QStringList texts;
+    for (auto _ : state) {
+        texts.clear();
+        for (const TextPages::Page& page : pages) {
+            QStringList lines;
+            for (const RecognizedLine& line : recognizer.recognize(page.image).lines)
+                lines << line.text;
+            texts << lines.join(u'\n');
+        }
+    }
+    countRecall(state, pages, texts);
+    state.counters["pages"] = double(pages.size());
+}
+
+void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (program.isEmpty()) {
+        state.SkipWithError("tesseract program not installed");
+        return;
+    }
+    const QList<TextPages::Page> pages = TextPages::varied(groundPages);
+    QTemporaryDir dir;
+    QStringList files;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        files << dir.filePath(QStringLiteral("page-%1.png").arg(p));
+        pages[p].image.save(files.last());
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    QStringList texts;
+    double childCpu = 0;
+    for (auto _ : state) {
+        const double before = childrenCpuSeconds();
+        texts.clear();
+        for (const QString& file : std::as_const(files)) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+                                    QStringLiteral("--dpi"), QStringLiteral("96")});
+            if (!process.waitForFinished(kProgramTimeLimitSeconds * 1000)) {
+                process.kill();
+                process.waitForFinished();
+                state.SkipWithError("the tesseract program took too long");
+                return;
+            }
+            texts << QString::fromUtf8(process.readAllStandardOutput());
+        }
+        childCpu += childrenCpuSeconds() - before;
+    }
+    state.counters["programCpuMs"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
+    countRecall(state, pages, texts);
+    state.counters["pages"] = double(pages.size());
+}
 
 }  // namespace
 
@@ -205,6 +305,15 @@ int main(int argc, char** argv)
         ->Args({14, 0, 1})
         ->Args({10, 0, 1})
         ->Args({14, 1, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_RecognizeGrounds_Pelloquin", BM_RecognizeGrounds_Pelloquin), 3, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_RecognizeGrounds_TesseractProgram",
+                                                       BM_RecognizeGrounds_TesseractProgram),
+                          1, true)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();

@@ -7,9 +7,11 @@
 #include <QRect>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tesseract {
@@ -22,21 +24,29 @@ class TessBaseAPI;
 // word of another language read without its accents) is read again with the
 // Latin-script model (German, French, Spanish, Portuguese, Italian, Polish,
 // Turkish and the other languages written in Latin letters) and, where that
-// is unsure too, with the Vietnamese one, whose stacked accents the Latin-script model does not know;
-// the reading whose words are surer on average is kept. The further models
-// are left out when they are not installed. The first engine is loaded
-// on the first recognition (or prepare()), never on the GUI thread; the others
-// of the first model, one per thread up to the number of processors, as a
-// picture first needs them. Engines of the further models are loaded only
-// when a line needs one, and are lent to whichever thread has a doubtful line
-// next, so plain English never loads them and a few doubtful lines load one.
-// All are shared by every caller one recognition at a time. The page
-// layout is found once; its text blocks, cut into runs of lines, are then read
-// in parallel, one engine per thread (an engine is not safe to share). Light text on dark ground (terminals,
-// editors, dark themes) is turned dark on light first, area by area, because
-// the layout pass does not see it as text otherwise; so is text over a
-// textured ground (a wallpaper, a translucent panel), whose grain the layout
-// pass would otherwise take for marks and cut lines apart at.
+// is unsure too, with the Vietnamese one, whose stacked accents the
+// Latin-script model does not know; the reading whose words are surer on
+// average is kept. The further models are left out when they are not
+// installed.
+//
+// Engines: loadAhead() loads them in the background when the program starts,
+// the first model's one per processor the process may use and one of each
+// further model, lent in turn to whichever thread has a doubtful line;
+// without it they load on first use, never on the GUI thread. All are shared
+// by every caller one recognition at a time.
+//
+// A picture is cleaned up first: light text on dark ground (terminals,
+// editors, dark themes) is turned dark on light, area by area, because the
+// layout pass does not see it as text otherwise; so is text over a textured
+// ground (a wallpaper, a translucent panel), whose grain the layout pass would
+// otherwise take for marks and cut lines apart at. The layout is found once;
+// its text blocks, cut into runs of lines, are read in parallel, one engine
+// per thread (an engine is not safe to share). The clean-up decides for a
+// whole area, and a gradient, a button or a card may fool it: so every line
+// read unsurely, and every line the layout of the picture as it was finds
+// where the cleaned one found none or only part, is read again from the
+// picture as it was in ways that tell the line from its own ground, and the
+// surest reading is kept (see settleDoubts()).
 class TesseractTextRecognizer : public TextRecognizer {
 public:
     static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
@@ -55,6 +65,16 @@ public:
     // Safe to call more than once and from any thread but the GUI's.
     QString prepare();
 
+    // On a thread of its own, at a low priority: the first model's first
+    // engine, then one engine of each further model, then the rest of the
+    // first model's engines, one per processor.
+    void loadAhead() override;
+    // Waits until everything loadAhead() loads is loaded (for tests and the
+    // bench).
+    void waitUntilLoadedAhead();
+    // How many engines of each model are loaded, the first model first.
+    QList<int> loadedEngines();
+
     // Line height in pixels under which text is enlarged before recognition:
     // the engine reads lines from this height on as well as enlarged ones.
     // Smaller text is enlarged to just this height: further only costs time,
@@ -64,8 +84,11 @@ public:
     // The factor the picture is enlarged by for text whose lines are
     // `medianLineHeight` pixels high (1 = as is, at most 3).
     static double upscaleFactor(int medianLineHeight);
-    // How many engines read at most at once: one per processor, within reason.
+    // How many engines read at most at once: one per processor this process
+    // may run on, within reason.
     static int engineLimit();
+    // The processors this process may run on (its affinity), at least one.
+    static int usableProcessors();
 
     // Turns areas of a gray picture where most pixels are dark into their
     // negative; whether any area was turned.
@@ -107,9 +130,9 @@ public:
     // the second (Vietnamese) must read a line for its reading to be kept.
     static constexpr double laterModelMargin = 5;
 
-    // A model file as Tesseract stores it, without its word list when that is
-    // larger than `wordListLimit` bytes; empty when `traineddata` is no such
-    // file. The Latin-script model's list of every word of forty languages
+    // A model file as Tesseract stores it, without the legacy engine's
+    // ambiguity table, and without its word list when that is larger than
+    // `wordListLimit` bytes; empty when `traineddata` is no such file. The Latin-script model's list of every word of forty languages
     // takes seconds and a quarter of a gigabyte to load into each engine, for
     // readings the network alone gets as right on screen text.
     static QByteArray withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit);
@@ -120,8 +143,34 @@ public:
         QRect area;
     };
 
+    // Below this confidence (0..100) a line read from the cleaned picture is
+    // read again from the picture as it was.
+    static constexpr double doubtfulLineConfidence = 80;
+    // The same for a line over a part of the picture the clean-up changed.
+    static constexpr double doubtfulCleanedLineConfidence = 92;
+    // A line that only the picture as it was shows is kept from this
+    // confidence on: below it, it is mostly a textured ground's grain.
+    static constexpr double newLineConfidence = 70;
+    // A line to read again (in pixels, y down), and the lines read before that
+    // its reading would take the place of.
+    struct LineInDoubt {
+        QRect box;
+        QList<qsizetype> replaces;
+        // Found on the picture as it was, wider than the lines read there.
+        bool wider = false;
+    };
+    // The lines in doubt among `lines` (read from `cleaned`, made of
+    // `original`): those read unsurely, pieces of one line, and those of
+    // `otherLines` (found on `original`) that no line read covers, or only
+    // in part.
+    static QList<LineInDoubt> linesInDoubt(const QList<RecognizedLine>& lines, const QList<QRect>& otherLines,
+                                           const QImage& cleaned, const QImage& original);
+
 private:
+    // Sets up OpenMP for a thread that reads alone or beside others.
+    static void letOpenMpAdjustToLoad(bool alone);
     QString prepareLocked();
+    void loadEnginesAhead();
     // The model file as an engine loads it; empty if it cannot be read.
     QByteArray modelData(const QString& language) const;
     // `data`: the model file from modelData(), or empty to read it now.
@@ -131,12 +180,18 @@ private:
     // it cannot be.
     tesseract::TessBaseAPI* engineLocked(std::size_t index);
     // An engine of further model `language` (1 the second) for this thread
-    // alone until it is given back: an idle one, else a new one while fewer
-    // than engineLimit() are loaded, else the next one given back. Null when
-    // the model cannot be loaded.
+    // alone until it is given back: the model's one engine, loaded now if it
+    // is not yet, else as soon as it is given back. Null when the model
+    // cannot be loaded.
     tesseract::TessBaseAPI* borrowEngine(std::size_t language);
     void giveBack(std::size_t language, tesseract::TessBaseAPI* engine);
     QList<Piece> layoutLocked(const QImage& gray, int* medianLineHeight);
+    // Every line the layout pass finds on `gray`, in pixels; `adaptive`: with
+    // the engine's adaptive threshold instead of its global one.
+    QList<QRect> lineBoxesLocked(const QImage& gray, bool adaptive);
+    // Reads `doubts` again from `original` and keeps the surer readings.
+    void settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts, const QImage& original,
+                      double scale);
     // Reads `piece` with `api`, one of the first model's engines; doubtful
     // lines again with engines of the further models.
     QList<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& gray, const Piece& piece, double scale,
@@ -162,4 +217,7 @@ private:
     std::condition_variable poolChanged_;
     bool prepared_ = false;
     QString prepareError_;
+    std::mutex aheadMutex_;
+    std::thread ahead_;
+    std::atomic<bool> stopping_{false};
 };

@@ -39,6 +39,10 @@ public:
 
     virtual TextRecognitionResult recognize(const QImage& image) = 0;
 
+    // Starts loading, in the background, what recognitions will need, so that
+    // none waits for it later; returns at once. Calling it again does nothing.
+    virtual void loadAhead() {}
+
     // Runs recognize() on the global thread pool and calls `done` with the
     // result on the calling thread, which must be `context`'s. Nothing is
     // called once `context` is gone, however close its deletion comes to the

@@ -1,13 +1,21 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/RenderedText.h"
+#include "support/TextPages.h"
 
 #include <QFile>
 #include <QMap>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 #include <cstring>
+#include <thread>
+
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -239,7 +247,8 @@ QByteArray modelFile(quint32 count, const QMap<quint32, int>& sizes)
 
 }  // namespace
 
-// The word list goes only when it is large; every other part keeps its bytes,
+// The word list goes only when it is large; every other part but the legacy
+// engine's ambiguity table keeps its bytes,
 // and a file that is no model (cut short, offsets out of order or out of the
 // file) gives nothing to load rather than a crash.
 TEST(TesseractTextRecognizer, LeavesOutOnlyALargeWordListAndRefusesBrokenModels)
@@ -248,6 +257,9 @@ TEST(TesseractTextRecognizer, LeavesOutOnlyALargeWordListAndRefusesBrokenModels)
     EXPECT_EQ(TesseractTextRecognizer::withoutLargeWordList(model, 300), model);
     EXPECT_EQ(TesseractTextRecognizer::withoutLargeWordList(modelFile(24, {{17, 40}}), 10), modelFile(24, {{17, 40}}));
     EXPECT_EQ(TesseractTextRecognizer::withoutLargeWordList(model, 299), modelFile(24, {{17, 40}, {21, 12}, {23, 5}}));
+    // The legacy engine's ambiguity table always goes.
+    EXPECT_EQ(TesseractTextRecognizer::withoutLargeWordList(modelFile(24, {{1, 9}, {2, 30}, {17, 40}}), 300),
+              modelFile(24, {{1, 9}, {17, 40}}));
 
     QByteArray backwards = model;
     const qint64 late = model.size() - 1;
@@ -364,4 +376,129 @@ TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
     for (const Case& c : cases)
         EXPECT_EQ(TesseractTextRecognizer::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)
             << c.word;
+}
+
+namespace {
+
+// The tesseract program's reading of `image`, as a user would run it on a
+// saved screenshot; empty when it is not installed.
+QString tesseractProgramReads(const QImage& image)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (program.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.png"));
+    if (!image.save(file))
+        return {};
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+                            QStringLiteral("--dpi"), QStringLiteral("96")});
+    if (!process.waitForFinished(120000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
+// Pages of bands over the grounds screens put behind text (plain and dark
+// windows, coloured text, gradients, translucent cards over textures and
+// photographs, buttons, highlights) at 12 to 28 pixels: nearly every word of
+// every ground is read, and on no ground fewer than the tesseract program
+// reads from the same pixels.
+TEST(TesseractTextRecognizer, ReadsTheWordsOfEveryGroundAtLeastAsWellAsTheTesseractProgram)
+{
+    TesseractTextRecognizer recognizer;
+    const QList<TextPages::Page> pages = TextPages::varied(4);
+    QMap<QString, TextPages::Tally> ours, program;
+    TextPages::Tally total;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const TextPages::Page& page = pages[p];
+        const TextRecognitionResult result = recognizer.recognize(page.image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QString read = textsOf(result).join(u'\n');
+        const QString theirs = tesseractProgramReads(page.image);
+        ASSERT_FALSE(theirs.isEmpty()) << "scripts/install-deps installs the tesseract program";
+        const QList<TextPages::Tally> mine = TextPages::perBand(page, read);
+        const QList<TextPages::Tally> peer = TextPages::perBand(page, theirs);
+        for (qsizetype b = 0; b < page.bands.size(); ++b) {
+            const QString ground = TextPages::name(page.bands[b].ground);
+            ours[ground] += mine[b];
+            program[ground] += peer[b];
+            total += mine[b];
+            if (mine[b].right < mine[b].drawn)
+                std::cout << "page " << p << ", " << ground.toStdString() << " at " << page.bands[b].pixelSize
+                          << " px: " << mine[b].right << " of " << mine[b].drawn << " words\n";
+        }
+    }
+    for (auto it = ours.cbegin(); it != ours.cend(); ++it) {
+        std::cout << it.key().toStdString() << ": " << it->recall() << " (tesseract program "
+                  << program[it.key()].recall() << ")\n";
+        EXPECT_GE(it->right, program[it.key()].right) << it.key().toStdString();
+    }
+    EXPECT_GE(total.recall(), 0.95);
+}
+
+namespace {
+
+// Confines this process to `count` of the processors it may use now, for
+// the life of the object.
+class ConfinedProcessors {
+public:
+    explicit ConfinedProcessors(int count)
+    {
+        CPU_ZERO(&before_);
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &fewer);
+                ++taken;
+            }
+        confined_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+    }
+    ~ConfinedProcessors() { sched_setaffinity(0, sizeof before_, &before_); }
+    bool confined() const { return confined_; }
+
+private:
+    cpu_set_t before_;
+    bool confined_ = false;
+};
+
+}  // namespace
+
+// A process that may run on two processors (taskset, a container) reads
+// with two engines, however many the machine has; loading ahead fills them,
+// and one engine of each further model, before anything is read, so that the
+// first recognitions, English and accented, load nothing.
+TEST(TesseractTextRecognizer, LoadsAheadOneEngineForEachProcessorItMayUse)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "needs two processors";
+    ConfinedProcessors two(2);
+    ASSERT_TRUE(two.confined());
+    EXPECT_EQ(TesseractTextRecognizer::usableProcessors(), 2);
+    EXPECT_EQ(TesseractTextRecognizer::engineLimit(), 2);
+
+    TesseractTextRecognizer recognizer;
+    EXPECT_EQ(recognizer.loadedEngines(), QList<int>({0, 0, 0}));
+    recognizer.loadAhead();
+    recognizer.waitUntilLoadedAhead();
+    const QList<int> loaded = recognizer.loadedEngines();
+    EXPECT_EQ(loaded, QList<int>({2, 1, 1}));
+
+    const QStringList sentences = {QStringLiteral("Grüße aus München: die Straße ist schön"),
+                                   QStringLiteral("Quarterly report for the northern region"),
+                                   QStringLiteral("Déjà vu, l'été à Besançon était très sec")};
+    QList<RenderedText::Line> lines;
+    for (qsizetype i = 0; i < sentences.size(); ++i)
+        lines.append({sentences[i], 18, 20, int(40 + 36 * i)});
+    const TextRecognitionResult result = recognizer.recognize(render(QSize(600, 160), lines));
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(textsOf(result), sentences);
+    EXPECT_EQ(recognizer.loadedEngines(), loaded) << "a recognition loaded an engine";
 }

@@ -4,12 +4,47 @@
 #include "support/JourneySupport.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
+#include "support/TextPages.h"
 
 using namespace Journey;
 
 namespace {
 
-class TexturedTextJourney : public JourneyTest {};
+class TexturedTextJourney : public JourneyTest {
+protected:
+    // Opens text selection on the capture pinned over `area` by its hotkey,
+    // selects every line and copies them; the text copied.
+    QString copyEveryLine(const QRect& area)
+    {
+        if (!pressKeys(QStringLiteral("super+shift+t"))
+            || !waitForLog(QStringLiteral("OCR text selection triggered via hotkey")))
+            return {};
+        // The selection takes keys once the user clicks into it, on a spot
+        // without text; Ctrl+A selects every line found, and Return copies.
+        const QString capture = windowCovering(area);
+        EXPECT_FALSE(capture.isEmpty());
+        const QPoint blank = area.topLeft() + QPoint(area.width() - 20, area.height() - 12);
+        EXPECT_TRUE(xdotool({"mousemove", "--sync", QString::number(blank.x()), QString::number(blank.y()), "click", "1"}));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return activeWindow() == capture; }))
+            << "the click did not give the capture the keyboard";
+        // Recognition runs off the GUI thread: select all until its lines
+        // are in. The capture's own blue pixels are no selection.
+        const int blue = textFramePixels(area, TextFrame::selected);
+        EXPECT_TRUE(TestEnvironment::waitFor(
+            [&] {
+                pressKeys(QStringLiteral("ctrl+a"));
+                return textFramePixels(area, TextFrame::selected) > blue + 100;
+            },
+            30s))
+            << "select all marked no line as selected";
+        screenshot(QStringLiteral("selected"));
+        EXPECT_TRUE(pressKeys(QStringLiteral("Return")));
+        QString text;
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
+            << "no text on the clipboard";
+        return text;
+    }
+};
 
 }  // namespace
 
@@ -26,29 +61,8 @@ TEST_F(TexturedTextJourney, EveryLineOverATexturedWallpaperIsCopiedWhole)
     ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(window, page, area));
     screenshot(QStringLiteral("pinned"));
 
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+t")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("OCR text selection triggered via hotkey")));
-    // The selection takes keys once the user clicks into it, on a spot
-    // without text; Ctrl+A selects every line found, and Return copies.
-    const QString capture = windowCovering(area);
-    ASSERT_FALSE(capture.isEmpty());
-    const QPoint blank = area.topLeft() + QPoint(area.width() - 20, area.height() - 12);
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(blank.x()), QString::number(blank.y()), "click", "1"}));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return activeWindow() == capture; }))
-        << "the click did not give the capture the keyboard";
-    // Recognition runs off the GUI thread: select all until its lines are in.
-    ASSERT_TRUE(TestEnvironment::waitFor(
-        [&] {
-            pressKeys(QStringLiteral("ctrl+a"));
-            return textFramePixels(area, TextFrame::selected) > 100;
-        },
-        30s))
-        << "select all marked no line as selected";
-    screenshot(QStringLiteral("selected"));
-    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
-    QString text;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
-        << "no text on the clipboard";
+    const QString text = copyEveryLine(area);
+    ASSERT_FALSE(text.isEmpty());
     // Every line, whole and in order: at most a letter misread or a speck of
     // the wallpaper read as a mark, nothing cut off.
     const QStringList copied = text.trimmed().split(u'\n');
@@ -62,4 +76,28 @@ TEST_F(TexturedTextJourney, EveryLineOverATexturedWallpaperIsCopiedWhole)
         EXPECT_GE(right, drawn.size() - 1) << copied[i].toStdString();
         EXPECT_LE(read.size(), drawn.size() + 1) << copied[i].toStdString();
     }
+}
+
+// A page as web pages and wallpapers put text on screen: a calm gradient, a
+// translucent card over a colourful texture, a noisy dark ground, buttons and
+// a highlight band, at 16 to 28 pixels. Every word is copied but for a slip.
+TEST_F(TexturedTextJourney, APageOfManyGroundsIsCopiedWordForWord)
+{
+    using TextPages::Ground;
+    const TextPages::Page page = TextPages::page(
+        {{Ground::noisyDark, 18}, {Ground::plasmaCard, 28}, {Ground::highlight, 16}, {Ground::gradient, 24},
+         {Ground::button, 20}},
+        2, 5, 720);
+    PictureWindow window(page.image, QPoint(260, 120));
+    const QRect area(window.pos(), page.image.size());
+    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(window, page.image, area));
+    screenshot(QStringLiteral("pinned"));
+
+    const QString text = copyEveryLine(area);
+    ASSERT_FALSE(text.isEmpty());
+    QStringList drawn;
+    for (const TextPages::Band& band : page.bands)
+        drawn += band.lines;
+    const TextPages::Tally found = TextPages::wordsFound(drawn, text);
+    EXPECT_GE(found.recall(), 0.95) << found.right << " of " << found.drawn << " words: " << text.toStdString();
 }

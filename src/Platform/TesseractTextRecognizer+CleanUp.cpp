@@ -1,0 +1,329 @@
+// The clean-up before the layout pass: dark areas turned light, textured
+// ground flattened, small text enlarged.
+#include "Platform/TesseractTextRecognizer.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Summed-area table of an 8-bit picture (one row and column of zeros first),
+// for the mean over any window in constant time.
+std::vector<quint32> summedArea(const std::vector<quint8>& pixels, int width, int height)
+{
+    const std::size_t stride = std::size_t(width) + 1;
+    std::vector<quint32> sums(stride * std::size_t(height + 1), 0);
+    for (int y = 0; y < height; ++y) {
+        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
+        const quint32* above = sums.data() + std::size_t(y) * stride;
+        quint32* row = sums.data() + std::size_t(y + 1) * stride;
+        quint32 run = 0;
+        for (int x = 0; x < width; ++x) {
+            run += line[x];
+            row[x + 1] = above[x + 1] + run;
+        }
+    }
+    return sums;
+}
+
+// The sum of the pixels in columns [left, right) of rows [top, bottom) of a
+// picture `width` pixels wide, from its summed-area table.
+quint32 windowSum(const std::vector<quint32>& sums, int width, int left, int top, int right, int bottom)
+{
+    const std::size_t stride = std::size_t(width) + 1;
+    const quint32* upper = sums.data() + std::size_t(top) * stride;
+    const quint32* lower = sums.data() + std::size_t(bottom) * stride;
+    return lower[right] - lower[left] - upper[right] + upper[left];
+}
+
+// One pass of square erosion (a pixel stays set where its whole window is
+// set) or dilation (set where any pixel of the window is), through a
+// summed-area table; windows are cut at the picture's edges.
+void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
+{
+    const std::vector<quint32> sums = summedArea(mask, width, height);
+    for (int y = 0; y < height; ++y) {
+        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
+        quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
+            const quint32 count = windowSum(sums, width, left, top, right, bottom);
+            line[x] = erode ? quint8(count == quint32(right - left) * quint32(bottom - top)) : quint8(count > 0);
+        }
+    }
+}
+
+}  // namespace
+
+bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
+{
+    const int width = gray.width(), height = gray.height();
+    if (width < 1 || height < 1)
+        return false;
+    // Dark pixels, then the dark areas among them: a closing fills the light
+    // text inside a dark area, an opening drops dark text (its strokes and
+    // the words the closing made of them are thinner than 17 pixels). Both
+    // keep an area's straight edges where they are, so no dark seam is left
+    // at the border of a dark panel to be read as a bracket or to join two
+    // columns into one line.
+    std::vector<quint8> dark(std::size_t(width) * std::size_t(height));
+    bool anyDark = false;
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = gray.constScanLine(y);
+        quint8* out = dark.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            out[x] = line[x] < 128 ? 1 : 0;
+            anyDark = anyDark || out[x];
+        }
+    }
+    if (!anyDark)
+        return false;
+    constexpr int glyphReach = 6;  // closing: light strokes up to 12 pixels wide are filled
+    constexpr int textReach = 8;   // opening: dark shapes thinner than 17 pixels go
+    std::vector<quint8> mask = dark;
+    morph(mask, width, height, glyphReach, false);
+    morph(mask, width, height, glyphReach, true);
+    morph(mask, width, height, textReach, true);
+    morph(mask, width, height, textReach, false);
+
+    // An area is dark ground only where most of its pixels were dark: a large
+    // heading of dark text survives the opening, but half of it is paper.
+    bool any = false;
+    std::vector<quint8> seen(mask.size(), 0);
+    std::vector<std::size_t> area, stack;
+    for (std::size_t start = 0; start < mask.size(); ++start) {
+        if (!mask[start] || seen[start])
+            continue;
+        area.clear();
+        stack.assign(1, start);
+        seen[start] = 1;
+        std::size_t darkCount = 0;
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            area.push_back(at);
+            darkCount += dark[at];
+            const int x = int(at % std::size_t(width)), y = int(at / std::size_t(width));
+            const std::size_t next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
+                                         y > 0 ? at - std::size_t(width) : at,
+                                         y + 1 < height ? at + std::size_t(width) : at};
+            for (const std::size_t n : next)
+                if (mask[n] && !seen[n]) {
+                    seen[n] = 1;
+                    stack.push_back(n);
+                }
+        }
+        if (darkCount * 10 < area.size() * 6)
+            continue;
+        // A mid-dark ground (a saturated gradient, a button) may carry dark
+        // text: turned, it would be light text on a lighter ground, and the
+        // turn's edge would cut its lines. Only an area whose ink stands out
+        // lighter than its ground more often than darker is turned.
+        std::array<int, 256> levels{};
+        for (const std::size_t at : area)
+            ++levels[gray.constScanLine(int(at / std::size_t(width)))[at % std::size_t(width)]];
+        int median = 0;
+        for (std::size_t seen = std::size_t(levels[0]); seen * 2 < area.size(); seen += std::size_t(levels[++median])) {
+        }
+        std::size_t lighter = 0, darker = 0;
+        for (int v = 0; v < 256; ++v) {
+            lighter += v > median + 48 ? std::size_t(levels[std::size_t(v)]) : 0;
+            darker += v < median - 48 ? std::size_t(levels[std::size_t(v)]) : 0;
+        }
+        if (darker > lighter)
+            continue;
+        for (const std::size_t at : area) {
+            uchar& pixel = gray.scanLine(int(at / std::size_t(width)))[at % std::size_t(width)];
+            pixel = uchar(255 - pixel);
+        }
+        any = true;
+    }
+    return any;
+}
+
+namespace {
+
+// Each pixel replaced by the mean of the square of `reach` around it, cut at
+// the picture's edges.
+std::vector<quint8> boxMean(const std::vector<quint8>& pixels, int width, int height, int reach)
+{
+    const std::vector<quint32> sums = summedArea(pixels, width, height);
+    std::vector<quint8> out(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
+        quint8* line = out.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
+            const quint32 count = quint32(right - left) * quint32(bottom - top);
+            line[x] = quint8((windowSum(sums, width, left, top, right, bottom) + count / 2) / count);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool TesseractTextRecognizer::flattenTexturedGround(QImage& gray)
+{
+    const int width = gray.width(), height = gray.height();
+    if (width < 3 || height < 3)
+        return false;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    std::vector<quint8> pixels(count);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(gray.constScanLine(y), width, pixels.data() + std::size_t(y) * std::size_t(width));
+
+    // How textured the ground is around each pixel: plain ground (a window,
+    // a panel, a gradient), even under dense small text, has many pixels
+    // whose shade does not step to their neighbours; a wallpaper, a
+    // photograph or a translucent panel over either has next to none. The
+    // weight rises smoothly from plain to textured, so no seam is drawn where
+    // one meets the other.
+    std::vector<quint8> still(count);
+    for (int y = 0; y < height; ++y) {
+        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
+        const quint8* below = pixels.data() + std::size_t(std::min(y + 1, height - 1)) * std::size_t(width);
+        quint8* out = still.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int right = line[std::min(x + 1, width - 1)];
+            out[x] = std::abs(line[x] - right) <= 3 && std::abs(line[x] - below[x]) <= 3 ? 255 : 0;
+        }
+    }
+    std::vector<quint8> weight = boxMean(still, width, height, groundReach);
+    bool anyTextured = false;
+    for (quint8& w : weight) {
+        // Under 20% of still pixels: textured; over 35%: plain.
+        w = quint8(std::clamp((89 - int(w)) * 255 / 38, 0, 255));
+        anyTextured = anyTextured || w;
+    }
+    if (!anyTextured)
+        return false;
+
+    // On textured ground the grain is softened first; the ground around a
+    // pixel is the mean of a window wider than a letter, and a pixel is ink
+    // where it stands out of that ground by clearly more than the ground
+    // itself varies there (four times its median deviation, which ink does
+    // not move while it covers less than half of the neighbourhood).
+    const std::vector<quint8> soft = boxMean(pixels, width, height, 1);
+    std::vector<quint8> ground = boxMean(soft, width, height, groundReach);
+    const int tile = texturedTile;
+    const int tilesAcross = (width + tile - 1) / tile, tilesDown = (height + tile - 1) / tile;
+    const auto tileOf = [&](std::size_t at) {
+        return std::size_t(int(at / std::size_t(width)) / tile) * std::size_t(tilesAcross)
+            + std::size_t(int(at % std::size_t(width)) / tile);
+    };
+    std::vector<int> threshold(std::size_t(tilesAcross) * std::size_t(tilesDown), minimumInkContrast);
+    const auto measureSpread = [&] {
+        std::vector<std::array<int, 256>> spread(threshold.size());
+        for (auto& histogram : spread)
+            histogram.fill(0);
+        for (std::size_t at = 0; at < count; ++at)
+            if (weight[at] > 127)
+                ++spread[tileOf(at)][std::size_t(std::abs(int(soft[at]) - int(ground[at])))];
+        for (std::size_t t = 0; t < threshold.size(); ++t) {
+            const int tx = int(t % std::size_t(tilesAcross)), ty = int(t / std::size_t(tilesAcross));
+            std::array<int, 256> near{};
+            int total = 0;
+            for (int ny = std::max(0, ty - 1); ny <= std::min(tilesDown - 1, ty + 1); ++ny)
+                for (int nx = std::max(0, tx - 1); nx <= std::min(tilesAcross - 1, tx + 1); ++nx)
+                    for (std::size_t v = 0; v < 256; ++v) {
+                        const int n = spread[std::size_t(ny) * std::size_t(tilesAcross) + std::size_t(nx)][v];
+                        near[v] += n;
+                        total += n;
+                    }
+            int median = 0;
+            for (int seen = near[0]; median < 255 && seen * 2 < total; seen += near[std::size_t(++median)]) {
+            }
+            threshold[t] = std::max(minimumInkContrast, 4 * median);
+        }
+    };
+    measureSpread();
+
+    // The ink's side: the side that more of the textured pixels stand out to.
+    std::int64_t darker = 0, lighter = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (weight[at] <= 127)
+            continue;
+        const int difference = int(soft[at]) - int(ground[at]);
+        darker += difference < -threshold[tileOf(at)];
+        lighter += difference > threshold[tileOf(at)];
+    }
+    const int side = lighter > darker ? 1 : -1;
+
+    // Ink pulls a window's mean toward itself and would hide the strokes of
+    // text on dark parts of the ground: the ground is measured again over the
+    // pixels that are not ink.
+    {
+        std::vector<quint8> groundOnly(count), isGround(count);
+        for (std::size_t at = 0; at < count; ++at) {
+            const bool ink = side * (int(soft[at]) - int(ground[at])) > threshold[tileOf(at)];
+            isGround[at] = ink ? 0 : 1;
+            groundOnly[at] = ink ? 0 : soft[at];
+        }
+        const std::vector<quint32> sums = summedArea(groundOnly, width, height);
+        const std::vector<quint32> counts = summedArea(isGround, width, height);
+        for (int y = 0; y < height; ++y) {
+            const int top = std::max(0, y - groundReach), bottom = std::min(height, y + groundReach + 1);
+            for (int x = 0; x < width; ++x) {
+                const int left = std::max(0, x - groundReach), right = std::min(width, x + groundReach + 1);
+                const quint32 n = windowSum(counts, width, left, top, right, bottom);
+                if (n > 0)
+                    ground[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                        quint8((windowSum(sums, width, left, top, right, bottom) + n / 2) / n);
+            }
+        }
+    }
+    measureSpread();
+
+    // Ink dark on white ground, with a short ramp that keeps the letters'
+    // edges smooth, blended into the picture by how textured its ground is.
+    for (int y = 0; y < height; ++y) {
+        uchar* line = gray.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            if (!weight[at])
+                continue;
+            const int t = threshold[tileOf(at)];
+            const int beyond = side * (int(soft[at]) - int(ground[at])) - t / 2;
+            const int flat = beyond <= 0 ? 255 : std::max(0, 255 - beyond * 255 / t);
+            line[x] = uchar((flat * weight[at] + line[x] * (255 - weight[at]) + 127) / 255);
+        }
+    }
+    return true;
+}
+
+QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
+{
+    if (factor <= 1.0)
+        return gray;
+    const int width = gray.width(), height = gray.height();
+    QImage out(int(width * factor + 0.5), int(height * factor + 0.5), QImage::Format_Grayscale8);
+    // Where a target pixel's centre falls in the source, in 1/256 pixel.
+    const auto source = [factor](int target, int extent, int* whole, int* fraction) {
+        const int position = std::max(0, int(((target + 0.5) / factor - 0.5) * 256.0));
+        *whole = std::min(position >> 8, extent - 1);
+        *fraction = *whole == extent - 1 ? 0 : position & 255;
+    };
+    std::vector<int> x0(std::size_t(out.width())), fx(std::size_t(out.width()));
+    for (int x = 0; x < out.width(); ++x)
+        source(x, width, &x0[std::size_t(x)], &fx[std::size_t(x)]);
+    for (int y = 0; y < out.height(); ++y) {
+        int y0 = 0, fy = 0;
+        source(y, height, &y0, &fy);
+        const uchar* a = gray.constScanLine(y0);
+        const uchar* b = gray.constScanLine(std::min(y0 + 1, height - 1));
+        uchar* target = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            const int i = x0[std::size_t(x)], f = fx[std::size_t(x)];
+            const int j = std::min(i + 1, width - 1);
+            const int top = a[i] * (256 - f) + a[j] * f;
+            const int bottom = b[i] * (256 - f) + b[j] * f;
+            target[x] = uchar((top * (256 - fy) + bottom * fy + (1 << 15)) >> 16);
+        }
+    }
+    return out;
+}

@@ -1,0 +1,419 @@
+// Lines in doubt: read again from the picture as it was, each line told from
+// its own ground, and the surest reading kept.
+#include "Platform/TesseractTextRecognizer.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <QMap>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr int screenResolution = 96;
+// Around a line's box: enough ground for the engine to see the letters'
+// edges, little enough not to reach the next line or a panel's border.
+constexpr int linePad = 3;
+// White (or ground) border around a line's picture.
+constexpr int lineMargin = 8;
+
+QRect pixelBox(const QRectF& box, const QSize& size)
+{
+    const double x = box.x() * size.width(), w = box.width() * size.width();
+    const double h = box.height() * size.height();
+    const double y = (1.0 - box.y()) * size.height() - h;
+    return QRect(int(x + 0.5), int(y + 0.5), int(w + 0.5), int(h + 0.5));
+}
+
+QRectF normalisedBox(const QRect& box, const QSize& size)
+{
+    return QRectF(double(box.x()) / size.width(), double(size.height() - box.y() - box.height()) / size.height(),
+                  double(box.width()) / size.width(), double(box.height()) / size.height());
+}
+
+int percentile(const std::array<int, 256>& histogram, int total, int percent)
+{
+    int seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += histogram[std::size_t(v)];
+        if (seen * 100 >= total * percent)
+            return v;
+    }
+    return 255;
+}
+
+// `crop` dark on light whichever way round its line was drawn, its ground
+// evened out along the line (a gradient, a highlight, a button), and its
+// levels stretched so the ink is black and the ground white.
+QImage contrastStretched(const QImage& crop)
+{
+    const int width = crop.width(), height = crop.height();
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++histogram[crop.constScanLine(y)[x]];
+    const int total = width * height;
+    const int low = percentile(histogram, total, 3), middle = percentile(histogram, total, 50),
+              high = percentile(histogram, total, 97);
+    // The ground is most of a line's box; the ink is the far tail.
+    const bool lightInk = high - middle > middle - low;
+    QImage out(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = crop.constScanLine(y);
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = lightInk ? uchar(255 - in[x]) : in[x];
+    }
+    // The ground of each column: the lightest of its pixels, smoothed along
+    // the line over about a letter's height.
+    std::vector<int> column(std::size_t(width), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            column[std::size_t(x)] = std::max<int>(column[std::size_t(x)], out.constScanLine(y)[x]);
+    const int reach = std::max(2, height / 2);
+    std::vector<int> ground(std::size_t(width), 1);
+    for (int x = 0; x < width; ++x) {
+        int sum = 0, count = 0;
+        for (int k = std::max(0, x - reach); k <= std::min(width - 1, x + reach); ++k, ++count)
+            sum += column[std::size_t(k)];
+        ground[std::size_t(x)] = std::max(1, sum / count);
+    }
+    // Ink at its darkest: the darkest few pixels after evening.
+    std::array<int, 256> evened{};
+    for (int y = 0; y < height; ++y) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            line[x] = uchar(std::min(255, line[x] * 255 / ground[std::size_t(x)]));
+            ++evened[line[x]];
+        }
+    }
+    const int ink = percentile(evened, total, 2);
+    const int span = std::max(16, 255 - ink);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            line[x] = uchar(std::clamp((line[x] - ink) * 255 / span, 0, 255));
+    }
+    return out;
+}
+
+// `picture` in a border of `margin` pixels of `fill`.
+QImage framed(const QImage& picture, int margin, uchar fill)
+{
+    QImage out(picture.width() + 2 * margin, picture.height() + 2 * margin, QImage::Format_Grayscale8);
+    out.fill(fill);
+    for (int y = 0; y < picture.height(); ++y)
+        std::copy_n(picture.constScanLine(y), picture.width(), out.scanLine(y + margin) + margin);
+    return out;
+}
+
+uchar medianOf(const QImage& gray)
+{
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x)
+            ++histogram[gray.constScanLine(y)[x]];
+    return uchar(percentile(histogram, gray.width() * gray.height(), 50));
+}
+
+// The boxes that stand on one row close beside each other, by index, in
+// groups: a box joins a group when it shares half its height with one of the
+// group's, is of a like height (a box of two lines is no piece of either)
+// and the gap between them is under two line heights.
+QList<QList<qsizetype>> rowsOf(const QList<QRect>& boxes)
+{
+    std::vector<qsizetype> group(std::size_t(boxes.size()));
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        group[std::size_t(i)] = i;
+    const auto root = [&](qsizetype i) {
+        while (group[std::size_t(i)] != i)
+            i = group[std::size_t(i)];
+        return i;
+    };
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        for (qsizetype j = i + 1; j < boxes.size(); ++j) {
+            const QRect& a = boxes[i];
+            const QRect& b = boxes[j];
+            const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+            const int gap = std::max(a.left(), b.left()) - std::min(a.right(), b.right());
+            const int low = std::min(a.height(), b.height()), high = std::max(a.height(), b.height());
+            if (overlap * 2 >= low && gap < 2 * high && high * 2 <= low * 3)
+                group[std::size_t(root(j))] = root(i);
+        }
+    QMap<qsizetype, QList<qsizetype>> rows;
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        rows[root(i)].append(i);
+    return rows.values();
+}
+
+struct LineReading {
+    QString text;
+    double confidence = -1;
+};
+
+LineReading readWhole(tesseract::TessBaseAPI& api, const QImage& picture, bool adaptive)
+{
+    LineReading reading;
+    api.SetImage(picture.constBits(), picture.width(), picture.height(), 1, int(picture.bytesPerLine()));
+    api.SetSourceResolution(screenResolution);
+    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    // Tesseract's own thresholding is Otsu's over the whole picture; Sauvola's
+    // follows the ground from place to place.
+    if (adaptive)
+        api.SetVariable("thresholding_method", "2");
+    if (api.Recognize(nullptr) == 0) {
+        std::unique_ptr<char[]> utf8(api.GetUTF8Text());
+        reading.text = QString::fromUtf8(utf8.get()).simplified();
+        std::unique_ptr<int[]> confidences(api.AllWordConfidences());
+        double sum = 0;
+        int words = 0;
+        for (const int* c = confidences.get(); c && *c >= 0; ++c, ++words)
+            sum += *c;
+        reading.confidence = words ? sum / words : -1;
+    }
+    if (adaptive)
+        api.SetVariable("thresholding_method", "0");
+    api.Clear();
+    return reading;
+}
+
+}  // namespace
+
+QList<QRect> TesseractTextRecognizer::lineBoxesLocked(const QImage& gray, bool adaptive)
+{
+    tesseract::TessBaseAPI& api = *engines_.front();
+    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
+    api.SetSourceResolution(screenResolution);
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    if (adaptive)
+        api.SetVariable("thresholding_method", "2");
+    QList<QRect> boxes;
+    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+    api.SetVariable("thresholding_method", "0");
+    if (it) {
+        do {
+            int left, top, right, bottom;
+            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    it.reset();
+    api.Clear();
+    return boxes;
+}
+
+QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoubt(const QList<RecognizedLine>& lines,
+                                                                                const QList<QRect>& otherLines,
+                                                                                const QImage& cleaned,
+                                                                                const QImage& original)
+{
+    const QSize size = original.size();
+    QList<LineInDoubt> doubts;
+    QList<QRect> boxes;
+    for (const RecognizedLine& line : lines)
+        boxes.append(pixelBox(line.boundingBox, size));
+    // The clean-up that lets the layout see text on a textured ground also
+    // wears its letters: a line read from a cleaned part is read again
+    // unless it was read very surely.
+    const auto cleanedUnder = [&](const QRect& box) {
+        const QRect inside = box.intersected(cleaned.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (cleaned.constScanLine(y)[x] != original.constScanLine(y)[x])
+                    return true;
+        return false;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].confidence < doubtfulLineConfidence
+            || (lines[i].confidence < doubtfulCleanedLineConfidence && cleanedUnder(boxes[i])))
+            doubts.append({boxes[i], {i}});
+    // Pieces of one line: read on one row, close beside each other. A ground
+    // that changes along the line (a gradient, a card's edge) cut it apart.
+    for (const QList<qsizetype>& row : rowsOf(boxes))
+        if (row.size() > 1) {
+            LineInDoubt whole{{}, row, true};
+            for (const qsizetype i : row)
+                whole.box = whole.box.united(boxes[i]);
+            doubts.append(whole);
+        }
+
+    // A line the picture's layout as it was found where the cleaned one
+    // found none, or only part of it: its ground fooled the clean-up. A box
+    // much taller than the lines read is a block of grain, not a line.
+    std::vector<int> heights;
+    for (const QRect& box : std::as_const(boxes))
+        heights.push_back(box.height());
+    int tallest = 64;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        tallest = std::max(24, heights[heights.size() / 2] * 5 / 2);
+    }
+    QList<QRect> others;
+    for (const QRect& other : otherLines)
+        if (other.height() >= 6 && other.height() <= tallest && other.width() >= other.height())
+            others.append(other);
+    for (const QList<qsizetype>& row : rowsOf(others)) {
+        LineInDoubt doubt{{}, {}, true};
+        for (const qsizetype k : row)
+            doubt.box = doubt.box.united(others[k]);
+        int covered = 0;
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            const QRect common = boxes[i].intersected(doubt.box);
+            if (common.height() * 2 < std::min(boxes[i].height(), doubt.box.height()))
+                continue;
+            covered += common.width();
+            doubt.replaces.append(i);
+        }
+        if (covered * 10 >= doubt.box.width() * 9)
+            continue;
+        // The layout of a grainy ground loses a line's first and last letters
+        // into the grain: a line found only there is read a little wider,
+        // up to the lines read beside it.
+        if (doubt.replaces.isEmpty()) {
+            const int reach = doubt.box.height() * 3;
+            int left = std::max(0, doubt.box.left() - reach), right = std::min(size.width() - 1, doubt.box.right() + reach);
+            for (const QRect& box : std::as_const(boxes)) {
+                const int overlap = std::min(box.bottom(), doubt.box.bottom()) - std::max(box.top(), doubt.box.top());
+                if (overlap <= 0)
+                    continue;
+                if (box.right() < doubt.box.left())
+                    left = std::max(left, box.right() + 1);
+                else if (box.left() > doubt.box.right())
+                    right = std::min(right, box.left() - 1);
+            }
+            doubt.box.setLeft(left);
+            doubt.box.setRight(right);
+        }
+        for (const qsizetype i : std::as_const(doubt.replaces))
+            doubt.box = doubt.box.united(boxes[i]);
+        doubts.append(doubt);
+    }
+    return doubts;
+}
+
+// Each line in doubt is read from the picture as it was, three ways: as it
+// is (the engine's own global threshold, over this line only), with the
+// engine's adaptive threshold, and with its contrast stretched along the
+// line. The surest reading replaces the lines it covers where it is surer
+// than they were; a line found only now is kept when it reads surely enough
+// not to be grain.
+void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts,
+                                           const QImage& original, double scale)
+{
+    if (doubts.isEmpty())
+        return;
+    std::vector<LineReading> best(std::size_t(doubts.size()));
+    std::atomic<qsizetype> next{0};
+    const int threads = int(std::min<qsizetype>(engineLimit(), doubts.size()));
+    const auto work = [&](std::size_t index) {
+        letOpenMpAdjustToLoad(threads <= 1);
+        tesseract::TessBaseAPI* api = engineLocked(index);
+        if (!api)
+            return;
+        for (qsizetype i = next++; i < doubts.size(); i = next++) {
+            const QRect area = doubts[i].box.adjusted(-linePad, -linePad, linePad, linePad).intersected(original.rect());
+            if (area.isEmpty())
+                continue;
+            const QImage crop = enlarged(original.copy(area), scale);
+            const QImage asIs = framed(crop, lineMargin, medianOf(crop));
+            const QImage stretched = framed(contrastStretched(crop), lineMargin, 255);
+            LineReading& kept = best[std::size_t(i)];
+            for (const auto& [picture, adaptive] : {std::pair{&asIs, false}, {&asIs, true}, {&stretched, false}}) {
+                const LineReading reading = readWhole(*api, *picture, adaptive);
+                if (!reading.text.isEmpty() && reading.confidence > kept.confidence)
+                    kept = reading;
+            }
+        }
+    };
+    if (engines_.size() < std::size_t(threads))
+        engines_.resize(std::size_t(threads));
+    std::vector<std::thread> workers;
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back([&, i] { work(std::size_t(i)); });
+    work(0);
+    for (std::thread& worker : workers)
+        worker.join();
+
+    QList<bool> gone(lines.size(), false);
+    QList<std::pair<RecognizedLine, int>> found;  // new lines, by their top
+    for (qsizetype d = 0; d < doubts.size(); ++d) {
+        const LineReading& reading = best[std::size_t(d)];
+        const LineInDoubt& doubt = doubts[d];
+        if (reading.text.isEmpty())
+            continue;
+        double before = 0;
+        qsizetype wordsBefore = 0;
+        bool anyGone = false;
+        for (const qsizetype i : doubt.replaces) {
+            before = std::max(before, lines[i].confidence);
+            wordsBefore += lines[i].text.split(u' ', Qt::SkipEmptyParts).size();
+            anyGone = anyGone || gone[i];
+        }
+        if (anyGone)
+            continue;
+        // A line the cleaned picture showed only in part loses words however
+        // surely its parts were read: the whole line is kept where it reads
+        // more words, as surely as a new line must.
+        const bool surer = reading.confidence > before;
+        const bool more = reading.text.split(u' ', Qt::SkipEmptyParts).size() > wordsBefore;
+        const bool kept = doubt.replaces.isEmpty() ? reading.confidence >= newLineConfidence
+            : doubt.wider ? surer || (more && reading.confidence >= std::max(newLineConfidence, before - 10))
+                                                   : surer;
+        if (!kept)
+            continue;
+        RecognizedLine line{reading.text, normalisedBox(doubt.box, original.size()), reading.confidence};
+        if (doubt.replaces.size() == 1) {
+            lines[doubt.replaces.front()] = line;
+            continue;
+        }
+        for (const qsizetype i : doubt.replaces)
+            gone[i] = true;
+        found.append({line, doubt.box.top()});
+    }
+    if (found.isEmpty())
+        return;
+    // New lines go where they stand on the picture, between the lines read
+    // before: after the last line that begins above them.
+    QList<RecognizedLine> merged;
+    QList<int> tops;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!gone[i]) {
+            merged.append(lines[i]);
+            tops.append(pixelBox(lines[i].boundingBox, original.size()).top());
+        }
+    // The two layouts of the picture as it was may each find a line the
+    // other found too: a line is kept once, as read most surely, and a line
+    // read before keeps its place.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
+    QList<QRect> taken;
+    for (const RecognizedLine& line : std::as_const(merged))
+        taken.append(pixelBox(line.boundingBox, original.size()));
+    QList<std::pair<RecognizedLine, int>> distinct;
+    for (const auto& [line, top] : std::as_const(found)) {
+        const QRect box = pixelBox(line.boundingBox, original.size());
+        const qint64 area = qint64(box.width()) * box.height();
+        const bool again = std::any_of(taken.cbegin(), taken.cend(), [&](const QRect& other) {
+            const QRect common = box.intersected(other);
+            const qint64 smaller = std::min(area, qint64(other.width()) * other.height());
+            return 2 * qint64(common.width()) * common.height() >= smaller;
+        });
+        if (again)
+            continue;
+        taken.append(box);
+        distinct.append({line, top});
+    }
+    std::stable_sort(distinct.begin(), distinct.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& [line, top] : std::as_const(distinct)) {
+        qsizetype at = merged.size();
+        while (at > 0 && tops[at - 1] > top)
+            --at;
+        merged.insert(at, line);
+        tops.insert(at, top);
+    }
+    lines = merged;
+}
