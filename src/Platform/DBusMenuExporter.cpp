@@ -301,7 +301,10 @@ void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&
         flushChanges();
         return;
     }
-    if (eventId != QLatin1String("clicked") || !action || action->menu() || !action->isEnabled())
+    // Only what the user could have clicked: a panel may send a click for an
+    // item its copy still shows, or for any id at all.
+    if (eventId != QLatin1String("clicked") || !action || action->menu() || action->isSeparator() ||
+        !action->isEnabled() || !action->isVisible())
         return;
     // After this call has returned: the command may replace the whole menu.
     QTimer::singleShot(0, action, [action] {

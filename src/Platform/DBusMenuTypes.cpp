@@ -15,6 +15,14 @@ void DBusMenuTypes::registerTypes()
         qDBusRegisterMetaType<DBusMenuShortcut>();
         qDBusRegisterMetaType<DBusImage>();
         qDBusRegisterMetaType<DBusImageList>();
+        // The slots and signals name the lists by these aliases; without the
+        // names, QtDBus leaves EventGroup and ItemsPropertiesUpdated off the
+        // bus with nothing but a warning when a panel first introspects.
+        qRegisterMetaType<DBusMenuItemList>("DBusMenuItemList");
+        qRegisterMetaType<DBusMenuItemKeysList>("DBusMenuItemKeysList");
+        qRegisterMetaType<DBusMenuEventList>("DBusMenuEventList");
+        qRegisterMetaType<DBusMenuShortcut>("DBusMenuShortcut");
+        qRegisterMetaType<DBusImageList>("DBusImageList");
         return true;
     }();
     Q_UNUSED(registered);

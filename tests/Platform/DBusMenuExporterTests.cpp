@@ -5,13 +5,24 @@
 // the same over the session bus.
 #include "Platform/DBusMenuExporter.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QAction>
 #include <QActionGroup>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusServer>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -91,4 +102,191 @@ TEST(DBusMenuExporter, PicturesAreTintedToReadOnDarkAndLightMenus)
     EXPECT_GT(qGray(inside.rgb()), 0x60) << "the glyph is still dark";
     EXPECT_LT(qGray(inside.rgb()), 0xc0) << "the glyph is too light for a light menu";
     EXPECT_EQ(sent.pixelColor(0, 0).alpha(), 0) << "the glyph's shape is lost";
+}
+
+namespace {
+
+// The exported menu on a connection of its own, called from outside as a
+// panel calls it: through the wire format, not through C++.
+class MenuOnTheWire {
+public:
+    MenuOnTheWire()
+        : server_(QStringLiteral("unix:tmpdir=") + QDir::tempPath())
+    {
+        QObject::connect(&server_, &QDBusServer::newConnection, [this](const QDBusConnection& connection) {
+            served_ = std::make_unique<QDBusConnection>(connection);
+            served_->registerObject(QStringLiteral("/MenuBar"), &exporter,
+                                    QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                                        QDBusConnection::ExportAllProperties);
+        });
+        client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToPeer(server_.address(), QStringLiteral("panel")));
+        TestEnvironment::waitFor([this] { return served_ != nullptr; });
+    }
+    ~MenuOnTheWire()
+    {
+        QDBusConnection::disconnectFromPeer(QStringLiteral("panel"));
+        if (served_)
+            QDBusConnection::disconnectFromPeer(served_->name());
+    }
+
+    bool connected() const { return served_ && client_->isConnected(); }
+
+    // Calls `method` and lets this thread serve the call while it waits.
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(QString(), QStringLiteral("/MenuBar"), interface, method);
+        message.setArguments(arguments);
+        return client_->call(message, QDBus::BlockWithGui, 5000);
+    }
+
+    DBusMenuExporter exporter;
+
+private:
+    QDBusServer server_;
+    std::unique_ptr<QDBusConnection> served_;
+    std::unique_ptr<QDBusConnection> client_;
+};
+
+// Members of `interface` as introspection tells them: a method as its
+// argument types sent ("in:i in:s") and then those answered ("out:v"), in
+// the order of the wire (where the XML lists them is free); a signal and a
+// property as their types.
+QMap<QString, QString> introspectedMembers(const QString& xml, const QString& interface)
+{
+    QMap<QString, QStringList> ins, outs;
+    QMap<QString, QString> members;
+    QXmlStreamReader reader(xml);
+    bool inside = false;
+    QString member;
+    const auto attribute = [&reader](const char* name) { return reader.attributes().value(QLatin1String(name)).toString(); };
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"interface")
+            inside = attribute("name") == interface;
+        if (!inside || !reader.isStartElement())
+            continue;
+        if (reader.name() == u"method" || reader.name() == u"signal") {
+            member = reader.name().toString() + u' ' + attribute("name");
+            ins[member];
+        } else if (reader.name() == u"arg") {
+            // A signal's arguments are all sent; Qt marks them "out", others leave the mark off.
+            if (member.startsWith(u"signal"))
+                ins[member] << attribute("type");
+            else if (attribute("direction") == u"out")
+                outs[member] << u"out:"_qs + attribute("type");
+            else
+                ins[member] << u"in:"_qs + attribute("type");
+        } else if (reader.name() == u"property") {
+            members.insert(u"property "_qs + attribute("name"), attribute("type"));
+        }
+    }
+    for (auto it = ins.begin(); it != ins.end(); ++it)
+        members.insert(it.key(), (it.value() + outs.value(it.key())).join(u' '));
+    return members;
+}
+
+QStringList qtWarnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        qtWarnings << text;
+}
+
+}  // namespace
+
+// Every method of the protocol that panels call is on the bus with the
+// signatures libdbusmenu and Qt's importer use, and QtDBus has nothing to
+// skip: a member it cannot marshal is left off the bus with only a warning.
+TEST(DBusMenuExporter, EveryMethodPanelsCallIsOnTheBus)
+{
+    qtWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    MenuOnTheWire wire;
+    ASSERT_TRUE(wire.connected());
+    const QDBusMessage reply =
+        wire.call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {});
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    for (const QString& warning : std::as_const(qtWarnings))
+        ADD_FAILURE() << "QtDBus warned: " << warning.toStdString();
+
+    const QMap<QString, QString> members =
+        introspectedMembers(reply.arguments().constFirst().toString(), QStringLiteral("com.canonical.dbusmenu"));
+    const QMap<QString, QString> expected{
+        {"method GetLayout", "in:i in:i in:as out:u out:(ia{sv}av)"},
+        {"method GetGroupProperties", "in:ai in:as out:a(ia{sv})"},
+        {"method GetProperty", "in:i in:s out:v"},
+        {"method Event", "in:i in:s in:v in:u"},
+        {"method EventGroup", "in:a(isvu) out:ai"},
+        {"method AboutToShow", "in:i out:b"},
+        {"method AboutToShowGroup", "in:ai out:ai out:ai"},
+        {"signal ItemsPropertiesUpdated", "a(ia{sv}) a(ias)"},
+        {"signal LayoutUpdated", "u i"},
+        {"signal ItemActivationRequested", "i u"},
+        {"property Version", "u"},
+        {"property TextDirection", "s"},
+        {"property Status", "s"},
+        {"property IconThemePath", "as"},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        ASSERT_TRUE(members.contains(it.key())) << it.key().toStdString() << " is not on the bus";
+        EXPECT_EQ(members.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    }
+}
+
+// A click reaches only an item the user could have clicked: one that is
+// enabled and shown. A group of clicks names the items it did not find.
+TEST(DBusMenuExporter, ClicksOverTheBusReachOnlyItemsShownEnabled)
+{
+    MenuOnTheWire wire;
+    ASSERT_TRUE(wire.connected());
+    QMenu menu;
+    QStringList triggered;
+    const auto add = [&](const QString& title) {
+        QAction* action = menu.addAction(title);
+        QObject::connect(action, &QAction::triggered, [&triggered, title] { triggered << title; });
+        return action;
+    };
+    add(QStringLiteral("Shown"));
+    add(QStringLiteral("Disabled"))->setEnabled(false);
+    add(QStringLiteral("Hidden"))->setVisible(false);
+    add(QStringLiteral("Also shown"));
+    wire.exporter.setMenu(&menu);
+    const QList<int> ids{1, 2, 3, 4};
+    const int unknown = 99;
+
+    const struct {
+        QString method;
+        QList<int> ids;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("Event"), {ids[0]}, {QStringLiteral("Shown")}},
+        {QStringLiteral("Event"), {ids[1]}, {}},
+        {QStringLiteral("Event"), {ids[2]}, {}},
+        {QStringLiteral("Event"), {unknown}, {}},
+        {QStringLiteral("EventGroup"), {ids[1], ids[2], unknown, ids[3]}, {QStringLiteral("Also shown")}},
+    };
+    for (const auto& c : cases) {
+        triggered.clear();
+        QDBusMessage reply;
+        if (c.method == u"Event") {
+            reply = wire.call(QStringLiteral("com.canonical.dbusmenu"), c.method,
+                              {c.ids.first(), QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+        } else {
+            DBusMenuEventList events;
+            for (int id : c.ids)
+                events << DBusMenuEvent{id, QStringLiteral("clicked"), QDBusVariant(0), 0};
+            reply = wire.call(QStringLiteral("com.canonical.dbusmenu"), c.method, {QVariant::fromValue(events)});
+        }
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.method.toStdString() << ": " << reply.errorMessage().toStdString();
+        if (c.method == u"EventGroup") {
+            EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().constFirst()), QList<int>{unknown});
+        }
+        // A command runs after the answer, queued; whatever was queued
+        // before this marker has run once the marker has.
+        bool drained = false;
+        QTimer::singleShot(0, [&drained] { drained = true; });
+        ASSERT_TRUE(TestEnvironment::waitFor([&drained] { return drained; }));
+        EXPECT_EQ(triggered, c.expected) << c.method.toStdString() << " on " << c.ids.first();
+    }
 }
