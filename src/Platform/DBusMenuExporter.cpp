@@ -65,15 +65,38 @@ QString keysymName(int key)
     return names.value(key);
 }
 
+// The glyph in the middle blue inside a white rim one pixel wide: the blue
+// reads on light and dark menus, the rim where the panel highlights the item
+// in a blue of its own, which would swallow the glyph alone.
 QByteArray tintedPng(const QIcon& icon)
 {
-    QImage image = icon.pixmap(QSize(menuIconSize, menuIconSize)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    constexpr int rim = 1;
+    const int glyphSize = menuIconSize - 2 * rim;
+    QImage glyph = icon.pixmap(QSize(glyphSize, glyphSize)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (glyph.isNull())
         return {};
     {
-        QPainter painter(&image);
+        QPainter painter(&glyph);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), menuIconColor);
+        painter.fillRect(glyph.rect(), menuIconColor);
+    }
+    QImage image(menuIconSize, menuIconSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // The rim: each pixel as opaque as the most opaque glyph pixel beside
+    // it, made fuller, as a glyph's own edge is partly transparent.
+    for (int y = 0; y < menuIconSize; ++y) {
+        for (int x = 0; x < menuIconSize; ++x) {
+            int alpha = 0;
+            for (int gy = y - 2 * rim; gy <= y; ++gy)
+                for (int gx = x - 2 * rim; gx <= x; ++gx)
+                    if (gx >= 0 && gy >= 0 && gx < glyph.width() && gy < glyph.height())
+                        alpha = std::max(alpha, qAlpha(glyph.pixel(gx, gy)));
+            image.setPixel(x, y, qPremultiply(qRgba(255, 255, 255, std::min(255, 3 * alpha))));
+        }
+    }
+    {
+        QPainter painter(&image);
+        painter.drawImage(rim, rim, glyph);
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -114,6 +137,7 @@ void DBusMenuExporter::setMenu(QMenu* menu)
     actions_.clear();
     ids_.clear();
     changed_.clear();
+    sent_.clear();
     if (menu_) {
         watch(menu_);
         validate(menu_);
@@ -150,6 +174,7 @@ int DBusMenuExporter::idOf(QAction* action)
         ids_.remove(action);
         actions_.remove(id);
         changed_.remove(id);
+        sent_.remove(id);
     });
     return id;
 }
@@ -170,6 +195,10 @@ void DBusMenuExporter::validate(QMenu* menu)
         Q_EMIT menu->aboutToShow();
 }
 
+// An update names only the properties that changed since the panel last read
+// the item: lxqt's importer cannot take some (a key, a toggle's kind) as an
+// update and loses its next opening over them. A changed key comes with a
+// new layout instead.
 void DBusMenuExporter::flushChanges()
 {
     flushPending_ = false;
@@ -177,23 +206,34 @@ void DBusMenuExporter::flushChanges()
         return;
     DBusMenuItemList updated;
     DBusMenuItemKeysList removed;
-    static const QStringList optional{QStringLiteral("enabled"), QStringLiteral("visible"), QStringLiteral("icon-data"),
-                                      QStringLiteral("shortcut"), QStringLiteral("toggle-type"), QStringLiteral("toggle-state")};
+    bool layoutChanged = false;
     for (int id : std::as_const(changed_)) {
         const QPointer<QAction> action = actions_.value(id);
-        if (!action)
+        // An item the panel has not read yet reaches it whole when it does.
+        if (!action || !sent_.contains(id))
             continue;
-        const QVariantMap properties = propertiesOf(action);
-        updated << DBusMenuItem{id, properties};
+        const QVariantMap now = propertiesOf(action);
+        const QVariantMap before = sent_.value(id);
+        sent_.insert(id, now);
+        QVariantMap changes;
+        for (auto it = now.begin(); it != now.end(); ++it)
+            if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+                changes.insert(it.key(), it.value());
         QStringList gone;
-        for (const QString& name : optional)
-            if (!properties.contains(name))
-                gone << name;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!now.contains(it.key()))
+                gone << it.key();
+        if (changes.remove(QStringLiteral("shortcut")) || gone.removeAll(QStringLiteral("shortcut")))
+            layoutChanged = true;
+        if (!changes.isEmpty())
+            updated << DBusMenuItem{id, changes};
         if (!gone.isEmpty())
             removed << DBusMenuItemKeys{id, gone};
     }
     changed_.clear();
-    if (!updated.isEmpty())
+    if (layoutChanged)
+        Q_EMIT LayoutUpdated(++revision_, 0);
+    else if (!updated.isEmpty() || !removed.isEmpty())
         Q_EMIT ItemsPropertiesUpdated(updated, removed);
 }
 
@@ -259,7 +299,9 @@ DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, co
     if (id == 0) {
         item.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     } else if (const QPointer<QAction> action = actions_.value(id)) {
-        item.properties = filtered(propertiesOf(action), names);
+        const QVariantMap properties = propertiesOf(action);
+        sent_.insert(id, properties);
+        item.properties = filtered(properties, names);
     }
     if (!menu || depth == 0)
         return item;
@@ -281,7 +323,9 @@ DBusMenuItemList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, con
         if (id == 0) {
             items << DBusMenuItem{0, filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, propertyNames)};
         } else if (const QPointer<QAction> action = actions_.value(id)) {
-            items << DBusMenuItem{id, filtered(propertiesOf(action), propertyNames)};
+            const QVariantMap properties = propertiesOf(action);
+            sent_.insert(id, properties);
+            items << DBusMenuItem{id, filtered(properties, propertyNames)};
         }
     }
     return items;

@@ -14,7 +14,8 @@
 // the menu itself: each item's exact label, key combination, enabling and
 // check mark. A checkable item shows its state as the protocol's one check
 // mark and leaves out its picture (which draws the check on our own menus);
-// pictures are tinted a middle blue that reads on dark and light menus alike.
+// pictures are tinted a middle blue that reads on dark and light menus alike,
+// inside a white rim that keeps them readable on the panel's highlight.
 // Before the panel opens a menu, and whenever a new menu is set, the menu's
 // own validation runs, so enabling never goes stale even with a panel that
 // never asks.
@@ -70,6 +71,7 @@ private:
     QHash<int, QPointer<QAction>> actions_;
     QHash<QAction*, int> ids_;
     QSet<int> changed_;
+    QHash<int, QVariantMap> sent_;  // each item's properties as the panel last read them
     int nextId_ = 1;
     uint revision_ = 1;
     bool flushPending_ = false;

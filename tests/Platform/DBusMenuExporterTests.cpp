@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,18 @@ QIcon darkGlyph()
     QPainter painter(&pixmap);
     painter.fillRect(QRect(3, 3, 10, 10), QColor(0x30, 0x30, 0x30));
     return QIcon(pixmap);
+}
+
+double luminance(QColor color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace
@@ -90,9 +103,11 @@ TEST(DBusMenuExporter, ItemsCarryTheirLabelStateAndOneCheckMark)
     EXPECT_EQ(DBusMenuExporter::propertiesOf(choice).value("toggle-type").toString(), QStringLiteral("radio"));
 }
 
-// A dark glyph would vanish on a dark menu: the picture sent is the glyph's
-// shape in one middle colour, whatever colour it was drawn in.
-TEST(DBusMenuExporter, PicturesAreTintedToReadOnDarkAndLightMenus)
+// A dark glyph would vanish on a dark menu, a blue one on the blue a panel
+// highlights an item with: the picture sent keeps the glyph's shape in one
+// middle colour inside a light rim, and its shape stands out on a light
+// menu, a dark one and under the highlights of GTK's and Qt's default themes.
+TEST(DBusMenuExporter, PicturesReadOnLightDarkAndHighlightedItems)
 {
     QAction action(darkGlyph(), QStringLiteral("Settings"));
     const QImage sent = QImage::fromData(DBusMenuExporter::propertiesOf(&action).value("icon-data").toByteArray());
@@ -102,6 +117,27 @@ TEST(DBusMenuExporter, PicturesAreTintedToReadOnDarkAndLightMenus)
     EXPECT_GT(qGray(inside.rgb()), 0x60) << "the glyph is still dark";
     EXPECT_LT(qGray(inside.rgb()), 0xc0) << "the glyph is too light for a light menu";
     EXPECT_EQ(sent.pixelColor(0, 0).alpha(), 0) << "the glyph's shape is lost";
+
+    const struct {
+        const char* menu;
+        QColor background;
+    } backgrounds[] = {
+        {"a light menu", QColor(0xff, 0xff, 0xff)},
+        {"a dark menu", QColor(0x2b, 0x2b, 0x2b)},
+        {"GTK's highlight", QColor(0x35, 0x84, 0xe4)},
+        {"Qt's highlight", QColor(0x30, 0x8c, 0xc6)},
+    };
+    for (const auto& [menu, background] : backgrounds) {
+        QImage shown(sent.size(), QImage::Format_RGB32);
+        shown.fill(background);
+        QPainter(&shown).drawImage(0, 0, sent);
+        int standingOut = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                standingOut += contrast(shown.pixelColor(x, y), background) >= 3.0;
+        // The 10-pixel square's outline alone is 36 pixels.
+        EXPECT_GE(standingOut, 36) << "the picture fades into " << menu << ": " << standingOut;
+    }
 }
 
 namespace {
@@ -289,4 +325,45 @@ TEST(DBusMenuExporter, ClicksOverTheBusReachOnlyItemsShownEnabled)
         ASSERT_TRUE(TestEnvironment::waitFor([&drained] { return drained; }));
         EXPECT_EQ(triggered, c.expected) << c.method.toStdString() << " on " << c.ids.first();
     }
+}
+
+// An update carries only what changed since the panel read the item: Qt's
+// importer takes some properties (a key, a toggle's kind) only when it
+// builds an item, and an update naming them again cost lxqt-panel its next
+// opening of the menu.
+TEST(DBusMenuExporter, UpdatesNameOnlyWhatChanged)
+{
+    QMenu menu;
+    QAction* item = menu.addAction(darkGlyph(), QStringLiteral("Restore"));
+    item->setShortcut(QKeySequence(Qt::MetaModifier | Qt::Key_Z));
+    QAction* toggle = menu.addAction(QStringLiteral("Hotkeys"));
+    toggle->setCheckable(true);
+    DBusMenuExporter exporter;
+    exporter.setMenu(&menu);
+    DBusMenuLayoutItem layout;
+    exporter.GetLayout(0, -1, {}, layout);
+
+    QList<DBusMenuItemList> updates;
+    QList<DBusMenuItemKeysList> removals;
+    QObject::connect(&exporter, &DBusMenuExporter::ItemsPropertiesUpdated,
+                     [&](const DBusMenuItemList& updated, const DBusMenuItemKeysList& removed) {
+                         updates << updated;
+                         removals << removed;
+                     });
+    item->setEnabled(false);
+    toggle->setChecked(true);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !updates.isEmpty(); }));
+    ASSERT_EQ(updates.size(), 1);
+    QMap<int, QStringList> named;
+    for (const DBusMenuItem& update : updates.first())
+        named.insert(update.id, update.properties.keys());
+    EXPECT_EQ(named.value(layout.children.at(0).id), QStringList{"enabled"});
+    EXPECT_EQ(named.value(layout.children.at(1).id), QStringList{"toggle-state"});
+    EXPECT_TRUE(removals.first().isEmpty());
+
+    item->setEnabled(true);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return updates.size() == 2; }));
+    EXPECT_TRUE(updates.last().isEmpty());
+    ASSERT_EQ(removals.last().size(), 1);
+    EXPECT_EQ(removals.last().first().names, QStringList{"enabled"}) << "enabled is the default and is taken back";
 }

@@ -15,6 +15,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 
@@ -175,7 +176,8 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
         }
     }
 
-    // Every picture reads on a dark menu and on a light one.
+    // Every picture's shape stands out on a light menu, a dark one and the
+    // blue a panel highlights an item with.
     bool anyPicture = false;
     for (const MenuNode& node : menu.children) {
         if (!node.properties.contains(QStringLiteral("icon-data")))
@@ -183,12 +185,16 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
         const QImage picture = QImage::fromData(node.properties.value(QStringLiteral("icon-data")).toByteArray());
         ASSERT_FALSE(picture.isNull()) << node.label().toStdString() << " carries no readable picture";
         anyPicture = true;
-        double weakest = 100;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                if (const QColor pixel = picture.pixelColor(x, y); pixel.alpha() > 160)
-                    weakest = std::min({weakest, contrast(pixel, Qt::white), contrast(pixel, QColor(0x2b, 0x2b, 0x2b))});
-        EXPECT_GE(weakest, 3.0) << node.label().toStdString() << "'s picture fades into a dark or a light menu";
+        for (const QColor background : {QColor(Qt::white), QColor(0x2b, 0x2b, 0x2b), QColor(0x35, 0x84, 0xe4)}) {
+            QImage shown(picture.size(), QImage::Format_RGB32);
+            shown.fill(background);
+            QPainter(&shown).drawImage(0, 0, picture);
+            int standingOut = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    standingOut += contrast(shown.pixelColor(x, y), background) >= 3.0;
+            EXPECT_GE(standingOut, 20) << node.label().toStdString() << "'s picture fades into " << background.name().toStdString();
+        }
     }
     EXPECT_TRUE(anyPicture) << "no item carries a picture";
 
