@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -237,14 +241,18 @@ void DBusMenuExporter::flushChanges()
         Q_EMIT ItemsPropertiesUpdated(updated, removed);
 }
 
-DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence& sequence)
+DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence& sequence, KeyNames keyNames)
 {
     DBusMenuShortcut shortcut;
     for (int i = 0; i < sequence.count(); ++i) {
         const QKeyCombination combination = sequence[i];
-        const QString key = keysymName(combination.key());
+        QString key = keysymName(combination.key());
         if (key.isEmpty())
             return {};
+        // Qt's importer joins the parts with "+" and reads "plus" and
+        // "minus" back itself, as libdbusmenu writes them.
+        if (keyNames == KeyNames::qt && key != u"plus" && key != u"minus")
+            key = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
         QStringList parts;
         const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
         if (modifiers & Qt::ControlModifier)
@@ -261,7 +269,7 @@ DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence& sequence)
     return shortcut;
 }
 
-QVariantMap DBusMenuExporter::propertiesOf(QAction* action)
+QVariantMap DBusMenuExporter::propertiesOf(QAction* action, KeyNames keyNames)
 {
     QVariantMap properties;
     if (action->isSeparator()) {
@@ -284,7 +292,7 @@ QVariantMap DBusMenuExporter::propertiesOf(QAction* action)
         if (!png.isEmpty())
             properties.insert(QStringLiteral("icon-data"), png);
     }
-    const DBusMenuShortcut shortcut = shortcutOf(action->shortcut());
+    const DBusMenuShortcut shortcut = shortcutOf(action->shortcut(), keyNames);
     if (!shortcut.isEmpty())
         properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
     if (action->menu())
@@ -292,27 +300,55 @@ QVariantMap DBusMenuExporter::propertiesOf(QAction* action)
     return properties;
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, const QStringList& names)
+QVariantMap DBusMenuExporter::sentProperties(int id, QAction* action, KeyNames keyNames)
+{
+    QVariantMap properties = propertiesOf(action);
+    sent_.insert(id, properties);
+    if (keyNames != KeyNames::x11 && properties.contains(QStringLiteral("shortcut")))
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(action->shortcut(), keyNames)));
+    return properties;
+}
+
+// Whether the panel asking reads keys as Qt does: its process has Qt's D-Bus
+// library, through which Qt's importer reads the menu. Asked once per panel.
+DBusMenuExporter::KeyNames DBusMenuExporter::keyNamesOfCaller()
+{
+    if (!calledFromDBus() || !connection().interface())
+        return KeyNames::x11;
+    const QString caller = message().service();
+    if (const auto known = callers_.constFind(caller); known != callers_.constEnd())
+        return *known;
+    KeyNames keyNames = KeyNames::x11;
+    const QDBusReply<uint> pid = connection().interface()->servicePid(caller);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid.isValid() ? pid.value() : 0));
+    if (pid.isValid() && maps.open(QIODevice::ReadOnly)) {
+        const QByteArray mapped = maps.readAll();
+        if (mapped.contains("libQt5DBus.so") || mapped.contains("libQt6DBus.so"))
+            keyNames = KeyNames::qt;
+    }
+    callers_.insert(caller, keyNames);
+    return keyNames;
+}
+
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, const QStringList& names, KeyNames keyNames)
 {
     DBusMenuLayoutItem item;
     item.id = id;
     if (id == 0) {
         item.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     } else if (const QPointer<QAction> action = actions_.value(id)) {
-        const QVariantMap properties = propertiesOf(action);
-        sent_.insert(id, properties);
-        item.properties = filtered(properties, names);
+        item.properties = filtered(sentProperties(id, action, keyNames), names);
     }
     if (!menu || depth == 0)
         return item;
     for (QAction* child : menu->actions())
-        item.children << layoutOf(idOf(child), child->menu(), depth < 0 ? -1 : depth - 1, names);
+        item.children << layoutOf(idOf(child), child->menu(), depth < 0 ? -1 : depth - 1, names, keyNames);
     return item;
 }
 
 uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, DBusMenuLayoutItem& layout)
 {
-    layout = layoutOf(parentId, menuOf(parentId), recursionDepth, propertyNames);
+    layout = layoutOf(parentId, menuOf(parentId), recursionDepth, propertyNames, keyNamesOfCaller());
     return revision_;
 }
 
@@ -323,9 +359,7 @@ DBusMenuItemList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, con
         if (id == 0) {
             items << DBusMenuItem{0, filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, propertyNames)};
         } else if (const QPointer<QAction> action = actions_.value(id)) {
-            const QVariantMap properties = propertiesOf(action);
-            sent_.insert(id, properties);
-            items << DBusMenuItem{id, filtered(properties, propertyNames)};
+            items << DBusMenuItem{id, filtered(sentProperties(id, action, keyNamesOfCaller()), propertyNames)};
         }
     }
     return items;
@@ -334,7 +368,7 @@ DBusMenuItemList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, con
 QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name)
 {
     const QPointer<QAction> action = actions_.value(id);
-    return QDBusVariant(action ? propertiesOf(action).value(name) : QVariant());
+    return QDBusVariant(action ? propertiesOf(action, keyNamesOfCaller()).value(name) : QVariant());
 }
 
 void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&, uint)

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -54,9 +55,10 @@ double contrast(QColor a, QColor b)
 
 TEST(DBusMenuExporter, KeyCombinationsUseTheNamesPanelsParse)
 {
+    using Names = DBusMenuExporter::KeyNames;
     const struct {
         QKeySequence sequence;
-        QStringList parts;
+        QStringList x11;  // as libdbusmenu reads them: X keysym names
     } cases[] = {
         {QKeySequence(Qt::ControlModifier | Qt::Key_Comma), {"Control", "comma"}},
         {QKeySequence(Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_Backspace), {"Shift", "Super", "BackSpace"}},
@@ -65,12 +67,28 @@ TEST(DBusMenuExporter, KeyCombinationsUseTheNamesPanelsParse)
         {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Space), {"Control", "Shift", "space"}},
         {QKeySequence(Qt::AltModifier | Qt::Key_F4), {"Alt", "F4"}},
         {QKeySequence(Qt::ControlModifier | Qt::Key_Plus), {"Control", "plus"}},
+        {QKeySequence(Qt::ControlModifier | Qt::Key_Minus), {"Control", "minus"}},
+        {QKeySequence(Qt::ControlModifier | Qt::Key_Period), {"Control", "period"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DBusMenuExporter::shortcutOf(c.sequence), DBusMenuShortcut{c.parts}) << c.sequence.toString().toStdString();
+    for (const auto& c : cases) {
+        const std::string name = c.sequence.toString().toStdString();
+        EXPECT_EQ(DBusMenuExporter::shortcutOf(c.sequence, Names::x11), DBusMenuShortcut{c.x11}) << name;
+        // Qt's importer joins the parts with "+", names two modifiers its
+        // own way and two keys too, and parses the text as a key sequence.
+        const DBusMenuShortcut qt = DBusMenuExporter::shortcutOf(c.sequence, Names::qt);
+        ASSERT_EQ(qt.size(), 1) << name;
+        QStringList parts = qt.first();
+        parts.replaceInStrings(QRegularExpression(QStringLiteral("^Control$")), QStringLiteral("Ctrl"));
+        parts.replaceInStrings(QRegularExpression(QStringLiteral("^Super$")), QStringLiteral("Meta"));
+        parts.replaceInStrings(QRegularExpression(QStringLiteral("^plus$")), QStringLiteral("+"));
+        parts.replaceInStrings(QRegularExpression(QStringLiteral("^minus$")), QStringLiteral("-"));
+        EXPECT_EQ(QKeySequence::fromString(parts.join(u'+')), c.sequence) << name << " reaches Qt as " << parts.join(u'+').toStdString();
+    }
     // A key without a name is left out rather than sent as something a panel misreads.
-    EXPECT_TRUE(DBusMenuExporter::shortcutOf(QKeySequence(Qt::ControlModifier | Qt::Key_MediaPlay)).isEmpty());
-    EXPECT_TRUE(DBusMenuExporter::shortcutOf(QKeySequence()).isEmpty());
+    for (const Names names : {Names::x11, Names::qt}) {
+        EXPECT_TRUE(DBusMenuExporter::shortcutOf(QKeySequence(Qt::ControlModifier | Qt::Key_MediaPlay), names).isEmpty());
+        EXPECT_TRUE(DBusMenuExporter::shortcutOf(QKeySequence(), names).isEmpty());
+    }
 }
 
 TEST(DBusMenuExporter, ItemsCarryTheirLabelStateAndOneCheckMark)
