@@ -46,11 +46,12 @@ QHash<quint32, QRect> shownTopLevels()
     return shown;
 }
 
-// Our icon's blue, in both its pictures (the program's icon and the
-// viewfinder glyph); a panel's placeholder and its background are grey.
+// Our icon's bright blue, in both its pictures (the program's icon and the
+// viewfinder glyph); a panel's placeholder is grey, and the test desktops'
+// wallpaper (seen through a panel under a compositor) a duller blue.
 bool isIconBlue(QRgb pixel)
 {
-    return qBlue(pixel) > 150 && qBlue(pixel) - qRed(pixel) > 100 && qBlue(pixel) - qGreen(pixel) > 30;
+    return qBlue(pixel) > 190 && qBlue(pixel) - qRed(pixel) > 100 && qBlue(pixel) - qGreen(pixel) > 30;
 }
 
 double luminance(QColor color)
@@ -101,8 +102,9 @@ QRect PanelJourney::iconIn(const QRect& strip)
                 box |= QRect(x, y, 1, 1);
                 ++count;
             }
-    // A 16-pixel icon has well over a hundred; a stray pixel or two is not an icon.
-    return count >= 40 ? box : QRect();
+    // A 16-pixel icon has well over a hundred; a stray pixel or two is not
+    // an icon, nor is a stretch of the panel.
+    return count >= 40 && box.width() <= 64 && box.height() <= 64 ? box : QRect();
 }
 
 QRect PanelJourney::openMenu(QPoint icon, int button)

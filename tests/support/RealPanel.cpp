@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
@@ -234,6 +235,12 @@ bool RealPanel::start(QString* why)
     };
     if (!home_.isValid())
         return fail(QStringLiteral("no home folder"));
+    // xfwm4 starts xfce's settings daemon with the real home folder; the
+    // panel would read and write its settings there.
+    if (host_ == Host::xfcePanel &&
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.xfce.Xfconf")))
+        return fail(QStringLiteral("xfce's settings daemon already runs on this desktop (xfwm4 started it) and "
+                                   "would give the panel another home folder's settings"));
     writeSettings();
     if (!setBusEnvironment())
         return fail(QStringLiteral("the session bus refused the environment for the helpers it starts"));
