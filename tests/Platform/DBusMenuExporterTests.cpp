@@ -4,6 +4,7 @@
 // tinted to read on any menu. The journey in PanelTrayJourneyX11Tests reads
 // the same over the session bus.
 #include "Platform/DBusMenuExporter.h"
+#include "Platform/StatusNotifierService.h"
 
 #include "support/TestEnvironment.h"
 
@@ -169,9 +170,10 @@ public:
     {
         QObject::connect(&server_, &QDBusServer::newConnection, [this](const QDBusConnection& connection) {
             served_ = std::make_unique<QDBusConnection>(connection);
-            served_->registerObject(QStringLiteral("/MenuBar"), &exporter,
-                                    QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
-                                        QDBusConnection::ExportAllProperties);
+            const auto exported = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                                  QDBusConnection::ExportAllProperties;
+            served_->registerObject(QStringLiteral("/MenuBar"), &exporter, exported);
+            served_->registerObject(QStringLiteral("/StatusNotifierItem"), &item, exported);
         });
         client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToPeer(server_.address(), QStringLiteral("panel")));
         TestEnvironment::waitFor([this] { return served_ != nullptr; });
@@ -186,14 +188,17 @@ public:
     bool connected() const { return served_ && client_->isConnected(); }
 
     // Calls `method` and lets this thread serve the call while it waits.
-    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments)
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments,
+                      const QString& path = QStringLiteral("/MenuBar"))
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QString(), QStringLiteral("/MenuBar"), interface, method);
+        QDBusMessage message = QDBusMessage::createMethodCall(QString(), path, interface, method);
         message.setArguments(arguments);
         return client_->call(message, QDBus::BlockWithGui, 5000);
     }
 
     DBusMenuExporter exporter;
+    // The tray item a panel reads first, beside the menu.
+    StatusNotifierService item{QIcon(), QStringLiteral("Pelloquin")};
 
 private:
     QDBusServer server_;
@@ -259,8 +264,11 @@ TEST(DBusMenuExporter, EveryMethodPanelsCallIsOnTheBus)
     ASSERT_TRUE(wire.connected());
     const QDBusMessage reply =
         wire.call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {});
+    const QDBusMessage itemReply = wire.call(QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                             QStringLiteral("Introspect"), {}, QStringLiteral("/StatusNotifierItem"));
     qInstallMessageHandler(previous);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(itemReply.type(), QDBusMessage::ReplyMessage) << itemReply.errorMessage().toStdString();
     for (const QString& warning : std::as_const(qtWarnings))
         ADD_FAILURE() << "QtDBus warned: " << warning.toStdString();
 
@@ -285,6 +293,22 @@ TEST(DBusMenuExporter, EveryMethodPanelsCallIsOnTheBus)
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         ASSERT_TRUE(members.contains(it.key())) << it.key().toStdString() << " is not on the bus";
         EXPECT_EQ(members.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    }
+
+    // The item: its icon by name and as pixmaps, its tooltip, its menu, and
+    // the clicks a panel passes on.
+    const QMap<QString, QString> itemMembers =
+        introspectedMembers(itemReply.arguments().constFirst().toString(), QStringLiteral("org.kde.StatusNotifierItem"));
+    const QMap<QString, QString> itemExpected{
+        {"property IconName", "s"},          {"property IconThemePath", "s"},   {"property IconPixmap", "a(iiay)"},
+        {"property ToolTip", "(sa(iiay)ss)"}, {"property Menu", "o"},            {"property ItemIsMenu", "b"},
+        {"property Status", "s"},            {"property AttentionIconName", "s"}, {"property OverlayIconPixmap", "a(iiay)"},
+        {"method Activate", "in:i in:i"},    {"method ContextMenu", "in:i in:i"}, {"method SecondaryActivate", "in:i in:i"},
+        {"method Scroll", "in:i in:s"},      {"signal NewIcon", ""},            {"signal NewToolTip", ""},
+    };
+    for (auto it = itemExpected.begin(); it != itemExpected.end(); ++it) {
+        ASSERT_TRUE(itemMembers.contains(it.key())) << "the item's " << it.key().toStdString() << " is not on the bus";
+        EXPECT_EQ(itemMembers.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
     }
 }
 
