@@ -74,6 +74,7 @@ void AppDelegate::setupStatusBarItem()
     // exactly as built here; Qt's own export would lose keys and check marks.
     if (StatusNotifierItem::isHostAvailable()) {
         auto* item = new StatusNotifierItem(viewfinderIcon(), QStringLiteral("Pelloquin"), this);
+        item->setToolTip(KeyMapping::displayText(Constants::Shortcut::newCapture));
         if (item->show()) {
             notifierItem_ = item;
             updateStatusMenu();

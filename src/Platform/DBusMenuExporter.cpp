@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -65,15 +69,38 @@ QString keysymName(int key)
     return names.value(key);
 }
 
+// The glyph in the middle blue inside a white rim one pixel wide: the blue
+// reads on light and dark menus, the rim where the panel highlights the item
+// in a blue of its own, which would swallow the glyph alone.
 QByteArray tintedPng(const QIcon& icon)
 {
-    QImage image = icon.pixmap(QSize(menuIconSize, menuIconSize)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    constexpr int rim = 1;
+    const int glyphSize = menuIconSize - 2 * rim;
+    QImage glyph = icon.pixmap(QSize(glyphSize, glyphSize)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (glyph.isNull())
         return {};
     {
-        QPainter painter(&image);
+        QPainter painter(&glyph);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), menuIconColor);
+        painter.fillRect(glyph.rect(), menuIconColor);
+    }
+    QImage image(menuIconSize, menuIconSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // The rim: each pixel as opaque as the most opaque glyph pixel beside
+    // it, made fuller, as a glyph's own edge is partly transparent.
+    for (int y = 0; y < menuIconSize; ++y) {
+        for (int x = 0; x < menuIconSize; ++x) {
+            int alpha = 0;
+            for (int gy = y - 2 * rim; gy <= y; ++gy)
+                for (int gx = x - 2 * rim; gx <= x; ++gx)
+                    if (gx >= 0 && gy >= 0 && gx < glyph.width() && gy < glyph.height())
+                        alpha = std::max(alpha, qAlpha(glyph.pixel(gx, gy)));
+            image.setPixel(x, y, qPremultiply(qRgba(255, 255, 255, std::min(255, 3 * alpha))));
+        }
+    }
+    {
+        QPainter painter(&image);
+        painter.drawImage(rim, rim, glyph);
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -114,6 +141,7 @@ void DBusMenuExporter::setMenu(QMenu* menu)
     actions_.clear();
     ids_.clear();
     changed_.clear();
+    sent_.clear();
     if (menu_) {
         watch(menu_);
         validate(menu_);
@@ -150,6 +178,7 @@ int DBusMenuExporter::idOf(QAction* action)
         ids_.remove(action);
         actions_.remove(id);
         changed_.remove(id);
+        sent_.remove(id);
     });
     return id;
 }
@@ -170,6 +199,10 @@ void DBusMenuExporter::validate(QMenu* menu)
         Q_EMIT menu->aboutToShow();
 }
 
+// An update names only the properties that changed since the panel last read
+// the item: lxqt's importer cannot take some (a key, a toggle's kind) as an
+// update and loses its next opening over them. A changed key comes with a
+// new layout instead.
 void DBusMenuExporter::flushChanges()
 {
     flushPending_ = false;
@@ -177,34 +210,49 @@ void DBusMenuExporter::flushChanges()
         return;
     DBusMenuItemList updated;
     DBusMenuItemKeysList removed;
-    static const QStringList optional{QStringLiteral("enabled"), QStringLiteral("visible"), QStringLiteral("icon-data"),
-                                      QStringLiteral("shortcut"), QStringLiteral("toggle-type"), QStringLiteral("toggle-state")};
+    bool layoutChanged = false;
     for (int id : std::as_const(changed_)) {
         const QPointer<QAction> action = actions_.value(id);
-        if (!action)
+        // An item the panel has not read yet reaches it whole when it does.
+        if (!action || !sent_.contains(id))
             continue;
-        const QVariantMap properties = propertiesOf(action);
-        updated << DBusMenuItem{id, properties};
+        const QVariantMap now = propertiesOf(action);
+        const QVariantMap before = sent_.value(id);
+        sent_.insert(id, now);
+        QVariantMap changes;
+        for (auto it = now.begin(); it != now.end(); ++it)
+            if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+                changes.insert(it.key(), it.value());
         QStringList gone;
-        for (const QString& name : optional)
-            if (!properties.contains(name))
-                gone << name;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!now.contains(it.key()))
+                gone << it.key();
+        if (changes.remove(QStringLiteral("shortcut")) || gone.removeAll(QStringLiteral("shortcut")))
+            layoutChanged = true;
+        if (!changes.isEmpty())
+            updated << DBusMenuItem{id, changes};
         if (!gone.isEmpty())
             removed << DBusMenuItemKeys{id, gone};
     }
     changed_.clear();
-    if (!updated.isEmpty())
+    if (layoutChanged)
+        Q_EMIT LayoutUpdated(++revision_, 0);
+    else if (!updated.isEmpty() || !removed.isEmpty())
         Q_EMIT ItemsPropertiesUpdated(updated, removed);
 }
 
-DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence& sequence)
+DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence& sequence, KeyNames keyNames)
 {
     DBusMenuShortcut shortcut;
     for (int i = 0; i < sequence.count(); ++i) {
         const QKeyCombination combination = sequence[i];
-        const QString key = keysymName(combination.key());
+        QString key = keysymName(combination.key());
         if (key.isEmpty())
             return {};
+        // Qt's importer joins the parts with "+" and reads "plus" and
+        // "minus" back itself, as libdbusmenu writes them.
+        if (keyNames == KeyNames::qt && key != u"plus" && key != u"minus")
+            key = QKeySequence(combination.key()).toString(QKeySequence::PortableText);
         QStringList parts;
         const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
         if (modifiers & Qt::ControlModifier)
@@ -221,7 +269,7 @@ DBusMenuShortcut DBusMenuExporter::shortcutOf(const QKeySequence& sequence)
     return shortcut;
 }
 
-QVariantMap DBusMenuExporter::propertiesOf(QAction* action)
+QVariantMap DBusMenuExporter::propertiesOf(QAction* action, KeyNames keyNames)
 {
     QVariantMap properties;
     if (action->isSeparator()) {
@@ -244,7 +292,7 @@ QVariantMap DBusMenuExporter::propertiesOf(QAction* action)
         if (!png.isEmpty())
             properties.insert(QStringLiteral("icon-data"), png);
     }
-    const DBusMenuShortcut shortcut = shortcutOf(action->shortcut());
+    const DBusMenuShortcut shortcut = shortcutOf(action->shortcut(), keyNames);
     if (!shortcut.isEmpty())
         properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
     if (action->menu())
@@ -252,25 +300,55 @@ QVariantMap DBusMenuExporter::propertiesOf(QAction* action)
     return properties;
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, const QStringList& names)
+QVariantMap DBusMenuExporter::sentProperties(int id, QAction* action, KeyNames keyNames)
+{
+    QVariantMap properties = propertiesOf(action);
+    sent_.insert(id, properties);
+    if (keyNames != KeyNames::x11 && properties.contains(QStringLiteral("shortcut")))
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(action->shortcut(), keyNames)));
+    return properties;
+}
+
+// Whether the panel asking reads keys as Qt does: its process has Qt's D-Bus
+// library, through which Qt's importer reads the menu. Asked once per panel.
+DBusMenuExporter::KeyNames DBusMenuExporter::keyNamesOfCaller()
+{
+    if (!calledFromDBus() || !connection().interface())
+        return KeyNames::x11;
+    const QString caller = message().service();
+    if (const auto known = callers_.constFind(caller); known != callers_.constEnd())
+        return *known;
+    KeyNames keyNames = KeyNames::x11;
+    const QDBusReply<uint> pid = connection().interface()->servicePid(caller);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid.isValid() ? pid.value() : 0));
+    if (pid.isValid() && maps.open(QIODevice::ReadOnly)) {
+        const QByteArray mapped = maps.readAll();
+        if (mapped.contains("libQt5DBus.so") || mapped.contains("libQt6DBus.so"))
+            keyNames = KeyNames::qt;
+    }
+    callers_.insert(caller, keyNames);
+    return keyNames;
+}
+
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, const QStringList& names, KeyNames keyNames)
 {
     DBusMenuLayoutItem item;
     item.id = id;
     if (id == 0) {
         item.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     } else if (const QPointer<QAction> action = actions_.value(id)) {
-        item.properties = filtered(propertiesOf(action), names);
+        item.properties = filtered(sentProperties(id, action, keyNames), names);
     }
     if (!menu || depth == 0)
         return item;
     for (QAction* child : menu->actions())
-        item.children << layoutOf(idOf(child), child->menu(), depth < 0 ? -1 : depth - 1, names);
+        item.children << layoutOf(idOf(child), child->menu(), depth < 0 ? -1 : depth - 1, names, keyNames);
     return item;
 }
 
 uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, DBusMenuLayoutItem& layout)
 {
-    layout = layoutOf(parentId, menuOf(parentId), recursionDepth, propertyNames);
+    layout = layoutOf(parentId, menuOf(parentId), recursionDepth, propertyNames, keyNamesOfCaller());
     return revision_;
 }
 
@@ -281,7 +359,7 @@ DBusMenuItemList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, con
         if (id == 0) {
             items << DBusMenuItem{0, filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, propertyNames)};
         } else if (const QPointer<QAction> action = actions_.value(id)) {
-            items << DBusMenuItem{id, filtered(propertiesOf(action), propertyNames)};
+            items << DBusMenuItem{id, filtered(sentProperties(id, action, keyNamesOfCaller()), propertyNames)};
         }
     }
     return items;
@@ -290,7 +368,7 @@ DBusMenuItemList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, con
 QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name)
 {
     const QPointer<QAction> action = actions_.value(id);
-    return QDBusVariant(action ? propertiesOf(action).value(name) : QVariant());
+    return QDBusVariant(action ? propertiesOf(action, keyNamesOfCaller()).value(name) : QVariant());
 }
 
 void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&, uint)
@@ -301,7 +379,10 @@ void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&
         flushChanges();
         return;
     }
-    if (eventId != QLatin1String("clicked") || !action || action->menu() || !action->isEnabled())
+    // Only what the user could have clicked: a panel may send a click for an
+    // item its copy still shows, or for any id at all.
+    if (eventId != QLatin1String("clicked") || !action || action->menu() || action->isSeparator() ||
+        !action->isEnabled() || !action->isVisible())
         return;
     // After this call has returned: the command may replace the whole menu.
     QTimer::singleShot(0, action, [action] {

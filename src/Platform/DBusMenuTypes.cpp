@@ -15,6 +15,15 @@ void DBusMenuTypes::registerTypes()
         qDBusRegisterMetaType<DBusMenuShortcut>();
         qDBusRegisterMetaType<DBusImage>();
         qDBusRegisterMetaType<DBusImageList>();
+        qDBusRegisterMetaType<DBusToolTip>();
+        // The slots and signals name the lists by these aliases; without the
+        // names, QtDBus leaves EventGroup and ItemsPropertiesUpdated off the
+        // bus with nothing but a warning when a panel first introspects.
+        qRegisterMetaType<DBusMenuItemList>("DBusMenuItemList");
+        qRegisterMetaType<DBusMenuItemKeysList>("DBusMenuItemKeysList");
+        qRegisterMetaType<DBusMenuEventList>("DBusMenuEventList");
+        qRegisterMetaType<DBusMenuShortcut>("DBusMenuShortcut");
+        qRegisterMetaType<DBusImageList>("DBusImageList");
         return true;
     }();
     Q_UNUSED(registered);
@@ -112,6 +121,22 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusImage& image)
 {
     argument.beginStructure();
     argument >> image.width >> image.height >> image.pixels;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusToolTip& toolTip)
+{
+    argument.beginStructure();
+    argument << toolTip.iconName << toolTip.iconPixmap << toolTip.title << toolTip.text;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusToolTip& toolTip)
+{
+    argument.beginStructure();
+    argument >> toolTip.iconName >> toolTip.iconPixmap >> toolTip.title >> toolTip.text;
     argument.endStructure();
     return argument;
 }

@@ -55,6 +55,15 @@ struct DBusImage {
 };
 using DBusImageList = QList<DBusImage>;
 
+// A status-notifier item's tooltip, "(sa(iiay)ss)": icon name, icon pixmaps,
+// title and text.
+struct DBusToolTip {
+    QString iconName;
+    DBusImageList iconPixmap;
+    QString title;
+    QString text;
+};
+
 namespace DBusMenuTypes {
 // Registers every type above with Qt's D-Bus marshalling; safe to call again.
 void registerTypes();
@@ -70,9 +79,12 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusImage& image);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusImage& image);
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusToolTip& toolTip);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusToolTip& toolTip);
 
 Q_DECLARE_METATYPE(DBusMenuLayoutItem)
 Q_DECLARE_METATYPE(DBusMenuItem)
 Q_DECLARE_METATYPE(DBusMenuItemKeys)
 Q_DECLARE_METATYPE(DBusMenuEvent)
 Q_DECLARE_METATYPE(DBusImage)
+Q_DECLARE_METATYPE(DBusToolTip)

@@ -26,6 +26,11 @@ void StatusNotifierItem::setMenu(QMenu* menu)
     service_->setMenu(menu);
 }
 
+void StatusNotifierItem::setToolTip(const QString& text)
+{
+    service_->setToolTip(text);
+}
+
 QString StatusNotifierItem::serviceName() const
 {
     return service_->serviceName();

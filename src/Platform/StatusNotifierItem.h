@@ -28,11 +28,14 @@ public:
     bool show();
     // The menu the panel draws; validated before each opening and whenever it is set.
     void setMenu(QMenu* menu);
+    // The text a panel shows when the pointer rests on the icon.
+    void setToolTip(const QString& text);
     // The item's name on the session bus.
     QString serviceName() const;
 
 Q_SIGNALS:
-    // The panel asked for the menu at this point of the screen (device pixels).
+    // The panel asked for the menu; it opens at this point of the screen, in
+    // Qt's logical pixels: where the user clicked.
     void menuRequested(QPoint screenPoint);
 
 private:

@@ -10,7 +10,13 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QtEndian>
 
 namespace {
@@ -19,6 +25,27 @@ const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuObjectPath = QStringLiteral("/MenuBar");
+const QString installedIconName = QStringLiteral("pelloquin");
+// Any size that `cmake --install` puts into the theme proves the icon is there.
+const QString installedIconFile = QStringLiteral("hicolor/48x48/apps/pelloquin.png");
+// Farther than this from the pointer (Qt logical pixels), a point a panel
+// sends with a click is not where the user clicked: mate's Notification
+// Area sends (0, 25) for an icon at the other end of the screen.
+constexpr int farFromPointer = 96;
+
+// A point in the X server's pixels as Qt's logical pixels: each screen keeps
+// its origin and scales what lies beyond it.
+QPoint logicalPoint(QPoint device)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect geometry = screen->geometry();
+        const double ratio = screen->devicePixelRatio();
+        const QRect native(geometry.topLeft(), geometry.size() * ratio);
+        if (native.contains(device))
+            return geometry.topLeft() + (device - geometry.topLeft()) / ratio;
+    }
+    return device;
+}
 
 }  // namespace
 
@@ -43,6 +70,7 @@ StatusNotifierService::StatusNotifierService(const QIcon& icon, const QString& t
     , exporter_(new DBusMenuExporter(this))
 {
     DBusMenuTypes::registerTypes();
+    findIcon();
     static int count = 0;
     serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
 }
@@ -121,19 +149,56 @@ DBusImageList StatusNotifierService::iconPixmap() const
     return images;
 }
 
+// Beside the built program (its build folder) or in the prefix it was
+// installed to, the icon comes with a theme path, as the prefix may lie
+// outside the folders panels search; installed where panels look (the
+// user's or the system's data folders), the name alone finds it. Nowhere,
+// the item sends no name, so a panel draws the pixmap instead of a
+// placeholder.
+void StatusNotifierService::findIcon()
+{
+    const QString program = QCoreApplication::applicationDirPath();
+    for (const QString& root : {program + QStringLiteral("/icons"), program + QStringLiteral("/../share/icons")}) {
+        if (QFileInfo::exists(root + u'/' + installedIconFile)) {
+            iconName_ = installedIconName;
+            iconThemePath_ = QDir::cleanPath(root);
+            return;
+        }
+    }
+    if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("icons/") + installedIconFile).isEmpty())
+        iconName_ = installedIconName;
+}
+
+void StatusNotifierService::setToolTip(const QString& text)
+{
+    if (text == toolTipText_)
+        return;
+    toolTipText_ = text;
+    Q_EMIT NewToolTip();
+}
+
+// The menu opens where the user just clicked: at the point the panel sends
+// when that is by the pointer, else (no point, or a made-up one) at the pointer.
+QPoint StatusNotifierService::menuPoint(int x, int y) const
+{
+    const QPoint pointer = QCursor::pos();
+    const QPoint sent = logicalPoint(QPoint(x, y));
+    return (sent - pointer).manhattanLength() > farFromPointer ? pointer : sent;
+}
+
 void StatusNotifierService::Activate(int x, int y)
 {
-    Q_EMIT menuRequested(QPoint(x, y));
+    Q_EMIT menuRequested(menuPoint(x, y));
 }
 
 void StatusNotifierService::SecondaryActivate(int x, int y)
 {
-    Q_EMIT menuRequested(QPoint(x, y));
+    Q_EMIT menuRequested(menuPoint(x, y));
 }
 
 void StatusNotifierService::ContextMenu(int x, int y)
 {
-    Q_EMIT menuRequested(QPoint(x, y));
+    Q_EMIT menuRequested(menuPoint(x, y));
 }
 
 void StatusNotifierService::Scroll(int, const QString&) {}

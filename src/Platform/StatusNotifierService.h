@@ -24,6 +24,13 @@ class StatusNotifierService : public QObject {
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(DBusImageList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString OverlayIconName READ noIconName)
+    Q_PROPERTY(DBusImageList OverlayIconPixmap READ noIconPixmap)
+    Q_PROPERTY(QString AttentionIconName READ noIconName)
+    Q_PROPERTY(DBusImageList AttentionIconPixmap READ noIconPixmap)
+    Q_PROPERTY(QString AttentionMovieName READ noIconName)
+    Q_PROPERTY(DBusToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
 
@@ -46,8 +53,18 @@ public:
     QString title() const { return title_; }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconName() const { return {}; }
+    // The icon by name (the one installed into the hicolor theme), where a
+    // panel can find it; hosts that draw only names (the Ayatana indicator)
+    // show a placeholder for a pixmap alone, others draw only the pixmap.
+    QString iconName() const { return iconName_; }
     DBusImageList iconPixmap() const;
+    // The folder holding our hicolor icons when they are not where panels
+    // look anyway (the program started from its build folder).
+    QString iconThemePath() const { return iconThemePath_; }
+    QString noIconName() const { return {}; }
+    DBusImageList noIconPixmap() const { return {}; }
+    DBusToolTip toolTip() const { return {QString(), {}, title_, toolTipText_}; }
+    void setToolTip(const QString& text);
     bool itemIsMenu() const { return true; }
     QDBusObjectPath menuPath() const;
 
@@ -61,14 +78,21 @@ Q_SIGNALS:
     Q_SCRIPTABLE void NewTitle();
     Q_SCRIPTABLE void NewIcon();
     Q_SCRIPTABLE void NewStatus(const QString& status);
-    // The panel asked for the menu at this point of the screen (device pixels).
+    Q_SCRIPTABLE void NewToolTip();
+    // The panel asked for the menu; the point is where it opens, in Qt's
+    // logical pixels.
     void menuRequested(QPoint screenPoint);
 
 private:
     void registerWithWatcher();
+    void findIcon();
+    QPoint menuPoint(int x, int y) const;
 
     QIcon icon_;
     QString title_;
+    QString toolTipText_;
+    QString iconName_;
+    QString iconThemePath_;
     QString serviceName_;
     DBusMenuExporter* exporter_ = nullptr;
     QDBusServiceWatcher* watcher_ = nullptr;

@@ -15,6 +15,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 
@@ -145,14 +146,16 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
     MenuNode menu = readMenu(false);
     ASSERT_FALSE(menu.children.isEmpty()) << "the exported menu is empty";
 
-    // Each item carries its exact key combination, in the names panels parse.
+    // Each item carries its exact key combination, in the names this panel
+    // parses: it is a Qt program, so the keys come in Qt's names (the real
+    // panels' journeys read the keys each of them shows).
     const QList<std::pair<QString, QStringList>> keys{
-        {QStringLiteral("New Capture"), {"Super", "n"}},
-        {QStringLiteral("Restore Last Closed"), {"Super", "z"}},
-        {QStringLiteral("Restore All Cached"), {"Shift", "Super", "z"}},
-        {QStringLiteral("Clear Cache"), {"Shift", "Super", "BackSpace"}},
-        {QStringLiteral("Settings…"), {"Control", "comma"}},
-        {QStringLiteral("Quit Pelloquin"), {"Shift", "Super", "q"}},
+        {QStringLiteral("New Capture"), {"Super", "N"}},
+        {QStringLiteral("Restore Last Closed"), {"Super", "Z"}},
+        {QStringLiteral("Restore All Cached"), {"Shift", "Super", "Z"}},
+        {QStringLiteral("Clear Cache"), {"Shift", "Super", "Backspace"}},
+        {QStringLiteral("Settings…"), {"Control", ","}},
+        {QStringLiteral("Quit Pelloquin"), {"Shift", "Super", "Q"}},
     };
     for (const auto& [label, parts] : keys) {
         const MenuNode* node = find(menu, label);
@@ -175,7 +178,8 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
         }
     }
 
-    // Every picture reads on a dark menu and on a light one.
+    // Every picture reads on a dark menu and on a light one, and keeps a
+    // light rim that shows its shape on the blue a panel highlights an item with.
     bool anyPicture = false;
     for (const MenuNode& node : menu.children) {
         if (!node.properties.contains(QStringLiteral("icon-data")))
@@ -186,9 +190,19 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
         double weakest = 100;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                if (const QColor pixel = picture.pixelColor(x, y); pixel.alpha() > 160)
+                // The glyph itself, not its rim nor where the two blend.
+                if (const QColor pixel = picture.pixelColor(x, y); pixel.alpha() > 160 && pixel.blue() - pixel.red() > 145)
                     weakest = std::min({weakest, contrast(pixel, Qt::white), contrast(pixel, QColor(0x2b, 0x2b, 0x2b))});
         EXPECT_GE(weakest, 3.0) << node.label().toStdString() << "'s picture fades into a dark or a light menu";
+        QImage highlighted(picture.size(), QImage::Format_RGB32);
+        const QColor highlight(0x35, 0x84, 0xe4);
+        highlighted.fill(highlight);
+        QPainter(&highlighted).drawImage(0, 0, picture);
+        int standingOut = 0;
+        for (int y = 0; y < highlighted.height(); ++y)
+            for (int x = 0; x < highlighted.width(); ++x)
+                standingOut += contrast(highlighted.pixelColor(x, y), highlight) >= 3.0;
+        EXPECT_GE(standingOut, 12) << node.label().toStdString() << "'s picture fades into a highlighted item";
     }
     EXPECT_TRUE(anyPicture) << "no item carries a picture";
 
