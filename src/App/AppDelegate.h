@@ -306,6 +306,12 @@ public:
     void preferencesDidToggleShowInDock(bool showInDock) override;
     void preferencesDidRequestRestart() override;
 
+    // --- Alerts nobody clicked for (AppDelegate+Alerts.cpp)
+    // Shows `alert` (a function that runs one modal alert) once every alert
+    // queued before it has been answered: alerts raised at start or by a
+    // timer come one after another instead of stacked over each other.
+    void showAlertInTurn(std::function<void()> alert);
+
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
     // Queues the offer to mail the last crash's report when one was recorded.
     void checkForPreviousCrash();
@@ -354,6 +360,7 @@ private:
     void showCommandCursor(Qt::CursorShape cursor);
     void noteWindowOrder(OverlayWindow* overlay);
     void offerCrashReport();
+    void showNextAlertInTurn();
     void offerSupportAddress();
     void finishArrangeAnimation();
     void animateOrigins(const QList<QPair<QPointer<OverlayWindow>, GlobalPoint>>& moves);
@@ -390,4 +397,6 @@ private:
     std::optional<SymmetricKey> cacheKey_;
     bool cacheKeyRequested_ = false;
     QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
+    QList<std::function<void()>> alertsInTurn_;
+    bool alertInTurnShowing_ = false;
 };

@@ -56,6 +56,12 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 #include "Platform/HotkeyGrabber.h"
 #include "support/ScriptedAlert.h"
 #include "support/FakeHotkeyGrabber.h"
+#include "support/TestEnvironment.h"
+#include "Utilities/CrashHandler.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QKeySequence>
 #include <QMenu>
@@ -72,7 +78,7 @@ TEST(AppDelegateHotkeys, HeldCombinationsAreSkippedAndNamedInOneAlert)
     delegate.setHotkeyGrabber(&grabber);
     AppSettings::shared().setGlobalHotkeysEnabled(true);
     delegate.setupHotkeys();
-    ASSERT_EQ(alerts.count(), 1);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 1; }));
     QList<QKeyCombination> taken;
     for (const auto& grab : grabber.grabs())
         taken << grab.second;
@@ -98,6 +104,42 @@ TEST(AppDelegateHotkeys, HeldCombinationsAreSkippedAndNamedInOneAlert)
     EXPECT_EQ(clean.grabs().size(), 9);
     EXPECT_EQ(delegate.hotkeyManager()->registeredIDs().first(), 10u);
     EXPECT_EQ(alerts.count(), 1);
+}
+
+// A crash record and a held hotkey at the same start: each alert waits until
+// the one before it is answered, however long the user takes (a real alert
+// runs the event loop while it waits), instead of opening over it.
+TEST(AppDelegateAlerts, AlertsAtStartComeOneAfterAnother)
+{
+    QTemporaryDir crashes;
+    CrashHandler handler(crashes.path());
+    QFile marker(crashes.filePath(".crash_marker"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("crash_occurred");
+    marker.close();
+    FakeHotkeyGrabber grabber;
+    grabber.refuse(QKeyCombination(Qt::MetaModifier, Qt::Key_L));
+
+    ScriptedAlert alerts;
+    alerts.setDefaultAnswer(1);  // Don't Send
+    int open = 0;
+    int mostOpen = 0;
+    alerts.setOnShow([&](const Alert::Request&) {
+        mostOpen = std::max(mostOpen, ++open);
+        for (int turn = 0; turn < 20; ++turn)  // the user reads; the loop runs meanwhile
+            QCoreApplication::processEvents();
+        --open;
+    });
+    AppDelegate delegate;
+    delegate.setCrashHandler(&handler);
+    delegate.setHotkeyGrabber(&grabber);
+    AppSettings::shared().setGlobalHotkeysEnabled(true);
+    delegate.checkForPreviousCrash();
+    delegate.setupHotkeys();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 2; }));
+    EXPECT_EQ(mostOpen, 1) << "an alert opened over another";
+    EXPECT_EQ(alerts.shown().at(0).messageText, "Pelloquin Quit Unexpectedly");
+    EXPECT_EQ(alerts.shown().at(1).messageText, "Shortcut Conflict");
 }
 
 TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
