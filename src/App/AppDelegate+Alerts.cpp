@@ -1,5 +1,9 @@
 #include "App/AppDelegate.h"
 
+#include "Core/LanguageManager.h"
+#include "Platform/Alert.h"
+#include "Platform/PreferencesStore.h"
+
 #include <QTimer>
 
 // An alert runs its own event loop while it waits for an answer; a second
@@ -22,4 +26,23 @@ void AppDelegate::showNextAlertInTurn()
     alertInTurnShowing_ = false;
     if (!alertsInTurn_.isEmpty())
         QTimer::singleShot(0, this, &AppDelegate::showNextAlertInTurn);
+}
+
+// Without this the first-run windows come back at every start and no choice
+// sticks, and nothing says why.
+void AppDelegate::reportUnreadablePreferences(const PreferencesStore& store)
+{
+    const std::optional<QString> reason = store.unreadableReason();
+    if (!reason)
+        return;
+    const QString path = store.filePath();
+    showAlertInTurn([path, reason = *reason] {
+        LanguageManager& texts = LanguageManager::shared();
+        Alert::Request request;
+        request.style = Alert::Style::Warning;
+        request.messageText = texts.string("alert_preferences_unreadable_title");
+        request.informativeText = texts.string("alert_preferences_unreadable_msg").arg(path, reason);
+        request.buttons = {texts.string("ok")};
+        Alert::shared().run(request);
+    });
 }

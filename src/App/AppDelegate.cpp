@@ -61,6 +61,7 @@ void AppDelegate::applicationDidFinishLaunching()
     configureDeepLinkHandling();
     crashHandler().setup();
     checkForPreviousCrash();
+    reportUnreadablePreferences(AppSettings::shared().store());
 
     const bool needsOnboarding = shouldShowOnboarding();
     applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);

@@ -32,6 +32,7 @@ class HotkeyManager;
 class MonitoringService;
 class OverlayWindow;
 class PermissionRecoveryCoordinator;
+class PreferencesStore;
 class QMenu;
 class QSystemTrayIcon;
 class StatusNotifierItem;
@@ -311,6 +312,8 @@ public:
     // queued before it has been answered: alerts raised at start or by a
     // timer come one after another instead of stacked over each other.
     void showAlertInTurn(std::function<void()> alert);
+    // At start: `store`'s file could not be read, so settings are not kept.
+    void reportUnreadablePreferences(const PreferencesStore& store);
 
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
     // Queues the offer to mail the last crash's report when one was recorded.

@@ -56,11 +56,14 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 #include "Platform/HotkeyGrabber.h"
 #include "support/ScriptedAlert.h"
 #include "support/FakeHotkeyGrabber.h"
+#include "support/OrdinaryFileAccess.h"
+#include "Platform/PreferencesStore.h"
 #include "support/TestEnvironment.h"
 #include "Utilities/CrashHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <QKeySequence>
@@ -161,4 +164,48 @@ TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
     for (QAction* action : menu->actions())
         if (!action->isSeparator())
             EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+}
+
+// Preferences this user may not read, in a folder that may not be entered
+// or in a file that may not be read: one alert names the file and the
+// system's reason. Readable preferences, or none yet, say nothing.
+TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("prefs");
+    const QString path = folder + "/preferences.json";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"ShowInDock\": false}");
+    file.close();
+    const struct {
+        const char* what;
+        QString locked;  // made unreadable before the start
+        bool told;
+    } cases[] = {{"readable", {}, false}, {"file unreadable", path, true}, {"folder closed", folder, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.locked.isEmpty())
+            ASSERT_TRUE(QFile::setPermissions(c.locked, QFileDevice::Permissions()));
+        std::unique_ptr<PreferencesStore> store;
+        {
+            OrdinaryFileAccess ordinary;
+            if (!ordinary.active())
+                GTEST_SKIP() << "cannot drop root's file access here";
+            store = std::make_unique<PreferencesStore>(path);
+        }
+        if (!c.locked.isEmpty())
+            ASSERT_TRUE(QFile::setPermissions(c.locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ScriptedAlert alerts;
+        AppDelegate delegate;
+        delegate.reportUnreadablePreferences(*store);
+        const bool shown = TestEnvironment::waitFor([&] { return alerts.count() > 0; }, std::chrono::milliseconds(c.told ? 5000 : 300));
+        ASSERT_EQ(shown, c.told);
+        if (!c.told)
+            continue;
+        EXPECT_EQ(alerts.count(), 1);
+        EXPECT_EQ(alerts.last().messageText, "Settings Cannot Be Kept");
+        EXPECT_TRUE(alerts.last().informativeText.contains(path + ": Permission denied")) << alerts.last().informativeText.toStdString();
+    }
 }
