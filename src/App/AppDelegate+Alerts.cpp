@@ -46,3 +46,23 @@ void AppDelegate::reportUnreadablePreferences(const PreferencesStore& store)
         Alert::shared().run(request);
     });
 }
+
+void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
+{
+    if (reason.isEmpty()) {
+        noteSaveFailureTold_ = false;  // written again: a later failure is news
+        return;
+    }
+    if (noteSaveFailureTold_ || terminating_)
+        return;
+    noteSaveFailureTold_ = true;
+    showAlertInTurn([reason] {
+        LanguageManager& texts = LanguageManager::shared();
+        Alert::Request request;
+        request.style = Alert::Style::Warning;
+        request.messageText = texts.string("alert_note_save_failed_title");
+        request.informativeText = texts.string("alert_note_save_failed_msg").arg(reason);
+        request.buttons = {texts.string("ok")};
+        Alert::shared().run(request);
+    });
+}

@@ -62,6 +62,8 @@ void AppDelegate::applicationDidFinishLaunching()
     crashHandler().setup();
     checkForPreviousCrash();
     reportUnreadablePreferences(AppSettings::shared().store());
+    connect(&StickyNoteManager::shared(), &StickyNoteManager::saveStateChanged, this, &AppDelegate::reportStickyNoteSaveFailure,
+            Qt::UniqueConnection);
 
     const bool needsOnboarding = shouldShowOnboarding();
     applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);

@@ -314,6 +314,9 @@ public:
     void showAlertInTurn(std::function<void()> alert);
     // At start: `store`'s file could not be read, so settings are not kept.
     void reportUnreadablePreferences(const PreferencesStore& store);
+    // A sticky note could not be written, for `reason`: told once, and not
+    // again until a write has worked (`reason` empty).
+    void reportStickyNoteSaveFailure(const QString& reason);
 
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
     // Queues the offer to mail the last crash's report when one was recorded.
@@ -402,4 +405,5 @@ private:
     QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
     QList<std::function<void()>> alertsInTurn_;
     bool alertInTurnShowing_ = false;
+    bool noteSaveFailureTold_ = false;  // until a note is written again
 };
