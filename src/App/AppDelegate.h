@@ -367,6 +367,7 @@ private:
     void noteWindowOrder(OverlayWindow* overlay);
     void offerCrashReport();
     void showNextAlertInTurn();
+    bool openTellingWhereItIs(const QUrl& page);
     void offerSupportAddress();
     void finishArrangeAnimation();
     void animateOrigins(const QList<QPair<QPointer<OverlayWindow>, GlobalPoint>>& moves);
