@@ -97,7 +97,8 @@ void StickyNoteHistoryStore::setAside(const QString& reason)
 bool StickyNoteHistoryStore::save(const QList<ClosedNote>& notes)
 {
     if (!ensureFolder()) {
-        Logger::shared().error(QStringLiteral("[StickyNoteManager] Error saving history: cannot create the folder ") + folder_ +
+        lastError_ = QStringLiteral("cannot create the folder ") + folder_;
+        Logger::shared().error(QStringLiteral("[StickyNoteManager] Error saving history: ") + lastError_ +
                                QStringLiteral("; the notes stay in memory"));
         return false;
     }
@@ -105,10 +106,12 @@ bool StickyNoteHistoryStore::save(const QList<ClosedNote>& notes)
     // A failed write leaves the earlier file as it was.
     const Result<QString> written = SafeFile::write(path, encode(notes), SafeFile::Access::userOnly);
     if (!written) {
+        lastError_ = written.error();
         Logger::shared().error(QStringLiteral("[StickyNoteManager] Error saving history: ") + written.error() +
                                QStringLiteral(" (") + path + QStringLiteral(" is unchanged)"));
         return false;
     }
     Logger::shared().debug(QStringLiteral("[StickyNoteManager] History saved to disk at ") + path);
+    lastError_.clear();
     return true;
 }

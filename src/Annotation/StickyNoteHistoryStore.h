@@ -23,7 +23,10 @@ public:
     // The records in file order; empty when there is no file or it could not
     // be read (then it has been moved aside, see above).
     QList<ClosedNote> load();
+    // False when the list could not be written (the file is then unchanged);
+    // lastError() says why.
     bool save(const QList<ClosedNote>& notes);
+    QString lastError() const { return lastError_; }
 
     static QByteArray encode(const QList<ClosedNote>& notes);
     static Result<QList<ClosedNote>> decode(const QByteArray& data);
@@ -42,4 +45,5 @@ private:
 
     QString fileName_;
     QString folder_;
+    QString lastError_;
 };

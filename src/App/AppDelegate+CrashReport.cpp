@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -66,8 +65,9 @@ void AppDelegate::checkForPreviousCrash()
 {
     if (!crashHandler().hasPendingCrashReport())
         return;
-    // Shown once the launch has returned, over the welcome window if there is one.
-    QTimer::singleShot(0, this, &AppDelegate::offerCrashReport);
+    // Shown once the launch has returned, over the welcome window if there
+    // is one, and in turn with the other alerts of the start.
+    showAlertInTurn([this] { offerCrashReport(); });
 }
 
 void AppDelegate::offerCrashReport()

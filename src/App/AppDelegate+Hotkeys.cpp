@@ -65,7 +65,7 @@ void AppDelegate::registerHotkeys()
         }
     }
     if (!held.isEmpty()) {
-        showHotkeyConflictAlert(held);
+        showAlertInTurn([this, held] { showHotkeyConflictAlert(held); });
         return;
     }
     Logger::shared().info(QStringLiteral("All hotkeys registered successfully"));

@@ -118,6 +118,22 @@ bool AppDelegate::startReplacementInstance()
 
 bool AppDelegate::applicationShouldTerminate()
 {
+    // Text typed after a note could no longer be written is in the note
+    // only: one more try, then the user decides (after freeing space, say).
+    StickyNoteManager& notes = StickyNoteManager::shared();
+    while (notes.unsavedReason() && !notes.saveNow()) {
+        LanguageManager& texts = LanguageManager::shared();
+        Alert::Request request;
+        request.style = Alert::Style::Warning;
+        request.messageText = texts.string("alert_quit_notes_unsaved_title");
+        request.informativeText = texts.string("alert_quit_notes_unsaved_msg").arg(notes.unsavedReason().value_or(QString()));
+        request.buttons = {texts.string("btn_try_again"), texts.string("btn_quit_anyway"), texts.string("btn_cancel")};
+        const int answer = Alert::shared().run(request);
+        if (answer == 1)
+            break;
+        if (answer != 0)
+            return false;
+    }
     // Captures closed while the keyring withheld the cache key exist only in
     // memory: quitting loses them, so the user decides.
     if (const int held = CacheManager::shared().heldCount()) {

@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "App/UnopenedPageAlert.h"
 #include "App/UpdateManager.h"
 #include "Core/AppConfig.h"
 #include "Core/LanguageManager.h"
@@ -54,9 +55,16 @@ void AppDelegate::checkForUpdates()
         [self](const QString& address) { return self && self->openExternalURL(address); });
     // A build that names neither an update key nor a web site has no page to
     // send the user to; the shipped help says where new versions come from,
-    // so the command is never a dead end.
-    if (!answered && !openBundledSupportResource(QStringLiteral("help.html"), QStringLiteral("updates")))
-        Logger::shared().warning(QStringLiteral("The shipped help page could not be opened for the update check"));
+    // so the command is never a dead end. Where not even that opens (no
+    // xdg-open), the user is told where it is.
+    if (answered || openBundledSupportResource(QStringLiteral("help.html"), QStringLiteral("updates")))
+        return;
+    Logger::shared().warning(QStringLiteral("The shipped help page could not be opened for the update check"));
+    if (const auto help = SupportPages::locate(QStringLiteral("help.html"), supportResourceRoots)) {
+        QUrl page = QUrl::fromLocalFile(*help);
+        page.setFragment(QStringLiteral("updates"));
+        showAlertInTurn([page] { UnopenedPageAlert::show(page); });
+    }
 }
 
 bool AppDelegate::openExternalURL(const QString& address)
@@ -67,7 +75,18 @@ bool AppDelegate::openExternalURL(const QString& address)
     const QString scheme = url.scheme().toLower();
     if (scheme != u"https" && scheme != u"http" && scheme != u"file")
         return false;
-    return WorkspaceOpener::shared().open(url);
+    return openTellingWhereItIs(url);
+}
+
+// A desktop without a web browser takes the address and then opens nothing:
+// the user is told where the page is instead of being left with nothing.
+bool AppDelegate::openTellingWhereItIs(const QUrl& page)
+{
+    QPointer<AppDelegate> self(this);
+    return WorkspaceOpener::shared().open(page, [self, page] {
+        if (self && !self->terminating_)
+            self->showAlertInTurn([page] { UnopenedPageAlert::show(page); });
+    });
 }
 
 bool AppDelegate::openSupportLink(const QString& primaryURL, const QString& bundledResource, const QString& fallbackMessage)
@@ -97,5 +116,5 @@ bool AppDelegate::openBundledSupportResource(const QString& name, const QString&
     QUrl page = QUrl::fromLocalFile(*path);
     if (!section.isEmpty())
         page.setFragment(section);
-    return WorkspaceOpener::shared().open(page);
+    return openTellingWhereItIs(page);
 }

@@ -63,6 +63,9 @@ void AppDelegate::applicationDidFinishLaunching()
     configureDeepLinkHandling();
     crashHandler().setup();
     checkForPreviousCrash();
+    reportUnreadablePreferences(AppSettings::shared().store());
+    connect(&StickyNoteManager::shared(), &StickyNoteManager::saveStateChanged, this, &AppDelegate::reportStickyNoteSaveFailure,
+            Qt::UniqueConnection);
 
     const bool needsOnboarding = shouldShowOnboarding();
     applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);

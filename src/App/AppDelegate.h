@@ -32,6 +32,7 @@ class HotkeyManager;
 class MonitoringService;
 class OverlayWindow;
 class PermissionRecoveryCoordinator;
+class PreferencesStore;
 class QMenu;
 class QSystemTrayIcon;
 class StatusNotifierItem;
@@ -310,6 +311,17 @@ public:
     void preferencesDidToggleShowInDock(bool showInDock) override;
     void preferencesDidRequestRestart() override;
 
+    // --- Alerts nobody clicked for (AppDelegate+Alerts.cpp)
+    // Shows `alert` (a function that runs one modal alert) once every alert
+    // queued before it has been answered: alerts raised at start or by a
+    // timer come one after another instead of stacked over each other.
+    void showAlertInTurn(std::function<void()> alert);
+    // At start: `store`'s file could not be read, so settings are not kept.
+    void reportUnreadablePreferences(const PreferencesStore& store);
+    // A sticky note could not be written, for `reason`: told once, and not
+    // again until a write has worked (`reason` empty).
+    void reportStickyNoteSaveFailure(const QString& reason);
+
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
     // Queues the offer to mail the last crash's report when one was recorded.
     void checkForPreviousCrash();
@@ -358,6 +370,8 @@ private:
     void showCommandCursor(Qt::CursorShape cursor);
     void noteWindowOrder(OverlayWindow* overlay);
     void offerCrashReport();
+    void showNextAlertInTurn();
+    bool openTellingWhereItIs(const QUrl& page);
     void offerSupportAddress();
     void finishArrangeAnimation();
     void animateOrigins(const QList<QPair<QPointer<OverlayWindow>, GlobalPoint>>& moves);
@@ -394,4 +408,7 @@ private:
     std::optional<SymmetricKey> cacheKey_;
     bool cacheKeyRequested_ = false;
     QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
+    QList<std::function<void()>> alertsInTurn_;
+    bool alertInTurnShowing_ = false;
+    bool noteSaveFailureTold_ = false;  // until a note is written again
 };

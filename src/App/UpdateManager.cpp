@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/UnopenedPageAlert.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/Alert.h"
@@ -85,7 +86,7 @@ void UpdateManager::present(const UpdateChecker::Outcome& outcome)
             return;
         const QUrl page = outcome.feed.downloadPage.isEmpty() ? QUrl(AppConfig::link(AppLink::updateDownload, info_))
                                                               : outcome.feed.downloadPage;
-        if (!WorkspaceOpener::shared().open(page))
+        if (!WorkspaceOpener::shared().open(page, [page] { UnopenedPageAlert::show(page); }))
             showUnableToOpenDownloadPage();
         return;
     }

@@ -47,14 +47,25 @@ QString wholeNumber(double value)
     return QString::number(qint64(std::trunc(std::clamp(value, -9.2e18, 9.2e18))));
 }
 
+// An entry is in the file whole or not at all. A write cut short (a full
+// disk) is cut back off, so the file ends where the last whole entry ended;
+// a file that ends inside an entry all the same (the program killed in the
+// middle of a write) gets a line break first, so the next entry starts a
+// line of its own instead of being glued onto the torn one.
 void appendToFile(const QString& path, const QByteArray& bytes)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    QByteArray out = bytes;
+    char last = '\n';
+    if (end > 0 && ::pread(fd, &last, 1, end - 1) == 1 && last != '\n')
+        out.prepend('\n');
     int code = 0;
-    (void)SafeFile::writeAll(fd, bytes, &code);  // a full disk loses this entry, nothing more
+    if (!SafeFile::writeAll(fd, out, &code) && end >= 0)
+        (void)::ftruncate(fd, end);  // this entry is lost, nothing more
     ::close(fd);
 }
 

@@ -45,9 +45,10 @@ int MessageBoxAlert::widthForTitle(const QString& title, const QFont& font)
 QList<QAbstractButton*> MessageBoxAlert::prepare(QMessageBox& box, const Request& request)
 {
     box.setIcon(iconFor(request.style));
-    box.setText(request.messageText);
-    box.setInformativeText(request.informativeText);
+    // The title bar already says the message; the body says only the
+    // explanation, so no alert reads its title twice.
     box.setWindowTitle(request.messageText);
+    box.setText(request.informativeText.isEmpty() ? request.messageText : request.informativeText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
 
     const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -209,15 +210,21 @@ PreferencesStore::PreferencesStore(const QString& filePath)
 
 void PreferencesStore::load()
 {
-    if (filePath_.isEmpty() || !QFileInfo::exists(filePath_))
+    if (filePath_.isEmpty())
         return;
     // A file this user may not read (left owned by root after one run under
-    // sudo) still holds the user's settings: it stays where it is, untouched
-    // for the rest of this run, and the program goes on with the defaults.
-    const int probe = ::open(QFile::encodeName(filePath_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // sudo, or in a folder this user may not enter) still holds the user's
+    // settings: it stays where it is, untouched for the rest of this run, and
+    // the program goes on with the defaults.
+    const QByteArray name = QFile::encodeName(filePath_);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0 && errno != EACCES && errno != EPERM)
+        return;  // no file: a first start
+    const int probe = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (probe < 0 && (errno == EACCES || errno == EPERM)) {
         const int code = errno;
         protectedFile_ = true;
+        unreadableReason_ = SafeFile::reason(code);
         Logger::shared().warning(QStringLiteral("Cannot read preferences at ") + filePath_ + QStringLiteral(": ") +
                                  SafeFile::reason(code) +
                                  QStringLiteral("; the file is left as it is, the defaults are used and changes made now are kept in memory only"));
@@ -363,4 +370,10 @@ bool PreferencesStore::lastWriteSucceeded() const
 {
     std::scoped_lock lock(mutex_);
     return lastWriteSucceeded_;
+}
+
+std::optional<QString> PreferencesStore::unreadableReason() const
+{
+    std::scoped_lock lock(mutex_);
+    return unreadableReason_;
 }

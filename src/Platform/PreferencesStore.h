@@ -58,6 +58,9 @@ public:
 
     // False when the last write to disk failed (the values stay in memory).
     bool lastWriteSucceeded() const;
+    // Why the file that exists could not be read (the system's words), when
+    // it could not: then the defaults are in use and nothing is kept.
+    std::optional<QString> unreadableReason() const;
 
     // Conversions shared with callers that hold a loose value.
     static bool toBool(const QVariant& value);
@@ -77,4 +80,5 @@ private:
     // The file exists but this user may not read it: it is never written
     // during this run, so the settings in it are not replaced by defaults.
     bool protectedFile_ = false;
+    std::optional<QString> unreadableReason_;
 };

@@ -1,16 +1,91 @@
 #include "Platform/WorkspaceOpener.h"
 
-#include <QDesktopServices>
+#include "Core/Logger.h"
+#include "Platform/SafeFile.h"
+#include "Platform/XdgPaths.h"
+
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <utility>
 
 namespace {
 
-// xdg-open, through Qt; true once the desktop has started the handler.
+// How long xdg-open has to say that it found nothing to open an address
+// with. On a desktop without an opener of its own it runs the browser it
+// found and waits for it, so a later end is the browser's and says nothing
+// about the address.
+constexpr qint64 verdictMilliseconds = 20000;
+
+// xdg-open hands a local page on as a bare path on desktops without an
+// opener of their own, and a path has no room for "#section": the page
+// would open at its top. Such an address is opened through a small page of
+// ours that forwards the browser to the section.
+QUrl keepingItsSection(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.hasFragment())
+        return url;
+    const QString folder = XdgPaths::runtimeDir() + QStringLiteral("/pages");
+    if (!XdgPaths::ensureUserOnlyDir(folder))
+        return url;
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
+    const QString name = QFileInfo(url.toLocalFile()).completeBaseName() + u'-' + url.fragment().replace(unsafe, QStringLiteral("_"));
+    const QString target = url.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                                        "<meta http-equiv=\"refresh\" content=\"0; url=%1\"><title>Pelloquin</title></head>\n"
+                                        "<body><p><a href=\"%1\">%1</a></p></body></html>\n").arg(target);
+    const QString path = folder + u'/' + name + QStringLiteral(".html");
+    if (const Result<QString> written = SafeFile::write(path, page.toUtf8(), SafeFile::Access::userOnly); !written) {
+        Logger::shared().warning(QStringLiteral("Cannot write the page that leads to ") + url.toDisplayString() + QStringLiteral(": ") +
+                                 written.error() + QStringLiteral("; the page opens at its top"));
+        return url;
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+// xdg-open, run by us rather than started and forgotten, so that its word
+// that nothing could open the address reaches the caller.
 class DesktopWorkspaceOpener : public WorkspaceOpener {
 protected:
-    bool openAllowed(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    bool openAllowed(const QUrl& url, const Failure& failed) override
+    {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (opener.isEmpty()) {
+            Logger::shared().warning(QStringLiteral("No xdg-open to open ") + url.toDisplayString());
+            return false;
+        }
+        // Without a parent, and never deleted before it ends: a browser that
+        // xdg-open runs in its place must not end with this program.
+        auto* process = new QProcess;
+        process->setProgram(opener);
+        process->setArguments({keepingItsSection(url).toString(QUrl::FullyEncoded)});
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer started;
+        started.start();
+        const QString shown = url.toDisplayString();
+        QObject::connect(process, &QProcess::finished, process, [process, failed, started, shown](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if ((status == QProcess::NormalExit && code == 0) || started.elapsed() > verdictMilliseconds)
+                return;
+            Logger::shared().warning(QStringLiteral("xdg-open could not open %1 (exit status %2)").arg(shown).arg(code));
+            if (failed)
+                failed();
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [process, failed, shown](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            Logger::shared().warning(QStringLiteral("xdg-open could not be started for ") + shown);
+            if (failed)
+                failed();
+        });
+        process->start();
+        return true;
+    }
 };
 
 WorkspaceOpener* installed = nullptr;
@@ -42,7 +117,7 @@ bool WorkspaceOpener::isAllowed(const QUrl& url)
     return false;
 }
 
-bool WorkspaceOpener::open(const QUrl& url)
+bool WorkspaceOpener::open(const QUrl& url, Failure failed)
 {
-    return isAllowed(url) && openAllowed(url);
+    return isAllowed(url) && openAllowed(url, failed);
 }

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 // Hands an address to the desktop's handler for it (the browser, the mail
 // program, the viewer of a local page): the program's own support pages,
 // download page and support mail. Web pages with a host, local files that
@@ -19,10 +21,15 @@ public:
 
     static bool isAllowed(const QUrl& url);
 
-    // True when the address was allowed and the desktop took it.
-    bool open(const QUrl& url);
+    // Called on the GUI thread, some moments after open() returned true, when
+    // the desktop found nothing to open the address with (no web browser).
+    using Failure = std::function<void()>;
+
+    // True when the address was allowed and the desktop took it; `failed`
+    // hears when it then could not be opened after all.
+    bool open(const QUrl& url, Failure failed = {});
 
 protected:
     // Called only with allowed addresses.
-    virtual bool openAllowed(const QUrl& url) = 0;
+    virtual bool openAllowed(const QUrl& url, const Failure& failed) = 0;
 };

@@ -17,7 +17,35 @@ void StickyNoteManager::loadHistoryFromDisk()
 
 void StickyNoteManager::saveHistoryToDisk()
 {
-    history_.save(closedNotesHistory_);  // a failure is logged; the list stays in memory
+    // A failure keeps the list in memory; the next write tries again.
+    const bool written = history_.save(closedNotesHistory_);
+    noteSaveResult(historyUnsaved_, written, history_.lastError());
+}
+
+void StickyNoteManager::noteSaveResult(bool& unsaved, bool written, const QString& reason)
+{
+    const bool wasUnsaved = historyUnsaved_ || openNotesUnsaved_;
+    unsaved = !written;
+    if (!written) {
+        unsavedReason_ = reason;
+        emit saveStateChanged(reason);
+    } else if (wasUnsaved && !historyUnsaved_ && !openNotesUnsaved_) {
+        unsavedReason_.clear();
+        emit saveStateChanged(QString());
+    }
+}
+
+std::optional<QString> StickyNoteManager::unsavedReason() const
+{
+    if (!historyUnsaved_ && !openNotesUnsaved_)
+        return std::nullopt;
+    return unsavedReason_;
+}
+
+bool StickyNoteManager::saveNow()
+{
+    saveOpenNotes();  // the history too, when it is not on disk
+    return !unsavedReason();
 }
 
 void StickyNoteManager::addToHistory(const ClosedNote& note)
@@ -90,6 +118,8 @@ void StickyNoteManager::saveOpenNotes()
     openNotesSaveTimer_.stop();
     if (quitting_)
         return;  // written once on the way out; later closes are the toolkit's
+    if (historyUnsaved_)
+        saveHistoryToDisk();  // the closed notes not yet on disk go with the next write
     QList<ClosedNote> open;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (StickyNoteWindow* note : activeNotes_) {
@@ -98,7 +128,8 @@ void StickyNoteManager::saveOpenNotes()
         if (const std::optional<QByteArray> rtf = note->rtfData())
             open.append(ClosedNote(*rtf, ColorHex::hexString(note->noteColor()), note->frame(), now));
     }
-    openNotes_.save(open);
+    const bool written = openNotes_.save(open);
+    noteSaveResult(openNotesUnsaved_, written, openNotes_.lastError());
 }
 
 void StickyNoteManager::prepareForQuit()

@@ -81,6 +81,19 @@ public:
     // Most of a note's text shown as plain text when it cannot be read as RTF.
     static constexpr qsizetype maximumRawTextBytes = 64 * 1024;
 
+    // --- Notes not on disk (StickyNoteManager+History.cpp)
+    // Why the last write of the history or of the open notes failed, while
+    // some note's text is in memory only; nothing once both are written.
+    std::optional<QString> unsavedReason() const;
+    // Writes whatever is not on disk yet; true when nothing is left unsaved.
+    bool saveNow();
+
+signals:
+    // A write failed (the text stays in the notes and in memory; the next
+    // change, or saveNow(), tries again), or a write succeeded after one had
+    // failed (`reason` empty).
+    void saveStateChanged(const QString& reason);
+
 private:
     void addToHistory(const ClosedNote& note);
     void windowWillClose(StickyNoteWindow* note);
@@ -90,6 +103,8 @@ private:
     void scheduleOpenNotesSave();
     void showRecordText(StickyNoteWindow* note, const QByteArray& text);
     static bool isBlank(const StickyNoteWindow* note);
+    // Keeps which file is not on disk, and tells of a failure or a recovery.
+    void noteSaveResult(bool& unsaved, bool written, const QString& reason);
 
     Environment environment_;
     Desktop& desktop_;
@@ -99,4 +114,7 @@ private:
     StickyNoteHistoryStore openNotes_;
     QTimer openNotesSaveTimer_;
     bool quitting_ = false;
+    bool historyUnsaved_ = false;    // the last history write failed
+    bool openNotesUnsaved_ = false;  // the last open-notes write failed
+    QString unsavedReason_;
 };

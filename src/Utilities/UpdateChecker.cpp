@@ -86,10 +86,19 @@ void UpdateChecker::checkForUpdates(Completion done)
     });
     deadline->start(deadlineMilliseconds_);
     // A feed is small; an endless answer is cut off instead of filling memory.
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > UpdateFeed::maxDocumentSize)
-            reply->abort();
-    });
+    // Progress alone does not hold it: without a length (chunked), a fast
+    // server's data piles up in the reply between two progress signals. The
+    // read buffer makes the network stop taking data once more than a feed
+    // waits, and each arrival is measured against the cap as it comes.
+    reply->setReadBufferSize(UpdateFeed::maxDocumentSize + 1);
+    const auto capAnswer = [this, reply](qint64 received) {
+        if (received <= UpdateFeed::maxDocumentSize || !reply->isRunning())
+            return;
+        abortReason_ = QStringLiteral("the update server's answer is larger than %1 bytes").arg(UpdateFeed::maxDocumentSize);
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [reply, capAnswer] { capAnswer(reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [capAnswer](qint64 received, qint64) { capAnswer(received); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         reply_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,10 +72,37 @@ TEST(SupportLinks, OfflineEachItemOpensItsShippedPage)
     EXPECT_TRUE(help.readAll().contains("id=\"updates\""));
     EXPECT_EQ(alerts.count(), 0);
 
-    // Not even the help opens: still no alert blaming the desktop.
-    opener.answer = false;
-    delegate.checkForUpdates();
-    EXPECT_EQ(alerts.count(), 0) << alerts.last().messageText.toStdString();
+}
+
+// Without a web browser the desktop takes the help page and then opens
+// nothing; the user is told where the page is, and can copy its address.
+TEST(SupportLinks, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
+{
+    const QString updates = QUrl::fromLocalFile(shippedPages() + "/Support/help.html").toString() + "#updates";
+    const struct {
+        const char* what;
+        bool desktopTakesIt;
+    } desktops[] = {{"no browser", true}, {"no opener at all", false}};
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.what);
+        ScriptedAlert alerts;
+        alerts.answer(0);  // Copy Address
+        RecordingWorkspaceOpener opener;
+        opener.answer = desktop.desktopTakesIt;
+        opener.nothingOpensIt = true;
+        AppDelegate delegate;
+        delegate.supportResourceRoots = {shippedPages()};
+        QGuiApplication::clipboard()->clear();
+
+        delegate.checkForUpdates();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 1; }));
+        EXPECT_EQ(alerts.last().messageText, "Unable to Open Link");
+        EXPECT_TRUE(alerts.last().informativeText.contains(updates)) << alerts.last().informativeText.toStdString();
+        EXPECT_EQ(alerts.last().buttons, (QStringList{"Copy Address", "OK"}));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), updates);
+        EXPECT_FALSE(TestEnvironment::waitFor([&] { return alerts.count() > 1; }, std::chrono::milliseconds(300)))
+            << "told more than once";
+    }
 }
 
 TEST(SupportLinks, OnlyWebAndFileAddressesOpenAndTheAlertIsTheLastResort)

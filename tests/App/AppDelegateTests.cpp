@@ -56,6 +56,15 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 #include "Platform/HotkeyGrabber.h"
 #include "support/ScriptedAlert.h"
 #include "support/FakeHotkeyGrabber.h"
+#include "support/OrdinaryFileAccess.h"
+#include "Platform/PreferencesStore.h"
+#include "support/TestEnvironment.h"
+#include "Utilities/CrashHandler.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <QKeySequence>
 #include <QMenu>
@@ -72,7 +81,7 @@ TEST(AppDelegateHotkeys, HeldCombinationsAreSkippedAndNamedInOneAlert)
     delegate.setHotkeyGrabber(&grabber);
     AppSettings::shared().setGlobalHotkeysEnabled(true);
     delegate.setupHotkeys();
-    ASSERT_EQ(alerts.count(), 1);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 1; }));
     QList<QKeyCombination> taken;
     for (const auto& grab : grabber.grabs())
         taken << grab.second;
@@ -100,6 +109,42 @@ TEST(AppDelegateHotkeys, HeldCombinationsAreSkippedAndNamedInOneAlert)
     EXPECT_EQ(alerts.count(), 1);
 }
 
+// A crash record and a held hotkey at the same start: each alert waits until
+// the one before it is answered, however long the user takes (a real alert
+// runs the event loop while it waits), instead of opening over it.
+TEST(AppDelegateAlerts, AlertsAtStartComeOneAfterAnother)
+{
+    QTemporaryDir crashes;
+    CrashHandler handler(crashes.path());
+    QFile marker(crashes.filePath(".crash_marker"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("crash_occurred");
+    marker.close();
+    FakeHotkeyGrabber grabber;
+    grabber.refuse(QKeyCombination(Qt::MetaModifier, Qt::Key_L));
+
+    ScriptedAlert alerts;
+    alerts.setDefaultAnswer(1);  // Don't Send
+    int open = 0;
+    int mostOpen = 0;
+    alerts.setOnShow([&](const Alert::Request&) {
+        mostOpen = std::max(mostOpen, ++open);
+        for (int turn = 0; turn < 20; ++turn)  // the user reads; the loop runs meanwhile
+            QCoreApplication::processEvents();
+        --open;
+    });
+    AppDelegate delegate;
+    delegate.setCrashHandler(&handler);
+    delegate.setHotkeyGrabber(&grabber);
+    AppSettings::shared().setGlobalHotkeysEnabled(true);
+    delegate.checkForPreviousCrash();
+    delegate.setupHotkeys();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 2; }));
+    EXPECT_EQ(mostOpen, 1) << "an alert opened over another";
+    EXPECT_EQ(alerts.shown().at(0).messageText, "Pelloquin Quit Unexpectedly");
+    EXPECT_EQ(alerts.shown().at(1).messageText, "Shortcut Conflict");
+}
+
 TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
 {
     AppDelegate delegate;
@@ -119,4 +164,48 @@ TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
     for (QAction* action : menu->actions())
         if (!action->isSeparator())
             EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+}
+
+// Preferences this user may not read, in a folder that may not be entered
+// or in a file that may not be read: one alert names the file and the
+// system's reason. Readable preferences, or none yet, say nothing.
+TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("prefs");
+    const QString path = folder + "/preferences.json";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"ShowInDock\": false}");
+    file.close();
+    const struct {
+        const char* what;
+        QString locked;  // made unreadable before the start
+        bool told;
+    } cases[] = {{"readable", {}, false}, {"file unreadable", path, true}, {"folder closed", folder, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.locked.isEmpty())
+            ASSERT_TRUE(QFile::setPermissions(c.locked, QFileDevice::Permissions()));
+        std::unique_ptr<PreferencesStore> store;
+        {
+            OrdinaryFileAccess ordinary;
+            if (!ordinary.active())
+                GTEST_SKIP() << "cannot drop root's file access here";
+            store = std::make_unique<PreferencesStore>(path);
+        }
+        if (!c.locked.isEmpty())
+            ASSERT_TRUE(QFile::setPermissions(c.locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ScriptedAlert alerts;
+        AppDelegate delegate;
+        delegate.reportUnreadablePreferences(*store);
+        const bool shown = TestEnvironment::waitFor([&] { return alerts.count() > 0; }, std::chrono::milliseconds(c.told ? 5000 : 300));
+        ASSERT_EQ(shown, c.told);
+        if (!c.told)
+            continue;
+        EXPECT_EQ(alerts.count(), 1);
+        EXPECT_EQ(alerts.last().messageText, "Settings Cannot Be Kept");
+        EXPECT_TRUE(alerts.last().informativeText.contains(path + ": Permission denied")) << alerts.last().informativeText.toStdString();
+    }
 }

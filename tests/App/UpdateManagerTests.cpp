@@ -15,12 +15,83 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 QString key(AppInfoKey k)
 {
     return AppInfoKeys::toString(k);
 }
+
+// An answer without a length (chunked), sent as fast as the checker takes
+// it in 64 KiB chunks, from a thread of its own on 127.0.0.1. It stops
+// after `limit` bytes, when the checker hangs up, or when a send stalls for
+// seconds; `sent` is what the checker's side of the connection took.
+class EndlessChunkedServer {
+public:
+    explicit EndlessChunkedServer(qint64 limit)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 1) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, limit] { serve(limit); });
+    }
+    ~EndlessChunkedServer()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(port_)); }
+    bool listening() const { return port_ != 0; }
+    std::atomic<qint64> sent{0};
+    std::atomic<bool> done{false};
+
+private:
+    void serve(qint64 limit)
+    {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            done = true;
+            return;
+        }
+        timeval stall{5, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &stall, sizeof stall);
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray chunk = "10000\r\n" + QByteArray(64 * 1024, ' ') + "\r\n";
+        bool open = ::send(client, head.constData(), head.size(), MSG_NOSIGNAL) == head.size();
+        while (open && sent < limit) {
+            const ssize_t n = ::send(client, chunk.constData(), chunk.size(), MSG_NOSIGNAL);
+            open = n == chunk.size();
+            if (n > 0)
+                sent += n;
+        }
+        if (open)
+            (void)::send(client, "0\r\n\r\n", 5, MSG_NOSIGNAL);
+        ::close(client);
+        done = true;
+    }
+
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
 
 class UpdateCheck : public testing::Test {
 protected:
@@ -45,16 +116,20 @@ protected:
         return UpdateFeed::signedDocument(text, UpdateSignature::sign(text, privateKey));
     }
 
-    // Runs a check the way the delegate does and waits for its dialog.
-    void check(UpdateManager& manager)
+    // Runs a check the way the delegate does and waits for its dialog. A
+    // check that shows none fails here, so that callers ASSERT on it before
+    // they read the last dialog of an empty list.
+    testing::AssertionResult check(UpdateManager& manager)
     {
         const int before = alerts.count();
         QList<QString> fallbackOpened;
         manager.checkForUpdates(QString("https://fallback.example/download"), QString(),
                                 [&](const QString& address) { fallbackOpened << address; return true; });
-        EXPECT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() > before; }, std::chrono::seconds(10)))
-            << "no dialog after the check";
-        EXPECT_TRUE(fallbackOpened.isEmpty()) << "a configured updater never opens the browser by itself";
+        if (!TestEnvironment::waitFor([&] { return alerts.count() > before; }, std::chrono::seconds(10)))
+            return testing::AssertionFailure() << "no dialog after the check";
+        if (!fallbackOpened.isEmpty())
+            return testing::AssertionFailure() << "a configured updater never opens the browser by itself";
+        return testing::AssertionSuccess();
     }
 };
 
@@ -69,7 +144,7 @@ TEST_F(UpdateCheck, ANewerSignedVersionOffersItsDownloadPage)
     ASSERT_NE(manager.updaterController(), nullptr);
 
     alerts.answer(0);  // Download
-    check(manager);
+    ASSERT_TRUE(check(manager));
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(server.lastRequestLine, "GET /feed.json HTTP/1.1");
     ASSERT_EQ(alerts.count(), 1);
@@ -80,7 +155,7 @@ TEST_F(UpdateCheck, ANewerSignedVersionOffersItsDownloadPage)
 
     // "Later" opens nothing.
     alerts.answer(1);
-    check(manager);
+    ASSERT_TRUE(check(manager));
     EXPECT_EQ(opener.opened.size(), 1);
 }
 
@@ -110,7 +185,7 @@ TEST_F(UpdateCheck, ABadSignatureOrAnOlderVersionNeverOffersADownload)
         SCOPED_TRACE(row.what);
         server.body = row.body;
         server.status = row.status;
-        check(manager);
+        ASSERT_TRUE(check(manager));
         EXPECT_EQ(alerts.last().messageText, row.dialog);
     }
     for (const auto& shown : alerts.shown())
@@ -181,9 +256,27 @@ TEST_F(UpdateCheck, ATricklingServerEndsAtTheDeadline)
     manager.configure();
     ASSERT_NE(manager.updaterController(), nullptr);
     manager.updaterController()->setDeadline(2000);
-    check(manager);
+    ASSERT_TRUE(check(manager));
     EXPECT_EQ(alerts.last().messageText, "Update Check Failed");
     EXPECT_EQ(alerts.last().informativeText, "The update server did not answer within 2 seconds. Please try again later.");
+}
+
+// An answer without a length is held to the feed's size cap however fast it
+// comes: the checker stops taking it, and says why.
+TEST_F(UpdateCheck, AnAnswerWithoutALengthStopsAtTheCap)
+{
+    constexpr qint64 limit = 256 * 1024 * 1024;
+    EndlessChunkedServer endless(limit);
+    ASSERT_TRUE(endless.listening());
+    UpdateChecker checker(endless.url(), signing.publicKey, "1.4.0", "12");
+    std::optional<UpdateChecker::Outcome> outcome;
+    checker.checkForUpdates([&](const UpdateChecker::Outcome& o) { outcome = o; });
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return outcome.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(outcome->kind, UpdateChecker::Outcome::Kind::failed);
+    EXPECT_TRUE(outcome->error.contains("larger than")) << outcome->error.toStdString();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return endless.done.load(); }, std::chrono::seconds(30)));
+    // What the socket buffers on the way hold, not the whole answer.
+    EXPECT_LT(endless.sent.load(), 32 * 1024 * 1024) << "the checker read on past its cap";
 }
 
 TEST_F(UpdateCheck, WithoutAUsableKeyTheDownloadPageOpensInTheFallbackOrder)

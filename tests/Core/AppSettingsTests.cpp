@@ -290,6 +290,7 @@ TEST_F(AppSettingsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverOverwritten)
         if (!ordinary.active())
             GTEST_SKIP() << "cannot drop root's file access here";
         PreferencesStore store(path());
+        EXPECT_EQ(store.unreadableReason(), std::optional<QString>("Permission denied"));
         AppSettings settings(store);
         EXPECT_TRUE(settings.showInDock());  // the default
         settings.setAutoCopyEnabled(true);

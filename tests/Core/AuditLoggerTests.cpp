@@ -1,5 +1,6 @@
 #include "Core/AuditLogger.h"
 #include "Platform/XdgPaths.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,8 @@ TEST_F(AuditLoggerTest, ArchivesOnlyAFileLargerThanTenMebibytes)
 {
     for (const qint64 size : {AuditLogger::rotationThresholdBytes, AuditLogger::rotationThresholdBytes + 1}) {
         QTemporaryDir dir;
-        writeFile(dir.path() + "/audit.log", QByteArray(size, 'a'));
+        const QByteArray earlier = QByteArray(size - 1, 'a') + '\n';
+        writeFile(dir.path() + "/audit.log", earlier);
         AuditLogger audit(dir.path(), fixedClock);
         audit.logCopy(captureID);
         audit.waitForPendingWrites();
@@ -124,7 +126,7 @@ TEST_F(AuditLoggerTest, ArchivesOnlyAFileLargerThanTenMebibytes)
         if (size == AuditLogger::rotationThresholdBytes) {
             EXPECT_FALSE(QFileInfo::exists(archive));
             const QByteArray current = readFile(audit.logPath());
-            EXPECT_TRUE(current.startsWith(QByteArray(size, 'a')));
+            EXPECT_TRUE(current.startsWith(earlier));
             EXPECT_TRUE(current.mid(size).startsWith("[2025-01-31T14:05:09Z] [COPY]"));
         } else {
             EXPECT_EQ(QFileInfo(archive).size(), size);
@@ -206,6 +208,34 @@ TEST_F(AuditLoggerTest, EntriesFromManyThreadsNeverInterleave)
         EXPECT_EQ(words[1], "e" + QByteArray::number(next[t]++));
         EXPECT_EQ(words[2], "{thread=" + QByteArray::number(t) + "}");
     }
+}
+
+// On a disk that fills in the middle of an entry, that entry is lost whole:
+// no torn part stays behind for the next entry to be glued onto. A file
+// that ends inside an entry all the same (the program killed mid-write)
+// gets the next entry on a line of its own.
+TEST_F(AuditLoggerTest, AnEntryIsWrittenWholeOrNotAtAll)
+{
+    FullDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const auto line = [](const QString& details) {
+        return AuditLogger::AuditEntry{fixedClock(), AuditLogger::EventType::copy, details, {}, {}}.line();
+    };
+    {
+        AuditLogger audit(disk.path() + "/audit", fixedClock);
+        audit.log(AuditLogger::EventType::copy, "before");
+        audit.log(AuditLogger::EventType::copy, QString(512 * 1024, u'x'));  // twice the disk
+        audit.log(AuditLogger::EventType::copy, "after");
+        audit.waitForPendingWrites();
+        EXPECT_EQ(readFile(audit.logPath()), line("before") + line("after"));
+    }
+
+    AuditLogger audit(dir_.path(), fixedClock);
+    writeFile(audit.logPath(), line("whole") + "[2025-01-31T14:05:09Z] [COPY] tor");
+    audit.log(AuditLogger::EventType::copy, "next");
+    audit.waitForPendingWrites();
+    EXPECT_EQ(readFile(audit.logPath()), line("whole") + "[2025-01-31T14:05:09Z] [COPY] tor\n" + line("next"));
 }
 
 // A crash message, a file name or a value that holds a line break cannot

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -75,4 +76,38 @@ TEST(MessageBoxAlert, TheFirstButtonIsTheDefaultAndTheLastTheWayOut)
     // No buttons asked for: one OK.
     QMessageBox plain;
     EXPECT_EQ(MessageBoxAlert::prepare(plain, {Alert::Style::Informational, "Done", "", {}}).size(), 1);
+}
+
+// The title is the window's title; the body goes straight to what happened,
+// in every language (the conflict alert and the crash offer once read their
+// title twice).
+TEST(MessageBoxAlert, TheBodyDoesNotRepeatTheTitle)
+{
+    LanguageManager& language = LanguageManager::shared();
+    const struct {
+        const char* title;
+        const char* message;
+    } alerts[] = {{"error_hotkey_conflict", "alert_hotkey_conflict"}, {"crash_dialog_title", "alert_crash_message"}};
+    for (const auto& choice : language.availableLanguages()) {
+        if (choice.code == "system")
+            continue;
+        language.setLanguage(choice.code);
+        for (const auto& alert : alerts) {
+            SCOPED_TRACE((choice.code + " " + alert.title).toStdString());
+            QMessageBox box;
+            const QString title = language.string(alert.title);
+            const QString message = language.string(alert.message).arg("Super+L");
+            MessageBoxAlert::prepare(box, {Alert::Style::Warning, title, message, {language.string("ok")}});
+            box.show();
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return box.isVisible(); }));
+            EXPECT_EQ(box.windowTitle(), title);
+            QStringList shown;
+            for (const QLabel* label : box.findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    shown << label->text();
+            EXPECT_EQ(shown, QStringList{message});
+            box.close();
+        }
+    }
+    language.setLanguage("en");
 }

@@ -5,12 +5,14 @@
 #include "UI/StickyNoteManager.h"
 #include "UI/StickyNoteWindow.h"
 
+#include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -181,6 +183,49 @@ TEST_F(NoteManager, TypingReachesTheOpenNotesFileSoonAfter)
     StickyNoteWindow* note = manager->createNote();
     QTest::keyClicks(note->textView(), QStringLiteral("typed"));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return fileArray(manager->openNotesFilePath()).size() == 1; }));
+}
+
+// On a full disk the notes' text stays in memory, the manager says why (once
+// per failed write; its owner decides how often to tell the user), and the
+// next write after space is freed puts everything on disk: the open note and
+// the note closed while the disk was full.
+TEST_F(NoteManager, AWriteThatFailsKeepsTheTextForALaterWrite)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    StickyNoteManager::Environment environment;
+    environment.folder = disk.path() + QStringLiteral("/notes");
+    environment.desktop = &desktop;
+    StickyNoteManager manager(environment);
+    QSignalSpy told(&manager, &StickyNoteManager::saveStateChanged);
+    write(manager.createNote(), QStringLiteral("closed while full"));
+    StickyNoteWindow* open = write(manager.createNote(), QStringLiteral("still open"));
+    EXPECT_TRUE(manager.saveNow());
+    EXPECT_EQ(told.count(), 0);
+
+    ASSERT_TRUE(disk.fill());
+    manager.activeNotes().first()->close();
+    write(open, QStringLiteral("typed after the disk filled"));
+    EXPECT_FALSE(manager.saveNow());
+    ASSERT_TRUE(manager.unsavedReason());
+    EXPECT_EQ(*manager.unsavedReason(), QStringLiteral("No space left on device"));
+    ASSERT_GE(told.count(), 1);
+    for (const QList<QVariant>& failure : told)
+        EXPECT_EQ(failure.first().toString(), QStringLiteral("No space left on device"));
+
+    disk.empty();
+    const int before = told.count();
+    EXPECT_TRUE(manager.saveNow());
+    EXPECT_FALSE(manager.unsavedReason());
+    ASSERT_EQ(told.count(), before + 1);
+    EXPECT_TRUE(told.last().first().toString().isEmpty());
+    const QJsonArray history = fileArray(manager.historyFilePath());
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_TRUE(QByteArray::fromBase64(history.at(0)["text"].toString().toLatin1()).contains("closed while full"));
+    const QJsonArray left = fileArray(manager.openNotesFilePath());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(QByteArray::fromBase64(left.at(0)["text"].toString().toLatin1()).contains("typed after the disk filled"));
 }
 
 // Each keystroke once restarted the one-second wait, so a user who kept

@@ -131,7 +131,10 @@ TEST_F(HotkeyConflictJourney, AKeyBinderHoldingOneHotkeyLeavesTheLaterOnesWorkin
     startProgram();
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Shortcut Conflict"))) << "no conflict alert";
     screenshot(QStringLiteral("conflict-alert-names-the-held-key"));
-    const QRect alert = windowsNamed(QStringLiteral("Shortcut Conflict")).first().frame;
+    // The body, right of the alert's icon. The frame the window manager
+    // reports starts about a title bar's height below the body's top, where
+    // the alert's first line (the one naming the key) now is.
+    const QRect alert = windowsNamed(QStringLiteral("Shortcut Conflict")).first().frame.adjusted(56, -20, 0, 0);
     QString said;
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return (said = textOnScreen(alert)).remove(u' ').contains(QStringLiteral("Super+Shift+N")); }, 60s))
         << "the alert does not name the held combination; it reads: " << said.toStdString();

@@ -2,6 +2,7 @@
 // a note from the tray menu and one by Super+J from the main window, typing,
 // Ctrl+B, a bullet list and a colour from the note's own right-click menu,
 // closing and restoring from the tray, and notes that outlive the program.
+#include "support/FullDisk.h"
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
@@ -252,4 +253,71 @@ TEST_F(StickyNoteJourney, AKillDuringSteadyTypingKeepsWhatWasTypedBeforeIt)
     stopProgram();
     startReadyProgram();
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 1 notes left open")));
+}
+
+// A note that cannot be saved (its disk is full): the user is told once
+// (until a save works again), the text stays in the note, and it reaches the
+// disk as soon as there is room again. Quitting while text is unsaved asks, and Try Again after room
+// is made saves it and quits.
+TEST_F(StickyNoteJourney, ANoteThatCannotBeSavedSaysSoOnceAndIsSavedLater)
+{
+    FullDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString unsaved = QStringLiteral("Sticky Note Not Saved");
+    const auto kept = [&] {
+        QFile file(disk.path() + QStringLiteral("/Pelloquin/sticky_notes_open.json"));
+        const QJsonArray notes = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
+        return notes.isEmpty() ? QByteArray() : rtfOf(notes.first());
+    };
+    writePreferences(setUpDone());
+    QProcessEnvironment onTheSmallDisk;
+    onTheSmallDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    startReadyProgram({}, onTheSmallDisk);
+    chooseFromTray(QStringLiteral("New PelloquinNote"));
+    if (HasFatalFailure())
+        return;
+    const QRect note = waitForNote(1);
+    ASSERT_FALSE(note.isNull()) << "no note window appeared";
+    clickAt(note.topLeft() + QPoint(110, 60));
+    ASSERT_TRUE(disk.fill());
+
+    xdotool({"type", "typedwhilefull"});
+    ASSERT_TRUE(waitForWindowNamed(unsaved)) << "no word of the failed save; the log ends:\n" << logText().right(2000).toStdString();
+    screenshot(QStringLiteral("note-not-saved"));
+    activateWindowNamed(unsaved);
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(unsaved).isEmpty(); }));
+
+    // Still full: the next save fails quietly, the user was told.
+    const QString failed = QStringLiteral("No space left on device");
+    const int failures = logCount(failed);
+    clickAt(note.topLeft() + QPoint(110, 60));
+    xdotool({"type", "more"});
+    ASSERT_TRUE(waitForLog(failed, failures + 1)) << "the next save was not tried";
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return !windowsNamed(unsaved).isEmpty(); }, 2s)) << "told a second time";
+
+    disk.empty();
+    xdotool({"type", "room"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return kept().contains("typedwhilefullmoreroom"); }, 10s))
+        << "the text did not reach the disk once it could: " << kept().toStdString();
+
+    // Full again, after a save that worked: that is news, told once more.
+    // Then the unsaved text at Quit: the user is asked, makes room, tries again.
+    ASSERT_TRUE(disk.fill());
+    xdotool({"type", "atquit"});
+    ASSERT_TRUE(waitForWindowNamed(unsaved)) << "a new failure after a save that worked was not told";
+    activateWindowNamed(unsaved);
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(unsaved).isEmpty(); }));
+    chooseFromTray(QStringLiteral("Quit Pelloquin"));
+    const QString atQuit = QStringLiteral("Sticky Notes Are Not Saved");
+    ASSERT_TRUE(waitForWindowNamed(atQuit)) << "quit without a word about the unsaved note";
+    screenshot(QStringLiteral("quit-with-unsaved-note"));
+    ASSERT_EQ(program()->state(), QProcess::Running);
+    disk.empty();
+    activateWindowNamed(atQuit);
+    pressKeys(QStringLiteral("Return"));  // Try Again
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s));
+    EXPECT_TRUE(kept().contains("atquit")) << kept().toStdString();
 }

@@ -2,7 +2,8 @@
 // window's links and the About window's Help button open the pages shipped
 // beside the program through the desktop's opener (a stand-in xdg-open that
 // records what it is given); Check for Updates in a build without an update
-// key or web host opens the help's section on updates, with no alert.
+// key or web host opens the help's section on updates, with no alert, and
+// on a desktop without a web browser says where that page is.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
@@ -40,6 +41,28 @@ protected:
             const QUrl url(address);
             if (url.isLocalFile() && url.toLocalFile() == programPages() + name && QFileInfo(url.toLocalFile()).isFile()
                 && url.fragment() == section)
+                return true;
+        }
+        return false;
+    }
+
+    // A page of the program's own, handed to the desktop without a section
+    // (xdg-open drops "#section" from local pages on plain desktops), that
+    // forwards the browser to `name` at `section`.
+    bool openedPageLeadingTo(const QString& name, const QString& section, QString* forward = nullptr) const
+    {
+        const QByteArray target = (QUrl::fromLocalFile(programPages() + name).toString() + '#' + section).toUtf8();
+        for (const QString& address : opened()) {
+            const QUrl url(address);
+            if (!url.isLocalFile() || url.hasFragment())
+                continue;
+            QFile page(url.toLocalFile());
+            if (!page.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = page.readAll();
+            if (forward)
+                *forward = QString::fromUtf8(text);
+            if (text.contains("http-equiv=\"refresh\" content=\"0; url=" + target + '"'))
                 return true;
         }
         return false;
@@ -96,9 +119,32 @@ TEST_F(SupportLinksJourney, TheAboutWindowsHelpAndUpdateCheckOpenTheShippedHelp)
         << "opened: " << opened().join(", ").toStdString();
 
     pressControl(QStringLiteral("About Pelloquin"), {"shift+Tab"});
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedShippedPage("help.html", "updates"); }, 10s))
-        << "opened: " << opened().join(", ").toStdString();
+    QString forward;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedPageLeadingTo("help.html", "updates", &forward); }, 10s))
+        << "opened: " << opened().join(", ").toStdString() << "\n" << forward.toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("User requested update check")));
     EXPECT_TRUE(windowsNamed(QStringLiteral("Unable to Open Link")).isEmpty());
     screenshot(QStringLiteral("update-check"));
+}
+
+// The real xdg-open on a desktop with no web browser: Check for Updates
+// says where the page is, and Copy Address puts it on the clipboard.
+TEST_F(SupportLinksJourney, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
+{
+    QFile::remove(fakeProgramsPath() + "/xdg-open");
+    writePreferences(setUpDone());
+    startReadyProgram();
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("About Pelloquin"), &why)) << why.toStdString();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("About Pelloquin"))) << "no About window";
+    pressControl(QStringLiteral("About Pelloquin"), {"Tab"});  // Check for Updates
+
+    const QString title = QStringLiteral("Unable to Open Link");
+    ASSERT_TRUE(waitForWindowNamed(title, 30s)) << "Check for Updates failed without a word";
+    screenshot(QStringLiteral("update-page-not-opened"));
+    activateWindowNamed(title);
+    pressKeys(QStringLiteral("Return"));  // Copy Address
+    const QString address = QUrl::fromLocalFile(programPages() + "help.html").toString() + "#updates";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return clipboardText() == address; }, 10s)) << clipboardText().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(title).isEmpty(); }));
 }

@@ -156,11 +156,17 @@ TEST_P(TranslatedWindowsJourney, EveryWindowAndAlertSpeaksTheChosenLanguage)
         << "the About window leaves the screen";
 
     // Licenses has the focus; Check for Updates is next: without an update
-    // key it opens the help's section on updates, and shows no alert.
+    // key it opens the help's section on updates (through a page of ours
+    // that forwards there, as xdg-open drops the section), and shows no alert.
     ASSERT_TRUE(activateOurWindow(aboutTitle));
     press({"Tab", "space"});
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return openedWith("file://") && opened().last().endsWith("help.html#updates"); }, 10s))
-        << "opened: " << opened().join(", ").toStdString();
+    const auto leadsToUpdates = [&] {
+        if (!openedWith("file://"))
+            return false;
+        QFile page(QUrl(opened().last()).toLocalFile());
+        return page.open(QIODevice::ReadOnly) && page.readAll().contains("help.html#updates\"");
+    };
+    ASSERT_TRUE(TestEnvironment::waitFor(leadsToUpdates, 10s)) << "opened: " << opened().join(", ").toStdString();
     EXPECT_FALSE(ourWindow(unableToOpenTitle).has_value());
     EXPECT_FALSE(ourWindow(QStringLiteral("Unable to Open Link")).has_value());
 

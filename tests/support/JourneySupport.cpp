@@ -482,6 +482,12 @@ void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvir
     program_ = std::make_unique<QProcess>();
     program_->setProgram(binary_);
     program_->setArguments(arguments);
+    if (ordinaryFileAccess_) {
+        // setpriv replaces itself with the program: the same process id.
+        program_->setProgram(QStringLiteral("setpriv"));
+        program_->setArguments(QStringList{QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
+                                           QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), binary_} + arguments);
+    }
     program_->setProcessEnvironment(environment);
     // The log file has every line; the terminal gets only the program's errors.
     program_->setStandardOutputFile(QProcess::nullDevice());

@@ -149,6 +149,10 @@ protected:
     // Starts `binary` instead of the built program from now on (an installed copy).
     void useProgram(const QString& binary) { binary_ = binary; }
     void startProgram(const QStringList& arguments = {}, const QProcessEnvironment& extra = {});
+    // From now on the program starts without root's power to read and write
+    // any file (the tests run as root), so a file or folder without
+    // permission stops it as it stops an ordinary user.
+    void startWithOrdinaryFileAccess() { ordinaryFileAccess_ = true; }
     // Stops it as a session would (SIGTERM), killing it if it hangs.
     void stopProgram();
     QProcess* program() const { return program_.get(); }
@@ -219,6 +223,7 @@ private:
     std::unique_ptr<QTemporaryDir> profile_;
     std::unique_ptr<QProcess> program_;
     QString binary_ = programBinary();
+    bool ordinaryFileAccess_ = false;
     QString shots_;
     bool keepShots_ = false;
     int step_ = 0;

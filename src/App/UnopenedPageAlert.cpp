@@ -1,0 +1,24 @@
+#include "App/UnopenedPageAlert.h"
+
+#include "Core/LanguageManager.h"
+#include "Platform/Alert.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+QString UnopenedPageAlert::address(const QUrl& page)
+{
+    return page.toString(QUrl::FullyEncoded);
+}
+
+void UnopenedPageAlert::show(const QUrl& page)
+{
+    LanguageManager& texts = LanguageManager::shared();
+    Alert::Request request;
+    request.style = Alert::Style::Warning;
+    request.messageText = texts.string("alert_unable_open_link_title");
+    request.informativeText = texts.string("alert_page_not_opened_msg").arg(address(page));
+    request.buttons = {texts.string("btn_copy_address"), texts.string("ok")};
+    if (Alert::shared().run(request) == 0)
+        QGuiApplication::clipboard()->setText(address(page));
+}
