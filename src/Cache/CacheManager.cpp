@@ -423,6 +423,8 @@ quint64 CacheManager::setPendingSave(const CacheEntry& entry, bool isLastClosed)
         pendingSaves_.insert(entry.metadata.id, PendingSave{entry, generation});
         if (readAhead_ && readAhead_->id == entry.metadata.id)
             readAhead_.reset();  // the capture is in memory as it is now
+        if (readingAhead_ == entry.metadata.id)
+            readingAhead_.reset();
         if (isLastClosed)
             lastClosedID_ = entry.metadata.id;
         return generation;

@@ -101,6 +101,9 @@ public:
     void readAheadNewest();
     // Waits until a read-ahead started earlier has finished (tests, benchmarks).
     void waitForReadAhead();
+    // Called on the read-ahead thread between decoding an image and keeping
+    // it, so a test can change the cache meanwhile.
+    void setReadAheadGateForTesting(std::function<void()> gate);
 
     // --- Clearing (CacheManager+Reads.cpp)
     // Waits for every write queued before it (and its compressing), then
@@ -206,6 +209,10 @@ private:
     QSet<QUuid> heldIDs_;
     QList<CacheEntry> recentlyWritten_;  // oldest first
     std::optional<ReadAhead> readAhead_;  // counted as older than any of them
+    // The capture being read ahead; cleared when it is cached again or the
+    // cache is cleared meanwhile, so that its old pixels are not kept.
+    std::optional<QUuid> readingAhead_;
+    std::function<void()> readAheadGate_;  // set before any read-ahead
     quint64 nextGeneration_ = 1;
     std::atomic<WriteFault> writeFault_{WriteFault::none};
     std::function<bool(const QString&)> refuseRemoval_;
