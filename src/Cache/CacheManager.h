@@ -132,6 +132,9 @@ public:
     // Called on the compressing queue before each image is compressed, so a
     // test can hold compressing while it watches the writes.
     void setCompactionGateForTesting(std::function<void()> gate);
+    // Called on the disk queue before each capture is written, so a test can
+    // stall the writes as a disk that hangs would.
+    void setWriteGateForTesting(std::function<void()> gate);
 
 private:
     struct PendingSave {
@@ -222,6 +225,7 @@ private:
     mutable std::mutex placeLock_;
     QHash<QUuid, quint64> placedGenerations_;  // under placeLock_
     std::function<void()> compactionGate_;  // set before any write
+    std::function<void()> writeGate_;  // on the disk queue
     WriteFailureHandler writeFailureHandler_;  // under stateLock_
     // The last members: destroyed first, so queued work finishes while the
     // rest of the manager still exists. Reading ahead has a thread of its
