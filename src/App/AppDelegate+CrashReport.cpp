@@ -8,11 +8,8 @@
 #include "Utilities/CrashHandler.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-
-#include <algorithm>
 
 namespace {
 
@@ -31,27 +28,6 @@ bool isSafeAttachment(const QString& path)
         if (c == u'"' || c == u'\'' || c == u',' || c == u'\n' || c == u'\r')
             return false;
     return true;
-}
-
-// Crash records are named "crash_<seconds>.txt", so the greatest name is the
-// newest; the marker (".crash_marker") and other files never qualify, and
-// neither does a name that is unsafe to attach (nothing of ours writes one).
-QString newestCrashRecord(const QString& folder)
-{
-    QStringList names;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (!entry.fileName().contains(QLatin1String("crash")) || entry.suffix() != QLatin1String("txt"))
-            continue;
-        if (!isSafeAttachment(entry.fileName())) {
-            Logger::shared().warning(QStringLiteral("Crash report: skipped a record whose name holds a quote, comma or line break: ")
-                                     + QString(entry.fileName()).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r")));
-            continue;
-        }
-        names << entry.fileName();
-    }
-    if (names.isEmpty())
-        return QString();
-    return folder + u'/' + *std::max_element(names.begin(), names.end());
 }
 
 }  // namespace
@@ -92,8 +68,9 @@ void AppDelegate::sendCrashReport()
     const QString log = Logger::shared().getLogFileURL();
     if (QFileInfo(log).isFile())
         message.attachments << log;
-    // The folder the handler really wrote to, which may be its fallback.
-    const QString record = newestCrashRecord(crashHandler().crashDirectory());
+    // Only a record the handler wrote, in the folder it really wrote to
+    // (which may be its fallback): whatever else lies there stays private.
+    const QString record = crashHandler().newestReport();
     if (!record.isEmpty())
         message.attachments << record;
     // The folders above come from the environment; the same rule holds for them.

@@ -16,4 +16,9 @@ public:
     static int run(int argc, char** argv, const QString& link);
     // The one delegate, created on first use.
     static AppDelegate& delegate();
+
+private:
+    // Once the windows are gone: waits until every closed capture is written.
+    static void finishClosedCaptures();
+    static void holdCacheWritesForTesting();
 };

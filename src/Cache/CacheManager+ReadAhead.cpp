@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -25,6 +26,11 @@ void CacheManager::readAheadNewest()
 void CacheManager::waitForReadAhead()
 {
     readAheadQueue_.drain();
+}
+
+void CacheManager::setReadAheadGateForTesting(std::function<void()> gate)
+{
+    readAheadQueue_.sync([&] { readAheadGate_ = std::move(gate); });
 }
 
 // The newest record is the one written last (by its file's time, as pruning
@@ -52,8 +58,16 @@ void CacheManager::performReadAhead()
             || std::any_of(recentlyWritten_.cbegin(), recentlyWritten_.cend(),
                            [&](const CacheEntry& kept) { return kept.metadata.id == id; });
     };
-    if (withStateLock(inMemory))
+    const bool alreadyInMemory = withStateLock([&] {
+        if (inMemory())
+            return true;
+        readingAhead_ = id;
+        return false;
+    });
+    if (alreadyInMemory)
         return;
+    // Names only a decode under way, however it ends.
+    const auto forget = qScopeGuard([this] { withStateLock([this] { readingAhead_.reset(); }); });
 
     // Within the bound of the captures kept in memory, judged by the size
     // the file declares before a pixel is decoded.
@@ -74,8 +88,12 @@ void CacheManager::performReadAhead()
         return;
     }
     const QImage& image = *decoded;
+    if (readAheadGate_)
+        readAheadGate_();
     const bool kept = withStateLock([&] {
-        if (inMemory() || recentlyWrittenBytes() + image.sizeInBytes() > recentInMemoryBytes)
+        // Cached again while it was decoded (and maybe gone from memory
+        // since): these pixels are no longer the capture's.
+        if (readingAhead_ != id || inMemory() || recentlyWrittenBytes() + image.sizeInBytes() > recentInMemoryBytes)
             return false;
         readAhead_ = ReadAhead{id, image};
         return true;

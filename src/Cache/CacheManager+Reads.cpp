@@ -295,6 +295,7 @@ QStringList CacheManager::clearAll()
             pendingSaves_.clear();
             recentlyWritten_.clear();
             readAhead_.reset();
+            readingAhead_.reset();
             heldIDs_.clear();
             lastClosedID_.reset();
         });

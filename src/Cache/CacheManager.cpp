@@ -105,6 +105,11 @@ void CacheManager::setCompactionGateForTesting(std::function<void()> gate)
     compactQueue_.sync([&] { compactionGate_ = std::move(gate); });
 }
 
+void CacheManager::setWriteGateForTesting(std::function<void()> gate)
+{
+    diskQueue_.sync([&] { writeGate_ = std::move(gate); });
+}
+
 void CacheManager::setRemoveFaultForTesting(std::function<bool(const QString&)> refuse)
 {
     performDiskSync([&] { refuseRemoval_ = std::move(refuse); });
@@ -196,6 +201,8 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
                               const Files& files, quint64 generation)
 {
     const QString id = idString(metadata.id);
+    if (writeGate_)
+        writeGate_();
     XdgPaths::ensureUserOnlyDir(cacheURL_);
 
     // The capture reaches the folder first as a stored (uncompressed) PNG,
@@ -423,6 +430,8 @@ quint64 CacheManager::setPendingSave(const CacheEntry& entry, bool isLastClosed)
         pendingSaves_.insert(entry.metadata.id, PendingSave{entry, generation});
         if (readAhead_ && readAhead_->id == entry.metadata.id)
             readAhead_.reset();  // the capture is in memory as it is now
+        if (readingAhead_ == entry.metadata.id)
+            readingAhead_.reset();
         if (isLastClosed)
             lastClosedID_ = entry.metadata.id;
         return generation;

@@ -101,6 +101,9 @@ public:
     void readAheadNewest();
     // Waits until a read-ahead started earlier has finished (tests, benchmarks).
     void waitForReadAhead();
+    // Called on the read-ahead thread between decoding an image and keeping
+    // it, so a test can change the cache meanwhile.
+    void setReadAheadGateForTesting(std::function<void()> gate);
 
     // --- Clearing (CacheManager+Reads.cpp)
     // Waits for every write queued before it (and its compressing), then
@@ -129,6 +132,9 @@ public:
     // Called on the compressing queue before each image is compressed, so a
     // test can hold compressing while it watches the writes.
     void setCompactionGateForTesting(std::function<void()> gate);
+    // Called on the disk queue before each capture is written, so a test can
+    // stall the writes as a disk that hangs would.
+    void setWriteGateForTesting(std::function<void()> gate);
 
 private:
     struct PendingSave {
@@ -206,6 +212,10 @@ private:
     QSet<QUuid> heldIDs_;
     QList<CacheEntry> recentlyWritten_;  // oldest first
     std::optional<ReadAhead> readAhead_;  // counted as older than any of them
+    // The capture being read ahead; cleared when it is cached again or the
+    // cache is cleared meanwhile, so that its old pixels are not kept.
+    std::optional<QUuid> readingAhead_;
+    std::function<void()> readAheadGate_;  // set before any read-ahead
     quint64 nextGeneration_ = 1;
     std::atomic<WriteFault> writeFault_{WriteFault::none};
     std::function<bool(const QString&)> refuseRemoval_;
@@ -215,6 +225,7 @@ private:
     mutable std::mutex placeLock_;
     QHash<QUuid, quint64> placedGenerations_;  // under placeLock_
     std::function<void()> compactionGate_;  // set before any write
+    std::function<void()> writeGate_;  // on the disk queue
     WriteFailureHandler writeFailureHandler_;  // under stateLock_
     // The last members: destroyed first, so queued work finishes while the
     // rest of the manager still exists. Reading ahead has a thread of its

@@ -11,6 +11,7 @@
 #include "UI/WindowPlacement.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,6 +40,10 @@ QLabel* label(const QString& content, const QFont& font, QPalette::ColorRole rol
     return view;
 }
 
+constexpr int windowWidth = 320;
+constexpr int windowHeight = 500;
+constexpr int compactWidth = 640;
+
 QIcon applicationIcon()
 {
     QIcon icon(QStringLiteral(":/icons/pelloquin.svg"));
@@ -56,20 +61,44 @@ AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStr
     setObjectName(QStringLiteral("AboutWindow"));
     setWindowTitle(text("menu.about"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setupContent(translationNoteApplies(preferredLanguages));
-    // Whole where the screen holds it; at 2x on a 1080p screen the column
-    // of buttons and the note are taller than that, and scroll.
+    // One column where the screen holds it; where it is lower than that
+    // (1080p at 2x), two columns side by side, so nothing scrolls.
+    const bool withNote = translationNoteApplies(preferredLanguages);
+    setupContent(withNote, false);
+    int width = windowWidth;
+    int minimumHeight = windowHeight;
+    const QSize room = WindowPlacement::availableRoom();
+    if (WindowPlacement::neededHeight(this, content_, nullptr, width) > room.height()) {
+        delete content_;
+        setupContent(withNote, true);
+        width = std::min(compactWidth, room.width());
+        minimumHeight = 0;  // as tall as the columns
+    }
     WindowPlacement::layOutWithFooter(this, content_, nullptr);
-    WindowPlacement::fitWithFooter(this, content_, nullptr, 320, 500);
+    WindowPlacement::fitWithFooter(this, content_, nullptr, width, minimumHeight);
 }
 
-void AboutWindowController::setupContent(bool withTranslationNote)
+void AboutWindowController::setupContent(bool withTranslationNote, bool compact)
 {
     content_ = new QWidget(this);
-    auto* stack = new QVBoxLayout(content_);
+    auto* stack = new QVBoxLayout();
     stack->setSpacing(8);
-    stack->setContentsMargins(20, 0, 20, 20);
     stack->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    if (compact) {
+        auto* columns = new QHBoxLayout(content_);
+        columns->setContentsMargins(20, 0, 20, 20);
+        columns->setSpacing(32);
+        buttonColumn_ = new QVBoxLayout();
+        buttonColumn_->setSpacing(8);
+        buttonColumn_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        buttonColumn_->addWidget(createSpacer(int(Theme::Layout::large)));
+        columns->addLayout(stack);
+        columns->addLayout(buttonColumn_);
+    } else {
+        content_->setLayout(stack);
+        stack->setContentsMargins(20, 0, 20, 20);
+        buttonColumn_ = stack;
+    }
     const int iconSize = int(Theme::Layout::largeIconSize);
 
     stack->addWidget(createSpacer(int(Theme::Layout::large)));
@@ -103,7 +132,7 @@ void AboutWindowController::setupContent(bool withTranslationNote)
     addButton(QStringLiteral("termsButton"), terms, &AboutWindowController::openTermsOfUse);
 
     if (withTranslationNote) {
-        stack->addWidget(createSpacer(int(Theme::Layout::medium)));
+        buttonColumn_->addWidget(createSpacer(int(Theme::Layout::medium)));
         auto* note = label(text("translation_warning_message"), Theme::Fonts::caption(), QPalette::PlaceholderText, this);
         note->setObjectName(QStringLiteral("translationNote"));
         note->setWordWrap(true);
@@ -111,12 +140,14 @@ void AboutWindowController::setupContent(bool withTranslationNote)
         // and cut off at the bottom: it takes the whole line width instead.
         note->setFixedWidth(260);
         note->setMinimumHeight(note->heightForWidth(note->width()));
-        stack->addWidget(note, 0, Qt::AlignHCenter);
-        stack->addWidget(createSpacer(int(Theme::Layout::small)));
+        buttonColumn_->addWidget(note, 0, Qt::AlignHCenter);
+        buttonColumn_->addWidget(createSpacer(int(Theme::Layout::small)));
         addButton(QStringLiteral("reportTranslationButton"), text("report_translation_error"),
                   &AboutWindowController::reportTranslationError);
     }
     stack->addStretch();
+    if (buttonColumn_ != stack)
+        buttonColumn_->addStretch();
     giveButtonsOneWidth();
 }
 
@@ -147,7 +178,7 @@ QPushButton* AboutWindowController::addButton(const QString& objectName, const Q
     button->setAccessibleName(title);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, action);
-    static_cast<QVBoxLayout*>(content_->layout())->addWidget(button, 0, Qt::AlignHCenter);
+    buttonColumn_->addWidget(button, 0, Qt::AlignHCenter);
     return button;
 }
 

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 // Answers the About window's update, help, privacy and terms buttons.
 class AboutWindowDelegate {
@@ -62,7 +63,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setupContent(bool withTranslationNote);
+    // Compact: for screens too low for the designed column (1080p at 2x):
+    // the icon, name and rights beside the column of buttons.
+    void setupContent(bool withTranslationNote, bool compact);
     QWidget* createSpacer(int height);
     QPushButton* addButton(const QString& objectName, const QString& title, void (AboutWindowController::*action)());
     void giveButtonsOneWidth();
@@ -70,4 +73,5 @@ private:
     AboutWindowDelegate* delegate_;  // not owned; outlives the window
     QLabel* icon_ = nullptr;
     QWidget* content_ = nullptr;  // everything, in a scroll area
+    QVBoxLayout* buttonColumn_ = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "Core/LanguageManager.h"
 #include "Core/SymbolIcons.h"
-#include "UI/ElidedLabel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -11,7 +11,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+constexpr int cardWidth = 460;
+constexpr int cardMinimumHeight = 80;
 const char* neutralStyle = "PermissionCardView { border: 1px solid palette(mid); border-radius: 12px; background: palette(base); }";
 const char* grantedStyle = "PermissionCardView { border: 1px solid rgba(52,199,89,128); border-radius: 12px; background: rgba(52,199,89,13); }";
 }  // namespace
@@ -21,9 +25,38 @@ PermissionCardView::PermissionCardView(const QString& icon, const QString& title
     : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setFixedSize(460, 80);
+    // As wide as designed, and as tall as its explanation needs: cut to one
+    // line, it lost the words that say which permission is optional.
+    setFixedWidth(cardWidth);
+    setMinimumHeight(cardMinimumHeight);
     setStyleSheet(QString::fromLatin1(neutralStyle));
     setupContent(icon, title, description, isRequired);
+    fitHeight();
+}
+
+bool PermissionCardView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutRequest:
+        fitHeight();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void PermissionCardView::fitHeight()
+{
+    if (!layout())
+        return;  // still being built
+    const int needed = std::max(cardMinimumHeight, layout()->totalHeightForWidth(cardWidth));
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
 }
 
 void PermissionCardView::setupContent(const QString& icon, const QString& title, const QString& description, bool isRequired)
@@ -42,7 +75,8 @@ void PermissionCardView::setupContent(const QString& icon, const QString& title,
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    auto* titleLabel = new ElidedLabel(title, this);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setWordWrap(true);
     titleLabel->setObjectName(QStringLiteral("cardTitle"));
     QFont titleFont = titleLabel->font();
     titleFont.setPointSizeF(14);
@@ -56,12 +90,14 @@ void PermissionCardView::setupContent(const QString& icon, const QString& title,
         badgeFont.setWeight(QFont::Medium);
         badge_->setFont(badgeFont);
         badge_->setStyleSheet("color: rgb(255,149,0);");
-        titleRow->addWidget(badge_);
+        titleRow->addWidget(badge_, 0, Qt::AlignTop);
     }
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* descriptionLabel = new ElidedLabel(description, this);
+    auto* descriptionLabel = new QLabel(description, this);
     descriptionLabel->setObjectName(QStringLiteral("cardDescription"));
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setToolTip(description);
     QFont descriptionFont = descriptionLabel->font();
     descriptionFont.setPointSizeF(11);
     descriptionLabel->setFont(descriptionFont);
@@ -89,6 +125,7 @@ void PermissionCardView::setGranted(bool granted)
         statusIcon_->setAccessibleName(LanguageManager::shared().string(QStringLiteral("perm_granted")));
     }
     setStyleSheet(QString::fromLatin1(granted ? grantedStyle : neutralStyle));
+    fitHeight();  // the text's column is wider without the Grant button
 }
 
 void PermissionCardView::grantClicked()

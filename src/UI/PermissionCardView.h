@@ -25,7 +25,14 @@ public:
     QLabel* statusIcon() const { return statusIcon_; }
     QLabel* badge() const { return badge_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // The layout of a widget of fixed width is asked for its height at the
+    // width of the column it stands in, which counts fewer lines than the
+    // card's own width wraps to: the card holds its own height instead.
+    void fitHeight();
     void setupContent(const QString& icon, const QString& title, const QString& description, bool isRequired);
     void grantClicked();
 

@@ -6,7 +6,9 @@
 #include "Core/SymbolIcons.h"
 #include "UI/WindowPlacement.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -44,13 +46,27 @@ constexpr Feature features[] = {
 
 constexpr int windowWidth = 420;
 constexpr int windowHeight = 560;
+constexpr int compactWidth = 640;
 }  // namespace
 
 WelcomeWindowController::WelcomeWindowController(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setupWindow();
-    setupContent();
+    // As tall as its texts need (longer in some languages), never less than
+    // the designed height, and never more than the screen holds; where the
+    // screen is lower than the designed column needs, the compact one.
+    setupContent(false);
+    windowWidth_ = windowWidth;
+    const QSize room = WindowPlacement::availableRoom();
+    if (WindowPlacement::neededHeight(this, content_, footer_, windowWidth) > room.height()) {
+        delete content_;
+        delete footer_;
+        setupContent(true);
+        windowWidth_ = std::min(compactWidth, room.width());
+    }
+    WindowPlacement::layOutWithFooter(this, content_, footer_);
+    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth_, windowHeight);
     Logger::shared().info(QStringLiteral("WelcomeWindowController initialized"));
 }
 
@@ -61,57 +77,91 @@ void WelcomeWindowController::setupWindow()
     setObjectName(QStringLiteral("WelcomeWindow"));
 }
 
-void WelcomeWindowController::setupContent()
+void WelcomeWindowController::setupContent(bool compact)
 {
     auto* content = new QWidget(this);
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(40, 50, 40, 20);
-    stack->setSpacing(20);
-    stack->addWidget(createAppIconView(), 0, Qt::AlignHCenter);
+    stack->setContentsMargins(compact ? 24 : 40, compact ? 12 : 50, compact ? 24 : 40, compact ? 4 : 20);
+    stack->setSpacing(compact ? 10 : 20);
     auto* title = label(windowTitle(), Theme::Fonts::welcomeTitle(), content);
+    title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setWordWrap(true);
-    stack->addWidget(title);
     auto* subtitle = label(text("welcome_subtitle"), Theme::Fonts::secondaryLabel(), content, true);
     subtitle->setWordWrap(true);
-    stack->addWidget(subtitle);
-    stack->addSpacing(10);
-    stack->addWidget(createFeaturesStack());
+    if (compact) {
+        auto* header = new QHBoxLayout();
+        header->setSpacing(16);
+        header->addStretch();
+        header->addWidget(createAppIconView(56), 0, Qt::AlignVCenter);
+        auto* titles = new QVBoxLayout();
+        titles->setSpacing(2);
+        title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        subtitle->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        // Beside the icon, a wrapped label would take a narrow column and
+        // break the title for no reason: each is as wide as its one line
+        // where the window has room for that.
+        const int room = compactWidth - 2 * 24 - 56 - 16;
+        for (QLabel* line : {title, subtitle})
+            line->setMinimumWidth(std::min(room, QFontMetrics(line->font()).horizontalAdvance(line->text()) + 2));
+        titles->addWidget(title);
+        titles->addWidget(subtitle);
+        header->addLayout(titles);
+        header->addStretch();
+        stack->addLayout(header);
+    } else {
+        stack->addWidget(createAppIconView(100), 0, Qt::AlignHCenter);
+        stack->addWidget(title);
+        stack->addWidget(subtitle);
+        stack->addSpacing(10);
+    }
+    stack->addWidget(createFeaturesStack(compact));
     stack->addStretch();
 
     // Get Started and the legal lines sit below the scrolling part, so the
     // button shows at any scale and in every language.
     footer_ = new QWidget(this);
     auto* bottom = new QVBoxLayout(footer_);
-    bottom->setContentsMargins(40, 20, 40, 20);
-    bottom->setSpacing(10);
+    bottom->setContentsMargins(compact ? 24 : 40, compact ? 6 : 20, compact ? 24 : 40, compact ? 8 : 20);
+    bottom->setSpacing(compact ? 4 : 10);
     bottom->addWidget(createGetStartedButton(), 0, Qt::AlignHCenter);
     auto* legal = label(text("legal_footer_format").arg(text("company_name")), Theme::Fonts::legal(), footer_, true);
     legal->setObjectName(QStringLiteral("legalFooter"));
     legal->setWordWrap(true);
-    legal->setFixedWidth(340);  // a wrapped label sized by its hint would be cut short
+    legal->setFixedWidth(compact ? compactWidth - 2 * 24 - 40 : 340);  // a wrapped label sized by its hint would be cut short
     legal->setMinimumHeight(legal->heightForWidth(legal->width()));
     bottom->addWidget(legal, 0, Qt::AlignHCenter);
     bottom->addWidget(createLegalLinksRow(), 0, Qt::AlignHCenter);
-
-    // As tall as its texts need (longer in some languages), never less than
-    // the designed height, and never more than the screen holds.
     content_ = content;
-    WindowPlacement::layOutWithFooter(this, content_, footer_);
-    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
 }
 
-QWidget* WelcomeWindowController::createAppIconView()
+QWidget* WelcomeWindowController::createAppIconView(int size)
 {
     auto* icon = new QLabel(this);
-    icon->setFixedSize(100, 100);
-    icon->setPixmap(SymbolIcons::appIcon().pixmap(100, 100));
+    icon->setFixedSize(size, size);
+    icon->setPixmap(SymbolIcons::appIcon().pixmap(size, size));
     icon->setAccessibleName(text("accessibility_app_icon"));
     return icon;
 }
 
-QWidget* WelcomeWindowController::createFeaturesStack()
+QWidget* WelcomeWindowController::createFeaturesStack(bool compact)
 {
     auto* container = new QWidget(this);
+    container->setObjectName(QStringLiteral("features"));
+    if (compact) {
+        auto* grid = new QGridLayout(container);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(20);
+        grid->setVerticalSpacing(10);
+        int index = 0;
+        for (const Feature& feature : features) {
+            grid->addWidget(createFeatureRow(QString::fromLatin1(feature.symbol), text(feature.titleKey), text(feature.descriptionKey)),
+                            index / 2, index % 2, Qt::AlignTop);
+            ++index;
+        }
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+        return container;
+    }
     auto* stack = new QVBoxLayout(container);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
@@ -208,7 +258,7 @@ void WelcomeWindowController::openTermsOfUse()
 void WelcomeWindowController::show()
 {
     if (!isVisible())
-        WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
+        WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth_, windowHeight);
     QWidget::show();
     raise();
     activateWindow();

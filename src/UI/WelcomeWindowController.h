@@ -31,10 +31,13 @@ public:
     QPushButton* getStartedButton() const { return getStartedButton_; }
 
 private:
+    // Compact: for screens too low for the designed column (a small screen
+    // at 2x): a wider window, the icon beside the title and the features in
+    // two columns, so what the program does shows without scrolling.
     void setupWindow();
-    void setupContent();
-    QWidget* createAppIconView();
-    QWidget* createFeaturesStack();
+    void setupContent(bool compact);
+    QWidget* createAppIconView(int size);
+    QWidget* createFeaturesStack(bool compact);
     QWidget* createFeatureRow(const QString& icon, const QString& title, const QString& description);
     QPushButton* createGetStartedButton();
     QWidget* createLegalLinksRow();
@@ -46,4 +49,5 @@ private:
     QPushButton* getStartedButton_ = nullptr;
     QWidget* content_ = nullptr;  // scrolls where the screen is too low
     QWidget* footer_ = nullptr;   // Get Started and the legal lines, never scroll
+    int windowWidth_ = 0;
 };

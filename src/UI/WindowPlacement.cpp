@@ -17,6 +17,8 @@ namespace {
 // Title bar and borders the window manager adds around the window.
 constexpr int frameAllowance = 40;
 
+std::optional<QSize> visibleAreaForTesting;
+
 std::optional<DesktopScreen> pointerScreen()
 {
     Desktop& desktop = Desktop::shared();
@@ -26,8 +28,15 @@ std::optional<DesktopScreen> pointerScreen()
 
 }  // namespace
 
+void setVisibleAreaForTesting(std::optional<QSize> visible)
+{
+    visibleAreaForTesting = visible;
+}
+
 QSize availableRoom()
 {
+    if (visibleAreaForTesting)
+        return *visibleAreaForTesting - QSize(frameAllowance, frameAllowance);
     const auto screen = pointerScreen();
     if (!screen)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -81,11 +90,14 @@ void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer)
         outer->addWidget(footer);
 }
 
-void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight)
+int neededHeight(QWidget* window, QWidget* content, QWidget* footer, int width)
 {
     // Fonts and margins come with the style's polish: measured before it, a
     // label in a larger font wraps onto lines the estimate never counted.
     window->ensurePolished();
+    content->ensurePolished();
+    if (footer)
+        footer->ensurePolished();
     // The scroll area scrolls as soon as the content's minimum height is more
     // than it shows, and a wrapped label's minimum assumes a narrow column.
     // A scroll bar, once shown (the window is laid out at other sizes before
@@ -94,8 +106,12 @@ void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width
     const int narrowed = width - window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
     const int contentHeight = std::max(heightForWidth(content, narrowed), content->minimumSizeHint().height());
     const int footerHeight = footer ? std::max(heightForWidth(footer, width), footer->minimumSizeHint().height()) : 0;
-    const int needed = contentHeight + footerHeight;
-    centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, needed)));
+    return contentHeight + footerHeight;
+}
+
+void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight)
+{
+    centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, neededHeight(window, content, footer, width))));
 }
 
 }  // namespace WindowPlacement

@@ -2,6 +2,8 @@
 
 #include <QSize>
 
+#include <optional>
+
 class QScrollArea;
 class QWidget;
 
@@ -12,6 +14,10 @@ namespace WindowPlacement {
 // The room a window may take on the screen under the pointer (else the
 // primary screen), leaving space for the window manager's frame.
 QSize availableRoom();
+// Makes availableRoom() measure from a screen whose area free of panels is
+// `visible` (none: the real screen's again), so tests see how windows arrange
+// themselves on screens other than their own (sizes in logical pixels).
+void setVisibleAreaForTesting(std::optional<QSize> visible);
 
 // Sizes `window` to `preferred`, shrunk to the available room, and centres it
 // on the pointer's screen inside the area panels leave free.
@@ -35,5 +41,8 @@ void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer);
 // where it cannot, and centres it on the pointer's screen. Measured with the
 // style's fonts, so a window may call it again once its texts have changed.
 void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight);
+// The height such a window needs at `width` to show its content whole (the
+// content and footer need not be laid out in the window yet).
+int neededHeight(QWidget* window, QWidget* content, QWidget* footer, int width);
 
 }  // namespace WindowPlacement

@@ -6,10 +6,13 @@
 #include "Platform/XdgPaths.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,6 +25,9 @@
 namespace {
 
 std::atomic<CrashHandler*> installedHandler{nullptr};
+
+// Every report starts with this line's beginning (see crashMessage).
+constexpr char reportStart[] = "CRASH: Uncaught Exception: ";
 
 constexpr int handledSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGTRAP, SIGILL};
 
@@ -127,7 +133,7 @@ void CrashHandler::clearPendingCrashReport()
 QString CrashHandler::crashMessage(const QString& name, const std::optional<QString>& reason,
                                    const QStringList& stackSymbols)
 {
-    return QStringLiteral("CRASH: Uncaught Exception: ") + name + u'\n' + QStringLiteral("Reason: ")
+    return QString::fromLatin1(reportStart) + name + u'\n' + QStringLiteral("Reason: ")
         + reason.value_or(QStringLiteral("Unknown")) + u'\n' + QStringLiteral("Stack Trace:") + u'\n'
         + stackSymbols.join(u'\n');
 }
@@ -161,6 +167,33 @@ void CrashHandler::handleCurrentException()
         }
     }
     saveCrashReport(crashMessage(name, reason, stack));
+}
+
+bool CrashHandler::isReportName(const QString& fileName)
+{
+    // As newReportPath() makes them: "crash_<seconds>.txt", and
+    // "crash_<seconds>_NN.txt" for a later crash within the same second.
+    static const QRegularExpression name(QStringLiteral("\\Acrash_[0-9]+(_[0-9]{2})?\\.txt\\z"));
+    return name.match(fileName).hasMatch();
+}
+
+QString CrashHandler::newestReport() const
+{
+    if (!usable_)
+        return QString();
+    // The greatest name is the newest (plain comparison, as the names are made).
+    QStringList names = QDir(crashDirectory_).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (const QString& name : std::as_const(names)) {
+        if (!isReportName(name))
+            continue;
+        QFile report(crashDirectory_ + u'/' + name);
+        const qsizetype startLength = qsizetype(sizeof(reportStart) - 1);
+        if (report.open(QIODevice::ReadOnly) && report.read(startLength) == QByteArray(reportStart, startLength))
+            return report.fileName();
+        Logger::shared().warning(QStringLiteral("Crash report: passed over a file that is not a crash record: ") + name);
+    }
+    return QString();
 }
 
 QString CrashHandler::newReportPath() const

@@ -42,6 +42,14 @@ public:
     QString crashDirectory() const { return crashDirectory_; }
     QString crashMarkerFile() const { return crashMarkerFile_; }
 
+    // Whether `fileName` is a name this handler gives its reports.
+    static bool isReportName(const QString& fileName);
+    // The path of the newest report in the crash folder that this handler
+    // wrote: named as it names them, a plain file (no link), and beginning as
+    // its reports begin. Empty when there is none. Anything else in the
+    // folder (a planted "zzzcrash_x.txt", a copy, a note) is never offered.
+    QString newestReport() const;
+
     // The report text: the exception's name, its reason ("Unknown" without
     // one), then the call stack, one symbol a line, no final line break.
     static QString crashMessage(const QString& name, const std::optional<QString>& reason,

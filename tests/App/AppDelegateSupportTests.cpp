@@ -193,10 +193,13 @@ protected:
     void SetUp() override { previousMail = MailComposer::setShared(&mail); }
     void TearDown() override { MailComposer::setShared(previousMail); }
 
-    void recordCrash(const QStringList& files)
+    // Records as the handler writes them, and files somebody else put there.
+    void recordCrash(const QStringList& files, const QStringList& planted = {})
     {
         for (const QString& name : files)
-            write(crashDir() + "/" + name, "CRASH");
+            write(crashDir() + "/" + name, CrashHandler::crashMessage("std::runtime_error", QString("boom"), {"frame"}).toUtf8());
+        for (const QString& name : planted)
+            write(crashDir() + "/" + name, "CRASH: a copy of the address book");
         write(crashDir() + "/.crash_marker", "crash_occurred");
     }
 
@@ -221,10 +224,19 @@ TEST_F(CrashOffer, SendingAttachesTheLogAndTheNewestRecordByName)
     const struct {
         QStringList files;
         const char* newest;
+        QStringList planted = {};
     } table[] = {
         {{"crash_100.txt", "crash_900.txt", "crash_500.txt"}, "crash_900.txt"},
         {{"crash_99.txt", "crash_100.txt"}, "crash_99.txt"},  // by name, not by number
-        {{"crash_notes.log"}, nullptr},                       // only the marker and a log: no record
+        {{"crash_100.txt", "crash_100_01.txt"}, "crash_100_01.txt"},  // two crashes in one second
+        {{}, nullptr, {"crash_notes.log"}},                    // only the marker and a log: no record
+        // Only what the handler named and wrote goes out: a file planted in
+        // the folder that would sort last is passed over for the next one,
+        // whatever its name, and so is one named like a record that is none.
+        {{"crash_100.txt"}, "crash_100.txt", {"zzzcrash_x.txt"}},
+        {{"crash_100.txt"}, "crash_100.txt", {"crash_x.txt", "crash_2.txt.txt", "Crash_9.txt", "crash_9.TXT"}},
+        {{"crash_100.txt"}, "crash_100.txt", {"crash_200.txt"}},
+        {{}, nullptr, {"zzzcrash_x.txt", "crash_200.txt"}},
         // A planted name that would sort last but could add a recipient or a
         // header in the mail program is passed over for the next one.
         {{"crash_100.txt", "crash_9',to=evil@example.org'.txt"}, "crash_100.txt"},
@@ -234,10 +246,10 @@ TEST_F(CrashOffer, SendingAttachesTheLogAndTheNewestRecordByName)
         {{"crash_9\rto=evil@example.org.txt"}, nullptr},
     };
     for (const auto& row : table) {
-        SCOPED_TRACE(row.files.join(",").toStdString());
+        SCOPED_TRACE((row.files + row.planted).join(",").toStdString());
         QDir(crashDir()).removeRecursively();
         CrashHandler handler(crashDir());
-        recordCrash(row.files);
+        recordCrash(row.files, row.planted);
         AppDelegate delegate;
         delegate.setCrashHandler(&handler);
         mail.messages.clear();
@@ -260,7 +272,7 @@ TEST_F(CrashOffer, SendingAttachesTheLogAndTheNewestRecordByName)
         // Once per crash: the next start offers nothing, and the records stay.
         EXPECT_FALSE(handler.hasPendingCrashReport());
         EXPECT_EQ(offersAtStart(delegate), 0);
-        EXPECT_EQ(QDir(crashDir()).entryList(QDir::Files).size(), row.files.size());
+        EXPECT_EQ(QDir(crashDir()).entryList(QDir::Files).size(), row.files.size() + row.planted.size());
     }
 }
 

@@ -614,3 +614,111 @@ TEST_F(CacheManagerTests, TheNewestImageIsReadAheadWithoutItsRecordAndServesTheR
     ASSERT_TRUE(olderRestored);
     EXPECT_TRUE(samePixels(olderRestored->image, older));
 }
+
+// The image read ahead belongs to one capture: asking for another capture
+// gives that capture's own pixels, whichever way it is asked for, and the
+// image read ahead still serves its own capture afterwards (its file is
+// damaged here to show it).
+TEST_F(CacheManagerTests, TheReadAheadImageServesOnlyTheCaptureItWasReadFor)
+{
+    const QImage older = TestEnvironment::patternImage(160, 100, 10);
+    const QImage newest = TestEnvironment::patternImage(200, 120, 11);
+    const CaptureMetadata olderRecord = record(0), newestRecord = record(60);
+    cache->save(olderRecord, older, key);
+    cache->waitForPendingWrites();
+    cache->save(newestRecord, newest, key);
+    cache->waitForPendingWrites();
+
+    const struct {
+        const char* how;
+        std::function<QImage(CacheManager&, const QUuid&)> read;
+    } reads[] = {
+        {"restore", [this](CacheManager& cache, const QUuid& id) {
+             const auto restored = cache.restore(id, key);
+             return restored ? restored->image : QImage();
+         }},
+        {"getCachedImage", [](CacheManager& cache, const QUuid& id) { return cache.getCachedImage(id).value_or(QImage()); }},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.how);
+        ASSERT_TRUE(QFile::copy(folder() + '/' + idString(newestRecord.id) + ".png", root.filePath("newest.png")));
+        auto nextLaunch = relaunch();
+        nextLaunch->readAheadNewest();
+        nextLaunch->waitForReadAhead();
+        ASSERT_TRUE(logText().contains("Read ahead cached capture " + idString(newestRecord.id)));
+
+        EXPECT_TRUE(samePixels(read.read(*nextLaunch, olderRecord.id), older)) << "served the image read ahead for another capture";
+        QFile image(folder() + '/' + idString(newestRecord.id) + ".png");
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        image.write("not an image");
+        image.close();
+        EXPECT_TRUE(samePixels(read.read(*nextLaunch, newestRecord.id), newest)) << "the image read ahead was spent on another capture";
+
+        ASSERT_TRUE(QFile::remove(image.fileName()));
+        ASSERT_TRUE(QFile::rename(root.filePath("newest.png"), image.fileName()));
+    }
+}
+
+// A capture read ahead and then cached again (restored, cropped, closed) has
+// new pixels: the image read ahead is the old one and is never served again,
+// also once the new write has left the captures kept in memory.
+TEST_F(CacheManagerTests, AnImageReadAheadIsDroppedWhenItsCaptureIsCachedAgain)
+{
+    const QImage before = TestEnvironment::patternImage(200, 120, 12);
+    const QImage after = TestEnvironment::patternImage(120, 80, 13);
+    const CaptureMetadata recaptured = record(0);
+    cache->save(recaptured, before, key);
+    cache->waitForPendingWrites();
+
+    auto nextLaunch = relaunch();
+    nextLaunch->readAheadNewest();
+    nextLaunch->waitForReadAhead();
+    ASSERT_TRUE(logText().contains("Read ahead cached capture " + idString(recaptured.id)));
+    CaptureMetadata cropped = recaptured;
+    cropped.timestamp = cropped.timestamp.addSecs(1);
+    nextLaunch->save(cropped, after, key);
+    nextLaunch->waitForPendingWrites();
+    // Later closes push it out of the captures kept in memory.
+    for (int index = 1; index <= CacheManager::recentInMemoryCount; ++index)
+        nextLaunch->save(record(index * 60), captureImage(index), key);
+    nextLaunch->waitForPendingWrites();
+
+    const auto restored = nextLaunch->restore(recaptured.id, key);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(sameRecord(restored->metadata, cropped));
+    EXPECT_TRUE(samePixels(restored->image, after)) << "the stale image read ahead was served";
+    const auto image = nextLaunch->getCachedImage(recaptured.id);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(samePixels(*image, after)) << "the stale image read ahead was served";
+}
+
+// The same while the image is still being read ahead: a capture cached again
+// meanwhile keeps its new pixels, and the old ones decoded are let go.
+TEST_F(CacheManagerTests, AnImageReadAheadWhileItsCaptureIsCachedAgainIsLetGo)
+{
+    const QImage before = TestEnvironment::patternImage(200, 120, 14);
+    const QImage after = TestEnvironment::patternImage(120, 80, 15);
+    const CaptureMetadata recaptured = record(0);
+    cache->save(recaptured, before, key);
+    cache->waitForPendingWrites();
+
+    auto nextLaunch = relaunch();
+    std::promise<void> decoded, release;
+    std::shared_future<void> released = release.get_future().share();
+    nextLaunch->setReadAheadGateForTesting([&decoded, released] {
+        decoded.set_value();
+        released.wait();
+    });
+    nextLaunch->readAheadNewest();
+    decoded.get_future().wait();
+    nextLaunch->save(recaptured, after, key);
+    for (int index = 1; index <= CacheManager::recentInMemoryCount; ++index)
+        nextLaunch->save(record(index * 60), captureImage(index), key);
+    nextLaunch->waitForPendingWrites();
+    release.set_value();
+    nextLaunch->waitForReadAhead();
+
+    const auto restored = nextLaunch->restore(recaptured.id, key);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(samePixels(restored->image, after)) << "the pixels read ahead before the capture was cached again were kept";
+}

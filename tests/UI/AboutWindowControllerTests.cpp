@@ -5,10 +5,13 @@
 #include "support/RecordingWorkspaceOpener.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
+#include "UI/WindowPlacement.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -172,5 +175,35 @@ TEST(AboutWindow, EveryLanguageShowsItsTextsWholeWithButtonsOfOneWidth)
         for (const QPushButton* button : buttons)
             EXPECT_EQ(button->width(), buttons.first()->width()) << button->text().toStdString();
     }
+    LanguageManager::shared().setLanguage("en");
+}
+
+// On a 1080p screen at 2x (960x540 logical pixels) About shows everything
+// without scrolling in every language, the note on the translation and its
+// button included; before, it was as tall as the screen and scrolled.
+TEST(AboutWindow, FitsA1080pScreenAt2xWithoutScrollingInEveryLanguage)
+{
+    WindowPlacement::setVisibleAreaForTesting(QSize(1920, 1080) / 2);
+    for (const auto& language : LanguageManager::shared().availableLanguages()) {
+        if (language.code == "system")
+            continue;
+        SCOPED_TRACE(language.code.toStdString());
+        LanguageManager::shared().setLanguage(language.code);
+        AboutWindowController window(nullptr, {language.code});
+        window.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
+        const QSize room = WindowPlacement::availableRoom();
+        EXPECT_LE(window.width(), room.width());
+        EXPECT_LE(window.height(), room.height());
+        const auto* area = window.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return area->verticalScrollBar()->maximum() == 0; }))
+            << window.height() << " high, " << area->verticalScrollBar()->maximum() << " more to scroll";
+        EXPECT_TRUE(TextFit::clippedTexts(&window).isEmpty()) << TextFit::clippedTexts(&window).join("; ").toStdString();
+        for (const QPushButton* button : window.findChildren<QPushButton*>())
+            EXPECT_TRUE(area->viewport()->rect().contains(QRect(button->mapTo(area->viewport(), QPoint(0, 0)), button->size())))
+                << button->text().toStdString();
+    }
+    WindowPlacement::setVisibleAreaForTesting(std::nullopt);
     LanguageManager::shared().setLanguage("en");
 }

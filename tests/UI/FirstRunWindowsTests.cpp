@@ -67,9 +67,42 @@ void expectFitsWithItsButtonInSight(const QWidget* window, const QPushButton* pr
     EXPECT_TRUE(window->rect().contains(shown)) << code.toStdString() << ": the button is cut";
 }
 
+// Whether `label` shows its whole text: not ended in "…", and, wrapped, as
+// tall as its lines need.
+bool showsWhole(const QLabel* label)
+{
+    if (const auto* elided = qobject_cast<const ElidedLabel*>(label))
+        return !elided->isElided();
+    if (label->wordWrap())
+        return label->height() >= label->heightForWidth(label->width());
+    return label->width() >= label->sizeHint().width();
+}
+
+// Shown on a screen whose free area is `visible` (logical pixels), the window
+// shows all of its content with nothing left to scroll.
+void expectWholeWithoutScrolling(QWidget& window, const QString& code)
+{
+    SCOPED_TRACE(code.toStdString());
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
+    const QSize room = WindowPlacement::availableRoom();
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_LE(window.height(), room.height());
+    const auto* area = window.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    // The scroll bar settles with the layout, a moment after the show.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return area->verticalScrollBar()->maximum() == 0; }))
+        << window.height() << " high, " << area->verticalScrollBar()->maximum() << " more to scroll";
+    EXPECT_TRUE(TextFit::clippedTexts(&window).isEmpty()) << TextFit::clippedTexts(&window).join("; ").toStdString();
+}
+
 class FirstRunWindows : public ::testing::Test {
 protected:
-    void TearDown() override { LanguageManager::shared().setLanguage("en"); }
+    void TearDown() override
+    {
+        LanguageManager::shared().setLanguage("en");
+        WindowPlacement::setVisibleAreaForTesting(std::nullopt);
+    }
 };
 
 }  // namespace
@@ -108,7 +141,7 @@ TEST_F(FirstRunWindows, ReturnOnTheWelcomeWindowPressesGetStarted)
     EXPECT_EQ(recorder.clicks, 1);
 }
 
-TEST_F(FirstRunWindows, PermissionCardsShowTheirCheckAndElideLongTextsWithATooltip)
+TEST_F(FirstRunWindows, PermissionCardsShowTheirCheckAndTheirWholeTexts)
 {
     FakePermissionSource source;
     PermissionManager permissions(&source);
@@ -127,17 +160,56 @@ TEST_F(FirstRunWindows, PermissionCardsShowTheirCheckAndElideLongTextsWithAToolt
         ASSERT_EQ(cards.size(), 2);
         EXPECT_TRUE(cards[0]->isGranted());  // screen recording: the check mark shows
         EXPECT_FALSE(cards[1]->isGranted());
-        for (const ElidedLabel* label : onboarding.findChildren<ElidedLabel*>())
-            EXPECT_EQ(label->toolTip(), label->text());
+        // Each card's title and whole explanation: cut to one line, the
+        // second lost the words that say it is optional.
+        for (const PermissionCardView* card : cards) {
+            for (const char* name : {"cardTitle", "cardDescription"}) {
+                const auto* label = card->findChild<QLabel*>(name);
+                ASSERT_NE(label, nullptr) << name;
+                EXPECT_TRUE(showsWhole(label)) << code.toStdString() << ": " << label->text().toStdString();
+                EXPECT_TRUE(card->rect().contains(QRect(label->mapTo(card, QPoint(0, 0)), label->size())))
+                    << code.toStdString() << ": " << label->text().toStdString();
+            }
+        }
     }
+}
 
-    PermissionCardView card("keyboard", "Accessibility",
-                            "A description far too long to be shown on the one line that a card has room for, "
-                            "so it must end in an ellipsis instead of being cut off in the middle of a word",
-                            false);
-    card.show();
-    auto* description = card.findChild<ElidedLabel*>("cardDescription");
-    ASSERT_NE(description, nullptr);
-    EXPECT_TRUE(description->isElided());
-    EXPECT_TRUE(description->toolTip().endsWith("middle of a word"));
+// A long explanation wraps onto as many lines as it needs, and the card grows
+// to hold them; a short one keeps the card at its designed height.
+TEST_F(FirstRunWindows, APermissionCardGrowsToShowItsWholeExplanation)
+{
+    const QString longText = "A description far too long to be shown on the one line that a card has room for, "
+                             "so it wraps onto the lines it needs instead of being cut off";
+    PermissionCardView shortCard("keyboard", "Accessibility", "Short.", false);
+    PermissionCardView longCard("keyboard", "Accessibility", longText, true);
+    for (PermissionCardView* card : {&shortCard, &longCard}) {
+        card->adjustSize();
+        card->show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return card->isVisible(); }));
+        const auto* description = card->findChild<QLabel*>("cardDescription");
+        ASSERT_NE(description, nullptr);
+        EXPECT_TRUE(showsWhole(description));
+        EXPECT_EQ(card->width(), 460);
+    }
+    EXPECT_EQ(shortCard.height(), 80);
+    EXPECT_GT(longCard.height(), 80);
+}
+
+// On a 1366x768 screen at 2x (683x384 logical pixels), the welcome window
+// shows what the program does, all of it, without scrolling, in every
+// language; before, its scrolling part showed only the icon and the title.
+TEST_F(FirstRunWindows, WelcomeShowsItsFeaturesWithoutScrollingOnASmallScreenAt2x)
+{
+    WindowPlacement::setVisibleAreaForTesting(QSize(1366, 768) / 2);
+    for (const QString& code : languageCodes()) {
+        LanguageManager::shared().setLanguage(code);
+        WelcomeWindowController welcome;
+        expectWholeWithoutScrolling(welcome, code);
+        const auto* features = welcome.findChild<QWidget*>("features");
+        ASSERT_NE(features, nullptr);
+        const auto* area = welcome.findChild<QScrollArea*>();
+        EXPECT_TRUE(area->viewport()->rect().contains(QRect(features->mapTo(area->viewport(), QPoint(0, 0)), features->size())))
+            << code.toStdString();
+        expectFitsWithItsButtonInSight(&welcome, welcome.getStartedButton(), code);
+    }
 }

@@ -208,6 +208,8 @@ TEST_F(CrashHandlerTest, ExceptionWithoutReasonAndRepeatedCrashesKeepEveryReport
     ASSERT_EQ(reports.size(), 2) << reports.join(", ").toStdString();
     const QString newest = readAll(crashDir() + "/" + reports.last());
     EXPECT_TRUE(newest.startsWith("CRASH: Uncaught Exception: int\nReason: Unknown\nStack Trace:\n")) << newest.toStdString();
+    // What the next start offers to mail is the later of the two.
+    EXPECT_EQ(CrashHandler(crashDir()).newestReport(), crashDir() + "/" + reports.last());
 }
 
 TEST_F(CrashHandlerTest, FatalSignalsLeaveNothingAndStillEndTheProcess)

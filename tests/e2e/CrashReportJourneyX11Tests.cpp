@@ -1,8 +1,9 @@
 // A crash and the start after it, driven from outside: a process that throws
-// leaves its record, the next start offers to mail it, and the mail reaches
-// the desktop's xdg-email (a stand-in that records its arguments), or the
-// support address reaches the clipboard when there is no mail program. The
-// About window's test crash ends the program by a signal and leaves nothing.
+// leaves its record, the next start offers to mail it (and nothing else lying
+// in the crash folder), and the mail reaches the desktop's xdg-email (a
+// stand-in that records its arguments), or the support address reaches the
+// clipboard when there is no mail program. The About window's test crash
+// ends the program by a signal and leaves nothing.
 #include "Core/AppConfig.h"
 #include "Utilities/CrashHandler.h"
 #include "support/JourneySupport.h"
@@ -101,6 +102,13 @@ TEST_F(CrashReportJourney, AThrownExceptionIsOfferedAtTheNextStartAndMailedWithI
     crashAChild();
     const QStringList records = crashRecords();
     ASSERT_EQ(records.size(), 1);
+    // Files somebody else left in the folder never go out with the mail,
+    // even those whose names sort after the record.
+    for (const char* planted : {"zzzcrash_x.txt", "crash_9999999999.txt"}) {
+        QFile file(crashDir() + "/" + planted);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not for the mail");
+    }
     installFakeProgram("xdg-email", QStringLiteral("printf '%s\\0' \"$@\" > '%1'").arg(recordFile()));
     writePreferences(setUpDone());
     startProgram();
@@ -113,7 +121,7 @@ TEST_F(CrashReportJourney, AThrownExceptionIsOfferedAtTheNextStartAndMailedWithI
                            crashDir() + "/" + records.first(), AppConfig::supportEmail}));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return !QFile::exists(crashDir() + "/.crash_marker"); }))
         << "the offer stays pending";
-    EXPECT_EQ(crashRecords(), records) << "a record was removed";
+    EXPECT_TRUE(QFile::exists(crashDir() + "/" + records.first())) << "the record was removed";
     EXPECT_TRUE(windowsNamed(QStringLiteral("No Email Client Found")).isEmpty());
 }
 

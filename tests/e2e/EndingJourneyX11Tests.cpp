@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -69,6 +70,49 @@ TEST_F(EndingJourney, SigtermRightAfterACloseKeepsTheCapture)
     ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2));
     ASSERT_TRUE(pressKeys(QStringLiteral("super+z")));
     EXPECT_TRUE(waitForLog(QStringLiteral("Restored screenshot: ")));
+}
+
+// A disk that stalls at logout: the ending's wait for the capture closed
+// just before gives up at its limit and says so, and the process then ends
+// only once the capture is on disk, cleanly. Before, it went on to exit
+// while the write still ran, and crashed (SIGSEGV) under it once the disk
+// came back: the capture was lost.
+TEST_F(EndingJourney, SigtermWhileTheDiskStallsEndsCleanlyOnceTheCaptureIsWritten)
+{
+    writePreferences(setUpDone());
+    const QImage page = TestEnvironment::patternImage(600, 400, 4);
+    PictureWindow window(page, QPoint(200, 150));
+    ASSERT_TRUE(window.showAndWait());
+    const QString stall = profilePath() + QStringLiteral("/disk-stalls");
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("PELLOQUIN_TEST_HOLD_CACHE_WRITES"), stall);
+    startReadyProgram({}, extra);
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(window.pos(), page.size());
+    ASSERT_TRUE(dragAndPin(area));
+    window.hide();
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(QFile(stall).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Overlay closed, remaining overlays: 0")));
+    ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);
+
+    ASSERT_TRUE(waitForLog(QStringLiteral("Ended before every closed capture was written to the cache"), 1, 30s))
+        << "the ending did not give up on the stalled write";
+    // The windows go, so the session is not held up by them; the process
+    // stays, the capture in its memory, until the disk takes it.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).isEmpty(); }, 10s)) << "the windows stay";
+    EXPECT_EQ(program()->state(), QProcess::Running) << "ended with the capture still unwritten";
+    EXPECT_TRUE(cachedRecords().isEmpty());
+
+    // The disk comes back.
+    ASSERT_TRUE(QFile::remove(stall));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit) << "crashed at its end";
+    EXPECT_EQ(program()->exitCode(), 0);
+    EXPECT_EQ(cachedRecords().size(), 1) << "the capture was lost";
+    EXPECT_TRUE(logText().contains(QStringLiteral("Cached screenshot: ")));
 }
 
 // Before, the capture reached the disk 0.3 to 0.8 s after its close at
