@@ -11,6 +11,28 @@
 #include <cstdlib>
 #include <memory>
 
+namespace {
+
+// Hands `visit` each window between ours and the root, innermost first, until
+// it answers false: a frame may nest our window in more than one window of
+// its own.
+template <typename Visit>
+void forEachFrameWindow(xcb_connection_t* c, xcb_window_t window, Visit visit)
+{
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr), &std::free);
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
+            return;
+        current = tree->parent;
+        if (!visit(current))
+            return;
+    }
+}
+
+}  // namespace
+
 X11ClickThrough::X11ClickThrough() = default;
 
 X11ClickThrough::~X11ClickThrough()
@@ -89,23 +111,18 @@ void X11ClickThrough::applyShape(QWindow* window)
                               uint16_t(qRound(area->width() * ratio)), uint16_t(qRound(area->height() * ratio))};
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 1, &own);
     // The frame takes the same area, moved by where our window sits in it.
-    xcb_window_t current = id;
-    for (int depth = 0; depth < 8; ++depth) {
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr), &std::free);
-        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
-            break;
-        current = tree->parent;
+    forEachFrameWindow(c, id, [&](xcb_window_t frame) {
         std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, current, 0, 0), nullptr), &std::free);
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, frame, 0, 0), nullptr), &std::free);
         if (!at)
-            break;
+            return false;
         xcb_rectangle_t inFrame = own;
         inFrame.x = int16_t(inFrame.x + at->dst_x);
         inFrame.y = int16_t(inFrame.y + at->dst_y);
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, current, 0, 0, 1,
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame, 0, 0, 1,
                              &inFrame);
-    }
+        return true;
+    });
     xcb_flush(c);
 }
 
@@ -114,21 +131,14 @@ void X11ClickThrough::applyToAncestors(std::uint32_t window, bool empty)
     xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return;
-    xcb_window_t current = window;
-    // Walk up to, not including, the root: a frame may nest our window in
-    // more than one window of its own.
-    for (int depth = 0; depth < 8; ++depth) {
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr), &std::free);
-        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
-            break;
-        current = tree->parent;
+    forEachFrameWindow(c, window, [&](xcb_window_t frame) {
         if (empty)
-            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, current, 0, 0,
-                                 0, nullptr);
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame, 0, 0, 0,
+                                 nullptr);
         else
-            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, current, 0, 0, XCB_PIXMAP_NONE);
-    }
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, frame, 0, 0, XCB_PIXMAP_NONE);
+        return true;
+    });
     xcb_flush(c);
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/DBusMenuExporter.h"
 #include "Platform/StatusNotifierService.h"
 
+#include "support/ColorContrast.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -38,18 +39,6 @@ QIcon darkGlyph()
     QPainter painter(&pixmap);
     painter.fillRect(QRect(3, 3, 10, 10), QColor(0x30, 0x30, 0x30));
     return QIcon(pixmap);
-}
-
-double luminance(QColor color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(QColor a, QColor b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace
@@ -153,7 +142,7 @@ TEST(DBusMenuExporter, PicturesReadOnLightDarkAndHighlightedItems)
         int standingOut = 0;
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
-                standingOut += contrast(shown.pixelColor(x, y), background) >= 3.0;
+                standingOut += ColorContrast::contrast(shown.pixelColor(x, y), background) >= 3.0;
         // The 10-pixel square's outline alone is 36 pixels.
         EXPECT_GE(standingOut, 36) << "the picture fades into " << menu << ": " << standingOut;
     }

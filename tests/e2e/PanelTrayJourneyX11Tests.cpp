@@ -7,6 +7,7 @@
 // without the panel asking before it opens.
 #include "support/PanelTrayWatcher.h"
 #include "support/JourneySupport.h"
+#include "support/ColorContrast.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusArgument>
@@ -73,18 +74,6 @@ QList<QStringList> readShortcut(const QVariant& value)
     }
     argument.endArray();
     return combinations;
-}
-
-double luminance(QColor color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(QColor a, QColor b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class PanelTrayJourney : public JourneyTest {
@@ -192,7 +181,8 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
             for (int x = 0; x < picture.width(); ++x)
                 // The glyph itself, not its rim nor where the two blend.
                 if (const QColor pixel = picture.pixelColor(x, y); pixel.alpha() > 160 && pixel.blue() - pixel.red() > 145)
-                    weakest = std::min({weakest, contrast(pixel, Qt::white), contrast(pixel, QColor(0x2b, 0x2b, 0x2b))});
+                    weakest = std::min({weakest, ColorContrast::contrast(pixel, Qt::white),
+                                        ColorContrast::contrast(pixel, QColor(0x2b, 0x2b, 0x2b))});
         EXPECT_GE(weakest, 3.0) << node.label().toStdString() << "'s picture fades into a dark or a light menu";
         QImage highlighted(picture.size(), QImage::Format_RGB32);
         const QColor highlight(0x35, 0x84, 0xe4);
@@ -201,7 +191,7 @@ TEST_F(PanelTrayJourney, ThePanelDrawsTheProgramsOwnMenu)
         int standingOut = 0;
         for (int y = 0; y < highlighted.height(); ++y)
             for (int x = 0; x < highlighted.width(); ++x)
-                standingOut += contrast(highlighted.pixelColor(x, y), highlight) >= 3.0;
+                standingOut += ColorContrast::contrast(highlighted.pixelColor(x, y), highlight) >= 3.0;
         EXPECT_GE(standingOut, 12) << node.label().toStdString() << "'s picture fades into a highlighted item";
     }
     EXPECT_TRUE(anyPicture) << "no item carries a picture";

@@ -1,5 +1,6 @@
 #include "support/PanelJourney.h"
 
+#include "support/ColorContrast.h"
 #include "support/TestEnvironment.h"
 
 #include <QHash>
@@ -52,18 +53,6 @@ QHash<quint32, QRect> shownTopLevels()
 bool isIconBlue(QRgb pixel)
 {
     return qBlue(pixel) > 190 && qBlue(pixel) - qRed(pixel) > 100 && qBlue(pixel) - qGreen(pixel) > 30;
-}
-
-double luminance(QColor color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(QColor a, QColor b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The colour most pixels of `area` have.
@@ -168,7 +157,7 @@ int PanelJourney::pictureContrastWhileHighlighted(const QRect& menu, const QRect
     int standingOut = 0;
     for (int y = picture.top(); y <= picture.bottom(); ++y)
         for (int x = picture.left(); x <= picture.right(); ++x)
-            if (contrast(QColor(screen.pixel(x, y)), QColor(highlight)) >= 3.0)
+            if (ColorContrast::contrast(QColor(screen.pixel(x, y)), QColor(highlight)) >= 3.0)
                 ++standingOut;
     return standingOut;
 }
