@@ -578,16 +578,18 @@ QRect JourneyTest::openTrayMenuOfProgram(QString* why)
     if (!TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }, 10s))
         return fail("no tray icon of the program is shown");
     // The menu is the tall window of ours that appears beside the icon (not
-    // its tooltip, nor a capture away from it).
+    // its tooltip, nor a capture, whose shadow may reach up to the icon).
+    QStringList shownBefore;
+    for (const Window& window : windowsOf(pid()))
+        shownBefore << window.id;
     const auto menuFrame = [&] {
         for (const Window& window : windowsOf(pid()))
-            if (window.frame.height() > 150 && window.frame.left() <= icon.x() + 32 &&
-                window.frame.right() >= icon.x() - 400 && window.frame.top() <= icon.y() + 32)
+            if (!shownBefore.contains(window.id) && window.frame.height() > 150 &&
+                window.frame.left() <= icon.x() + 32 && window.frame.right() >= icon.x() - 400 &&
+                window.frame.top() <= icon.y() + 32)
                 return window.frame;
         return QRect();
     };
-    if (!menuFrame().isEmpty())
-        return fail("a menu was already open");
     xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
     QRect frame;
     if (!TestEnvironment::waitFor([&] { return !(frame = menuFrame()).isEmpty(); }))
