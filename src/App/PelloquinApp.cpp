@@ -6,6 +6,7 @@
 #include "Platform/InstanceLauncher.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
+#include "Platform/TextRecognizer.h"
 #include "UI/MenuKeyTextStyle.h"
 
 #include <QApplication>
@@ -110,6 +111,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
                 appDelegate.handleDeepLink(link);
         });
         status = app.exec();
+        TextRecognizer::shared().stopLoadingAhead();
     }
     finishClosedCaptures();
     return status;

@@ -182,6 +182,12 @@ void TesseractTextRecognizer::loadAhead()
         ahead_ = std::thread([this] { loadEnginesAhead(); });
 }
 
+void TesseractTextRecognizer::stopLoadingAhead()
+{
+    stopping_ = true;
+    waitUntilLoadedAhead();
+}
+
 void TesseractTextRecognizer::waitUntilLoadedAhead()
 {
     std::scoped_lock lock(aheadMutex_);

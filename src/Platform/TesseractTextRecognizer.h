@@ -69,6 +69,7 @@ public:
     // engine, then one engine of each further model, then the rest of the
     // first model's engines, one per processor.
     void loadAhead() override;
+    void stopLoadingAhead() override;
     // Waits until everything loadAhead() loads is loaded (for tests and the
     // bench).
     void waitUntilLoadedAhead();

@@ -11,8 +11,11 @@
 
 TextRecognizer& TextRecognizer::shared()
 {
-    static TesseractTextRecognizer recognizer;
-    return recognizer;
+    // Never destroyed: ending its engines in the exit handlers raced
+    // Tesseract's own caches, which the library tears down there too (a crash
+    // at the end of a run). stopLoadingAhead() is the orderly end.
+    static TesseractTextRecognizer* recognizer = new TesseractTextRecognizer();
+    return *recognizer;
 }
 
 namespace {

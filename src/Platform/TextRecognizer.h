@@ -42,6 +42,10 @@ public:
     // Starts loading, in the background, what recognitions will need, so that
     // none waits for it later; returns at once. Calling it again does nothing.
     virtual void loadAhead() {}
+    // Stops loading ahead and waits for a load under way to finish; the
+    // program calls it before it ends, since a load still running while the
+    // process ends uses what the exit handlers free.
+    virtual void stopLoadingAhead() {}
 
     // Runs recognize() on the global thread pool and calls `done` with the
     // result on the calling thread, which must be `context`'s. Nothing is
