@@ -190,16 +190,8 @@ TEST(AboutWindow, FitsA1080pScreenAt2xWithoutScrollingInEveryLanguage)
         SCOPED_TRACE(language.code.toStdString());
         LanguageManager::shared().setLanguage(language.code);
         AboutWindowController window(nullptr, {language.code});
-        window.show();
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
-        const QSize room = WindowPlacement::availableRoom();
-        EXPECT_LE(window.width(), room.width());
-        EXPECT_LE(window.height(), room.height());
+        ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeWithoutScrolling(window, WindowPlacement::availableRoom()));
         const auto* area = window.findChild<QScrollArea*>();
-        ASSERT_NE(area, nullptr);
-        EXPECT_TRUE(TestEnvironment::waitFor([&] { return area->verticalScrollBar()->maximum() == 0; }))
-            << window.height() << " high, " << area->verticalScrollBar()->maximum() << " more to scroll";
-        EXPECT_TRUE(TextFit::clippedTexts(&window).isEmpty()) << TextFit::clippedTexts(&window).join("; ").toStdString();
         for (const QPushButton* button : window.findChildren<QPushButton*>())
             EXPECT_TRUE(area->viewport()->rect().contains(QRect(button->mapTo(area->viewport(), QPoint(0, 0)), button->size())))
                 << button->text().toStdString();

@@ -78,22 +78,12 @@ bool showsWhole(const QLabel* label)
     return label->width() >= label->sizeHint().width();
 }
 
-// Shown on a screen whose free area is `visible` (logical pixels), the window
-// shows all of its content with nothing left to scroll.
+// Shown on the screen's free area, the window shows all of its content with
+// nothing left to scroll.
 void expectWholeWithoutScrolling(QWidget& window, const QString& code)
 {
     SCOPED_TRACE(code.toStdString());
-    window.show();
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
-    const QSize room = WindowPlacement::availableRoom();
-    EXPECT_LE(window.width(), room.width());
-    EXPECT_LE(window.height(), room.height());
-    const auto* area = window.findChild<QScrollArea*>();
-    ASSERT_NE(area, nullptr);
-    // The scroll bar settles with the layout, a moment after the show.
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return area->verticalScrollBar()->maximum() == 0; }))
-        << window.height() << " high, " << area->verticalScrollBar()->maximum() << " more to scroll";
-    EXPECT_TRUE(TextFit::clippedTexts(&window).isEmpty()) << TextFit::clippedTexts(&window).join("; ").toStdString();
+    TextFit::expectWholeWithoutScrolling(window, WindowPlacement::availableRoom());
 }
 
 class FirstRunWindows : public ::testing::Test {

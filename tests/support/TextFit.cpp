@@ -1,9 +1,15 @@
 #include "support/TextFit.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace TextFit {
 
@@ -57,6 +63,20 @@ QStringList clippedTexts(const QWidget* window)
         }
     }
     return found;
+}
+
+void expectWholeWithoutScrolling(QWidget& window, QSize room)
+{
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
+    EXPECT_LE(window.width(), room.width());
+    EXPECT_LE(window.height(), room.height());
+    const auto* area = window.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    // The scroll bar settles with the layout, a moment after the show.
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return area->verticalScrollBar()->maximum() == 0; }))
+        << window.height() << " high, " << area->verticalScrollBar()->maximum() << " more to scroll";
+    EXPECT_TRUE(clippedTexts(&window).isEmpty()) << clippedTexts(&window).join("; ").toStdString();
 }
 
 }  // namespace TextFit

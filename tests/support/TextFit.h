@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QStringList>
 
 class QWidget;
@@ -12,5 +13,10 @@ class QWidget;
 namespace TextFit {
 
 QStringList clippedTexts(const QWidget* window);
+
+// Shows `window` and expects it to fit `room` (the screen's free area, in
+// logical pixels) and to show all of its scrolling content whole, with
+// nothing left to scroll and no text cut.
+void expectWholeWithoutScrolling(QWidget& window, QSize room);
 
 }  // namespace TextFit
