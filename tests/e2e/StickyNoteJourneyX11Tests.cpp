@@ -279,7 +279,13 @@ TEST_F(StickyNoteJourney, ANoteThatCannotBeSavedSaysSoOnceAndIsSavedLater)
         return;
     const QRect note = waitForNote(1);
     ASSERT_FALSE(note.isNull()) << "no note window appeared";
+    // A new note is saved a moment after it opens; with the disk full by
+    // then, that failure's alert could open while the text is being typed
+    // and take the keys.
+    ASSERT_TRUE(waitForLog(QStringLiteral("History saved to disk at ") + disk.path() + QStringLiteral("/Pelloquin/sticky_notes_open.json")))
+        << "the new note was not saved";
     clickAt(note.topLeft() + QPoint(110, 60));
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
     ASSERT_TRUE(disk.fill());
 
     xdotool({"type", "typedwhilefull"});
@@ -293,6 +299,7 @@ TEST_F(StickyNoteJourney, ANoteThatCannotBeSavedSaysSoOnceAndIsSavedLater)
     const QString failed = QStringLiteral("No space left on device");
     const int failures = logCount(failed);
     clickAt(note.topLeft() + QPoint(110, 60));
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard back";
     xdotool({"type", "more"});
     ASSERT_TRUE(waitForLog(failed, failures + 1)) << "the next save was not tried";
     EXPECT_FALSE(TestEnvironment::waitFor([&] { return !windowsNamed(unsaved).isEmpty(); }, 2s)) << "told a second time";
