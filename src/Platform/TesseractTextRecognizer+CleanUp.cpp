@@ -40,27 +40,65 @@ quint32 windowSum(const std::vector<quint32>& sums, int width, int left, int top
     return lower[right] - lower[left] - upper[right] + upper[left];
 }
 
-// One pass of square erosion (a pixel stays set where its whole window is
-// set) or dilation (set where any pixel of the window is), through a
-// summed-area table; windows are cut at the picture's edges.
-void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
+// Sums over a window `reach` pixels either way of each pixel, cut at the
+// picture's edges, along its row and then along its column (a square
+// window's sum is the sum over its rows of their spans): `visit(at, sum,
+// count)` is called once for each pixel with the window's sum and size.
+template <typename Visit>
+void squareWindowSums(const std::vector<quint8>& pixels, int width, int height, int reach, Visit visit)
 {
-    const std::vector<quint32> sums = summedArea(mask, width, height);
+    std::vector<quint32> across(pixels.size());
     for (int y = 0; y < height; ++y) {
-        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
-        quint8* line = mask.data() + std::size_t(y) * std::size_t(width);
+        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
+        quint32* out = across.data() + std::size_t(y) * std::size_t(width);
+        quint32 run = 0;
+        for (int x = 0; x < std::min(reach, width); ++x)
+            run += line[x];
         for (int x = 0; x < width; ++x) {
-            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
-            const quint32 count = windowSum(sums, width, left, top, right, bottom);
-            line[x] = erode ? quint8(count == quint32(right - left) * quint32(bottom - top)) : quint8(count > 0);
+            if (x + reach < width)
+                run += line[x + reach];
+            if (x - reach - 1 >= 0)
+                run -= line[x - reach - 1];
+            out[x] = run;
+        }
+    }
+    std::vector<quint32> column(std::size_t(width), 0);
+    const auto addRow = [&](int y, bool add) {
+        const quint32* row = across.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x)
+            column[std::size_t(x)] = add ? column[std::size_t(x)] + row[x] : column[std::size_t(x)] - row[x];
+    };
+    for (int y = 0; y < std::min(reach, height); ++y)
+        addRow(y, true);
+    for (int y = 0; y < height; ++y) {
+        if (y + reach < height)
+            addRow(y + reach, true);
+        if (y - reach - 1 >= 0)
+            addRow(y - reach - 1, false);
+        const quint32 rows = quint32(std::min(height, y + reach + 1) - std::max(0, y - reach));
+        for (int x = 0; x < width; ++x) {
+            const quint32 columns = quint32(std::min(width, x + reach + 1) - std::max(0, x - reach));
+            visit(std::size_t(y) * std::size_t(width) + std::size_t(x), column[std::size_t(x)], rows * columns);
         }
     }
 }
 
+// One pass of square erosion (a pixel stays set where its whole window is
+// set) or dilation (set where any pixel of the window is); windows are cut at
+// the picture's edges.
+void morph(std::vector<quint8>& mask, int width, int height, int reach, bool erode)
+{
+    squareWindowSums(mask, width, height, reach, [&](std::size_t at, quint32 sum, quint32 count) {
+        mask[at] = erode ? quint8(sum == count) : quint8(sum > 0);
+    });
+}
+
 }  // namespace
 
-bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
+bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGround)
 {
+    if (onlyEvenGround)
+        *onlyEvenGround = true;
     const int width = gray.width(), height = gray.height();
     if (width < 1 || height < 1)
         return false;
@@ -92,26 +130,29 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
 
     // An area is dark ground only where most of its pixels were dark: a large
     // heading of dark text survives the opening, but half of it is paper.
+    // Positions are kept as 32 bits (a picture has fewer pixels than that).
     bool any = false;
     std::vector<quint8> seen(mask.size(), 0);
-    std::vector<std::size_t> area, stack;
+    std::vector<quint32> area, stack;
+    std::array<int, 256> levels{};
     for (std::size_t start = 0; start < mask.size(); ++start) {
         if (!mask[start] || seen[start])
             continue;
         area.clear();
-        stack.assign(1, start);
+        levels.fill(0);
+        stack.assign(1, quint32(start));
         seen[start] = 1;
         std::size_t darkCount = 0;
         while (!stack.empty()) {
-            const std::size_t at = stack.back();
+            const quint32 at = stack.back();
             stack.pop_back();
             area.push_back(at);
             darkCount += dark[at];
-            const int x = int(at % std::size_t(width)), y = int(at / std::size_t(width));
-            const std::size_t next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
-                                         y > 0 ? at - std::size_t(width) : at,
-                                         y + 1 < height ? at + std::size_t(width) : at};
-            for (const std::size_t n : next)
+            const int y = int(at / quint32(width)), x = int(at - quint32(y) * quint32(width));
+            ++levels[gray.constScanLine(y)[x]];
+            const quint32 next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
+                                     y > 0 ? at - quint32(width) : at, y + 1 < height ? at + quint32(width) : at};
+            for (const quint32 n : next)
                 if (mask[n] && !seen[n]) {
                     seen[n] = 1;
                     stack.push_back(n);
@@ -123,9 +164,6 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
         // text: turned, it would be light text on a lighter ground, and the
         // turn's edge would cut its lines. Only an area whose ink stands out
         // lighter than its ground more often than darker is turned.
-        std::array<int, 256> levels{};
-        for (const std::size_t at : area)
-            ++levels[gray.constScanLine(int(at / std::size_t(width)))[at % std::size_t(width)]];
         int median = 0;
         for (std::size_t seen = std::size_t(levels[0]); seen * 2 < area.size(); seen += std::size_t(levels[++median])) {
         }
@@ -136,8 +174,15 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray)
         }
         if (darker > lighter)
             continue;
-        for (const std::size_t at : area) {
-            uchar& pixel = gray.scanLine(int(at / std::size_t(width)))[at % std::size_t(width)];
+        if (onlyEvenGround) {
+            std::size_t near = 0;
+            for (int v = std::max(0, median - evenGroundSpread); v <= std::min(255, median + evenGroundSpread); ++v)
+                near += std::size_t(levels[std::size_t(v)]);
+            *onlyEvenGround = *onlyEvenGround && near * 10 >= area.size() * 6;
+        }
+        for (const quint32 at : area) {
+            const int y = int(at / quint32(width));
+            uchar& pixel = gray.scanLine(y)[at - quint32(y) * quint32(width)];
             pixel = uchar(255 - pixel);
         }
         any = true;
@@ -151,17 +196,9 @@ namespace {
 // the picture's edges.
 std::vector<quint8> boxMean(const std::vector<quint8>& pixels, int width, int height, int reach)
 {
-    const std::vector<quint32> sums = summedArea(pixels, width, height);
     std::vector<quint8> out(pixels.size());
-    for (int y = 0; y < height; ++y) {
-        const int top = std::max(0, y - reach), bottom = std::min(height, y + reach + 1);
-        quint8* line = out.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const int left = std::max(0, x - reach), right = std::min(width, x + reach + 1);
-            const quint32 count = quint32(right - left) * quint32(bottom - top);
-            line[x] = quint8((windowSum(sums, width, left, top, right, bottom) + count / 2) / count);
-        }
-    }
+    squareWindowSums(pixels, width, height, reach,
+                     [&](std::size_t at, quint32 sum, quint32 count) { out[at] = quint8((sum + count / 2) / count); });
     return out;
 }
 

@@ -602,8 +602,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
 
     const QImage original = toGray(image);
     QImage gray = original;
-    flattenTexturedGround(gray);
-    turnDarkAreasLight(gray);
+    const bool flattened = flattenTexturedGround(gray);
+    bool onlyEvenGroundTurned = true;
+    turnDarkAreasLight(gray, &onlyEvenGroundTurned);
     int lineHeight = 0;
     const QList<Piece> pieces = layoutLocked(gray, &lineHeight);
     const double scale = upscaleFactor(lineHeight);
@@ -636,9 +637,10 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // lines or cut them short that the picture as it was shows whole.
     // Both of the engine's ways of telling ink from ground: its global one
     // misses dark text on the darker end of a gradient, its adaptive one
-    // breaks a grainy ground into specks.
+    // breaks a grainy ground into specks. Dark panels of even ground turned
+    // light need no second look: no line runs across their edges.
     QList<QRect> otherLines;
-    if (gray != original)
+    if (gray != original && (flattened || !onlyEvenGroundTurned))
         otherLines = lineBoxesLocked(original, false) + lineBoxesLocked(original, true);
     settleDoubts(result.lines, linesInDoubt(result.lines, otherLines, gray, original), original, scale);
     return result;

@@ -92,8 +92,13 @@ public:
     static int usableProcessors();
 
     // Turns areas of a gray picture where most pixels are dark into their
-    // negative; whether any area was turned.
-    static bool turnDarkAreasLight(QImage& gray);
+    // negative; whether any area was turned. `onlyEvenGround`, when given,
+    // tells whether every area turned had an even ground (a terminal, a dark
+    // panel; most of its pixels within `evenGroundSpread` of its middle
+    // shade): such an area ends where its panel does, so no line runs across
+    // its edge, and turned it reads just as it was.
+    static bool turnDarkAreasLight(QImage& gray, bool* onlyEvenGround = nullptr);
+    static constexpr int evenGroundSpread = 16;
     // Turns the parts of a gray picture whose ground is textured (a
     // wallpaper, a photograph, a translucent panel over either) into ink,
     // dark or light, dark on a plain white ground; plain parts stay as
