@@ -150,37 +150,6 @@ QList<QList<qsizetype>> rowsOf(const QList<QRect>& boxes)
     return rows.values();
 }
 
-struct LineReading {
-    QString text;
-    double confidence = -1;
-};
-
-LineReading readWhole(tesseract::TessBaseAPI& api, const QImage& picture, bool adaptive)
-{
-    LineReading reading;
-    api.SetImage(picture.constBits(), picture.width(), picture.height(), 1, int(picture.bytesPerLine()));
-    api.SetSourceResolution(screenResolution);
-    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    // Tesseract's own thresholding is Otsu's over the whole picture; Sauvola's
-    // follows the ground from place to place.
-    if (adaptive)
-        api.SetVariable("thresholding_method", "2");
-    if (api.Recognize(nullptr) == 0) {
-        std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-        reading.text = QString::fromUtf8(utf8.get()).simplified();
-        std::unique_ptr<int[]> confidences(api.AllWordConfidences());
-        double sum = 0;
-        int words = 0;
-        for (const int* c = confidences.get(); c && *c >= 0; ++c, ++words)
-            sum += *c;
-        reading.confidence = words ? sum / words : -1;
-    }
-    if (adaptive)
-        api.SetVariable("thresholding_method", "0");
-    api.Clear();
-    return reading;
-}
-
 }  // namespace
 
 QList<QRect> TesseractTextRecognizer::lineBoxesLocked(const QImage& gray, bool adaptive)
@@ -265,7 +234,10 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
             const QRect common = boxes[i].intersected(doubt.box);
             if (common.height() * 2 < std::min(boxes[i].height(), doubt.box.height()))
                 continue;
-            covered += common.width();
+            // A line read over two of the picture's (a card's grain joined
+            // them) covers neither: it is read again with them.
+            if (boxes[i].height() * 2 <= doubt.box.height() * 3)
+                covered += common.width();
             doubt.replaces.append(i);
         }
         if (covered * 10 >= doubt.box.width() * 9)
@@ -288,8 +260,10 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
             doubt.box.setLeft(left);
             doubt.box.setRight(right);
         }
+        const QRect found = doubt.box;
         for (const qsizetype i : std::as_const(doubt.replaces))
-            doubt.box = doubt.box.united(boxes[i]);
+            if (boxes[i].height() * 2 <= found.height() * 3)
+                doubt.box = doubt.box.united(boxes[i]);
         doubts.append(doubt);
     }
     return doubts;
@@ -306,7 +280,7 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
 {
     if (doubts.isEmpty())
         return;
-    std::vector<LineReading> best(std::size_t(doubts.size()));
+    std::vector<Reading> best(std::size_t(doubts.size()));
     std::atomic<qsizetype> next{0};
     const int threads = int(std::min<qsizetype>(engineLimit(), doubts.size()));
     const auto work = [&](std::size_t index) {
@@ -321,12 +295,17 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
             const QImage crop = enlarged(original.copy(area), scale);
             const QImage asIs = framed(crop, lineMargin, medianOf(crop));
             const QImage stretched = framed(contrastStretched(crop), lineMargin, 255);
-            LineReading& kept = best[std::size_t(i)];
+            Reading& kept = best[std::size_t(i)];
+            const QImage* keptPicture = nullptr;
             for (const auto& [picture, adaptive] : {std::pair{&asIs, false}, {&asIs, true}, {&stretched, false}}) {
-                const LineReading reading = readWhole(*api, *picture, adaptive);
-                if (!reading.text.isEmpty() && reading.confidence > kept.confidence)
-                    kept = reading;
+                Reading reading = readLine(*api, *picture, picture->rect(), adaptive);
+                if (!reading.text.isEmpty() && reading.confidence() > kept.confidence()) {
+                    kept = std::move(reading);
+                    keptPicture = picture;
+                }
             }
+            if (keptPicture)
+                kept = readWithFurtherModels(*keptPicture, keptPicture->rect(), std::move(kept));
         }
     };
     if (engines_.size() < std::size_t(threads))
@@ -341,7 +320,7 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
     QList<bool> gone(lines.size(), false);
     QList<std::pair<RecognizedLine, int>> found;  // new lines, by their top
     for (qsizetype d = 0; d < doubts.size(); ++d) {
-        const LineReading& reading = best[std::size_t(d)];
+        const Reading& reading = best[std::size_t(d)];
         const LineInDoubt& doubt = doubts[d];
         if (reading.text.isEmpty())
             continue;
@@ -358,14 +337,14 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
         // A line the cleaned picture showed only in part loses words however
         // surely its parts were read: the whole line is kept where it reads
         // more words, as surely as a new line must.
-        const bool surer = reading.confidence > before;
+        const bool surer = reading.confidence() > before;
         const bool more = reading.text.split(u' ', Qt::SkipEmptyParts).size() > wordsBefore;
-        const bool kept = doubt.replaces.isEmpty() ? reading.confidence >= newLineConfidence
-            : doubt.wider ? surer || (more && reading.confidence >= std::max(newLineConfidence, before - 10))
+        const bool kept = doubt.replaces.isEmpty() ? reading.confidence() >= newLineConfidence
+            : doubt.wider ? surer || (more && reading.confidence() >= std::max(newLineConfidence, before - 10))
                                                    : surer;
         if (!kept)
             continue;
-        RecognizedLine line{reading.text, normalisedBox(doubt.box, original.size()), reading.confidence};
+        RecognizedLine line{reading.text, normalisedBox(doubt.box, original.size()), reading.confidence()};
         if (doubt.replaces.size() == 1) {
             lines[doubt.replaces.front()] = line;
             continue;

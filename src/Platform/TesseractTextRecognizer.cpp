@@ -459,46 +459,98 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(cons
     return pieces;
 }
 
+void TesseractTextRecognizer::Reading::add(const QString& word, double confidence, bool inWordList)
+{
+    wordList.append({word, confidence, inWordList});
+    mean = (mean * words + confidence) / (words + 1);
+    weakest = std::min(weakest, confidence);
+    ++words;
+    if (!mayBeMisreadAccents(word, false))
+        return;  // a number, a date, an address: no word of any language
+    ++letterWords;
+    wordsInList += inWordList ? 1 : 0;
+    const bool other = mayBeMisreadAccents(word, inWordList);
+    foreign = foreign || other;
+    doubtful = doubtful || (other && confidence < doubtfulWordConfidence);
+    accented = accented || std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 127; });
+}
+
 namespace {
 
-// The words of a line as one model read them: their text joined, the average
-// and the lowest of their confidences.
-struct Reading {
-    QString text;
-    double mean = 0;
-    double weakest = 100;
-    int words = 0;
-    // Whether a word may be an accented one misread (see mayBeMisreadAccents).
-    bool doubtful = false;
+// `word` without its accents.
+QString withoutAccents(const QString& word)
+{
+    QString bare;
+    for (const QChar c : word.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare.append(c);
+    return bare;
+}
 
-    void add(double confidence)
-    {
-        mean = (mean * words + confidence) / (words + 1);
-        weakest = std::min(weakest, confidence);
-        ++words;
+}  // namespace
+
+std::optional<TesseractTextRecognizer::Reading> TesseractTextRecognizer::withOtherWords(const Reading& first,
+                                                                                       const Reading& other,
+                                                                                       bool otherLanguage)
+{
+    if (first.wordList.size() != other.wordList.size())
+        return std::nullopt;
+    Reading merged;
+    QStringList words;
+    for (qsizetype i = 0; i < first.wordList.size(); ++i) {
+        const Reading::Word& mine = first.wordList[i];
+        const Reading::Word& theirs = other.wordList[i];
+        // Its word has accents the first model has no letters for, or the
+        // first model's is no word of its own; or it reads a word of letters
+        // where the first model read something else ("0" for "o") less surely.
+        const bool accents = std::any_of(theirs.text.cbegin(), theirs.text.cend(), [](QChar c) { return c.unicode() > 127; });
+        const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
+                            && theirs.confidence >= mine.confidence - otherWordSlack)
+            || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
+                && theirs.confidence > mine.confidence)
+            || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
+                && withoutAccents(theirs.text) == mine.text);
+        const Reading::Word& word = taken ? theirs : mine;
+        merged.add(word.text, word.confidence, word.inWordList);
+        words.append(word.text);
     }
-};
+    merged.text = words.join(u' ');
+    return merged;
+}
 
-// The engine's reading of the line inside `area` of `framed`.
-Reading readLine(tesseract::TessBaseAPI& api, const QImage& framed, const QRect& area)
+TesseractTextRecognizer::Reading TesseractTextRecognizer::readLine(tesseract::TessBaseAPI& api, const QImage& picture,
+                                                                   const QRect& area, bool adaptive)
 {
     Reading reading;
-    api.SetImage(framed.constBits(), framed.width(), framed.height(), 1, static_cast<int>(framed.bytesPerLine()));
+    api.SetImage(picture.constBits(), picture.width(), picture.height(), 1, static_cast<int>(picture.bytesPerLine()));
     api.SetSourceResolution(screenResolution);
     api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    api.SetRectangle(area.x(), area.y(), area.width(), area.height());
+    if (area != picture.rect())
+        api.SetRectangle(area.x(), area.y(), area.width(), area.height());
+    // Tesseract's own thresholding is Otsu's over the whole picture; Sauvola's
+    // follows the ground from place to place.
+    if (adaptive)
+        api.SetVariable("thresholding_method", "2");
     if (api.Recognize(nullptr) == 0) {
         std::unique_ptr<char[]> utf8(api.GetUTF8Text());
         reading.text = QString::fromUtf8(utf8.get()).simplified();
-        std::unique_ptr<int[]> confidences(api.AllWordConfidences());
-        for (const int* c = confidences.get(); c && *c >= 0; ++c)
-            reading.add(*c);
+        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        if (it) {
+            do {
+                if (it->Empty(tesseract::RIL_WORD))
+                    continue;
+                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+                reading.add(QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
+                            it->WordIsFromDictionary());
+            } while (it->Next(tesseract::RIL_WORD));
+        }
     }
+    if (adaptive)
+        api.SetVariable("thresholding_method", "0");
     api.Clear();
     return reading;
 }
 
-}  // namespace
 
 QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
                                                          const Piece& piece, double scale, const QSize& original)
@@ -546,48 +598,82 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
             }
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            const float confidence = it->Confidence(tesseract::RIL_WORD);
-            readings.last().add(confidence);
-            if (confidence < doubtfulWordConfidence && !readings.last().doubtful && languages_.size() > 1) {
-                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-                readings.last().doubtful =
-                    mayBeMisreadAccents(QString::fromUtf8(word.get()), it->WordIsFromDictionary());
-            }
+            std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+            readings.last().add(QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
+                                it->WordIsFromDictionary());
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
     api.Clear();
 
-    // A doubtful line is read again with the next model, and with the one
-    // after where that is unsure too; the reading whose words are surest on
-    // average is kept. The further models read every word of a language of
-    // theirs about equally sure, a little below the English model on English,
-    // so a line the English model read right stays as it read it.
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].text.isEmpty() || !readings[i].doubtful)
+        if (lines[i].text.isEmpty())
             continue;
         const QRect area = boxes[i].adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
                                .intersected(framed.rect());
-        Reading best = readings[i];
-        for (std::size_t model = 1; model < pools_.size(); ++model) {
-            tesseract::TessBaseAPI* other = borrowEngine(model);
-            if (!other)
-                continue;
-            const Reading again = readLine(*other, framed, area);
-            giveBack(model, other);
-            // The models past the second read their own language far surer
-            // than any other; a narrow lead of theirs is a misreading.
-            const double margin = model > 1 ? laterModelMargin : 0;
-            if (!again.text.isEmpty() && again.mean >= best.mean + margin) {
-                best = again;
-                lines[i].text = again.text;
-                lines[i].confidence = again.mean;
-            }
-            if (again.weakest >= doubtfulWordConfidence)
-                break;
+        readings[i].text = lines[i].text;
+        const Reading best = readWithFurtherModels(framed, area, readings[i]);
+        if (best.text != lines[i].text) {
+            lines[i].text = best.text;
+            lines[i].confidence = best.mean;
         }
     }
     return lines;
+}
+
+// A line that may be of another language (a word of it is no word of the
+// first model's and either has accents, or was read unsurely, or the whole
+// line was; or many of its words are no words of the first model's) is read
+// again with the Latin-script model. Where that reads it as as many words,
+// its words take the place of the first model's that are no words of its
+// own; else its reading takes the place of the whole line where it is surer,
+// or not much less sure on a line of another language or with accents.
+// The Latin-script model reads English about as surely as the English model,
+// so a line the English model read right stays as it read it. Where the
+// Latin-script model changed the line, or the line is still unsure, the
+// Vietnamese model reads it too: the Latin-script model reads Vietnamese
+// without its stacked accents, at times surely. Its reading is kept where it
+// is about as sure and its words are Vietnamese ones.
+TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(const QImage& picture,
+                                                                                const QRect& area, Reading first)
+{
+    Reading best = std::move(first);
+    const bool otherLanguage = best.unlisted() >= otherLanguageShare;
+    if (!best.doubtful && !best.accented && !(best.foreign && best.mean < sureLineConfidence) && !otherLanguage)
+        return best;
+    bool changed = false;
+    for (std::size_t model = 1; model < pools_.size(); ++model) {
+        if (model > 1 && !changed && best.mean >= sureLineConfidence)
+            break;
+        tesseract::TessBaseAPI* other = borrowEngine(model);
+        if (!other)
+            continue;
+        Reading again;
+        if (area.height() < 28) {
+            const QImage big = enlarged(picture.copy(area), 2.0);
+            again = readLine(*other, big, big.rect());
+        } else {
+            again = readLine(*other, picture, area);
+        }
+        giveBack(model, other);
+        if (again.text.isEmpty())
+            continue;
+        if (model == 1) {
+            const std::optional<Reading> merged = withOtherWords(best, again, otherLanguage);
+            if (merged && merged->text != best.text) {
+                best = *merged;
+                changed = true;
+            } else if (!merged && again.mean >= best.mean - (otherLanguage || best.accented ? otherWordSlack : 0)) {
+                best = std::move(again);
+                changed = true;
+            }
+            continue;
+        }
+        if (again.mean >= best.mean - laterModelSlack && again.letterWords > 0
+            && again.wordsInList >= laterModelWordsInList * again.letterWords)
+            best = std::move(again);
+    }
+    return best;
 }
 
 TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)

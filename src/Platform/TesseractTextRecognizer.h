@@ -7,10 +7,12 @@
 #include <QRect>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -132,9 +134,18 @@ public:
     // Addresses, numbers, dates and plain English words it merely read less
     // surely at small sizes are not: another model reads them no better.
     static bool mayBeMisreadAccents(const QString& word, bool inWordList);
-    // How much surer on average than the best reading so far a model past
-    // the second (Vietnamese) must read a line for its reading to be kept.
-    static constexpr double laterModelMargin = 5;
+    // A line read with a mean confidence from this on is rarely misread;
+    // below it, it may be a line of another language that the first model
+    // read without its accents (the English model reads "Yarın sabah ...
+    // çıkacağız" as "Yarin sabah ... cikacagiz" at 92), and it is read again
+    // with the further models, each of which reads its own languages surer
+    // than this, and English about as surely as the English model.
+    static constexpr double sureLineConfidence = 95;
+    // How much less sure on average than the best reading so far a model
+    // past the second (Vietnamese) may read a line and still have its
+    // reading kept, where its words are in its word list (see
+    // laterModelWordsInList).
+    static constexpr double laterModelSlack = 1;
 
     // A model file as Tesseract stores it, without the legacy engine's
     // ambiguity table, and without its word list when that is larger than
@@ -143,6 +154,70 @@ public:
     // readings the network alone gets as right on screen text.
     static QByteArray withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit);
     static constexpr qint64 largeWordList = 16 * 1024 * 1024;
+
+    // The words of a line as one model read them: their text joined, the
+    // average and the lowest of their confidences, and what they tell of the
+    // line's language.
+    struct Reading {
+        struct Word {
+            QString text;
+            double confidence = 0;
+            bool inWordList = false;
+        };
+        QString text;
+        QList<Word> wordList;
+        double mean = 0;
+        double weakest = 100;
+        int words = 0;
+        // Words made of letters, and those of them in the model's word list.
+        int letterWords = 0;
+        int wordsInList = 0;
+        // Whether a word may be a word of another language (see
+        // mayBeMisreadAccents), whether one such was read unsurely, and
+        // whether one has a letter beyond ASCII.
+        bool foreign = false;
+        bool doubtful = false;
+        bool accented = false;
+
+        void add(const QString& word, double confidence, bool inWordList);
+        // The share of the letter words not in the model's word list.
+        double unlisted() const { return letterWords ? double(letterWords - wordsInList) / letterWords : 0; }
+        // The mean confidence, -1 when no word was read.
+        double confidence() const { return words ? mean : -1; }
+    };
+    // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
+    // the engine's adaptive threshold instead of its global one.
+    static Reading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,
+                            bool adaptive = false);
+    // A line whose words, as the first model read them, are this share or
+    // more not in its word list is likely of another language however surely
+    // it was read (the English model reads Romanian without its accents at 92,
+    // the Latin-script model with them at 85).
+    static constexpr double otherLanguageShare = 0.4;
+    // Where the first model and the Latin-script model read a line as as
+    // many words, the Latin-script model's word takes the place of one the
+    // first model read that is no word of its own (see mayBeMisreadAccents),
+    // unless it reads it this much less surely: the English model reads
+    // "Bücher" as "Bucher" and "großen" as "groBen" as surely as the
+    // Latin-script model reads them right, and misreads the English words
+    // around them no more than it does.
+    static constexpr double otherWordSlack = 15;
+    // On a line of another language (see otherLanguageShare), the
+    // Latin-script model's word takes the place of the first model's where
+    // it is the same word with accents, read at least this surely: the
+    // English model has no letters for the accents and reads the word
+    // without them as surely as ever ("si" for "și").
+    static constexpr double accentedWordLeastConfidence = 30;
+    // `first`, the first model's reading of a line, with the words that are
+    // no words of its own taken from `other`, another model's reading of the
+    // line, where that read as many words; nothing when it did not.
+    // `otherLanguage`: the line is likely of another language.
+    static std::optional<Reading> withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
+    // How many of the letter words of the Vietnamese model's reading of a
+    // line must be in its word list for the reading to be taken: it reads
+    // the words of other languages as words of its own, with its accents,
+    // at times as surely as the other models read them.
+    static constexpr double laterModelWordsInList = 0.7;
 
     // A rectangle of the picture read as one block of text.
     struct Piece {
@@ -173,6 +248,11 @@ public:
                                            const QImage& cleaned, const QImage& original);
 
 private:
+    // `first`, the first model's reading of the line inside `area` of
+    // `picture`, or the further models' readings of it where they are surer
+    // and the line may be of another language.
+    Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
+
     // Sets up OpenMP for a thread that reads alone or beside others.
     static void letOpenMpAdjustToLoad(bool alone);
     QString prepareLocked();

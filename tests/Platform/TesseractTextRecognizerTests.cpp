@@ -203,12 +203,12 @@ TEST(TesseractTextRecognizer, ReadsAccentedSentencesOfManyLanguagesWordForWord)
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         const TextRecognitionResult alone = recognizer.recognize(render(QSize(560, 54), {{sentences[i], 18, 12, 34}}));
         ASSERT_TRUE(alone.succeeded()) << alone.error.toStdString();
-        EXPECT_EQ(textsOf(alone), QStringList{sentences[i]});
+        EXPECT_EQ(textsOf(alone), QStringList{sentences[i]}) << textsOf(alone).join(u'|').toStdString();
         page.append({sentences[i], 18, 20, int(40 + 36 * i)});
     }
     const TextRecognitionResult all = recognizer.recognize(render(QSize(600, int(40 + 36 * sentences.size())), page));
     ASSERT_TRUE(all.succeeded());
-    EXPECT_EQ(textsOf(all), sentences);
+    EXPECT_EQ(textsOf(all), sentences) << textsOf(all).join(u'|').toStdString();
 }
 
 // Only English where the other models are not installed: plain English is
@@ -440,6 +440,45 @@ TEST(TesseractTextRecognizer, ReadsTheWordsOfEveryGroundAtLeastAsWellAsTheTesser
         EXPECT_GE(it->right, program[it.key()].right) << it.key().toStdString();
     }
     EXPECT_GE(total.recall(), 0.95);
+}
+
+// Pages of everyday sentences in thirteen languages written in Latin
+// letters, over the grounds screens put behind text, at 12 to 28 pixels:
+// nearly every word is read, and nearly every accented word with its
+// accents. It misses most at 12 pixels over grain, and the comma below
+// Romanian's "ș" and "ț" at 12 to 16 pixels.
+TEST(TesseractTextRecognizer, ReadsAccentedPagesOverEveryGroundAccentsAndAll)
+{
+    TesseractTextRecognizer recognizer;
+    ASSERT_EQ(recognizer.languages().size(), 3) << "scripts/install-deps installs the Latin-script and Vietnamese models";
+    TextPages::Tally all, accented;
+    for (const TextPages::Page& page : TextPages::accented(12)) {
+        const TextRecognitionResult result = recognizer.recognize(page.image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QString read = textsOf(result).join(u'\n');
+        // The same page with only its accented words, to count them apart.
+        TextPages::Page accentedOnly = page;
+        for (TextPages::Band& band : accentedOnly.bands)
+            for (QString& line : band.lines) {
+                QStringList words = line.split(u' ');
+                words.removeIf([](const QString& word) { return !TextPages::isAccented(word); });
+                line = words.join(u' ');
+            }
+        const QList<TextPages::Tally> words = TextPages::perBand(page, read);
+        const QList<TextPages::Tally> accentedWords = TextPages::perBand(accentedOnly, read);
+        for (qsizetype b = 0; b < page.bands.size(); ++b) {
+            all += words[b];
+            accented += accentedWords[b];
+            if (words[b].right < words[b].drawn)
+                std::cout << TextPages::name(page.bands[b].ground).toStdString() << " at " << page.bands[b].pixelSize
+                          << " px: " << words[b].right << " of " << words[b].drawn << " words of \""
+                          << page.bands[b].lines.join(u'/').toStdString() << "\"\n";
+        }
+    }
+    std::cout << "all words: " << all.recall() << " of " << all.drawn << ", accented words: " << accented.recall()
+              << " of " << accented.drawn << "\n";
+    EXPECT_GE(all.recall(), 0.95);
+    EXPECT_GE(accented.recall(), 0.93);
 }
 
 namespace {

@@ -51,6 +51,36 @@ const QStringList sentences = {
     QStringLiteral("Share this document with anyone who has the link"),
 };
 
+// Everyday sentences of languages written in Latin letters with accents,
+// two or three of each, none of them English.
+const QStringList accentedSentences = {
+    QStringLiteral("Die Bücher liegen auf dem großen Tisch"),              // German
+    QStringLiteral("Bitte schließen Sie die Tür hinter sich"),
+    QStringLiteral("Das Frühstück gibt es ab acht Uhr"),
+    QStringLiteral("Le marché ouvre à sept heures du matin"),              // French
+    QStringLiteral("Nous avons réservé une chambre près de la gare"),
+    QStringLiteral("Il fait très beau cet été en Provence"),
+    QStringLiteral("Mañana vamos a la playa con mi familia"),              // Spanish
+    QStringLiteral("La reunión empezará después del almuerzo"),
+    QStringLiteral("A informação está disponível na página inicial"),      // Portuguese
+    QStringLiteral("As crianças brincam no jardim até às seis"),
+    QStringLiteral("La città è più tranquilla di domenica"),               // Italian
+    QStringLiteral("Perché non andiamo al mare quest'anno"),
+    QStringLiteral("Spotkanie zaczyna się o ósmej rano"),                  // Polish
+    QStringLiteral("Proszę zamknąć okno przed wyjściem"),
+    QStringLiteral("Děkujeme za vaši objednávku a přejeme hezký den"),     // Czech
+    QStringLiteral("Vlak do Brna přijede za deset minut"),
+    QStringLiteral("Yarın sabah erkenden yola çıkacağız"),                 // Turkish
+    QStringLiteral("Öğrenciler kütüphanede ders çalışıyor"),
+    QStringLiteral("Vi ses på måndag efter lunchen"),                      // Swedish
+    QStringLiteral("Köp färsk fisk på torget i morgon"),
+    QStringLiteral("Vi bor i et lille hus ved søen"),                      // Danish
+    QStringLiteral("Köszönöm szépen a segítséget"),                        // Hungarian
+    QStringLiteral("Mulțumesc pentru răbdare și înțelegere"),              // Romanian
+    QStringLiteral("Hôm nay trời đẹp và mát mẻ"),                          // Vietnamese
+    QStringLiteral("Chúng tôi sẽ gặp nhau ở quán cà phê"),
+};
+
 const QStringList buttonLabels = {
     QStringLiteral("Save changes"),   QStringLiteral("Continue to checkout"), QStringLiteral("Download report"),
     QStringLiteral("Join the meeting"), QStringLiteral("Create new account"),   QStringLiteral("Send message now"),
@@ -237,7 +267,7 @@ QString name(Ground ground)
     return {};
 }
 
-Page page(const QList<std::pair<Ground, int>>& bands, int linesPerBand, quint32 seed, int width)
+Page page(const QList<std::pair<Ground, int>>& bands, int linesPerBand, quint32 seed, int width, Words words)
 {
     QRandomGenerator random(seed);
     Page result;
@@ -254,7 +284,9 @@ Page page(const QList<std::pair<Ground, int>>& bands, int linesPerBand, quint32 
         Band band{ground, QRect(0, top, width, bandHeight(size, linesPerBand)), size, {}};
         const QFontMetrics metrics(fontOf(size));
         for (int i = 0; i < linesPerBand; ++i) {
-            const QStringList& pool = ground == Ground::button ? buttonLabels : sentences;
+            const QStringList& pool = words == Words::accented ? accentedSentences
+                : ground == Ground::button                     ? buttonLabels
+                                                               : sentences;
             QString line = pool[qsizetype(next++ % quint32(pool.size()))];
             // Long lines of large text are cut at a word to stay on the page.
             while (metrics.horizontalAdvance(line) > width - 90 && line.contains(u' '))
@@ -285,6 +317,28 @@ QList<Page> varied(int count)
         pages.append(page(bands, 2, quint32(i + 1)));
     }
     return pages;
+}
+
+QList<Page> accented(int count)
+{
+    constexpr int sizes[] = {12, 14, 16, 18, 20, 24, 28};
+    constexpr Ground grounds[] = {Ground::plain,      Ground::dark,      Ground::coloured,
+                                  Ground::gradient,   Ground::darkGradient, Ground::plasmaCard,
+                                  Ground::noisyDark,  Ground::photoCard, Ground::highlight};
+    constexpr int groundCount = int(std::size(grounds));
+    QList<Page> pages;
+    for (int i = 0; i < count; ++i) {
+        QList<std::pair<Ground, int>> bands;
+        for (int k = 0; k < 5; ++k)
+            bands.append({grounds[(2 * k + i) % groundCount], sizes[(3 * k + 2 * i) % int(std::size(sizes))]});
+        pages.append(page(bands, 2, quint32(i + 1), 760, Words::accented));
+    }
+    return pages;
+}
+
+bool isAccented(const QString& word)
+{
+    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 0x7f; });
 }
 
 Tally wordsFound(const QStringList& drawn, const QString& read)

@@ -41,15 +41,30 @@ struct Page {
     QList<Band> bands;
 };
 
+// What the lines of a page say.
+enum class Words {
+    english,   // everyday English sentences; labels on buttons
+    accented,  // everyday sentences of languages written in Latin letters with accents
+};
+
 // A page `width` pixels wide of one band per ground given, from top to
 // bottom, each with `linesPerBand` lines at the size given beside it
 // (12 to 28 pixels). `seed` chooses the sentences and the grain.
-Page page(const QList<std::pair<Ground, int>>& bands, int linesPerBand = 2, quint32 seed = 1, int width = 760);
+Page page(const QList<std::pair<Ground, int>>& bands, int linesPerBand = 2, quint32 seed = 1, int width = 760,
+          Words words = Words::english);
 
 // Pages that between them hold every ground, at sizes from 12 to 28 pixels,
 // five grounds to a page; `count` of them, the first ones the same whatever
 // the count.
 QList<Page> varied(int count);
+
+// Pages of accented sentences (German, French, Spanish, Portuguese,
+// Italian, Polish, Czech, Turkish, Swedish, Danish, Hungarian, Romanian,
+// Vietnamese) over every ground but buttons, at 12 to 28 pixels, five
+// grounds to a page.
+QList<Page> accented(int count);
+// Whether `word` has a letter beyond ASCII.
+bool isAccented(const QString& word);
 
 // Words found and drawn, per ground.
 struct Tally {
