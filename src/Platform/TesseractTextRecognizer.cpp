@@ -509,7 +509,7 @@ std::optional<TesseractTextRecognizer::Reading> TesseractTextRecognizer::withOth
             || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
                 && theirs.confidence > mine.confidence)
             || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
-                && withoutAccents(theirs.text) == mine.text);
+                && withoutAccents(theirs.text) == withoutAccents(mine.text));
         const Reading::Word& word = taken ? theirs : mine;
         merged.add(word.text, word.confidence, word.inWordList);
         words.append(word.text);

@@ -204,9 +204,10 @@ public:
     static constexpr double otherWordSlack = 15;
     // On a line of another language (see otherLanguageShare), the
     // Latin-script model's word takes the place of the first model's where
-    // it is the same word with accents, read at least this surely: the
-    // English model has no letters for the accents and reads the word
-    // without them as surely as ever ("si" for "și").
+    // it is the same word with its accents, read at least this surely: the
+    // English model has no letters for most accents and reads the word
+    // without them, or with the nearest it has, as surely as ever ("si" for
+    // "și", "Dékujeme" for "Děkujeme").
     static constexpr double accentedWordLeastConfidence = 30;
     // `first`, the first model's reading of a line, with the words that are
     // no words of its own taken from `other`, another model's reading of the
