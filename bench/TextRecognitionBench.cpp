@@ -35,11 +35,22 @@ const QStringList paragraph = {
     QStringLiteral("The next review meeting is planned for 2026-01-15 in the main hall."),
 };
 
+// The same in languages written in Latin letters with accents.
+const QStringList accentedParagraph = {
+    QStringLiteral("Die Quartalszahlen wurden am Montag früh vom Finanzteam geprüft."),
+    QStringLiteral("Le chiffre d'affaires a progressé partout sauf au nord, où deux magasins ont fermé."),
+    QStringLiteral("Los detalles y el informe completo están en la página del equipo desde el miércoles."),
+    QStringLiteral("Pytania o koszty podróży proszę kierować do księgowości przed piątkiem."),
+    QStringLiteral("Příští schůzka je naplánována na středu v hlavním sále v půl deváté."),
+};
+
 // A screen full of text: a title, then two columns of paragraphs, at the
 // size of ordinary interface text (`pixelSize`), dark on light or, like a
-// terminal or a dark theme, light on dark. `drawn` receives every line.
-QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullptr)
+// terminal or a dark theme, light on dark; in English or, `accented`, in
+// languages with accents. `drawn` receives every line.
+QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullptr, bool accented = false)
 {
+    const QStringList& sentences = accented ? accentedParagraph : paragraph;
     QImage image(1920, 1080, QImage::Format_RGB32);
     image.fill(dark ? QColor(30, 31, 36) : QColor(250, 250, 250));
     QPainter painter(&image);
@@ -59,10 +70,10 @@ QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullp
         int y = 130;
         int line = 0;
         while (y < 1040) {
-            painter.drawText(60 + column * 940, y, paragraph[line % paragraph.size()]);
+            painter.drawText(60 + column * 940, y, sentences[line % sentences.size()]);
             if (drawn)
-                drawn->append(paragraph[line % paragraph.size()]);
-            y += (++line % paragraph.size() == 0) ? lineStep * 2 : lineStep;
+                drawn->append(sentences[line % sentences.size()]);
+            y += (++line % sentences.size() == 0) ? lineStep * 2 : lineStep;
         }
     }
     return image;
@@ -106,16 +117,21 @@ double childrenCpuSeconds()
 
 QString label(const benchmark::State& state)
 {
-    return QStringLiteral("%1 px text%2").arg(state.range(0)).arg(state.range(1) ? ", light on dark" : "");
+    return QStringLiteral("%1 px text%2")
+        .arg(state.range(0))
+        .arg(state.range(1) == 1 ? ", light on dark" : state.range(1) == 2 ? ", accented" : "");
 }
 
-// range(0): text size; range(1): light text on a dark screen.
+// range(0): text size; range(1): 1 light text on a dark screen, 2 text in
+// languages with accents.
 void BM_Recognize_Pelloquin(benchmark::State& state)
 {
     QStringList drawn;
-    const QImage image = screenOfText(int(state.range(0)), state.range(1), &drawn);
+    const QImage image = screenOfText(int(state.range(0)), state.range(1) == 1, &drawn, state.range(1) == 2);
     TesseractTextRecognizer recognizer;
-    recognizer.prepare();  // loaded once per run of the program
+    // Loaded once per run of the program, ahead of the first recognition.
+    recognizer.loadAhead();
+    recognizer.waitUntilLoadedAhead();
     qsizetype lines = 0;
     QString text;
     for (auto _ : state) {
@@ -297,6 +313,7 @@ int main(int argc, char** argv)
         ->Args({14, 0})
         ->Args({10, 0})
         ->Args({14, 1})
+        ->Args({14, 2})
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()  // the work of every thread, beside the wall-clock time
         ->UseRealTime();

@@ -316,10 +316,12 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::borrowEngine(std::size_t langua
         }
         if (pool.failed)
             return nullptr;
-        // One engine per further model, shared in turn: a doubtful line
-        // takes a tenth of a second to read again, loading another engine
-        // of the Latin-script model seconds and a hundred megabytes.
-        if (pool.engines.empty() && pool.loading == 0) {
+        // Another engine, up to one per thread that reads: a screen of
+        // another language has most of its lines read again, and engines
+        // shared in turn would make the reading threads wait on each other.
+        // Without the Latin-script model's large word list an engine loads
+        // in a fraction of a second and holds about ten megabytes.
+        if (pool.engines.size() + std::size_t(pool.loading) < std::size_t(engineLimit())) {
             if (pool.data.isEmpty())
                 pool.data = modelData(languages_[qsizetype(language)]);
             const QByteArray data = pool.data;
@@ -630,10 +632,10 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // or not much less sure on a line of another language or with accents.
 // The Latin-script model reads English about as surely as the English model,
 // so a line the English model read right stays as it read it. Where the
-// Latin-script model changed the line, or the line is still unsure, the
-// Vietnamese model reads it too: the Latin-script model reads Vietnamese
-// without its stacked accents, at times surely. Its reading is kept where it
-// is about as sure and its words are Vietnamese ones.
+// Latin-script model read the line unsurely too, the Vietnamese model reads
+// it: the Latin-script model reads Vietnamese without its stacked accents,
+// less surely than its own languages. Its reading is kept where it is about
+// as sure and its words are Vietnamese ones.
 TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(const QImage& picture,
                                                                                 const QRect& area, Reading first)
 {
@@ -641,15 +643,15 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
     const bool otherLanguage = best.unlisted() >= otherLanguageShare;
     if (!best.doubtful && !best.accented && !(best.foreign && best.mean < sureLineConfidence) && !otherLanguage)
         return best;
-    bool changed = false;
+    double sureness = best.mean;  // of the last model's own reading
     for (std::size_t model = 1; model < pools_.size(); ++model) {
-        if (model > 1 && !changed && best.mean >= sureLineConfidence)
+        if (model > 1 && sureness >= sureLineConfidence)
             break;
         tesseract::TessBaseAPI* other = borrowEngine(model);
         if (!other)
             continue;
         Reading again;
-        if (area.height() < 28) {
+        if (area.height() < smallAccentedLine) {
             const QImage big = enlarged(picture.copy(area), 2.0);
             again = readLine(*other, big, big.rect());
         } else {
@@ -658,15 +660,12 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
         giveBack(model, other);
         if (again.text.isEmpty())
             continue;
+        sureness = again.mean;
         if (model == 1) {
-            const std::optional<Reading> merged = withOtherWords(best, again, otherLanguage);
-            if (merged && merged->text != best.text) {
+            if (const std::optional<Reading> merged = withOtherWords(best, again, otherLanguage))
                 best = *merged;
-                changed = true;
-            } else if (!merged && again.mean >= best.mean - (otherLanguage || best.accented ? otherWordSlack : 0)) {
+            else if (again.mean >= best.mean - (otherLanguage || best.accented ? otherWordSlack : 0))
                 best = std::move(again);
-                changed = true;
-            }
             continue;
         }
         if (again.mean >= best.mean - laterModelSlack && again.letterWords > 0

@@ -21,21 +21,22 @@ class TessBaseAPI;
 }
 
 // Text recognition with Tesseract 5's LSTM engine. Every line is read with
-// the English model first, which is fast and exact on English. A line it is
-// unsure of (a word below `doubtfulWordConfidence` that may be an accented
-// word of another language read without its accents) is read again with the
-// Latin-script model (German, French, Spanish, Portuguese, Italian, Polish,
-// Turkish and the other languages written in Latin letters) and, where that
-// is unsure too, with the Vietnamese one, whose stacked accents the
-// Latin-script model does not know; the reading whose words are surer on
-// average is kept. The further models are left out when they are not
-// installed.
+// the English model first, which is fast and exact on English. A line that
+// may be of another language (see readWithFurtherModels()) is read again
+// with the Latin-script model (German, French, Spanish, Portuguese, Italian,
+// Polish, Turkish and the other languages written in Latin letters), whose
+// words take the place of those the English model read without their
+// accents, and, where that is unsure too, with the Vietnamese one, whose
+// stacked accents the Latin-script model does not know. The further models
+// are left out when they are not installed.
 //
 // Engines: loadAhead() loads them in the background when the program starts,
 // the first model's one per processor the process may use and one of each
-// further model, lent in turn to whichever thread has a doubtful line;
-// without it they load on first use, never on the GUI thread. All are shared
-// by every caller one recognition at a time.
+// further model; without it they load on first use, never on the GUI thread.
+// A further model's engines are lent to whichever thread has a line for it,
+// and more of them load, up to one per processor, only while threads wait
+// for one: most screens never need a second. All are shared by every caller
+// one recognition at a time.
 //
 // A picture is cleaned up first: light text on dark ground (terminals,
 // editors, dark themes) is turned dark on light, area by area, because the
@@ -214,6 +215,10 @@ public:
     // line, where that read as many words; nothing when it did not.
     // `otherLanguage`: the line is likely of another language.
     static std::optional<Reading> withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
+    // A line lower than this (in pixels, as it is read) is read by the
+    // further models at twice its size: their accents are a pixel or two
+    // high at small sizes.
+    static constexpr int smallAccentedLine = 28;
     // How many of the letter words of the Vietnamese model's reading of a
     // line must be in its word list for the reading to be taken: it reads
     // the words of other languages as words of its own, with its accents,

@@ -513,7 +513,9 @@ private:
 // A process that may run on two processors (taskset, a container) reads
 // with two engines, however many the machine has; loading ahead fills them,
 // and one engine of each further model, before anything is read, so that the
-// first recognitions, English and accented, load nothing.
+// first recognitions, English and accented, wait for no model. A further
+// model's second engine loads only when two threads read lines of another
+// language at once.
 TEST(TesseractTextRecognizer, LoadsAheadOneEngineForEachProcessorItMayUse)
 {
     if (std::thread::hardware_concurrency() < 2)
@@ -539,5 +541,8 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineForEachProcessorItMayUse)
     const TextRecognitionResult result = recognizer.recognize(render(QSize(600, 160), lines));
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(textsOf(result), sentences);
-    EXPECT_EQ(recognizer.loadedEngines(), loaded) << "a recognition loaded an engine";
+    const QList<int> after = recognizer.loadedEngines();
+    EXPECT_EQ(after.value(0), 2) << "a recognition loaded an engine of the first model";
+    for (qsizetype model = 1; model < after.size(); ++model)
+        EXPECT_TRUE(after[model] == 1 || after[model] == 2) << "model " << model << ": " << after[model] << " engines";
 }
