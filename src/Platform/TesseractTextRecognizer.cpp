@@ -461,6 +461,26 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(cons
     return pieces;
 }
 
+namespace {
+
+// Whether `word` has a letter beyond ASCII (a curly apostrophe is no accent).
+bool hasAccentedLetter(const QString& word)
+{
+    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 127 && c.isLetter(); });
+}
+
+// `word` without its accents.
+QString withoutAccents(const QString& word)
+{
+    QString bare;
+    for (const QChar c : word.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare.append(c);
+    return bare;
+}
+
+}  // namespace
+
 void TesseractTextRecognizer::Reading::add(const QString& word, double confidence, bool inWordList)
 {
     wordList.append({word, confidence, inWordList});
@@ -474,22 +494,8 @@ void TesseractTextRecognizer::Reading::add(const QString& word, double confidenc
     const bool other = mayBeMisreadAccents(word, inWordList);
     foreign = foreign || other;
     doubtful = doubtful || (other && confidence < doubtfulWordConfidence);
-    accented = accented || std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 127; });
+    accented = accented || hasAccentedLetter(word);
 }
-
-namespace {
-
-// `word` without its accents.
-QString withoutAccents(const QString& word)
-{
-    QString bare;
-    for (const QChar c : word.normalized(QString::NormalizationForm_D))
-        if (c.category() != QChar::Mark_NonSpacing)
-            bare.append(c);
-    return bare;
-}
-
-}  // namespace
 
 std::optional<TesseractTextRecognizer::Reading> TesseractTextRecognizer::withOtherWords(const Reading& first,
                                                                                        const Reading& other,
@@ -505,7 +511,7 @@ std::optional<TesseractTextRecognizer::Reading> TesseractTextRecognizer::withOth
         // Its word has accents the first model has no letters for, or the
         // first model's is no word of its own; or it reads a word of letters
         // where the first model read something else ("0" for "o") less surely.
-        const bool accents = std::any_of(theirs.text.cbegin(), theirs.text.cend(), [](QChar c) { return c.unicode() > 127; });
+        const bool accents = hasAccentedLetter(theirs.text);
         const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
                             && theirs.confidence >= mine.confidence - otherWordSlack)
             || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)

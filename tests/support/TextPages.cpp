@@ -338,7 +338,7 @@ QList<Page> accented(int count)
 
 bool isAccented(const QString& word)
 {
-    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 0x7f; });
+    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 0x7f && c.isLetter(); });
 }
 
 Tally wordsFound(const QStringList& drawn, const QString& read)
