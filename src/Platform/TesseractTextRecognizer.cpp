@@ -510,12 +510,15 @@ std::optional<TesseractTextRecognizer::Reading> TesseractTextRecognizer::withOth
         const Reading::Word& theirs = other.wordList[i];
         // Its word has accents the first model has no letters for, or the
         // first model's is no word of its own; or it reads a word of letters
-        // where the first model read something else ("0" for "o") less surely.
+        // where the first model read something else ("0" for "o") less
+        // surely; or, on a line of another language, it reads the word far
+        // surer, or as the same word with its accents.
         const bool accents = hasAccentedLetter(theirs.text);
         const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
                             && theirs.confidence >= mine.confidence - otherWordSlack)
             || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
                 && theirs.confidence > mine.confidence)
+            || (otherLanguage && theirs.confidence >= mine.confidence + otherWordLead)
             || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
                 && withoutAccents(theirs.text) == withoutAccents(mine.text));
         const Reading::Word& word = taken ? theirs : mine;
@@ -668,7 +671,7 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
             continue;
         sureness = again.mean;
         if (model == 1) {
-            if (const std::optional<Reading> merged = withOtherWords(best, again, otherLanguage))
+            if (const std::optional<Reading> merged = withOtherWords(best, again, otherLanguage || best.accented))
                 best = *merged;
             else if (again.mean >= best.mean - (otherLanguage || best.accented ? otherWordSlack : 0))
                 best = std::move(again);

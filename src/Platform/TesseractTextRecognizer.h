@@ -203,17 +203,23 @@ public:
     // Latin-script model reads them right, and misreads the English words
     // around them no more than it does.
     static constexpr double otherWordSlack = 15;
-    // On a line of another language (see otherLanguageShare), the
+    // On a line of another language (see withOtherWords()), the
     // Latin-script model's word takes the place of the first model's where
     // it is the same word with its accents, read at least this surely: the
     // English model has no letters for most accents and reads the word
     // without them, or with the nearest it has, as surely as ever ("si" for
     // "și", "Dékujeme" for "Děkujeme").
     static constexpr double accentedWordLeastConfidence = 30;
+    // On a line of another language, the Latin-script model's word takes the
+    // place of the first model's, whatever either reads, where it is this
+    // much surer: the English model's word list is no reason to trust it
+    // there ("Bra" at 46 for "Brna" at 92).
+    static constexpr double otherWordLead = 10;
     // `first`, the first model's reading of a line, with the words that are
     // no words of its own taken from `other`, another model's reading of the
     // line, where that read as many words; nothing when it did not.
-    // `otherLanguage`: the line is likely of another language.
+    // `otherLanguage`: the line is likely of another language (many of its
+    // words are no words of the first model's, or it has accents).
     static std::optional<Reading> withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
     // A line lower than this (in pixels, as it is read) is read by the
     // further models at twice its size: their accents are a pixel or two
