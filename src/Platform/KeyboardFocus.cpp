@@ -8,7 +8,7 @@ xcb_window_t rootOf(xcb_connection_t* c)
 {
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    return screens.rem ? screens.data->root : XCB_WINDOW_NONE;
+    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 }  // namespace

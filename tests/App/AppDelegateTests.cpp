@@ -162,8 +162,9 @@ TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
     EXPECT_TRUE(menu->actions().at(3)->isCheckable());
     // Every item and submenu shows its picture, ours, on any desktop.
     for (QAction* action : menu->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+        }
 }
 
 // Preferences this user may not read, in a folder that may not be entered
@@ -186,8 +187,9 @@ TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
     } cases[] = {{"readable", {}, false}, {"file unreadable", path, true}, {"folder closed", folder, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.locked.isEmpty())
+        if (!c.locked.isEmpty()) {
             ASSERT_TRUE(QFile::setPermissions(c.locked, QFileDevice::Permissions()));
+        }
         std::unique_ptr<PreferencesStore> store;
         {
             OrdinaryFileAccess ordinary;
@@ -195,8 +197,9 @@ TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
                 GTEST_SKIP() << "cannot drop root's file access here";
             store = std::make_unique<PreferencesStore>(path);
         }
-        if (!c.locked.isEmpty())
+        if (!c.locked.isEmpty()) {
             ASSERT_TRUE(QFile::setPermissions(c.locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
         ScriptedAlert alerts;
         AppDelegate delegate;
         delegate.reportUnreadablePreferences(*store);

@@ -333,8 +333,9 @@ TEST_F(MainMenuTest, RestoreItemsFollowTheCacheInBothMenus)
     EXPECT_EQ(restoreEnabled(topMenu(1)), (QList<bool>{false, false}));
     EXPECT_EQ(restoreEnabled(delegate->statusMenu()), (QList<bool>{false, false}));
     for (const Row& row : openedRows(delegate->statusMenu()))
-        if (row.selector == "restoreLastStickyNote")
+        if (row.selector == "restoreLastStickyNote") {
             EXPECT_FALSE(row.enabled);
+        }
 
     OverlayWindow* capture = pin(GlobalRect(100, 100, 120, 90));
     delegate->cacheAndCloseOverlay(capture);

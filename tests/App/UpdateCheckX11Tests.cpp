@@ -100,7 +100,8 @@ TEST(UpdateCheckX11, TheAboutWindowsButtonOffersANewerSignedVersionOnly)
         EXPECT_EQ(watcher.title, row.dialog);
         ASSERT_TRUE(TestEnvironment::waitFor([] { return QApplication::activeModalWidget() == nullptr; }));
         ASSERT_EQ(opener.opened.size(), row.opened);
-        if (row.opened)
+        if (row.opened) {
             EXPECT_EQ(opener.opened.first(), QUrl("https://downloads.example/1.1.0"));
+        }
     }
 }

@@ -281,8 +281,9 @@ TEST(StringTables, EveryKeyShapedLiteralInTheSourcesIsInTheEnglishTable)
         for (auto match = literal.globalMatch(text); match.hasNext();) {
             const QString key = match.next().captured(1);
             static const QRegularExpression fileNamePattern("\\.(json|txt|log|png|svg|html)$");
-            if (!notKeys.contains(key) && !fileNamePattern.match(key).hasMatch())
+            if (!notKeys.contains(key) && !fileNamePattern.match(key).hasMatch()) {
                 EXPECT_TRUE(english.contains(key)) << key.toStdString() << " in " << file.fileName().toStdString();
+            }
         }
     }
     EXPECT_GT(scanned, 100) << "the sources were not found";

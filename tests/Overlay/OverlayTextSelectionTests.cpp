@@ -72,8 +72,9 @@ protected:
         EXPECT_TRUE(overlay->showTextSelection());
         auto* view = qobject_cast<TextSelectionOverlay*>(overlay->textSelectionView());
         EXPECT_TRUE(view);
-        if (view)
+        if (view) {
             EXPECT_TRUE(TestEnvironment::waitFor([&] { return view->isRecognitionFinished(); }));
+        }
         return view;
     }
 
