@@ -156,40 +156,6 @@ public:
     static QByteArray withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit);
     static constexpr qint64 largeWordList = 16 * 1024 * 1024;
 
-    // The words of a line as one model read them: their text joined, the
-    // average and the lowest of their confidences, and what they tell of the
-    // line's language.
-    struct Reading {
-        struct Word {
-            QString text;
-            double confidence = 0;
-            bool inWordList = false;
-        };
-        QString text;
-        QList<Word> wordList;
-        double mean = 0;
-        double weakest = 100;
-        int words = 0;
-        // Words made of letters, and those of them in the model's word list.
-        int letterWords = 0;
-        int wordsInList = 0;
-        // Whether a word may be a word of another language (see
-        // mayBeMisreadAccents), whether one such was read unsurely, and
-        // whether one has a letter beyond ASCII.
-        bool foreign = false;
-        bool doubtful = false;
-        bool accented = false;
-
-        void add(const QString& word, double confidence, bool inWordList);
-        // The share of the letter words not in the model's word list.
-        double unlisted() const { return letterWords ? double(letterWords - wordsInList) / letterWords : 0; }
-        // The mean confidence, -1 when no word was read.
-        double confidence() const { return words ? mean : -1; }
-    };
-    // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
-    // the engine's adaptive threshold instead of its global one.
-    static Reading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,
-                            bool adaptive = false);
     // A line whose words, as the first model read them, are this share or
     // more not in its word list is likely of another language however surely
     // it was read (the English model reads Romanian without its accents at 92,
@@ -215,12 +181,6 @@ public:
     // much surer: the English model's word list is no reason to trust it
     // there ("Bra" at 46 for "Brna" at 92).
     static constexpr double otherWordLead = 10;
-    // `first`, the first model's reading of a line, with the words that are
-    // no words of its own taken from `other`, another model's reading of the
-    // line, where that read as many words; nothing when it did not.
-    // `otherLanguage`: the line is likely of another language (many of its
-    // words are no words of the first model's, or it has accents).
-    static std::optional<Reading> withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
     // A line lower than this (in pixels, as it is read) is read by the
     // further models at twice its size: their accents are a pixel or two
     // high at small sizes.
@@ -260,9 +220,49 @@ public:
                                            const QImage& cleaned, const QImage& original);
 
 private:
+    // The words of a line as one model read them: their text joined, the
+    // average and the lowest of their confidences, and what they tell of the
+    // line's language.
+    struct Reading {
+        struct Word {
+            QString text;
+            double confidence = 0;
+            bool inWordList = false;
+        };
+        QString text;
+        QList<Word> wordList;
+        double mean = 0;
+        double weakest = 100;
+        int words = 0;
+        // Words made of letters, and those of them in the model's word list.
+        int letterWords = 0;
+        int wordsInList = 0;
+        // Whether a word may be a word of another language (see
+        // mayBeMisreadAccents), whether one such was read unsurely, and
+        // whether one has a letter beyond ASCII.
+        bool foreign = false;
+        bool doubtful = false;
+        bool accented = false;
+
+        void add(const QString& word, double confidence, bool inWordList);
+        // The share of the letter words not in the model's word list.
+        double unlisted() const { return letterWords ? double(letterWords - wordsInList) / letterWords : 0; }
+        // The mean confidence, -1 when no word was read.
+        double confidence() const { return words ? mean : -1; }
+    };
+    // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
+    // the engine's adaptive threshold instead of its global one.
+    static Reading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,
+                            bool adaptive = false);
+    // `first`, the first model's reading of a line, with the words that are
+    // no words of its own taken from `other`, another model's reading of the
+    // line, where that read as many words; nothing when it did not.
+    // `otherLanguage`: the line is likely of another language (many of its
+    // words are no words of the first model's, or it has accents).
+    static std::optional<Reading> withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
     // `first`, the first model's reading of the line inside `area` of
-    // `picture`, or the further models' readings of it where they are surer
-    // and the line may be of another language.
+    // `picture`, with words or the whole line taken from the further models'
+    // readings of it where the line may be of another language.
     Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
 
     // Sets up OpenMP for a thread that reads alone or beside others.
