@@ -11,35 +11,6 @@
 
 namespace {
 
-// Summed-area table of an 8-bit picture (one row and column of zeros first),
-// for the mean over any window in constant time.
-std::vector<quint32> summedArea(const std::vector<quint8>& pixels, int width, int height)
-{
-    const std::size_t stride = std::size_t(width) + 1;
-    std::vector<quint32> sums(stride * std::size_t(height + 1), 0);
-    for (int y = 0; y < height; ++y) {
-        const quint8* line = pixels.data() + std::size_t(y) * std::size_t(width);
-        const quint32* above = sums.data() + std::size_t(y) * stride;
-        quint32* row = sums.data() + std::size_t(y + 1) * stride;
-        quint32 run = 0;
-        for (int x = 0; x < width; ++x) {
-            run += line[x];
-            row[x + 1] = above[x + 1] + run;
-        }
-    }
-    return sums;
-}
-
-// The sum of the pixels in columns [left, right) of rows [top, bottom) of a
-// picture `width` pixels wide, from its summed-area table.
-quint32 windowSum(const std::vector<quint32>& sums, int width, int left, int top, int right, int bottom)
-{
-    const std::size_t stride = std::size_t(width) + 1;
-    const quint32* upper = sums.data() + std::size_t(top) * stride;
-    const quint32* lower = sums.data() + std::size_t(bottom) * stride;
-    return lower[right] - lower[left] - upper[right] + upper[left];
-}
-
 // Sums over a window `reach` pixels either way of each pixel, cut at the
 // picture's edges, along its row and then along its column (a square
 // window's sum is the sum over its rows of their spans): `visit(at, sum,
@@ -301,18 +272,13 @@ bool TesseractTextRecognizer::flattenTexturedGround(QImage& gray)
             isGround[at] = ink ? 0 : 1;
             groundOnly[at] = ink ? 0 : soft[at];
         }
-        const std::vector<quint32> sums = summedArea(groundOnly, width, height);
-        const std::vector<quint32> counts = summedArea(isGround, width, height);
-        for (int y = 0; y < height; ++y) {
-            const int top = std::max(0, y - groundReach), bottom = std::min(height, y + groundReach + 1);
-            for (int x = 0; x < width; ++x) {
-                const int left = std::max(0, x - groundReach), right = std::min(width, x + groundReach + 1);
-                const quint32 n = windowSum(counts, width, left, top, right, bottom);
-                if (n > 0)
-                    ground[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
-                        quint8((windowSum(sums, width, left, top, right, bottom) + n / 2) / n);
-            }
-        }
+        std::vector<quint32> groundCount(count);
+        squareWindowSums(isGround, width, height, groundReach,
+                         [&](std::size_t at, quint32 sum, quint32) { groundCount[at] = sum; });
+        squareWindowSums(groundOnly, width, height, groundReach, [&](std::size_t at, quint32 sum, quint32) {
+            if (const quint32 n = groundCount[at])
+                ground[at] = quint8((sum + n / 2) / n);
+        });
     }
     measureSpread();
 

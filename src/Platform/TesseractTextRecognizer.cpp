@@ -483,10 +483,10 @@ QString withoutAccents(const QString& word)
 
 void TesseractTextRecognizer::Reading::add(const QString& word, double confidence, bool inWordList)
 {
+    const qsizetype before = wordList.size();
     wordList.append({word, confidence, inWordList});
-    mean = (mean * words + confidence) / (words + 1);
+    mean = (mean * double(before) + confidence) / double(before + 1);
     weakest = std::min(weakest, confidence);
-    ++words;
     if (!mayBeMisreadAccents(word, false))
         return;  // a number, a date, an address: no word of any language
     ++letterWords;
@@ -561,7 +561,6 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readLine(tesseract::Te
     api.Clear();
     return reading;
 }
-
 
 QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
                                                          const Piece& piece, double scale, const QSize& original)

@@ -233,7 +233,6 @@ private:
         QList<Word> wordList;
         double mean = 0;
         double weakest = 100;
-        int words = 0;
         // Words made of letters, and those of them in the model's word list.
         int letterWords = 0;
         int wordsInList = 0;
@@ -248,7 +247,7 @@ private:
         // The share of the letter words not in the model's word list.
         double unlisted() const { return letterWords ? double(letterWords - wordsInList) / letterWords : 0; }
         // The mean confidence, -1 when no word was read.
-        double confidence() const { return words ? mean : -1; }
+        double confidence() const { return wordList.isEmpty() ? -1 : mean; }
     };
     // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
     // the engine's adaptive threshold instead of its global one.
