@@ -281,6 +281,9 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
     if (doubts.isEmpty())
         return;
     std::vector<Reading> best(std::size_t(doubts.size()));
+    // How surely the first model read each, before the further models
+    // took words of theirs into it.
+    std::vector<double> firstSureness(std::size_t(doubts.size()), -1);
     std::atomic<qsizetype> next{0};
     const int threads = int(std::min<qsizetype>(engineLimit(), doubts.size()));
     const auto work = [&](std::size_t index) {
@@ -304,6 +307,7 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
                     keptPicture = picture;
                 }
             }
+            firstSureness[std::size_t(i)] = kept.confidence();
             if (keptPicture)
                 kept = readWithFurtherModels(*keptPicture, keptPicture->rect(), std::move(kept));
         }
@@ -337,9 +341,13 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
         // A line the cleaned picture showed only in part loses words however
         // surely its parts were read: the whole line is kept where it reads
         // more words, as surely as a new line must.
+        // Whether a line is text or grain is the first model's call: the
+        // further models read a line of another language less surely than it
+        // reads English, and their words take its place where it misread.
+        const double sureness = firstSureness[std::size_t(d)];
         const bool surer = reading.confidence() > before;
         const bool more = reading.text.split(u' ', Qt::SkipEmptyParts).size() > wordsBefore;
-        const bool kept = doubt.replaces.isEmpty() ? reading.confidence() >= newLineConfidence
+        const bool kept = doubt.replaces.isEmpty() ? sureness >= newLineConfidence
             : doubt.wider ? surer || (more && reading.confidence() >= std::max(newLineConfidence, before - 10))
                                                    : surer;
         if (!kept)
