@@ -481,49 +481,128 @@ QString withoutAccents(const QString& word)
 
 }  // namespace
 
-void TesseractTextRecognizer::Reading::add(const QString& word, double confidence, bool inWordList)
+void TesseractTextRecognizer::Reading::add(const Word& word)
 {
     const qsizetype before = wordList.size();
-    wordList.append({word, confidence, inWordList});
-    mean = (mean * double(before) + confidence) / double(before + 1);
-    weakest = std::min(weakest, confidence);
-    if (!mayBeMisreadAccents(word, false))
+    wordList.append(word);
+    mean = (mean * double(before) + word.confidence) / double(before + 1);
+    weakest = std::min(weakest, word.confidence);
+    if (!mayBeMisreadAccents(word.text, false))
         return;  // a number, a date, an address: no word of any language
     ++letterWords;
-    wordsInList += inWordList ? 1 : 0;
-    const bool other = mayBeMisreadAccents(word, inWordList);
+    wordsInList += word.inWordList ? 1 : 0;
+    const bool other = mayBeMisreadAccents(word.text, word.inWordList);
     foreign = foreign || other;
-    doubtful = doubtful || (other && confidence < doubtfulWordConfidence);
-    accented = accented || hasAccentedLetter(word);
+    doubtful = doubtful || (other && word.confidence < doubtfulWordConfidence);
+    accented = accented || hasAccentedLetter(word.text);
 }
 
-std::optional<TesseractTextRecognizer::Reading> TesseractTextRecognizer::withOtherWords(const Reading& first,
-                                                                                       const Reading& other,
-                                                                                       bool otherLanguage)
+namespace {
+
+// The words of two readings of one line that stand over each other, in
+// groups from left to right: each group is a run of one reading's words and
+// the run of the other's that they overlap (by half the narrower word or
+// more), or, where both read as many words, one word of each. A word the
+// other reading has nothing over is a group of its own.
+struct WordGroup {
+    qsizetype firstBegin = 0, firstEnd = 0;  // [begin, end) of the first reading's words
+    qsizetype otherBegin = 0, otherEnd = 0;
+};
+
+template <typename Word>
+QList<WordGroup> wordGroups(const QList<Word>& first, const QList<Word>& other)
 {
-    if (first.wordList.size() != other.wordList.size())
-        return std::nullopt;
+    QList<WordGroup> groups;
+    // As many words: word by word, in order. Where the words stand is only a
+    // guide: the engine places a word's box now and then over its neighbours.
+    if (first.size() == other.size()) {
+        for (qsizetype i = 0; i < first.size(); ++i)
+            groups.append({i, i + 1, i, i + 1});
+        return groups;
+    }
+    const auto over = [](const Word& a, const Word& b) {
+        const int common = std::min(a.right, b.right) - std::max(a.left, b.left);
+        return common > 0 && 2 * common >= std::min(a.right - a.left, b.right - b.left);
+    };
+    qsizetype i = 0, j = 0;
+    while (i < first.size() || j < other.size()) {
+        WordGroup group{i, i, j, j};
+        if (i < first.size() && j < other.size() && over(first[i], other[j])) {
+            group.firstEnd = ++i;
+            group.otherEnd = ++j;
+            // Grow the group while the next word of either reading lies over
+            // the last of the other's in it.
+            for (bool grew = true; grew;) {
+                grew = false;
+                if (i < first.size() && over(first[i], other[group.otherEnd - 1])) {
+                    group.firstEnd = ++i;
+                    grew = true;
+                }
+                if (j < other.size() && over(other[j], first[group.firstEnd - 1])) {
+                    group.otherEnd = ++j;
+                    grew = true;
+                }
+            }
+        } else if (j >= other.size() || (i < first.size() && first[i].left <= other[j].left)) {
+            group.firstEnd = ++i;
+        } else {
+            group.otherEnd = ++j;
+        }
+        groups.append(group);
+    }
+    return groups;
+}
+
+}  // namespace
+
+TesseractTextRecognizer::Reading TesseractTextRecognizer::withOtherWords(const Reading& first, const Reading& other,
+                                                                         bool otherLanguage)
+{
     Reading merged;
     QStringList words;
-    for (qsizetype i = 0; i < first.wordList.size(); ++i) {
-        const Reading::Word& mine = first.wordList[i];
-        const Reading::Word& theirs = other.wordList[i];
-        // Its word has accents the first model has no letters for, or the
-        // first model's is no word of its own; or it reads a word of letters
-        // where the first model read something else ("0" for "o") less
-        // surely; or, on a line of another language, it reads the word far
-        // surer, or as the same word with its accents.
-        const bool accents = hasAccentedLetter(theirs.text);
-        const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
-                            && theirs.confidence >= mine.confidence - otherWordSlack)
-            || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
-                && theirs.confidence > mine.confidence)
-            || (otherLanguage && theirs.confidence >= mine.confidence + otherWordLead)
-            || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
-                && withoutAccents(theirs.text) == withoutAccents(mine.text));
-        const Reading::Word& word = taken ? theirs : mine;
-        merged.add(word.text, word.confidence, word.inWordList);
+    const auto take = [&](const Reading::Word& word) {
+        merged.add(word);
         words.append(word.text);
+    };
+    for (const WordGroup& group : wordGroups(first.wordList, other.wordList)) {
+        const qsizetype mineCount = group.firstEnd - group.firstBegin, theirCount = group.otherEnd - group.otherBegin;
+        if (mineCount == 0)
+            continue;  // a speck the first model saw nothing in
+        if (mineCount == 1 && theirCount == 1) {
+            const Reading::Word& mine = first.wordList[group.firstBegin];
+            const Reading::Word& theirs = other.wordList[group.otherBegin];
+            // Its word has accents the first model has no letters for, or the
+            // first model's is no word of its own; or it reads a word of
+            // letters where the first model read something else ("0" for "o")
+            // less surely; or, on a line of another language, it reads the
+            // word far surer, or as the same word with its accents.
+            const bool accents = hasAccentedLetter(theirs.text);
+            const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
+                                && theirs.confidence >= mine.confidence - otherWordSlack)
+                || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
+                    && theirs.confidence > mine.confidence)
+                || (otherLanguage && theirs.confidence >= mine.confidence + otherWordLead)
+                || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
+                    && withoutAccents(theirs.text) == withoutAccents(mine.text));
+            take(taken ? theirs : mine);
+            continue;
+        }
+        // One model read as one word what the other read as several ("Vises"
+        // for "Vi ses", "fiskpå" for "fisk på"), or saw nothing there: the
+        // surer of the two on average is kept.
+        const auto meanOf = [](const QList<Reading::Word>& list, qsizetype begin, qsizetype end) {
+            double sum = 0;
+            for (qsizetype k = begin; k < end; ++k)
+                sum += list[k].confidence;
+            return end > begin ? sum / double(end - begin) : -1.0;
+        };
+        const bool theirsSurer = meanOf(other.wordList, group.otherBegin, group.otherEnd)
+            > meanOf(first.wordList, group.firstBegin, group.firstEnd);
+        const QList<Reading::Word>& from = theirsSurer ? other.wordList : first.wordList;
+        for (qsizetype k = theirsSurer ? group.otherBegin : group.firstBegin,
+                       end = theirsSurer ? group.otherEnd : group.firstEnd;
+             k < end; ++k)
+            take(from[k]);
     }
     merged.text = words.join(u' ');
     return merged;
@@ -551,8 +630,10 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readLine(tesseract::Te
                 if (it->Empty(tesseract::RIL_WORD))
                     continue;
                 std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-                reading.add(QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
-                            it->WordIsFromDictionary());
+                int left = 0, top = 0, right = 0, bottom = 0;
+                it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+                reading.add({QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
+                             it->WordIsFromDictionary(), left, right});
             } while (it->Next(tesseract::RIL_WORD));
         }
     }
@@ -609,8 +690,10 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
             std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-            readings.last().add(QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
-                                it->WordIsFromDictionary());
+            int left = 0, top = 0, right = 0, bottom = 0;
+            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+            readings.last().add({QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
+                                 it->WordIsFromDictionary(), left, right});
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
@@ -634,10 +717,10 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // A line that may be of another language (a word of it is no word of the
 // first model's and either has accents, or was read unsurely, or the whole
 // line was; or many of its words are no words of the first model's) is read
-// again with the Latin-script model. Where that reads it as as many words,
-// its words take the place of the first model's that are no words of its
-// own; else its reading takes the place of the whole line where it is surer,
-// or not much less sure on a line of another language or with accents.
+// again with the Latin-script model, whose words take the place of the
+// first model's that are no words of its own, or that it read as the same
+// word with accents (see withOtherWords()); where one model read as one word
+// what the other read as two, the surer of the two readings is kept there.
 // The Latin-script model reads English about as surely as the English model,
 // so a line the English model read right stays as it read it. Where the
 // Latin-script model read the line unsurely too, the Vietnamese model reads
@@ -662,6 +745,10 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
         if (area.height() < smallAccentedLine) {
             const QImage big = enlarged(picture.copy(area), 2.0);
             again = readLine(*other, big, big.rect());
+            for (Reading::Word& word : again.wordList) {
+                word.left = word.left / 2 + area.left();
+                word.right = word.right / 2 + area.left();
+            }
         } else {
             again = readLine(*other, picture, area);
         }
@@ -670,10 +757,7 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
             continue;
         sureness = again.mean;
         if (model == 1) {
-            if (const std::optional<Reading> merged = withOtherWords(best, again, otherLanguage || best.accented))
-                best = *merged;
-            else if (again.mean >= best.mean - (otherLanguage || best.accented ? otherWordSlack : 0))
-                best = std::move(again);
+            best = withOtherWords(best, again, otherLanguage || best.accented);
             continue;
         }
         if (again.mean >= best.mean - laterModelSlack && again.letterWords > 0

@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -228,6 +227,9 @@ private:
             QString text;
             double confidence = 0;
             bool inWordList = false;
+            // Where it stands along the line, in the picture's pixels.
+            int left = 0;
+            int right = 0;
         };
         QString text;
         QList<Word> wordList;
@@ -243,7 +245,7 @@ private:
         bool doubtful = false;
         bool accented = false;
 
-        void add(const QString& word, double confidence, bool inWordList);
+        void add(const Word& word);
         // The share of the letter words not in the model's word list.
         double unlisted() const { return letterWords ? double(letterWords - wordsInList) / letterWords : 0; }
         // The mean confidence, -1 when no word was read.
@@ -253,12 +255,13 @@ private:
     // the engine's adaptive threshold instead of its global one.
     static Reading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,
                             bool adaptive = false);
-    // `first`, the first model's reading of a line, with the words that are
-    // no words of its own taken from `other`, another model's reading of the
-    // line, where that read as many words; nothing when it did not.
-    // `otherLanguage`: the line is likely of another language (many of its
-    // words are no words of the first model's, or it has accents).
-    static std::optional<Reading> withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
+    // `first`, the first model's reading of a line, with words taken from
+    // `other`, another model's reading of the line, where they are likelier
+    // right. Words are matched by where they stand, so a word one model read
+    // as two, or two as one, is weighed as a group. `otherLanguage`: the line
+    // is likely of another language (many of its words are no words of the
+    // first model's, or it has accents).
+    static Reading withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
     // `first`, the first model's reading of the line inside `area` of
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.

@@ -478,7 +478,7 @@ TEST(TesseractTextRecognizer, ReadsAccentedPagesOverEveryGroundAccentsAndAll)
     std::cout << "all words: " << all.recall() << " of " << all.drawn << ", accented words: " << accented.recall()
               << " of " << accented.drawn << "\n";
     EXPECT_GE(all.recall(), 0.95);
-    EXPECT_GE(accented.recall(), 0.93);
+    EXPECT_GE(accented.recall(), 0.95);
 }
 
 namespace {
