@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <limits>
+
 namespace {
 
 // The buttons in reading order (left to right, or right to left in a
@@ -29,7 +31,7 @@ constexpr ToolbarButton toolbarButtons[] = {
     {"btn_select_all", 80, 10}, {"btn_open", 60, 10}, {"btn_cancel", 60, 5}, {"btn_copy", 50, 5}, {"btn_clear", 45, 0},
 };
 constexpr int toolbarLeft = 10, toolbarRight = 5, buttonsBottom = 6, statusGap = 2, statusTop = 4;
-constexpr int statusInset = 10, buttonHeight = 24, statusHeight = 16;
+constexpr int statusInset = 10, buttonHeight = 24, statusHeight = 16, buttonRowGap = 5;
 // The floating panel's distance from its capture, and the strip at the bottom
 // of the desktop that it keeps clear of while there is room above.
 constexpr double panelGap = 10, panelBottomReserve = 50;
@@ -40,8 +42,11 @@ constexpr double panelGap = 10, panelBottomReserve = 50;
 // text needs in the chosen language, the status line whole above them. The
 // toolbar is never smaller than its English size and grows where a language's
 // texts or the fonts ask for more room. In a right-to-left language the row is
-// mirrored, so Select All comes first where the reader starts.
-QSize TextSelectionOverlay::layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons)
+// mirrored, so Select All comes first where the reader starts. Where one row
+// would be wider than `widthLimit` (a screen narrower than the toolbar), the
+// buttons go on as many rows as they need, in reading order.
+QSize TextSelectionOverlay::layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons,
+                                          int widthLimit)
 {
     int height = buttonHeight;
     QList<int> widths;
@@ -50,22 +55,50 @@ QSize TextSelectionOverlay::layOutToolbar(QWidget* container, QLabel* status, co
         widths.append(std::max(toolbarButtons[i].width, hint.width()));
         height = std::max(height, hint.height());
     }
-    int right = toolbarLeft;
-    for (qsizetype i = 0; i < buttons.size(); ++i)
-        right += widths[i] + toolbarButtons[i].gapAfter;
+    // Each button's row and its left edge within the row.
+    const int rowRoom = std::max(0, widthLimit - toolbarLeft - toolbarRight);
+    QList<int> rows, lefts;
+    int row = 0, x = 0, widest = 0;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        if (x > 0 && x + widths[i] > rowRoom) {
+            ++row;
+            x = 0;
+        }
+        rows.append(row);
+        lefts.append(x);
+        widest = std::max(widest, x + widths[i]);
+        x += widths[i] + toolbarButtons[i].gapAfter;
+    }
+    const int rowCount = row + 1;
     const int lineHeight = std::max(statusHeight, status->fontMetrics().height() + 2);
-    const QSize size(std::max(toolbarSize.width(), right + toolbarRight),
-                     std::max(toolbarSize.height(), statusTop + lineHeight + statusGap + height + buttonsBottom));
+    const int buttonsHeight = rowCount * height + (rowCount - 1) * buttonRowGap;
+    const int narrowest = rowCount > 1 ? 0 : toolbarSize.width();
+    const QSize size(std::max(narrowest, toolbarLeft + widest + toolbarRight),
+                     std::max(toolbarSize.height(), statusTop + lineHeight + statusGap + buttonsHeight + buttonsBottom));
     container->setFixedSize(size);
     status->setGeometry(statusInset, statusTop, size.width() - 2 * statusInset, lineHeight);
     const bool mirrored = container->layoutDirection() == Qt::RightToLeft;
-    int x = toolbarLeft;
+    const int firstRowTop = size.height() - buttonsBottom - buttonsHeight;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        const int left = mirrored ? size.width() - x - widths[i] : x;
-        buttons[i]->setGeometry(left, size.height() - buttonsBottom - height, widths[i], height);
-        x += widths[i] + toolbarButtons[i].gapAfter;
+        const int left = toolbarLeft + lefts[i];
+        buttons[i]->setGeometry(mirrored ? size.width() - left - widths[i] : left,
+                                firstRowTop + rows[i] * (height + buttonRowGap), widths[i], height);
     }
     return size;
+}
+
+void TextSelectionOverlay::fitToolbarInto(int widthLimit)
+{
+    if (!toolbarContent_ || !statusLabel_ || widthLimit == toolbarWidthLimit_)
+        return;
+    QList<QPushButton*> buttons;
+    for (const QPointer<QPushButton>& button : std::as_const(toolbarButtons_))
+        if (button)
+            buttons.append(button);
+    if (buttons.size() != qsizetype(std::size(toolbarButtons)))
+        return;
+    toolbarWidthLimit_ = widthLimit;
+    toolbarContentSize_ = layOutToolbar(toolbarContent_, statusLabel_, buttons, widthLimit);
 }
 
 QWidget* TextSelectionOverlay::createToolbarContent()
@@ -106,7 +139,11 @@ QWidget* TextSelectionOverlay::createToolbarContent()
     copyButton_ = buttons[3];
     openButton_->setVisible(false);
     openButton_->setEnabled(false);
-    toolbarContentSize_ = layOutToolbar(container, status, buttons);
+    toolbarButtons_.clear();
+    for (QPushButton* button : std::as_const(buttons))
+        toolbarButtons_.append(button);
+    toolbarWidthLimit_ = std::numeric_limits<int>::max();
+    toolbarContentSize_ = layOutToolbar(container, status, buttons, toolbarWidthLimit_);
     return container;
 }
 
@@ -219,6 +256,8 @@ void TextSelectionOverlay::updateToolbarPosition()
     const std::optional<DesktopScreen> screen = desktop.screenContaining(host.center());
     if (!screen)
         return;
+    // On a screen narrower than the toolbar its buttons go on two rows.
+    fitToolbarInto(int(screen->visibleFrame.width));
     const GlobalPoint origin = externalToolbarOrigin(host, toolbarContentSize_, screen->visibleFrame);
     Desktop::shared().setFrame(toolbarWindow_, GlobalRect(origin, GlobalSize{double(toolbarContentSize_.width()),
                                                                              double(toolbarContentSize_.height())}));

@@ -144,7 +144,11 @@ private:
     void followHostWorkspaces();
     void closeToolbarWindow();
     QList<QRectF> recognizedLineRects() const;  // Qt's coordinates
-    static QSize layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons);
+    static QSize layOutToolbar(QWidget* container, QLabel* status, const QList<QPushButton*>& buttons,
+                               int widthLimit);
+    // Lays the toolbar out again to be no wider than `widthLimit` where its
+    // buttons allow, when that limit changed.
+    void fitToolbarInto(int widthLimit);
     int regionAt(QPointF viewPoint) const;
     QPointF toViewPoint(QPointF qtPoint) const;
     QRectF toQtRect(const QRectF& viewRect) const;
@@ -166,6 +170,10 @@ private:
     QPointer<QPushButton> selectAllButton_;
     QPointer<QLabel> statusLabel_;
     QSize toolbarContentSize_ = toolbarSize;
+    // The toolbar's buttons in reading order, and the width it was last laid
+    // out to stay within.
+    QList<QPointer<QPushButton>> toolbarButtons_;
+    int toolbarWidthLimit_ = 0;
     bool potentialDrag_ = false;
 
     Services services_;

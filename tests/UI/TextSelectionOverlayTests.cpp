@@ -535,8 +535,9 @@ TEST_F(TextSelectionOverlayTest, TheToolbarShowsEveryTextWholeInEveryLanguageAtE
                 QPushButton* button = reading[i];
                 EXPECT_TRUE(content->rect().contains(button->geometry()));
                 EXPECT_FALSE(button->geometry().intersects(status->geometry())) << button->text().toStdString();
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_EQ(reading[i - 1]->x() > button->x(), rightToLeft) << button->text().toStdString();
+                }
             }
             EXPECT_EQ(content->isRightToLeft(), rightToLeft);
             EXPECT_GE(content->width(), TextSelectionOverlay::toolbarSize.width());

@@ -6,6 +6,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QMap>
+#include <QScreen>
 
 #include <functional>
 
@@ -17,18 +21,24 @@ class TextJourney : public JourneyTest {
 protected:
     // Pins `page` shown at `topLeft`, opens text selection by its hotkey, waits
     // for the recognised lines and clicks into the selection (on a spot
-    // without text) so it takes the keys. The capture's area.
-    QRect pinAndSelectText(const QImage& page, QPoint topLeft)
+    // without text) so it takes the keys. The capture's area. `scale`: the
+    // program's QT_SCALE_FACTOR.
+    QRect pinAndSelectText(const QImage& page, QPoint topLeft, int scale = 1)
     {
+        QProcessEnvironment extra;
+        if (scale != 1)
+            extra.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
         PictureWindow window(page, topLeft);
         const QRect area(topLeft, page.size());
         [&] {
             ASSERT_TRUE(window.showAndWait());
-            startReadyProgram();
+            startReadyProgram({}, extra);
             ASSERT_TRUE(startCaptureByHotkey());
             ASSERT_TRUE(dragAndPin(area));
             window.hide();
-            ASSERT_TRUE(waitForPixels(area, page, area.topLeft()));
+            // Inside the edge line, one point wide.
+            const QRect inside = area.adjusted(scale - 1, scale - 1, 1 - scale, 1 - scale);
+            ASSERT_TRUE(waitForPixels(inside, page, area.topLeft(), scale * pinnedCorner));
             screenshot(QStringLiteral("pinned"));
 
             ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+t")));
@@ -160,6 +170,55 @@ TEST_F(TextJourney, TheFloatingToolbarOfANarrowCaptureCopiesEveryLine)
         << "Select All marked no line as selected";
     screenshot(QStringLiteral("selected"));
     ASSERT_TRUE(clickButton(QStringLiteral("Copy"))) << "no Copy under the capture";
+    QString text;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
+        << "no text on the clipboard";
+    for (const char* word : {"Harvest", "4721", "Thursday"})
+        EXPECT_TRUE(text.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << " missing from: " << text.toStdString();
+}
+
+// On a screen narrower than the toolbar (here 1920 pixels at five times, 384
+// points), in German, whose buttons are the widest: the floating toolbar puts
+// its buttons on two rows, each whole on the screen, and they work there.
+TEST_F(TextJourney, OnAScreenNarrowerThanTheToolbarEveryButtonIsWholeAndWorks)
+{
+    QJsonObject preferences = setUpDone();
+    preferences.insert(QStringLiteral("AppLanguage"), QStringLiteral("de"));
+    writePreferences(preferences);
+    const QImage page = RenderedText::render(QSize(600, 200), {
+        {QStringLiteral("Harvest report"), 22, 20, 45},
+        {QStringLiteral("Invoice 4721"), 22, 20, 100},
+        {QStringLiteral("Thursday"), 22, 20, 160},
+    });
+    const QRect area = pinAndSelectText(page, QPoint(200, 150), 5);
+    ASSERT_FALSE(HasFatalFailure());
+    // The panel's two rows of buttons under the capture, five times their size.
+    const QRect below(0, area.bottom() + 1, QGuiApplication::primaryScreen()->geometry().width(), 500);
+    QMap<QString, QRect> buttons;
+    // One reading can take seconds on a busy machine; a few tries are allowed.
+    const QStringList titles{QStringLiteral("Alles auswählen"), QStringLiteral("Abbrechen"), QStringLiteral("Kopieren"),
+                             QStringLiteral("Leeren")};
+    TestEnvironment::waitFor([&] {
+        for (const QString& title : titles)
+            if (!buttons.contains(title))
+                if (const QRect found = findButtonOnScreen(below, title); !found.isEmpty())
+                    buttons.insert(title, found);
+        return buttons.size() == titles.size();
+    }, 60s);
+    screenshot(QStringLiteral("toolbar"));
+    for (const QString& title : titles)
+        EXPECT_TRUE(buttons.contains(title)) << title.toStdString() << " is not whole on the screen";
+    ASSERT_EQ(buttons.size(), titles.size());
+    EXPECT_GT(buttons.value(QStringLiteral("Leeren")).top(), buttons.value(QStringLiteral("Alles auswählen")).bottom())
+        << "the buttons are on one row";
+    const auto click = [&](const QString& title) {
+        const QPoint at = buttons.value(title).center();
+        return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+    ASSERT_TRUE(click(QStringLiteral("Alles auswählen")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return textFramePixels(area, TextFrame::selected) > 100; }))
+        << "Select All marked no line as selected";
+    ASSERT_TRUE(click(QStringLiteral("Kopieren")));
     QString text;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
         << "no text on the clipboard";

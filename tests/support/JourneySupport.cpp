@@ -293,9 +293,11 @@ QRect findButtonOnScreen(const QRect& area, const QString& title)
 {
     const QImage shot = grabScreen().copy(area).convertToFormat(QImage::Format_Grayscale8);
     const auto light = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 200; };
+    // Letters and digits without their accents: the tesseract program reads
+    // with its English model.
     const auto plain = [](const QString& text) {
         QString out;
-        for (const QChar c : text)
+        for (const QChar c : text.normalized(QString::NormalizationForm_D))
             if (c.isLetterOrNumber())
                 out += c.toLower();
         return out;
@@ -309,11 +311,13 @@ QRect findButtonOnScreen(const QRect& area, const QString& title)
             if (seen[qsizetype(y) * shot.width() + x] || !light(x, y))
                 continue;
             QRect box;
+            qint64 filled = 0;
             QList<QPoint> pending{{x, y}};
             seen[qsizetype(y) * shot.width() + x] = true;
             while (!pending.isEmpty()) {
                 const QPoint p = pending.takeLast();
                 box |= QRect(p, QSize(1, 1));
+                ++filled;
                 for (const QPoint next : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
                     if (!shot.rect().contains(next) || seen[qsizetype(next.y()) * shot.width() + next.x()]
                         || !light(next.x(), next.y()))
@@ -322,9 +326,14 @@ QRect findButtonOnScreen(const QRect& area, const QString& title)
                     pending.append(next);
                 }
             }
-            if (box.width() < 24 || box.height() < 14)
+            // Too small for a title, taller than a button even on a screen
+            // scaled five times (a window's light body), or mostly holes (a
+            // large light letter on a dark ground).
+            if (box.width() < 24 || box.height() < 14 || box.height() > 200
+                || filled * 10 < qint64(box.width()) * box.height() * 6)
                 continue;
-            constexpr int enlarge = 3;
+            // Small titles are enlarged to a height the tesseract program reads.
+            const int enlarge = box.height() < 50 ? 3 : 1;
             QTemporaryDir folder;
             const QString picture = folder.filePath(QStringLiteral("button.png"));
             if (!shot.copy(box).scaled(box.size() * enlarge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
