@@ -103,9 +103,41 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGro
     // heading of dark text survives the opening, but half of it is paper.
     // Positions are kept as 32 bits (a picture has fewer pixels than that).
     bool any = false;
-    std::vector<quint8> seen(mask.size(), 0);
+    std::vector<quint8> seen(mask.size(), 0), page(mask.size(), 0);
     std::vector<quint32> area, stack;
     std::array<int, 256> levels{};
+    // Marks in `page` the light pixels of `area` (lighter than its ground
+    // `median`) that run out of it: the page around it, which the closing
+    // took in where it bridged the gap between two buttons, not its text,
+    // which its ground encloses. Turned, they would be a dark seam.
+    const auto markPageAround = [&](const std::vector<quint32>& area, int median) {
+        const auto light = [&](quint32 at) {
+            const int y = int(at / quint32(width));
+            return gray.constScanLine(y)[at - quint32(y) * quint32(width)] > median + 48;
+        };
+        std::vector<quint32> pending;
+        for (const quint32 at : area) {
+            const int y = int(at / quint32(width)), x = int(at - quint32(y) * quint32(width));
+            const bool besideOutside = (x > 0 && !mask[at - 1]) || (x + 1 < width && !mask[at + 1])
+                || (y > 0 && !mask[at - quint32(width)]) || (y + 1 < height && !mask[at + quint32(width)]);
+            if (besideOutside && light(at)) {
+                page[at] = 1;
+                pending.push_back(at);
+            }
+        }
+        while (!pending.empty()) {
+            const quint32 at = pending.back();
+            pending.pop_back();
+            const int y = int(at / quint32(width)), x = int(at - quint32(y) * quint32(width));
+            const quint32 next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
+                                     y > 0 ? at - quint32(width) : at, y + 1 < height ? at + quint32(width) : at};
+            for (const quint32 n : next)
+                if (mask[n] && !page[n] && light(n)) {
+                    page[n] = 1;
+                    pending.push_back(n);
+                }
+        }
+    };
     for (std::size_t start = 0; start < mask.size(); ++start) {
         if (!mask[start] || seen[start])
             continue;
@@ -145,16 +177,43 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGro
         }
         if (darker > lighter)
             continue;
-        if (onlyEvenGround) {
-            std::size_t near = 0;
-            for (int v = std::max(0, median - evenGroundSpread); v <= std::min(255, median + evenGroundSpread); ++v)
-                near += std::size_t(levels[std::size_t(v)]);
-            *onlyEvenGround = *onlyEvenGround && near * 10 >= area.size() * 6;
+        // How many of its pixels lie within `spread` of its middle shade.
+        const auto near = [&](int spread) {
+            std::size_t count = 0;
+            for (int v = std::max(0, median - spread); v <= std::min(255, median + spread); ++v)
+                count += std::size_t(levels[std::size_t(v)]);
+            return count;
+        };
+        if (onlyEvenGround)
+            *onlyEvenGround = *onlyEvenGround && near(evenGroundSpread) * 10 >= area.size() * 6;
+        // A flat mid-dark ground (a button's blue, a coloured panel) turned
+        // as it is would stay mid-grey, and the layout pass's one threshold
+        // for the whole picture would take it for ink, text and all, beside a
+        // light page: it is turned so that it comes out white and its ink
+        // black. Flat: most of it one shade, its light ink a small share and
+        // mostly as light as the lightest (not a second, lighter ground the
+        // area took in), and next to nothing darker. A dark ground turned as
+        // it is comes out light enough, and a grainy or shaded one is left
+        // to that too: stretched, its grain would stand out as its text does.
+        int lightest = 255;
+        for (std::size_t above = std::size_t(levels[255]); above * 100 < area.size();
+             above += std::size_t(levels[std::size_t(--lightest)])) {
         }
+        std::size_t between = 0;
+        for (int v = median + 49; v < lightest - 48; ++v)
+            between += std::size_t(levels[std::size_t(v)]);
+        const bool flat = median >= 64 && near(flatGroundSpread) * 4 >= area.size() * 3 && lighter * 5 <= area.size()
+            && darker * 50 < area.size() && between * 2 < lighter;
+        if (flat)
+            markPageAround(area, median);
+        const int span = std::max(1, 255 - median);
         for (const quint32 at : area) {
             const int y = int(at / quint32(width));
             uchar& pixel = gray.scanLine(y)[at - quint32(y) * quint32(width)];
-            pixel = uchar(255 - pixel);
+            if (!flat)
+                pixel = uchar(255 - pixel);
+            else
+                pixel = page[at] ? uchar(255) : uchar(std::clamp(255 - (int(pixel) - median) * 255 / span, 0, 255));
         }
         any = true;
     }

@@ -101,6 +101,10 @@ public:
     // its edge, and turned it reads just as it was.
     static bool turnDarkAreasLight(QImage& gray, bool* onlyEvenGround = nullptr);
     static constexpr int evenGroundSpread = 16;
+    // A mid-dark area is turned light so that its ground comes out white
+    // where most of its pixels (three in four) are within this of its middle
+    // shade: a flat panel or button, not a grain or a gradient.
+    static constexpr int flatGroundSpread = 8;
     // Turns the parts of a gray picture whose ground is textured (a
     // wallpaper, a photograph, a translucent panel over either) into ink,
     // dark or light, dark on a plain white ground; plain parts stay as

@@ -442,6 +442,27 @@ TEST(TesseractTextRecognizer, ReadsTheWordsOfEveryGroundAtLeastAsWellAsTheTesser
     EXPECT_GE(total.recall(), 0.95);
 }
 
+// A capture of a column of buttons (white titles on blue, a light page
+// around them), as a dialog or a web form shows them: every title is read,
+// and nothing else. Turned light as it was, the blue stayed mid-grey, and
+// the layout pass took each button for one dark blot.
+TEST(TesseractTextRecognizer, ReadsTheTitlesOfAColumnOfButtons)
+{
+    TesseractTextRecognizer recognizer;
+    int columns = 0;
+    for (const TextPages::Page& page : TextPages::varied(12))
+        for (const TextPages::Band& band : page.bands) {
+            if (band.ground != TextPages::Ground::button)
+                continue;
+            ++columns;
+            const TextRecognitionResult result = recognizer.recognize(page.image.copy(band.area));
+            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+            EXPECT_EQ(textsOf(result), band.lines)
+                << band.pixelSize << " px: " << textsOf(result).join(u'|').toStdString();
+        }
+    EXPECT_GE(columns, 4);
+}
+
 // Pages of everyday sentences in thirteen languages written in Latin
 // letters, over the grounds screens put behind text, at 12 to 28 pixels:
 // nearly every word is read, and nearly every accented word with its
