@@ -256,7 +256,7 @@ void TextSelectionOverlay::updateToolbarPosition()
     const std::optional<DesktopScreen> screen = desktop.screenContaining(host.center());
     if (!screen)
         return;
-    // On a screen narrower than the toolbar its buttons go on two rows.
+    // On a screen narrower than the toolbar its buttons take more rows.
     fitToolbarInto(int(screen->visibleFrame.width));
     const GlobalPoint origin = externalToolbarOrigin(host, toolbarContentSize_, screen->visibleFrame);
     Desktop::shared().setFrame(toolbarWindow_, GlobalRect(origin, GlobalSize{double(toolbarContentSize_.width()),
