@@ -54,6 +54,15 @@ void squareWindowSums(const std::vector<quint8>& pixels, int width, int height, 
     }
 }
 
+// The four neighbours of pixel `at` of a picture `width` by `height`; at the
+// picture's edge, the pixel itself stands in for the neighbour it lacks.
+std::array<quint32, 4> fourNeighbours(quint32 at, int width, int height)
+{
+    const int y = int(at / quint32(width)), x = int(at - quint32(y) * quint32(width));
+    return {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at, y > 0 ? at - quint32(width) : at,
+            y + 1 < height ? at + quint32(width) : at};
+}
+
 // One pass of square erosion (a pixel stays set where its whole window is
 // set) or dilation (set where any pixel of the window is); windows are cut at
 // the picture's edges.
@@ -117,9 +126,8 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGro
         };
         std::vector<quint32> pending;
         for (const quint32 at : area) {
-            const int y = int(at / quint32(width)), x = int(at - quint32(y) * quint32(width));
-            const bool besideOutside = (x > 0 && !mask[at - 1]) || (x + 1 < width && !mask[at + 1])
-                || (y > 0 && !mask[at - quint32(width)]) || (y + 1 < height && !mask[at + quint32(width)]);
+            const std::array<quint32, 4> next = fourNeighbours(at, width, height);
+            const bool besideOutside = std::any_of(next.cbegin(), next.cend(), [&](quint32 n) { return !mask[n]; });
             if (besideOutside && light(at)) {
                 page[at] = 1;
                 pending.push_back(at);
@@ -128,10 +136,7 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGro
         while (!pending.empty()) {
             const quint32 at = pending.back();
             pending.pop_back();
-            const int y = int(at / quint32(width)), x = int(at - quint32(y) * quint32(width));
-            const quint32 next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
-                                     y > 0 ? at - quint32(width) : at, y + 1 < height ? at + quint32(width) : at};
-            for (const quint32 n : next)
+            for (const quint32 n : fourNeighbours(at, width, height))
                 if (mask[n] && !page[n] && light(n)) {
                     page[n] = 1;
                     pending.push_back(n);
@@ -153,9 +158,7 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGro
             darkCount += dark[at];
             const int y = int(at / quint32(width)), x = int(at - quint32(y) * quint32(width));
             ++levels[gray.constScanLine(y)[x]];
-            const quint32 next[4] = {x > 0 ? at - 1 : at, x + 1 < width ? at + 1 : at,
-                                     y > 0 ? at - quint32(width) : at, y + 1 < height ? at + quint32(width) : at};
-            for (const quint32 n : next)
+            for (const quint32 n : fourNeighbours(at, width, height))
                 if (mask[n] && !seen[n]) {
                     seen[n] = 1;
                     stack.push_back(n);

@@ -608,6 +608,15 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::withOtherWords(const R
     return merged;
 }
 
+TesseractTextRecognizer::Reading::Word TesseractTextRecognizer::wordAt(const tesseract::ResultIterator& it)
+{
+    std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_WORD));
+    int left = 0, top = 0, right = 0, bottom = 0;
+    it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+    return {QString::fromUtf8(text.get()), it.Confidence(tesseract::RIL_WORD), it.WordIsFromDictionary(), left,
+            right};
+}
+
 TesseractTextRecognizer::Reading TesseractTextRecognizer::readLine(tesseract::TessBaseAPI& api, const QImage& picture,
                                                                    const QRect& area, bool adaptive)
 {
@@ -629,11 +638,7 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readLine(tesseract::Te
             do {
                 if (it->Empty(tesseract::RIL_WORD))
                     continue;
-                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-                int left = 0, top = 0, right = 0, bottom = 0;
-                it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-                reading.add({QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
-                             it->WordIsFromDictionary(), left, right});
+                reading.add(wordAt(*it));
             } while (it->Next(tesseract::RIL_WORD));
         }
     }
@@ -689,11 +694,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
             }
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-            int left = 0, top = 0, right = 0, bottom = 0;
-            it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-            readings.last().add({QString::fromUtf8(word.get()), it->Confidence(tesseract::RIL_WORD),
-                                 it->WordIsFromDictionary(), left, right});
+            readings.last().add(wordAt(*it));
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace tesseract {
+class ResultIterator;
 class TessBaseAPI;
 }
 
@@ -255,6 +256,8 @@ private:
         // The mean confidence, -1 when no word was read.
         double confidence() const { return wordList.isEmpty() ? -1 : mean; }
     };
+    // The word the iterator stands at.
+    static Reading::Word wordAt(const tesseract::ResultIterator& it);
     // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
     // the engine's adaptive threshold instead of its global one.
     static Reading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,
