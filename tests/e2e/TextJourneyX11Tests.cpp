@@ -4,6 +4,7 @@
 #include "support/JourneySupport.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -211,14 +212,10 @@ TEST_F(TextJourney, OnAScreenNarrowerThanTheToolbarEveryButtonIsWholeAndWorks)
     ASSERT_EQ(buttons.size(), titles.size());
     EXPECT_GT(buttons.value(QStringLiteral("Leeren")).top(), buttons.value(QStringLiteral("Alles auswählen")).bottom())
         << "the buttons are on one row";
-    const auto click = [&](const QString& title) {
-        const QPoint at = buttons.value(title).center();
-        return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    };
-    ASSERT_TRUE(click(QStringLiteral("Alles auswählen")));
+    ASSERT_TRUE(XTools::clickAt(buttons.value(QStringLiteral("Alles auswählen")).center()));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return textFramePixels(area, TextFrame::selected) > 100; }))
         << "Select All marked no line as selected";
-    ASSERT_TRUE(click(QStringLiteral("Kopieren")));
+    ASSERT_TRUE(XTools::clickAt(buttons.value(QStringLiteral("Kopieren")).center()));
     QString text;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(text = clipboardText()).isEmpty(); }, 10s))
         << "no text on the clipboard";
