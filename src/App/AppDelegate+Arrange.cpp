@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -124,7 +125,11 @@ void AppDelegate::groupAllScreenshots()
     finishArrangeAnimation();
     areScreenshotsStacked = true;
     const GlobalRect visible = mainScreen->visibleFrame;
-    const GlobalPoint origin{visible.midX() - 200, visible.midY() - 150};
+    // Windows stand on whole points. A panel of odd height puts the visible
+    // frame's middle on a half point; a stack placed there is read back half
+    // a point off, and spreading out would carry that half point along as a
+    // drag: one pixel of drift at every round.
+    const GlobalPoint origin{std::round(visible.midX() - 200), std::round(visible.midY() - 150)};
     lastStackGroupOrigin = origin;
 
     QList<QPair<QPointer<OverlayWindow>, GlobalPoint>> moves;
@@ -154,8 +159,10 @@ void AppDelegate::ungroupAllScreenshots()
             if (!overlay->stackOffset)
                 continue;
             const GlobalPoint now = overlay->frame().origin();
-            delta = GlobalPoint{now.x - lastStackGroupOrigin->x - overlay->stackOffset->x,
-                                now.y - lastStackGroupOrigin->y - overlay->stackOffset->y};
+            // Only a drag of whole points moves the stack; less is the
+            // window system rounding where a window stands.
+            delta = GlobalPoint{std::round(now.x - lastStackGroupOrigin->x - overlay->stackOffset->x),
+                                std::round(now.y - lastStackGroupOrigin->y - overlay->stackOffset->y)};
             break;
         }
     }

@@ -6,6 +6,9 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 using namespace Journey;
 
 namespace {
@@ -124,4 +127,55 @@ TEST_F(TrayWithCapturesJourney, EachCaptureItemOfTheTrayMenuDoesWhatItSays)
     const QList<QImage> expected{captured(0), captured(1)};
     const QList<QImage> swapped{expected[1], expected[0]};
     EXPECT_TRUE(saved == expected || saved == swapped) << "the files are not the two captures";
+}
+
+// A panel of odd height puts the middle of the free screen on a half pixel.
+// Ten rounds of Group All and Ungroup All must still leave every capture
+// exactly where it was, not one pixel further at each round.
+TEST_F(TrayWithCapturesJourney, GroupingAndUngroupingTenTimesLeavesEveryCaptureInPlace)
+{
+    // A bottom panel 27 pixels high, as a dock window that reserves its strip.
+    QWidget panel(nullptr, Qt::FramelessWindowHint);
+    panel.setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    panel.setGeometry(screen.left(), screen.bottom() - 26, screen.width(), 27);
+    panel.show();
+    const QString id = QString::number(panel.winId());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        bool ok = false;
+        TestEnvironment::runProgram("xprop", {"-id", id, "-f", "_NET_WM_STRUT", "32c", "-set", "_NET_WM_STRUT", "0,0,0,27"},
+                                    &ok);
+        return ok;
+    }));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        bool ok = false;
+        const QString area = QString::fromUtf8(TestEnvironment::runProgram("xprop", {"-root", "_NET_WORKAREA"}, &ok));
+        return ok && area.contains(QStringLiteral(", %1").arg(screen.height() - 27));
+    })) << "the window manager kept no strip for the panel";
+
+    const QImage pattern = TestEnvironment::patternImage(700, 300, 17);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    const QList<QRect> areas{QRect(340, 290, 240, 161), QRect(640, 291, 240, 160)};
+    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, areas[0]));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    ASSERT_TRUE(startCaptureByHotkey() && dragAndPin(areas[1]));
+    wallpaper.hide();
+    QStringList captures;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return (captures = windowsAt(areas)).size() == 2; }));
+
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Group All Pelloquins")));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            const QRect first = frameOf(captures[0]);
+            // Bottom corners step by 20: the two captures differ in height.
+            const QPoint step = frameOf(captures[1]).bottomLeft() - first.bottomLeft();
+            return !first.isEmpty() && first != areas[0] && (step == QPoint(20, 20) || step == QPoint(-20, -20));
+        })) << "no cascade: the captures stand at " << frameOf(captures[0]).x() << "," << frameOf(captures[0]).y() << " and "
+            << frameOf(captures[1]).x() << "," << frameOf(captures[1]).y();
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Ungroup All Pelloquins")));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsAt(areas) == captures; }))
+            << "the captures stand at " << frameOf(captures[0]).y() << " and " << frameOf(captures[1]).y() << ", not at "
+            << areas[0].y() << " and " << areas[1].y();
+    }
 }
