@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -279,10 +280,28 @@ void RulerOverlay::drawRulers(QPainter& painter)
         painter.drawLine(QPointF(x, 0), QPointF(x, 5));
         drawLabel({x + 2, 18}, label);
     }
-    for (const auto& [d, label] : ticks(h - t, pixelsPerPoint_)) {
+    // The left band is only as wide as the top one is high: where a label
+    // does not fit across it (three digits already do not in many faces),
+    // every label of that band runs along it instead, reading upwards from
+    // just below its tick, so no digit spills onto the capture.
+    const QList<std::pair<double, int>> leftTicks = ticks(h - t, pixelsPerPoint_);
+    const bool along = std::any_of(leftTicks.begin(), leftTicks.end(), [&](const auto& tick) {
+        return 2 + metrics.horizontalAdvance(QString::number(tick.second)) > t - 1;
+    });
+    for (const auto& [d, label] : leftTicks) {
         const double y = t + d;  // y-down: H - (H - t - d)
         painter.drawLine(QPointF(0, y), QPointF(5, y));
-        drawLabel({2, y + 10}, label);
+        if (!along) {
+            drawLabel({2, y + 10}, label);
+            continue;
+        }
+        const QString text = QString::number(label);
+        const QSizeF size = metrics.size(Qt::TextSingleLine, text);
+        painter.save();
+        painter.translate(std::max(0.0, (t - size.height()) / 2), y + 2 + size.width() + 1);
+        painter.rotate(-90);
+        painter.drawText(QRectF(0, 0, size.width() + 1, size.height()), Qt::AlignLeft | Qt::AlignTop, text);
+        painter.restore();
     }
 }
 

@@ -517,6 +517,34 @@ TEST_F(InstrumentsTest, RulersReadImagePixelsAtEveryScale)
     }
 }
 
+// Every label stays inside its band, however many digits the capture's
+// pixels per point give it: nothing of a ruler is drawn over the capture
+// itself when no guide or pointer is there.
+TEST_F(InstrumentsTest, RulerLabelsStayWithinTheirBandsAtEveryScale)
+{
+    overlay->toggleRuler();
+    auto* ruler = qobject_cast<RulerOverlay*>(overlay->rulerOverlay.data());
+    ASSERT_NE(ruler, nullptr);
+    const int t = int(RulerOverlay::rulerThickness);
+    for (double pixelsPerPoint : {0.25, 1.0, 2.0, 4.0, 30.0}) {
+        SCOPED_TRACE(pixelsPerPoint);
+        ruler->setPixelsPerPoint(pixelsPerPoint);
+        QImage painted(ruler->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        ruler->render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+        int spilled = 0;
+        for (int y = t; y < painted.height(); ++y)
+            for (int x = t; x < painted.width(); ++x)
+                spilled += qAlpha(painted.pixel(x, y)) > 0;
+        EXPECT_EQ(spilled, 0) << "label pixels drawn over the capture";
+        int labelled = 0;  // and the left band still shows its labels
+        for (int y = t + 2; y < painted.height(); ++y)
+            for (int x = 6; x < t; ++x)
+                labelled += qGray(painted.pixel(x, y)) > 200;
+        EXPECT_GT(labelled, 0) << "no label in the left band";
+    }
+}
+
 // The key equivalents the context menu shows work on a focused capture.
 TEST_F(InstrumentsTest, KeyEquivalentsSwitchTheInstruments)
 {
