@@ -93,3 +93,17 @@ double OverlayGeometry::grownTextFieldHeight(double measuredHeight)
 {
     return std::max(kTextFieldMinimumHeight, std::ceil(measuredHeight) + 10.0);
 }
+
+QRectF OverlayGeometry::textFieldKeptInView(const QRectF& field, QSizeF viewSize)
+{
+    QRectF kept = field;
+    const double right = viewSize.width() - kTextFieldMargin;
+    if (kept.right() > right)
+        kept.moveLeft(std::max(0.0, right - kept.width()));
+    // y up: top() is the field's bottom edge. A field taller than the view
+    // keeps its first line in sight.
+    if (kept.top() < 0)
+        kept.moveTop(kept.height() <= viewSize.height() ? 0.0 : viewSize.height() - kept.height());
+    return kept;
+}
+

@@ -53,6 +53,10 @@ public:
     // `wrappedHeight` high when wrapped to the resulting width less 4.
     static double grownTextFieldWidth(double viewWidth, double x, double measuredWidth);
     static double grownTextFieldHeight(double measuredHeight);
+    // A text field's frame (view points, y up) moved just enough to lie
+    // inside the view: left of the right edge's margin and above the bottom
+    // edge, never past the left or top edge where it fits at all.
+    static QRectF textFieldKeptInView(const QRectF& field, QSizeF viewSize);
 
     static constexpr double kVisibleStrip = 64.0;
     static constexpr double kTextFieldMargin = 6.0;

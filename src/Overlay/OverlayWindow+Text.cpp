@@ -42,14 +42,20 @@ void OverlayWindow::startTextEntry(QPointF point, const std::optional<Stroke>& e
         field->setPlainText(*existingStroke->text);
     activeTextField_ = field;
 
-    const double width = OverlayGeometry::textFieldWidth(
-        overlayView_->width(), point.x(), existingStroke ? existingStroke->width : std::nullopt, metadata_.zoom);
+    const std::optional<double> storedWidth = existingStroke ? existingStroke->width : std::nullopt;
+    // An edited annotation opens as wide as it was typed. Where a crop has
+    // since brought the capture's right edge close, its field slides left
+    // instead of squeezing the words a few letters to a line.
+    const double x = storedWidth ? std::min(point.x(), std::max(0.0, overlayView_->width() - OverlayGeometry::kTextFieldMargin
+                                                                        - *storedWidth * metadata_.zoom))
+                                 : point.x();
+    const double width = OverlayGeometry::textFieldWidth(overlayView_->width(), x, storedWidth, metadata_.zoom);
     const double height = std::max(OverlayGeometry::kTextFieldMinimumHeight, field->measuredHeight(width - 4));
     // A new field hangs from the pressed point. An edited annotation is
     // stored by its lower-left corner, so its field sits on that corner:
     // opening it and committing unchanged must not move it.
     const double bottom = existingStroke ? point.y() : point.y() - height;
-    setTextFieldFrame(QRectF(point.x(), bottom, width, height));
+    setTextFieldFrame(OverlayGeometry::textFieldKeptInView(QRectF(x, bottom, width, height), overlayView_->size()));
 
     connect(field, &OverlayTextField::commitRequested, this, &OverlayWindow::commitTextEntry);
     connect(field, &OverlayTextField::editingEnded, this, &OverlayWindow::commitTextEntry);
@@ -80,7 +86,10 @@ void OverlayWindow::growActiveTextField()
     const double width = OverlayGeometry::grownTextFieldWidth(overlayView_->width(), frame.x(),
                                                               activeTextField_->measuredTextSize().width());
     const double height = OverlayGeometry::grownTextFieldHeight(activeTextField_->measuredHeight(width - 4));
-    setTextFieldFrame(QRectF(frame.x(), top - height, width, height));
+    // It grows right and down from where it was opened; at the capture's
+    // right or bottom edge it grows left or up instead, so every line it
+    // holds, and the annotation it becomes, stay in sight.
+    setTextFieldFrame(OverlayGeometry::textFieldKeptInView(QRectF(frame.x(), top - height, width, height), overlayView_->size()));
 }
 
 void OverlayWindow::commitTextEntry()

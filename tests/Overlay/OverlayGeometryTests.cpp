@@ -96,4 +96,21 @@ TEST(OverlayGeometry, RulerScaleAndTextFieldSizes)
     EXPECT_DOUBLE_EQ(OverlayGeometry::grownTextFieldHeight(40.2), 51);
 }
 
+// A text field stays in the view: it slides left off the right edge's margin
+// and up off the bottom edge (y up), and a field taller than the view keeps
+// its top line in sight.
+TEST(OverlayGeometry, TextFieldKeptInView)
+{
+    const QSizeF view(400, 300);
+    const struct { QRectF field; QRectF kept; } table[] = {
+        {{100, 100, 120, 40}, {100, 100, 120, 40}},  // inside: unmoved
+        {{380, 100, 50, 40}, {344, 100, 50, 40}},    // past the right edge
+        {{100, -30, 120, 70}, {100, 0, 120, 70}},    // past the bottom
+        {{390, -5, 50, 40}, {344, 0, 50, 40}},       // the corner
+        {{0, -100, 500, 350}, {0, -50, 500, 350}},   // wider and taller than the view
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(OverlayGeometry::textFieldKeptInView(row.field, view), row.kept) << row.field.x() << "," << row.field.y();
+}
+
 }  // namespace

@@ -258,6 +258,26 @@ TEST_F(TextEditTest, EditedTextKeepsIdentifierPlaceAndOrder)
     EXPECT_EQ(overlay->annotationLayer()->getAllStrokes(), strokes);
 }
 
+// A text that runs past the capture's right edge (a crop has cut in since
+// it was typed) opens for editing as wide as it was typed, slid left into
+// the capture, not squeezed into the room left of the edge.
+TEST_F(TextEditTest, AnEditedTextPastTheRightEdgeOpensAsWideAsItWasTyped)
+{
+    const Stroke wide = Stroke::textLike(ToolType::text, {0.9, 0.4}, CodableColor(0, 0, 0, 1),
+                                         "approved by finance\nsecond line", "Helvetica", 16, false, false, false, 300.0, 60.0);
+    overlay->addStroke(wide);
+    pause();
+    doubleClick({760, 270});  // the box spans 240 to 300 upwards
+    OverlayTextField* field = overlay->activeTextField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toPlainText(), wide.text);
+    EXPECT_EQ(field->geometry().x(), 800 - 6 - 300);
+    EXPECT_EQ(field->geometry().width(), 300);
+    // Committed unchanged, it stays exactly where it was.
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(overlay->metadata().annotations.last(), wide);
+}
+
 TEST_F(TextEditTest, DoubleClickOnADrawnStrokeDoesNotEditIt)
 {
     doubleClick({120, 540});  // (0.15, 0.9) of 800 x 600 points

@@ -222,3 +222,85 @@ TEST_P(FastStrokeJourney, AFastStrokeShowsWholeBeforeTheRelease)
 
 INSTANTIATE_TEST_SUITE_P(Scales, FastStrokeJourney, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
+
+namespace {
+
+// Two lines of text typed at each edge of a capture, at each scale factor.
+class TextAtTheEdgesJourney : public ToolsJourney, public ::testing::WithParamInterface<int> {};
+
+// Pixels that differ clearly between two grabs of the same place.
+int inkBetween(const QImage& before, const QImage& after)
+{
+    int ink = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            ink += std::abs(qGray(before.pixel(x, y)) - qGray(after.pixel(x, y))) > 60;
+    return ink;
+}
+
+}  // namespace
+
+// A text typed near an edge of the capture shows every line it holds: near
+// the bottom the text grows upwards, near the right edge it moves left, and
+// none of it is cut off by the edge. Each capture holds one text, and each
+// must show about as much ink as the one typed in the middle.
+TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
+{
+    const int scale = GetParam();
+    writePreferences(setUpDone());
+    QImage plain(400, 300, QImage::Format_RGB32);
+    plain.fill(QColor(236, 236, 236));
+    QProcessEnvironment environment;
+    if (scale != 1)
+        environment.insert("QT_SCALE_FACTOR", QString::number(scale));
+    startReadyProgram({}, environment);
+
+    const struct { const char* edge; QPoint spot; } cases[] = {
+        {"middle", {110, 90}}, {"top", {110, 2}}, {"bottom", {110, 256}},
+        {"left", {1, 90}},     {"right", {357, 90}}, {"bottom right", {350, 250}},
+    };
+    QList<QRect> areas;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        areas << QRect(140 + (i % 4) * 400, 160 + (i / 4) * 330, 360, 260);
+    int reference = 0;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].edge);
+        const QRect area = areas[i];
+        PictureWindow wallpaper(plain, area.topLeft() - QPoint(20, 20));
+        ASSERT_TRUE(wallpaper.showAndWait());
+        ASSERT_TRUE(startCaptureByHotkey());
+        ASSERT_TRUE(dragAndPin(area));
+        wallpaper.hide();
+        ASSERT_TRUE(waitForPixels(area, plain, wallpaper.pos(), scale * pinnedCorner));
+        const QImage before = grabScreen().copy(area);
+        if (i == 0) {
+            ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+            ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+t")));
+            ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Text")));
+        }
+        const QPoint spot = area.topLeft() + cases[i].spot;
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
+        ASSERT_TRUE(waitForLog(QStringLiteral("Started text entry at"), i + 1));
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "Due soon"}));
+        ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "second line"}));
+        ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+Return")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("Committed text annotation"), i + 1));
+        // The committed text once the screen has stopped changing.
+        int ink = -1;
+        TestEnvironment::waitFor([&] {
+            const int now = inkBetween(before, grabScreen().copy(area));
+            const bool settled = now == ink && now > 0;
+            ink = now;
+            return settled;
+        }, 10s);
+        if (i == 0)
+            reference = ink;
+        else
+            EXPECT_GT(ink, reference * 85 / 100) << "the text shows " << ink << " pixels of ink, the middle one " << reference;
+    }
+    screenshot(QStringLiteral("texts"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TextAtTheEdgesJourney, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
