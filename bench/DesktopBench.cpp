@@ -33,6 +33,8 @@
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -508,6 +510,38 @@ Memory settledMemory(qint64 pid)
     return last;
 }
 
+// Processor time the process has used so far, user and system, in seconds.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 here.
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time a start costs: what the process has used once it has
+// gone idle (under 10 ms in half a second), work it does in the background
+// after it is ready included.
+double startCpuSeconds(qint64 pid)
+{
+    double last = cpuSecondsOf(pid);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        std::this_thread::sleep_for(500ms);
+        const double now = cpuSecondsOf(pid);
+        const bool idle = now - last < 0.01;
+        last = now;
+        if (idle)
+            break;
+    }
+    return last;
+}
+
 // The X server of this display: the process that listens on its socket
 // (Xvfb started with -displayfd writes no lock file).
 qint64 xServerPid()
@@ -543,14 +577,19 @@ qint64 xServerPid()
     return 0;
 }
 
-// A fresh program idle in the tray, then with five pinned 1920×1080 captures.
-// Beside the program's own figures, the X server's growth over the same
-// captures (window pixmaps and shared backing stores live there too), and
-// the program's growth per capture over the bytes of one capture's frame.
+// A fresh program idle in the tray (once it has done all its start-up work,
+// the processor time that took beside it), then with five pinned 1920×1080
+// captures. The first pin also loads what text selection reads with (the
+// text models), once for the run: the figures per capture are taken over
+// the four after it, and that one-time cost is a figure of its own. Beside
+// the program's own figures, the X server's growth over the same captures
+// (window pixmaps and shared backing stores live there too), and the
+// program's growth per capture over the bytes of one capture's frame.
 void BM_ProgramMemory(benchmark::State& state)
 {
     constexpr int kCaptures = 5;
-    Memory coldIdle, idle, pinned, serverIdle, serverPinned;
+    Memory coldIdle, idle, onePinned, pinned, serverOnePinned, serverPinned;
+    double startCpu = 0, idleCpu = 0, firstPinCpu = 0;
     const qint64 server = xServerPid();
     for (auto _ : state) {
         // The shared program holds the hotkeys: hand them to a fresh one.
@@ -558,14 +597,20 @@ void BM_ProgramMemory(benchmark::State& state)
         Program fresh;
         if (!fresh.start())
             return fail(state, "the program did not start", &fresh);
+        startCpu = startCpuSeconds(fresh.pid());
         coldIdle = settledMemory(fresh.pid());
         // The selection panels are built once and kept for the next
         // selection: that one-time cost is the idle figure's, not a capture's.
         if (!startSelection() || !cancelSelection())
             return fail(state, "the first selection did not open and close", &fresh);
         idle = settledMemory(fresh.pid());
-        serverIdle = server ? memoryOf(server) : Memory{};
-        for (int index = 0; index < kCaptures; ++index)
+        idleCpu = cpuSecondsOf(fresh.pid());
+        if (!pinCapture())
+            return fail(state, pinFailure, &fresh);
+        firstPinCpu = startCpuSeconds(fresh.pid()) - idleCpu;
+        onePinned = settledMemory(fresh.pid());
+        serverOnePinned = server ? memoryOf(server) : Memory{};
+        for (int index = 1; index < kCaptures; ++index)
             if (!pinCapture())
                 return fail(state, pinFailure, &fresh);
         pinned = settledMemory(fresh.pid());
@@ -574,18 +619,26 @@ void BM_ProgramMemory(benchmark::State& state)
     }
     const QRect region = captureRegion();
     const double frameMB = double(region.width()) * region.height() * 4 / (1024 * 1024);
+    constexpr int kMeasured = kCaptures - 1;
+    const double perCapturePss = (pinned.pssMB - onePinned.pssMB) / kMeasured;
+    const double perCaptureRss = (pinned.rssMB - onePinned.rssMB) / kMeasured;
     state.counters["frame_MB"] = frameMB;
-    state.counters["perCapturePssPerFrame"] = (pinned.pssMB - idle.pssMB) / kCaptures / frameMB;
-    state.counters["perCaptureOwnPssPerFrame"] = (pinned.ownPssMB - idle.ownPssMB) / kCaptures / frameMB;
+    state.counters["perCapturePssPerFrame"] = perCapturePss / frameMB;
+    state.counters["perCaptureOwnPssPerFrame"] = (pinned.ownPssMB - onePinned.ownPssMB) / kMeasured / frameMB;
     if (server)
-        state.counters["xServerPerCapturePss_MB"] = (serverPinned.pssMB - serverIdle.pssMB) / kCaptures;
+        state.counters["xServerPerCapturePss_MB"] = (serverPinned.pssMB - serverOnePinned.pssMB) / kMeasured;
+    state.counters["startCpu_ms"] = startCpu * 1000;
     state.counters["coldIdlePss_MB"] = coldIdle.pssMB;
+    state.counters["coldIdleRss_MB"] = coldIdle.rssMB;
     state.counters["idleRss_MB"] = idle.rssMB;
     state.counters["idlePss_MB"] = idle.pssMB;
+    // What the first pin costs beyond any later one: the text models.
+    state.counters["firstPinCpu_ms"] = firstPinCpu * 1000;
+    state.counters["firstPinExtraPss_MB"] = onePinned.pssMB - idle.pssMB - perCapturePss;
     state.counters["fivePinnedRss_MB"] = pinned.rssMB;
     state.counters["fivePinnedPss_MB"] = pinned.pssMB;
-    state.counters["perCaptureRss_MB"] = (pinned.rssMB - idle.rssMB) / kCaptures;
-    state.counters["perCapturePss_MB"] = (pinned.pssMB - idle.pssMB) / kCaptures;
+    state.counters["perCaptureRss_MB"] = perCaptureRss;
+    state.counters["perCapturePss_MB"] = perCapturePss;
 }
 
 }  // namespace

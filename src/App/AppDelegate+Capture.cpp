@@ -9,9 +9,11 @@
 #include "Export/ExportManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Alert.h"
+#include "Platform/PlatformServices.h"
 #include "Platform/SafeFile.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/SoundPlayer.h"
+#include "Platform/TextRecognizer.h"
 #include "Utilities/MonitoringService.h"
 #include "Utilities/PermissionManager.h"
 #include "Utilities/PermissionRecoveryCoordinator.h"
@@ -103,6 +105,20 @@ void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metada
     overlay->show();
     overlay->raise();
     registerOverlay(overlay);
+    loadTextRecognitionAhead();
+}
+
+// The text models cost seconds of processor time and tens of megabytes: a
+// user who never selects text should never pay for them, so nothing loads at
+// start. A pinned capture (new or restored) is the first thing text
+// selection can read, and the user takes longer to reach for it than the
+// first model takes to load in the background. Later calls do nothing.
+void AppDelegate::loadTextRecognitionAhead()
+{
+    if (textRecognizer_)
+        textRecognizer_->loadAhead();
+    else if (PlatformServices::shared().isX11())  // offscreen, nothing is ever recognised
+        TextRecognizer::shared().loadAhead();
 }
 
 void AppDelegate::handleCaptureComplete(const QImage& image, const GlobalRect& rect, DisplayID displayID)

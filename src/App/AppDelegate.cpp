@@ -9,8 +9,6 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
-#include "Platform/PlatformServices.h"
-#include "Platform/TextRecognizer.h"
 #include "UI/MainWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
 #include "UI/TextSelectionOverlay.h"
@@ -87,11 +85,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // Nothing is restored at start, but the newest capture's image is decoded
     // ahead on the cache's own thread, so a restore asked for later shows at once.
     CacheManager::shared().readAheadNewest();
-    // The text models take seconds to load: loaded now, in the background,
-    // so that the first text selection reads at once. Not without a display
-    // of ours (the offscreen tests), where nothing is ever recognised.
-    if (PlatformServices::shared().isX11())
-        TextRecognizer::shared().loadAhead();
+    // The text models wait for the first pinned capture (loadTextRecognitionAhead()).
 }
 
 bool AppDelegate::shouldShowOnboarding()

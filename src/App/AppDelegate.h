@@ -38,6 +38,7 @@ class QSystemTrayIcon;
 class StatusNotifierItem;
 class RegionSelector;
 class SleepWatcher;
+class TextRecognizer;
 class UpdateManager;
 struct CaptureMetadata;
 struct HotkeyBinding;
@@ -125,6 +126,9 @@ public:
     void startNewCapture(double delay = 0, bool fromMenu = false);
     void handleCaptureComplete(const QImage& image, const GlobalRect& rect, DisplayID displayID);
     void showScreenRecordingPermissionAlert();
+    // The recognizer whose models the first pinned capture starts loading;
+    // nullptr means the program's own on an X11 desktop, none elsewhere (tests).
+    void setTextRecognizer(TextRecognizer* recognizer) { textRecognizer_ = recognizer; }
     RegionSelector* regionSelector() const { return regionSelector_.get(); }
     // The auto-saved file's name; separated out so its rules are testable.
     // `taken` says whether a name is already used in the folder.
@@ -361,6 +365,7 @@ private:
     bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
+    void loadTextRecognitionAhead();
     void installCacheWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
     void showRestoredCapture(const std::optional<CacheEntry>& entry);
@@ -387,6 +392,7 @@ private:
     std::unique_ptr<QMenu> statusMenu_;
     std::unique_ptr<HotkeyManager> hotkeyManager_;
     HotkeyGrabber* hotkeyGrabber_ = nullptr;
+    TextRecognizer* textRecognizer_ = nullptr;
     std::unique_ptr<RegionSelector> regionSelector_;
     QHash<QUuid, QPointer<OverlayWindow>> activeOverlays_;
     QHash<QUuid, quint64> registrationSerials_;  // which registration of an identifier is current

@@ -7,7 +7,7 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/TextRecognizer.h"
-#include "UI/MenuKeyTextStyle.h"
+#include "UI/MenuStyle.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -69,7 +69,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
         QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
         QApplication::setQuitOnLastWindowClosed(false);
-        QApplication::setStyle(new MenuKeyTextStyle);  // the application owns it
+        QApplication::setStyle(new MenuStyle);  // the application owns it
 
         SingleInstance instance;
         switch (const auto role = instance.start(link)) {

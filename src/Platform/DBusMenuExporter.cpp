@@ -72,11 +72,19 @@ QString keysymName(int key)
 // The glyph in the middle blue inside a white rim one pixel wide: the blue
 // reads on light and dark menus, the rim where the panel highlights the item
 // in a blue of its own, which would swallow the glyph alone.
+//
+// The picture is the menu-icon size in pixels, whatever our own scale: the
+// panel draws it in its own process at its own scale, and the protocol
+// carries one plain picture without a scale (libdbusmenu, behind the GTK
+// panels, brings any picture to 16 pixels and lets GTK scale that). A glyph
+// drawn at our scale, twice the size at 2x, no longer matched the rim worked
+// out around it: the rim framed the glyph's top-left quarter, stray white
+// beside the glyph.
 QByteArray tintedPng(const QIcon& icon)
 {
     constexpr int rim = 1;
     const int glyphSize = menuIconSize - 2 * rim;
-    QImage glyph = icon.pixmap(QSize(glyphSize, glyphSize)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage glyph = icon.pixmap(QSize(glyphSize, glyphSize), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (glyph.isNull())
         return {};
     {

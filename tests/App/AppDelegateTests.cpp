@@ -53,9 +53,12 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 
 #include "Core/AppSettings.h"
 #include "Hotkeys/HotkeyManager.h"
+#include "Overlay/OverlayWindow.h"
+#include "Platform/Desktop.h"
 #include "Platform/HotkeyGrabber.h"
 #include "support/ScriptedAlert.h"
 #include "support/FakeHotkeyGrabber.h"
+#include "support/FakeTextRecognizer.h"
 #include "support/OrdinaryFileAccess.h"
 #include "Platform/PreferencesStore.h"
 #include "support/TestEnvironment.h"
@@ -211,4 +214,34 @@ TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
         EXPECT_EQ(alerts.last().messageText, "Settings Cannot Be Kept");
         EXPECT_TRUE(alerts.last().informativeText.contains(path + ": Permission denied")) << alerts.last().informativeText.toStdString();
     }
+}
+
+// The text models cost a start seconds of processor time and tens of
+// megabytes that a user who never selects text should not pay: the whole
+// launch asks for none; the first pinned capture, the first thing text
+// selection can read, starts loading them, so that its recognition waits
+// for no load.
+TEST(AppDelegateTextRecognition, ModelsLoadWithTheFirstPinnedCaptureNotAtStart)
+{
+    AppSettings::shared().setHasSeenWelcomeFlow(true);
+    AppSettings::shared().setHasCompletedOnboarding(true);
+    FakeTextRecognizer recognizer;
+    FakeHotkeyGrabber grabber;
+    ScriptedAlert alerts;
+    AppDelegate delegate;
+    delegate.setTextRecognizer(&recognizer);
+    delegate.setHotkeyGrabber(&grabber);
+    delegate.applicationDidFinishLaunching();
+    // The launch's deferred work runs meanwhile.
+    const bool loadedAtStart =
+        TestEnvironment::waitFor([&] { return recognizer.loadsAhead() > 0; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(loadedAtStart) << "the launch loaded the text models";
+
+    const DisplayID display = Desktop::shared().primaryScreen()->displayID;
+    delegate.handleCaptureComplete(TestEnvironment::patternImage(200, 120, 1), GlobalRect(100, 100, 200, 120), display);
+    ASSERT_EQ(delegate.registeredOverlays().size(), 1);
+    EXPECT_EQ(recognizer.loadsAhead(), 1) << "the first pinned capture did not start loading the text models";
+    EXPECT_EQ(recognizer.calls(), 0) << "pinning read the capture's text unasked";
+    for (OverlayWindow* overlay : delegate.registeredOverlays())
+        overlay->close();
 }

@@ -7,3 +7,8 @@ TEST_F(PanelJourney, OnLxqtPanel)
 {
     takeJourney(RealPanel::Host::lxqtPanel, {.button = 3});
 }
+
+TEST_F(PanelJourney, OnLxqtPanelTheMenuIsTheSameWithPelloquinAtTwiceTheSize)
+{
+    compareMenusAtOurTwoScales(RealPanel::Host::lxqtPanel, 3);
+}

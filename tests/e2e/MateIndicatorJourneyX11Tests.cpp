@@ -7,3 +7,8 @@ TEST_F(PanelJourney, OnMatePanelWithTheAyatanaIndicator)
 {
     takeJourney(RealPanel::Host::mateIndicator, {.button = 1, .keys = false});
 }
+
+TEST_F(PanelJourney, OnMatePanelWithTheAyatanaIndicatorTheMenuIsTheSameWithPelloquinAtTwiceTheSize)
+{
+    compareMenusAtOurTwoScales(RealPanel::Host::mateIndicator, 1);
+}

@@ -8,7 +8,7 @@
 
 // Test double: answers every recognition with a scripted result. With
 // holdResults() the worker waits until release(), so a test can act while a
-// recognition is still running.
+// recognition is still running. Counts the calls to load ahead.
 class FakeTextRecognizer : public TextRecognizer {
 public:
     explicit FakeTextRecognizer(TextRecognitionResult result = {}) : result_(std::move(result)) {}
@@ -32,6 +32,8 @@ public:
         wake_.notify_all();
     }
     int calls() const { return calls_; }
+    int loadsAhead() const { return loadsAhead_; }
+    void loadAhead() override { ++loadsAhead_; }
     QImage lastImage() const
     {
         std::scoped_lock lock(mutex_);
@@ -54,4 +56,5 @@ private:
     QImage lastImage_;
     bool held_ = false;
     std::atomic<int> calls_ = 0;
+    std::atomic<int> loadsAhead_ = 0;
 };

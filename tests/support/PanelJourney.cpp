@@ -242,3 +242,40 @@ void PanelJourney::takeJourney(RealPanel::Host host, MenuDrawing drawing)
     std::cout << panel.name().toStdString() << " called: " << panel.methodsCalled().join(QStringLiteral(", ")).toStdString()
               << std::endl;
 }
+
+void PanelJourney::compareMenusAtOurTwoScales(RealPanel::Host host, int button)
+{
+    RealPanel panel(host);
+    QString why;
+    ASSERT_TRUE(panel.start(&why)) << why.toStdString();
+    writePreferences(setUpDone());
+
+    QImage menus[2];
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(QStringLiteral("at %1x").arg(scale).toStdString());
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        startProgram({}, extra);
+        QRect icon;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = iconIn(panel.strip())).isEmpty(); }, 30s))
+            << panel.name().toStdString() << " shows no icon of ours";
+        const QRect menu = openMenu(icon.center(), button);
+        ASSERT_FALSE(menu.isEmpty()) << "the panel drew no menu";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !findTextOnScreen(menu, QStringLiteral("About Pelloquin")).isEmpty(); }, 20s));
+        menus[scale - 1] = grabScreen().copy(menu);
+        screenshot(QStringLiteral("menu-at-%1x").arg(scale));
+        closeMenu(menu);
+        stopProgram();
+        // The panel takes the item away with the program.
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return iconIn(panel.strip()).isEmpty(); }, 20s));
+    }
+
+    ASSERT_EQ(menus[1].size(), menus[0].size()) << "the menu changed its size with our scale";
+    int differing = 0;
+    for (int y = 0; y < menus[0].height(); ++y)
+        for (int x = 0; x < menus[0].width(); ++x)
+            differing += menus[0].pixel(x, y) != menus[1].pixel(x, y);
+    // Each picture is about a hundred pixels; a cut-off one or a stray rim
+    // changes most of them.
+    EXPECT_LE(differing, 8) << differing << " pixels of the menu differ between 1x and 2x";
+}

@@ -26,6 +26,10 @@ protected:
         bool pictures = true;
     };
     void takeJourney(RealPanel::Host host, MenuDrawing drawing);
+    // The menu the panel draws, opened with `button`, with Pelloquin at 1x
+    // and then at 2x: the panel draws it at its own scale, so the two are
+    // the same to the pixel, every item's picture whole and clean.
+    void compareMenusAtOurTwoScales(RealPanel::Host host, int button);
 
     // Where the panel shows our icon inside `strip`: the box of the icon's
     // blue pixels; empty while there are too few (nothing, or a placeholder).

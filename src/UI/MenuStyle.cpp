@@ -1,10 +1,18 @@
-#include "UI/MenuKeyTextStyle.h"
+#include "UI/MenuStyle.h"
 
 #include "Core/BidiText.h"
 
 #include <QStyleOptionMenuItem>
 
-void MenuKeyTextStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+int MenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* returnData) const
+{
+    if (hint == SH_Menu_Scrollable)
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
     if (element == CE_MenuItem && option && option->direction == Qt::RightToLeft) {
@@ -20,7 +28,7 @@ void MenuKeyTextStyle::drawControl(ControlElement element, const QStyleOption* o
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-QString MenuKeyTextStyle::withKeyLeftToRight(const QString& itemText)
+QString MenuStyle::withKeyLeftToRight(const QString& itemText)
 {
     const qsizetype tab = itemText.indexOf(QLatin1Char('\t'));
     if (tab < 0)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The program's style: the desktop's own, with two mends to its menus.
+// - A menu taller than its screen (a capture's menu at twice the size on a
+//   small screen, in a language with long words) scrolls in one column, as
+//   desktop menus do, instead of Qt's default of splitting into columns,
+//   where each submenu then opens over the second column.
+// - The key texts of menu items ("Ctrl+,", "Super+Shift+C") stay left to
+//   right in a right-to-left menu. Qt draws an item's key as part of its
+//   right-to-left line, which turns "Ctrl+," into ",+Ctrl" in Arabic.
+class MenuStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+
+    // A menu item's text ("title\tkey") with its key kept left to right.
+    static QString withKeyLeftToRight(const QString& itemText);
+};
