@@ -21,6 +21,16 @@ protected:
         ASSERT_TRUE(chooseTrayMenuItem(item, &why)) << why.toStdString();
     }
 
+    // Two captures of the wallpaper's pattern pinned, one at each area; the
+    // wallpaper is hidden again.
+    void pinTwo(PictureWindow& wallpaper, const QImage& pattern, const QList<QRect>& areas)
+    {
+        ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, areas[0]));
+        ASSERT_TRUE(wallpaper.showAndWait());
+        ASSERT_TRUE(startCaptureByHotkey() && dragAndPin(areas[1]));
+        wallpaper.hide();
+    }
+
     // The ids of the program's visible windows that are exactly these frames.
     QStringList windowsAt(const QList<QRect>& frames) const
     {
@@ -41,10 +51,7 @@ TEST_F(TrayWithCapturesJourney, EachCaptureItemOfTheTrayMenuDoesWhatItSays)
     const QImage pattern = TestEnvironment::patternImage(700, 300, 13);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
     const QList<QRect> areas{QRect(340, 290, 240, 160), QRect(640, 290, 240, 160)};
-    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, areas[0]));
-    ASSERT_TRUE(wallpaper.showAndWait());
-    ASSERT_TRUE(startCaptureByHotkey() && dragAndPin(areas[1]));
-    wallpaper.hide();
+    ASSERT_NO_FATAL_FAILURE(pinTwo(wallpaper, pattern, areas));
     const auto pixelsShown = [&] {
         for (const QRect& area : areas)
             if (!waitForPixels(area, pattern, wallpaper.pos()))
@@ -156,10 +163,7 @@ TEST_F(TrayWithCapturesJourney, GroupingAndUngroupingTenTimesLeavesEveryCaptureI
     const QImage pattern = TestEnvironment::patternImage(700, 300, 17);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
     const QList<QRect> areas{QRect(340, 290, 240, 161), QRect(640, 291, 240, 160)};
-    ASSERT_NO_FATAL_FAILURE(pinOverWallpaper(wallpaper, pattern, areas[0]));
-    ASSERT_TRUE(wallpaper.showAndWait());
-    ASSERT_TRUE(startCaptureByHotkey() && dragAndPin(areas[1]));
-    wallpaper.hide();
+    ASSERT_NO_FATAL_FAILURE(pinTwo(wallpaper, pattern, areas));
     QStringList captures;
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return (captures = windowsAt(areas)).size() == 2; }));
 
