@@ -117,9 +117,19 @@ void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
 void AppDelegate::restoreLastClosed()
 {
     const std::optional<SymmetricKey> key = cacheKey_;
+    struct Restored {
+        std::optional<CacheEntry> entry;
+        CacheManager::Unreadable unreadable;
+    };
     readCacheThen(this, [key] {
-        return key ? CacheManager::shared().restoreLastClosed(*key) : CacheManager::shared().restoreLastClosedFromMemory();
-    }, [this](const std::optional<CacheEntry>& entry) { showRestoredCapture(entry); });
+        Restored restored;
+        restored.entry = key ? CacheManager::shared().restoreLastClosed(*key, &restored.unreadable)
+                             : CacheManager::shared().restoreLastClosedFromMemory();
+        return restored;
+    }, [this](const Restored& restored) {
+        showRestoredCapture(restored.entry);
+        tellUnreadableCaptures(restored.unreadable.count(), restored.unreadable.setAsideAs);
+    });
 }
 
 void AppDelegate::showRestoredCapture(const std::optional<CacheEntry>& entry)
@@ -167,6 +177,7 @@ void AppDelegate::restoreAllCached()
         struct Found {
             bool anyRecord = false;
             QList<CacheEntry> entries;  // newest first
+            CacheManager::Unreadable unreadable;
         } found;
         if (!key) {
             found.entries = cache.pendingEntries();
@@ -175,18 +186,19 @@ void AppDelegate::restoreAllCached()
             found.anyRecord = !found.entries.isEmpty();
             return found;
         }
-        const QList<CaptureMetadata> records = cache.getAllCachedMetadata(*key);
+        const QList<CaptureMetadata> records = cache.getAllCachedMetadata(*key, &found.unreadable);
         found.anyRecord = !records.isEmpty();
         QSet<QUuid> seen = open;
         for (const CaptureMetadata& record : records) {
             if (seen.contains(record.id))
                 continue;
             seen.insert(record.id);
-            if (auto image = cache.getCachedImage(record.id))
+            if (auto image = cache.getCachedImage(record.id, &found.unreadable))
                 found.entries.append(CacheEntry{record, *image});
         }
         return found;
     }, [this](const auto& found) {
+        tellUnreadableCaptures(found.unreadable.count(), found.unreadable.setAsideAs);
         if (!found.anyRecord) {
             QApplication::beep();
             return;

@@ -364,6 +364,11 @@ private:
     void installCacheWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
     void showRestoredCapture(const std::optional<CacheEntry>& entry);
+    // Damaged files set aside, told once each (AppDelegate+DamagedFiles.cpp).
+    void watchDamagedFiles();
+    void scheduleDamagedFilesNotice();
+    void tellDamagedFiles();
+    void tellUnreadableCaptures(int count, const QStringList& setAsideAs);
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
@@ -408,6 +413,7 @@ private:
     std::optional<SymmetricKey> cacheKey_;
     bool cacheKeyRequested_ = false;
     QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
+    bool damagedFilesNoticePending_ = false;
     QList<std::function<void()>> alertsInTurn_;
     bool alertInTurnShowing_ = false;
     bool noteSaveFailureTold_ = false;  // until a note is written again
