@@ -28,7 +28,7 @@ void AppDelegate::watchDamagedFiles()
     scheduleDamagedFilesNotice();  // what was set aside before the program was ready to tell
 }
 
-// Files set aside together (the two note files at a start) are told of together.
+// Told after the start (or the step) that set the files aside has finished.
 void AppDelegate::scheduleDamagedFilesNotice()
 {
     if (damagedFilesNoticePending_)
@@ -53,13 +53,10 @@ void AppDelegate::tellDamagedFiles()
         {DamagedFiles::Kind::notes, "notification_damaged_notes_title", "notification_damaged_notes_msg"},
     };
     LanguageManager& texts = LanguageManager::shared();
-    for (const Telling& telling : tellings) {
-        QStringList keptAs;
-        for (const DamagedFiles::Notice& notice : notices)
+    for (const DamagedFiles::Notice& notice : notices) {
+        for (const Telling& telling : tellings)
             if (notice.kind == telling.kind)
-                keptAs << notice.keptAs;
-        if (!keptAs.isEmpty())
-            tell(texts.string(telling.title), texts.string(telling.message).arg(keptAs.join(QStringLiteral(", "))));
+                tell(texts.string(telling.title), texts.string(telling.message).arg(notice.keptAs));
     }
 }
 

@@ -112,15 +112,20 @@ TEST_F(DamagedFilesJourney, DamagedNoteFilesAreToldWithWhereTheyAreKept)
     const QString title = QStringLiteral("Sticky Notes Could Not Be Read");
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !notifications.titled(title).isEmpty(); }, 20s))
         << "nothing said about the damaged notes";
-    const QString body = notifications.titled(title).first().body;
+    // One word for each file, naming where it is kept.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return notifications.titled(title).size() >= names.size(); }, 20s));
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QStringList copies = filesIn(dataFolder(), name + QStringLiteral(".damaged-*"));
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_TRUE(body.contains(copies.first())) << body.toStdString();
         EXPECT_EQ(readFile(copies.first()), "[{\"text\": \"half a no");
+        int naming = 0;
+        for (const NotificationWatch::Notification& told : notifications.titled(title))
+            naming += told.body.endsWith(copies.first()) ? 1 : 0;
+        EXPECT_EQ(naming, 1) << "the copy is not named once";
     }
-    EXPECT_FALSE(TestEnvironment::waitFor([&] { return notifications.titled(title).size() > 1; }, 2s)) << "told twice";
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return notifications.titled(title).size() > names.size(); }, 2s))
+        << "told twice";
 }
 
 // With the newest cache record damaged, Restore Last quietly opened an older
@@ -146,6 +151,7 @@ TEST_F(DamagedFilesJourney, RestoreLastSaysHowManyNewerCapturesCouldNotBeRead)
     ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2));
     ASSERT_TRUE(pressKeys(QStringLiteral("super+z")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: ") + olderId)) << logText().toStdString();
+    EXPECT_TRUE(waitForPixels(older, page, wallpaper.pos())) << "the older capture does not show";
     const QString title = QStringLiteral("Some Closed Pelloquins Could Not Be Read");
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !notifications.titled(title).isEmpty(); }, 20s))
         << "the older capture came back without a word about the newer one";
