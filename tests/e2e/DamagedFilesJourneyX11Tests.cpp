@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+
 using namespace Journey;
 
 namespace {
@@ -129,36 +131,56 @@ TEST_F(DamagedFilesJourney, DamagedNoteFilesAreToldWithWhereTheyAreKept)
 }
 
 // With the newest cache record damaged, Restore Last quietly opened an older
-// capture. Now it opens the newest it can read and says how many it could not.
-TEST_F(DamagedFilesJourney, RestoreLastSaysHowManyNewerCapturesCouldNotBeRead)
+// capture. Now Restore Last and Restore All open what they can read and say
+// how many captures they could not, naming where the damaged record is kept.
+TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
 {
     NotificationWatch notifications;
     ASSERT_TRUE(notifications.isWatching());
     writePreferences(setUpDone());
     const QImage page = TestEnvironment::patternImage(900, 600, 21);
     PictureWindow wallpaper(page, QPoint(150, 120));
-    startReadyProgram();
     const QRect older(200, 160, 260, 180), newer(560, 360, 300, 200);
-    const QString olderId = pinAndClose(wallpaper, older, 1);
-    ASSERT_FALSE(olderId.isEmpty());
-    const QString newerId = pinAndClose(wallpaper, newer, 2);
-    ASSERT_FALSE(newerId.isEmpty());
-    stopProgram();
     const QString cache = dataFolder() + QStringLiteral("/Cache");
-    writeFile(cache + u'/' + newerId + QStringLiteral(".json"), QByteArray("\x01\x02\x03", 3));  // cut short
-
-    startProgram();
-    ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2));
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+z")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: ") + olderId)) << logText().toStdString();
-    EXPECT_TRUE(waitForPixels(older, page, wallpaper.pos())) << "the older capture does not show";
     const QString title = QStringLiteral("Some Closed Pelloquins Could Not Be Read");
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !notifications.titled(title).isEmpty(); }, 20s))
-        << "the older capture came back without a word about the newer one";
-    screenshot(QStringLiteral("restored-older"));
-    const QString body = notifications.titled(title).first().body;
-    EXPECT_TRUE(body.contains(QStringLiteral("Closed Pelloquins that could not be read: 1"))) << body.toStdString();
-    const QStringList copies = filesIn(cache, newerId + QStringLiteral(".json.damaged-*"));
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(body.contains(copies.first())) << body.toStdString();
+    const struct {
+        const char* command;
+        std::function<bool()> choose;
+        QString restored;  // the log's word for it
+    } commands[] = {
+        {"Restore Last Closed", [] { return pressKeys(QStringLiteral("super+z")); }, QStringLiteral("Restored screenshot: ")},
+        {"Restore All Cached", [this] { return chooseTrayMenuItem(QStringLiteral("Restore All Cached")); },
+         QStringLiteral("Restored 1 cached screenshots")},
+    };
+    int starts = 0, closed = 0, told = 0;
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.command);
+        for (const QString& name : QDir(cache).entryList(QDir::Files))
+            QFile::remove(cache + u'/' + name);
+        startProgram();
+        ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), ++starts));
+        const QString olderId = pinAndClose(wallpaper, older, ++closed);
+        ASSERT_FALSE(olderId.isEmpty());
+        const QString newerId = pinAndClose(wallpaper, newer, ++closed);
+        ASSERT_FALSE(newerId.isEmpty());
+        stopProgram();
+        writeFile(cache + u'/' + newerId + QStringLiteral(".json"), QByteArray("\x01\x02\x03", 3));  // cut short
+
+        const int restoredBefore = logCount(command.restored);
+        startProgram();
+        ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), ++starts));
+        ASSERT_TRUE(command.choose());
+        ASSERT_TRUE(waitForLog(command.restored, restoredBefore + 1)) << logText().toStdString();
+        EXPECT_TRUE(waitForPixels(older, page, wallpaper.pos())) << "the older capture does not show";
+        EXPECT_TRUE(windowCovering(newer).isEmpty()) << "the damaged capture opened";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return notifications.titled(title).size() > told; }, 20s))
+            << "the older capture came back without a word about the newer one";
+        screenshot(QStringLiteral("restored-older"));
+        const QString body = notifications.titled(title).at(told++).body;
+        EXPECT_TRUE(body.contains(QStringLiteral("Closed Pelloquins that could not be read: 1"))) << body.toStdString();
+        const QStringList copies = filesIn(cache, newerId + QStringLiteral(".json.damaged-*"));
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(body.contains(copies.first())) << body.toStdString();
+        stopProgram();
+    }
 }
