@@ -97,9 +97,10 @@ SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::
 {
     if (!XdgPaths::ensureUserOnlyDir(folder_)) {
         // No data folder to lock (a read-only home): one instance per
-        // runtime folder is the best left.
-        Logger::shared().warning(QStringLiteral("Cannot make the folder ") + folder_ +
-                                 QStringLiteral(" to hold the single-instance lock; the runtime folder holds it"));
+        // runtime folder is the best left. Said on the terminal: a later
+        // start must not open (and turn over) the running instance's log.
+        std::fprintf(stderr, "Pelloquin cannot make %s to hold its single-instance lock; the runtime folder holds it\n",
+                     qPrintable(folder_));
         folder_ = socketFolder_;
     }
     XdgPaths::ensureUserOnlyDir(socketFolder_);
