@@ -48,13 +48,28 @@ void AppDelegate::requestCacheKey()
     cacheKeyRequested_ = true;
     readCacheThen(this, [] { return CacheKeySource::shared().cacheKey(); }, [this](std::optional<SymmetricKey> key) {
         cacheKeyRequested_ = false;
-        if (!key) {
+        if (key) {
+            cacheKey_ = key;
+            CacheManager::shared().writeHeld(*key);
+        } else {
             QTimer::singleShot(keyRetryMs, this, &AppDelegate::requestCacheKey);
-            return;
         }
-        cacheKey_ = key;
-        CacheManager::shared().writeHeld(*key);
+        // Restores asked for meanwhile run now: with the key, or, when the
+        // keyring said no, from what memory holds.
+        for (const auto& restore : std::exchange(waitingForCacheKey_, {}))
+            restore();
     });
+}
+
+// A restore asked for while the key is on its way (just after the start)
+// waits for it: without it nothing on disk opens, and the restore would
+// only beep.
+bool AppDelegate::waitForCacheKeyThen(std::function<void()> restore)
+{
+    if (cacheKey_ || !cacheKeyRequested_)
+        return false;
+    waitingForCacheKey_.append(std::move(restore));
+    return true;
 }
 
 void AppDelegate::installCacheWriteFailureHandler()
@@ -116,6 +131,8 @@ void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
 
 void AppDelegate::restoreLastClosed()
 {
+    if (waitForCacheKeyThen([this] { restoreLastClosed(); }))
+        return;
     const std::optional<SymmetricKey> key = cacheKey_;
     struct Restored {
         std::optional<CacheEntry> entry;
@@ -167,6 +184,8 @@ void AppDelegate::closeAllScreenshots()
 
 void AppDelegate::restoreAllCached()
 {
+    if (waitForCacheKeyThen([this] { restoreAllCached(); }))
+        return;
     const std::optional<SymmetricKey> key = cacheKey_;
     QSet<QUuid> open;
     for (auto it = activeOverlays_.cbegin(); it != activeOverlays_.cend(); ++it)

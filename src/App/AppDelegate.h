@@ -364,6 +364,7 @@ private:
     void installCacheWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
     void showRestoredCapture(const std::optional<CacheEntry>& entry);
+    bool waitForCacheKeyThen(std::function<void()> restore);
     // Damaged files set aside, told once each (AppDelegate+DamagedFiles.cpp).
     void watchDamagedFiles();
     void scheduleDamagedFilesNotice();
@@ -412,6 +413,7 @@ private:
     CrashHandler* crashHandler_ = nullptr;
     std::optional<SymmetricKey> cacheKey_;
     bool cacheKeyRequested_ = false;
+    QList<std::function<void()>> waitingForCacheKey_;  // restores asked for before the key came
     QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
     bool damagedFilesNoticePending_ = false;
     QList<std::function<void()>> alertsInTurn_;
