@@ -4,7 +4,7 @@
 
 #include <memory>
 
-// Unpacks an answer sent packed (HTTP's "gzip" or "deflate") piece by piece
+// Unpacks an answer sent packed (HTTP's "gzip" or "deflate") bit by bit
 // as it arrives, and stops once the unpacked answer passes a limit: a few
 // kilobytes on the wire can unpack to gigabytes, so the size that counts is
 // the unpacked one.
