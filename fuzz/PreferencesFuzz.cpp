@@ -4,8 +4,10 @@
 // (numbers too large for their type, text where a list belongs).
 #include "FuzzSupport.h"
 
+#include "Platform/DamagedFiles.h"
 #include "Platform/PreferencesStore.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstdlib>
@@ -38,5 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();  // a stored key always has a value
     }
     QFile::remove(path);
+    // A damaged input is set aside as a copy of its own, and told of: neither
+    // may pile up over millions of inputs.
+    const QDir scratch(FuzzSupport::scratchFolder());
+    for (const QString& copy : scratch.entryList({QStringLiteral("preferences.json.damaged-*")}, QDir::Files | QDir::System))
+        QFile::remove(scratch.filePath(copy));
+    DamagedFiles::shared().takeNotices();
     return 0;
 }

@@ -53,16 +53,32 @@ int reportUndelivered(const std::string& link, LinkHandOver::Undelivered why)
     return 1;
 }
 
-// While an instance listens, the link goes to it before this process loads
-// any library. Nothing when no instance listens (the full start then decides
-// under its lock), and nothing without XDG_RUNTIME_DIR, whose fallback folder
-// the full start finds and checks.
+// The data folder the full start keeps its files in (and its instance
+// record beside them): $XDG_DATA_HOME/Pelloquin, else ~/.local/share/Pelloquin.
+// Empty when HOME is not set either (the full start then looks it up).
+std::string dataFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/Pelloquin";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0')
+        return std::string(home) + "/.local/share/Pelloquin";
+    return {};
+}
+
+// While an instance of this profile listens, the link goes to it before this
+// process loads any library: the instance named its socket beside the data,
+// whatever runtime folder it was given. Nothing when none listens (the full
+// start then decides under its lock).
 std::optional<int> handOverToRunningInstance(const std::string& link)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/')
+    const std::string folder = dataFolder();
+    if (folder.empty())
         return std::nullopt;
-    const std::string socket = std::string(runtime) + "/pelloquin.socket";
+    const std::string socket = LinkHandOver::recordedSocket(folder + "/pelloquin.instance");
+    if (socket.empty())
+        return std::nullopt;
     switch (LinkHandOver::handOver(socket, link, kConnectTimeoutMs, kAcknowledgementTimeoutMs)) {
     case LinkHandOver::Result::delivered:
         return 0;

@@ -2,10 +2,10 @@
 
 #include "Core/Logger.h"
 #include "Platform/BoundedFile.h"
+#include "Platform/DamagedFiles.h"
 #include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -80,16 +80,13 @@ QList<ClosedNote> StickyNoteHistoryStore::load()
 }
 
 // The unreadable file keeps the user's notes, perhaps in a form a later version
-// or a person can still read; the next save must not overwrite it.
+// or a person can still read; the next save must not overwrite it, and the
+// user hears where it went.
 void StickyNoteHistoryStore::setAside(const QString& reason)
 {
     const QString path = filePath();
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".bad-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".bad-") + stamp + QStringLiteral("-%1").arg(n);
-    if (QFile::rename(path, aside))
-        Logger::shared().warning(QStringLiteral("[StickyNoteManager] Unreadable history kept as ") + aside + QStringLiteral(" (") + reason + QStringLiteral(")"));
+    if (const Result<QString> kept = DamagedFiles::shared().setAside(path, DamagedFiles::Kind::notes))
+        Logger::shared().warning(QStringLiteral("[StickyNoteManager] Unreadable history kept as ") + *kept + QStringLiteral(" (") + reason + QStringLiteral(")"));
     else
         Logger::shared().error(QStringLiteral("[StickyNoteManager] Could not move the unreadable history aside: ") + path);
 }

@@ -11,7 +11,7 @@
 // The file is a compact JSON array, rewritten whole and atomically, so an
 // interrupted write leaves the previous list. A file that cannot be read, is
 // larger than maximumFileBytes or is no regular file (a link to a device) is
-// moved aside as "<name>.bad-<time>" before the caller goes on with an empty
+// moved aside (see DamagedFiles) before the caller goes on with an empty
 // list, so the next save never erases what the user had. Its folder is made
 // user-only; when it cannot be made the list lives in memory only.
 class StickyNoteHistoryStore {

@@ -48,13 +48,28 @@ void AppDelegate::requestCacheKey()
     cacheKeyRequested_ = true;
     readCacheThen(this, [] { return CacheKeySource::shared().cacheKey(); }, [this](std::optional<SymmetricKey> key) {
         cacheKeyRequested_ = false;
-        if (!key) {
+        if (key) {
+            cacheKey_ = key;
+            CacheManager::shared().writeHeld(*key);
+        } else {
             QTimer::singleShot(keyRetryMs, this, &AppDelegate::requestCacheKey);
-            return;
         }
-        cacheKey_ = key;
-        CacheManager::shared().writeHeld(*key);
+        // Restores asked for meanwhile run now: with the key, or, when the
+        // keyring said no, from what memory holds.
+        for (const auto& restore : std::exchange(waitingForCacheKey_, {}))
+            restore();
     });
+}
+
+// A restore asked for while the key is on its way (just after the start)
+// waits for it: without it nothing on disk opens, and the restore would
+// only beep.
+bool AppDelegate::waitForCacheKeyThen(std::function<void()> restore)
+{
+    if (cacheKey_ || !cacheKeyRequested_)
+        return false;
+    waitingForCacheKey_.append(std::move(restore));
+    return true;
 }
 
 void AppDelegate::installCacheWriteFailureHandler()
@@ -116,10 +131,22 @@ void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
 
 void AppDelegate::restoreLastClosed()
 {
+    if (waitForCacheKeyThen([this] { restoreLastClosed(); }))
+        return;
     const std::optional<SymmetricKey> key = cacheKey_;
+    struct Restored {
+        std::optional<CacheEntry> entry;
+        CacheManager::Unreadable unreadable;
+    };
     readCacheThen(this, [key] {
-        return key ? CacheManager::shared().restoreLastClosed(*key) : CacheManager::shared().restoreLastClosedFromMemory();
-    }, [this](const std::optional<CacheEntry>& entry) { showRestoredCapture(entry); });
+        Restored restored;
+        restored.entry = key ? CacheManager::shared().restoreLastClosed(*key, &restored.unreadable)
+                             : CacheManager::shared().restoreLastClosedFromMemory();
+        return restored;
+    }, [this](const Restored& restored) {
+        showRestoredCapture(restored.entry);
+        tellUnreadableCaptures(restored.unreadable.count(), restored.unreadable.setAsideAs);
+    });
 }
 
 void AppDelegate::showRestoredCapture(const std::optional<CacheEntry>& entry)
@@ -157,6 +184,8 @@ void AppDelegate::closeAllScreenshots()
 
 void AppDelegate::restoreAllCached()
 {
+    if (waitForCacheKeyThen([this] { restoreAllCached(); }))
+        return;
     const std::optional<SymmetricKey> key = cacheKey_;
     QSet<QUuid> open;
     for (auto it = activeOverlays_.cbegin(); it != activeOverlays_.cend(); ++it)
@@ -167,6 +196,7 @@ void AppDelegate::restoreAllCached()
         struct Found {
             bool anyRecord = false;
             QList<CacheEntry> entries;  // newest first
+            CacheManager::Unreadable unreadable;
         } found;
         if (!key) {
             found.entries = cache.pendingEntries();
@@ -175,18 +205,19 @@ void AppDelegate::restoreAllCached()
             found.anyRecord = !found.entries.isEmpty();
             return found;
         }
-        const QList<CaptureMetadata> records = cache.getAllCachedMetadata(*key);
+        const QList<CaptureMetadata> records = cache.getAllCachedMetadata(*key, &found.unreadable);
         found.anyRecord = !records.isEmpty();
         QSet<QUuid> seen = open;
         for (const CaptureMetadata& record : records) {
             if (seen.contains(record.id))
                 continue;
             seen.insert(record.id);
-            if (auto image = cache.getCachedImage(record.id))
+            if (auto image = cache.getCachedImage(record.id, &found.unreadable))
                 found.entries.append(CacheEntry{record, *image});
         }
         return found;
     }, [this](const auto& found) {
+        tellUnreadableCaptures(found.unreadable.count(), found.unreadable.setAsideAs);
         if (!found.anyRecord) {
             QApplication::beep();
             return;

@@ -62,6 +62,7 @@ void AppDelegate::applicationDidFinishLaunching()
     crashHandler().setup();
     checkForPreviousCrash();
     reportUnreadablePreferences(AppSettings::shared().store());
+    watchDamagedFiles();
     connect(&StickyNoteManager::shared(), &StickyNoteManager::saveStateChanged, this, &AppDelegate::reportStickyNoteSaveFailure,
             Qt::UniqueConnection);
 

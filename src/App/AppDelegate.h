@@ -369,6 +369,12 @@ private:
     void installCacheWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
     void showRestoredCapture(const std::optional<CacheEntry>& entry);
+    bool waitForCacheKeyThen(std::function<void()> restore);
+    // Damaged files set aside, told once each (AppDelegate+DamagedFiles.cpp).
+    void watchDamagedFiles();
+    void scheduleDamagedFilesNotice();
+    void tellDamagedFiles();
+    void tellUnreadableCaptures(int count, const QStringList& setAsideAs);
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,
                             const std::function<void(OverlayWindow*)>& toggle, bool requireCurrent);
     void selectToolForAll(std::optional<ToolType> tool, Qt::CursorShape cursor, const QString& logLine);
@@ -413,7 +419,9 @@ private:
     CrashHandler* crashHandler_ = nullptr;
     std::optional<SymmetricKey> cacheKey_;
     bool cacheKeyRequested_ = false;
+    QList<std::function<void()>> waitingForCacheKey_;  // restores asked for before the key came
     QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
+    bool damagedFilesNoticePending_ = false;
     QList<std::function<void()>> alertsInTurn_;
     bool alertInTurnShowing_ = false;
     bool noteSaveFailureTold_ = false;  // until a note is written again

@@ -10,9 +10,7 @@
 #include "UI/MenuStyle.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QSessionManager>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,19 +29,6 @@ void PelloquinApp::finishClosedCaptures()
     if (!cache.waitForPendingWrites(std::chrono::milliseconds(0)))
         Logger::shared().warning(QStringLiteral("Waiting for closed captures to reach the disk before ending"));
     cache.waitForPendingWrites();
-}
-
-// Journeys play a disk that stalls at logout: while the file this names
-// exists, every cache write waits.
-void PelloquinApp::holdCacheWritesForTesting()
-{
-    const QString heldWrites = qEnvironmentVariable("PELLOQUIN_TEST_HOLD_CACHE_WRITES");
-    if (heldWrites.isEmpty())
-        return;
-    CacheManager::shared().setWriteGateForTesting([heldWrites] {
-        while (QFileInfo::exists(heldWrites))
-            QThread::msleep(20);
-    });
 }
 
 AppDelegate& PelloquinApp::delegate()
@@ -106,7 +91,6 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
 
         QTimer::singleShot(0, &appDelegate, [&appDelegate, link] {
             appDelegate.applicationDidFinishLaunching();
-            holdCacheWritesForTesting();
             if (!link.isEmpty())
                 appDelegate.handleDeepLink(link);
         });

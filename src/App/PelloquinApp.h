@@ -20,5 +20,4 @@ public:
 private:
     // Once the windows are gone: waits until every closed capture is written.
     static void finishClosedCaptures();
-    static void holdCacheWritesForTesting();
 };

@@ -4,6 +4,7 @@
 #include "Core/Logger.h"
 #include "Platform/AesGcm.h"
 #include "Platform/BoundedFile.h"
+#include "Platform/DamagedFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,25 +28,36 @@ bool newestFirst(const CaptureMetadata& a, const CaptureMetadata& b)
     return a.timestamp > b.timestamp;
 }
 
-// A record that cannot be read is left on disk (a key may come back, a user may
-// want it) but never passed over in silence.
 void logUnreadableRecord(const QString& path, const QString& reason)
 {
     Logger::shared().warning("Skipped unreadable cache record " + QFileInfo(path).fileName() + ": " + reason);
+}
+
+void countUnreadable(CacheManager::Unreadable* unreadable, const QString& path)
+{
+    if (unreadable && !unreadable->captures.contains(path))
+        unreadable->captures.append(path);
 }
 
 }  // namespace
 
 // --- Shared steps
 
-Result<CaptureMetadata> CacheManager::openMetadata(const QString& path, const SymmetricKey& key) const
+Result<CaptureMetadata> CacheManager::openMetadata(const QString& path, const SymmetricKey& key, bool* anotherKey) const
 {
+    if (anotherKey)
+        *anotherKey = false;
     const Result<QByteArray> sealed = BoundedFile::read(path, maximumRecordBytes);
     if (!sealed)
         return sealed.forward<CaptureMetadata>();
     const Result<QByteArray> plaintext = AesGcm::open(*sealed, key);
-    if (!plaintext)
+    if (!plaintext) {
+        // A whole sealed box that does not open: sealed under a key that may
+        // come back, as far as anyone can tell.
+        if (anotherKey)
+            *anotherKey = sealed->size() >= AesGcm::nonceSize + AesGcm::tagSize;
         return plaintext.forward<CaptureMetadata>();
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*plaintext, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -76,6 +88,30 @@ Result<QImage> CacheManager::readImage(const QString& path) const
     return ImageConversion::compactForKeeping(image);
 }
 
+// A record that cannot be read is never passed over in silence. One sealed
+// under another key is left on disk (that key may come back); one that is
+// damaged whatever the key (cut short, no record inside, unreadable) moves
+// aside, so that it is told once and not met again at every restore.
+void CacheManager::noteUnreadableRecord(const QString& path, const SymmetricKey& key, Unreadable* unreadable)
+{
+    std::scoped_lock placing(placeLock_);
+    bool anotherKey = false;
+    const Result<CaptureMetadata> again = openMetadata(path, key, &anotherKey);
+    if (again || !QFileInfo::exists(path))
+        return;  // written anew or pruned meanwhile
+    countUnreadable(unreadable, path);
+    if (anotherKey)
+        return;
+    const Result<QString> kept = DamagedFiles::moveAside(path);
+    if (!kept) {
+        Logger::shared().error("Could not set the damaged cache record " + QFileInfo(path).fileName() + " aside: " + kept.error());
+        return;
+    }
+    Logger::shared().warning("Set the damaged cache record " + QFileInfo(path).fileName() + " aside as " + *kept);
+    if (unreadable)
+        unreadable->setAsideAs.append(*kept);
+}
+
 QStringList CacheManager::metadataFiles(bool* listed) const
 {
     QDir folder(cacheURL_);
@@ -93,18 +129,18 @@ QStringList CacheManager::metadataFiles(bool* listed) const
 
 // --- Restoring
 
-std::optional<CacheEntry> CacheManager::restoreLastClosed(const SymmetricKey& key)
+std::optional<CacheEntry> CacheManager::restoreLastClosed(const SymmetricKey& key, Unreadable* unreadable)
 {
     if (auto pending = consumePendingLastClosed()) {
         Logger::shared().info("Restored from pending saves: " + idString(pending->metadata.id));
         return pending;
     }
     if (auto id = currentLastClosedID()) {
-        if (auto entry = restore(*id, key))
+        if (auto entry = restore(*id, key, unreadable))
             return entry;
         // Its write failed: rather than nothing, offer the newest capture kept.
     }
-    return getMostRecentEntry(key);
+    return getMostRecentEntry(key, unreadable);
 }
 
 std::optional<CacheEntry> CacheManager::restoreLastClosedFromMemory()
@@ -119,7 +155,7 @@ std::optional<CacheEntry> CacheManager::restoreLastClosedFromMemory()
     });
 }
 
-std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const SymmetricKey& key)
+std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const SymmetricKey& key, Unreadable* unreadable)
 {
     if (auto pending = pendingSave(id))
         return pending;
@@ -128,11 +164,14 @@ std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const Symmetric
     const QString metadataPath = cacheURL_ + '/' + name + QStringLiteral(".json");
     if (!QFileInfo::exists(imagePath) || !QFileInfo::exists(metadataPath)) {
         Logger::shared().warning("Cache entry not found: " + name);
+        if (QFileInfo::exists(metadataPath))
+            countUnreadable(unreadable, metadataPath);  // a record without its picture
         return std::nullopt;
     }
     const Result<CaptureMetadata> metadata = openMetadata(metadataPath, key);
     if (!metadata) {
         Logger::shared().warning("Failed to restore cache entry " + name + ": " + metadata.error());
+        noteUnreadableRecord(metadataPath, key, unreadable);
         return std::nullopt;
     }
     // A capture written lately, or read ahead after the start, is in memory,
@@ -145,6 +184,8 @@ std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const Symmetric
     const Result<QImage> image = recent ? Result<QImage>(*recent) : readImage(imagePath);
     if (!image) {
         Logger::shared().warning("Failed to load cached image for id " + name + ": " + image.error());
+        if (QFileInfo::exists(imagePath))
+            countUnreadable(unreadable, metadataPath);
         return std::nullopt;
     }
     clearLastClosedID(id);
@@ -152,7 +193,7 @@ std::optional<CacheEntry> CacheManager::restore(const QUuid& id, const Symmetric
     return CacheEntry{*metadata, *image};
 }
 
-std::optional<CacheEntry> CacheManager::getMostRecentEntry(const SymmetricKey& key)
+std::optional<CacheEntry> CacheManager::getMostRecentEntry(const SymmetricKey& key, Unreadable* unreadable)
 {
     const QList<CacheEntry> pending = pendingSavesSnapshot();
     if (!pending.isEmpty()) {
@@ -162,10 +203,10 @@ std::optional<CacheEntry> CacheManager::getMostRecentEntry(const SymmetricKey& k
     }
     // Newest first; a capture whose files are damaged gives way to the next,
     // so one bad image never hides every older capture.
-    auto entries = getAllEntries(key);
+    auto entries = getAllEntries(key, unreadable);
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& entry : std::as_const(entries)) {
-        if (auto restored = restore(entry.first, key))
+        if (auto restored = restore(entry.first, key, unreadable))
             return restored;
     }
     return std::nullopt;
@@ -173,21 +214,23 @@ std::optional<CacheEntry> CacheManager::getMostRecentEntry(const SymmetricKey& k
 
 // --- Listing
 
-QList<QPair<QUuid, QDateTime>> CacheManager::getAllEntries(const SymmetricKey& key)
+QList<QPair<QUuid, QDateTime>> CacheManager::getAllEntries(const SymmetricKey& key, Unreadable* unreadable)
 {
     QList<QPair<QUuid, QDateTime>> entries;
     for (const CacheEntry& pending : pendingSavesSnapshot())
         entries.append({pending.metadata.id, pending.metadata.timestamp});
     for (const QString& path : metadataFiles()) {
-        if (const auto metadata = openMetadata(path, key))
+        if (const auto metadata = openMetadata(path, key)) {
             entries.append({metadata->id, metadata->timestamp});
-        else
+        } else {
             logUnreadableRecord(path, metadata.error());
+            noteUnreadableRecord(path, key, unreadable);
+        }
     }
     return entries;
 }
 
-QList<CaptureMetadata> CacheManager::getAllCachedMetadata(const SymmetricKey& key)
+QList<CaptureMetadata> CacheManager::getAllCachedMetadata(const SymmetricKey& key, Unreadable* unreadable)
 {
     QList<CaptureMetadata> records;
     for (const CacheEntry& pending : pendingSavesSnapshot())
@@ -197,16 +240,18 @@ QList<CaptureMetadata> CacheManager::getAllCachedMetadata(const SymmetricKey& ke
     if (!listed)
         Logger::shared().error("Failed to list cache directory: The folder " + cacheURL_ + " cannot be read.");
     for (const QString& path : files) {
-        if (const auto metadata = openMetadata(path, key))
+        if (const auto metadata = openMetadata(path, key)) {
             records.append(*metadata);
-        else
+        } else {
             logUnreadableRecord(path, metadata.error());
+            noteUnreadableRecord(path, key, unreadable);
+        }
     }
     std::stable_sort(records.begin(), records.end(), newestFirst);
     return records;
 }
 
-std::optional<QImage> CacheManager::getCachedImage(const QUuid& id)
+std::optional<QImage> CacheManager::getCachedImage(const QUuid& id, Unreadable* unreadable)
 {
     if (auto pending = pendingSave(id))
         return pending->image;
@@ -214,9 +259,12 @@ std::optional<QImage> CacheManager::getCachedImage(const QUuid& id)
         return recent->image;
     if (auto ahead = takeReadAhead(id); ahead && QFileInfo::exists(locateImage(id)))
         return *ahead;
-    const Result<QImage> image = readImage(locateImage(id));
+    const QString path = locateImage(id);
+    const Result<QImage> image = readImage(path);
     if (!image) {
         Logger::shared().warning("Failed to load cached image for id " + idString(id) + ": " + image.error());
+        if (QFileInfo::exists(path))
+            countUnreadable(unreadable, path);
         return std::nullopt;
     }
     return *image;

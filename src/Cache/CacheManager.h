@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <atomic>
@@ -74,13 +75,24 @@ public:
     void setWriteFailureHandler(WriteFailureHandler handler);
 
     // --- Reading (CacheManager+Reads.cpp)
-    std::optional<CacheEntry> restoreLastClosed(const SymmetricKey& key);
-    std::optional<CacheEntry> restore(const QUuid& id, const SymmetricKey& key);
+    // What a read met and could not give back, so the user can be told: the
+    // cached captures whose record or image could not be read, and where the
+    // records that are damaged beyond any key were set aside (moved out of
+    // the listing under a name of their own, see DamagedFiles). A record
+    // sealed under another key stays where it is: that key may come back.
+    struct Unreadable {
+        QStringList captures;  // record or image paths, each once
+        QStringList setAsideAs;
+        int count() const { return int(captures.size()); }
+    };
+    // Each read below adds what it could not read to `unreadable` when given.
+    std::optional<CacheEntry> restoreLastClosed(const SymmetricKey& key, Unreadable* unreadable = nullptr);
+    std::optional<CacheEntry> restore(const QUuid& id, const SymmetricKey& key, Unreadable* unreadable = nullptr);
     // Records of pending and cached captures, newest capture time first. Not
     // de-duplicated: a capture whose write ends during the call may be listed
     // twice, so callers skip identifiers they have already opened.
-    QList<CaptureMetadata> getAllCachedMetadata(const SymmetricKey& key);
-    std::optional<QImage> getCachedImage(const QUuid& id);
+    QList<CaptureMetadata> getAllCachedMetadata(const SymmetricKey& key, Unreadable* unreadable = nullptr);
+    std::optional<QImage> getCachedImage(const QUuid& id, Unreadable* unreadable = nullptr);
     QList<CacheEntry> getAllCachedEntries(const SymmetricKey& key);
     // What memory holds, without a key: pending and held captures, and the
     // last closed one of them first when it is still there.
@@ -196,12 +208,18 @@ private:
     void reportWriteFailure(const CaptureMetadata& metadata, const QImage& image, const QString& reason);
 
     // Reading helpers (CacheManager+Reads.cpp)
-    Result<CaptureMetadata> openMetadata(const QString& path, const SymmetricKey& key) const;
+    // `anotherKey`: set when the record opened under no key of ours (sealed
+    // under another key, or altered) rather than being damaged.
+    Result<CaptureMetadata> openMetadata(const QString& path, const SymmetricKey& key, bool* anotherKey = nullptr) const;
+    // Counts a record that did not open, and sets it aside when it is
+    // damaged beyond any key; a record that is gone (pruned meanwhile) is
+    // neither.
+    void noteUnreadableRecord(const QString& path, const SymmetricKey& key, Unreadable* unreadable);
     QString locateImage(const QUuid& id) const;
     Result<QImage> readImage(const QString& path) const;
     QStringList removeContents(const QString& folder) const;
-    std::optional<CacheEntry> getMostRecentEntry(const SymmetricKey& key);
-    QList<QPair<QUuid, QDateTime>> getAllEntries(const SymmetricKey& key);
+    std::optional<CacheEntry> getMostRecentEntry(const SymmetricKey& key, Unreadable* unreadable);
+    QList<QPair<QUuid, QDateTime>> getAllEntries(const SymmetricKey& key, Unreadable* unreadable);
     QStringList metadataFiles(bool* listed = nullptr) const;
 
     const QString cacheURL_;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -167,4 +169,24 @@ std::string LinkHandOver::undeliveredText(const std::string& link, Undelivered w
         break;
     }
     return "Pelloquin could not reach its running instance or become one.";
+}
+
+std::string LinkHandOver::recordedSocket(const std::string& recordPath)
+{
+    const int fd = ::open(recordPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct stat status {};
+    char text[4096];
+    ssize_t length = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()
+        && status.st_size < off_t(sizeof text))
+        length = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (length <= 1 || text[length - 1] != '\n')
+        return {};  // none, or cut short while it was written
+    std::string path(text, size_t(length - 1));
+    if (path.find('\n') != std::string::npos || path.front() != '/')
+        return {};
+    return path;
 }

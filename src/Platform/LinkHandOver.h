@@ -28,6 +28,13 @@ public:
     static Result handOver(const std::string& socketPath, const std::string& message, int connectTimeoutMs,
                            int acknowledgementTimeoutMs);
 
+    // The running instance names the socket it listens on in a small file
+    // beside the data it keeps (its "instance record"): one line, the
+    // socket's path. A later start finds the instance of its own profile
+    // there, whatever runtime folder either of them was given. Empty when
+    // there is no record, or it is not a short file of this user's.
+    static std::string recordedSocket(const std::string& recordPath);
+
     // What to tell whoever started us (a browser, a script, a key binding)
     // when `link` did not reach the running instance, so they can try again:
     // it did not answer in time, it refused the link, or none could be reached.

@@ -2,6 +2,7 @@
 
 #include "Core/Logger.h"
 #include "Platform/BoundedFile.h"
+#include "Platform/DamagedFiles.h"
 #include "Platform/SafeFile.h"
 #include "Platform/XdgPaths.h"
 
@@ -233,31 +234,37 @@ void PreferencesStore::load()
     if (probe >= 0)
         ::close(probe);
     // Preferences are a few kilobytes; a file linked to /dev/zero or grown
-    // huge is refused before it is read, and kept aside like a damaged one.
+    // huge is refused before it is read, and set aside like a damaged one.
     const Result<QByteArray> contents = BoundedFile::read(filePath_, maximumFileBytes);
     if (!contents) {
-        const QString keep = filePath_ + QStringLiteral(".damaged");
-        QFile::remove(keep);
-        QFile::rename(filePath_, keep);
-        Logger::shared().warning(QStringLiteral("Cannot read preferences at ") + filePath_ + QStringLiteral(": ") +
-                                 contents.error() + QStringLiteral("; set aside as ") + keep + QStringLiteral(" and started afresh"));
+        setAside(contents.error());
         return;
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*contents, &error);
     if (!document.isObject()) {
-        // Keep the damaged file beside the new one rather than overwrite the
-        // user's settings with defaults at the first change.
-        const QString keep = filePath_ + QStringLiteral(".damaged");
-        QFile::remove(keep);
-        QFile::copy(filePath_, keep);
-        Logger::shared().warning(QStringLiteral("Preferences file is damaged (") + error.errorString() +
-                                 QStringLiteral("); kept a copy at ") + keep + QStringLiteral(" and started afresh"));
+        setAside(error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("no settings in it"));
         return;
     }
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it)
         stored_.insert(it.key(), fromJson(it.value()));
+}
+
+// The damaged file still holds the user's settings, perhaps in a form a
+// person can mend: it moves aside under a name of its own (an earlier copy
+// is never replaced) and the program goes on with the defaults. When it
+// cannot be moved, it is never written over during this run.
+void PreferencesStore::setAside(const QString& reason)
+{
+    Logger::shared().warning(QStringLiteral("Cannot read preferences at ") + filePath_ + QStringLiteral(": ") + reason);
+    const Result<QString> kept = DamagedFiles::shared().setAside(filePath_, DamagedFiles::Kind::settings);
+    if (kept) {
+        Logger::shared().warning(QStringLiteral("Preferences set aside as ") + *kept + QStringLiteral("; started afresh"));
+        return;
+    }
+    protectedFile_ = true;
+    unreadableReason_ = reason;
 }
 
 void PreferencesStore::save()

@@ -25,7 +25,7 @@ public:
 
     // Reads `filePath` if it exists. A file that cannot be read for want of
     // permission is left alone (see protectedFile_); a damaged or oversized
-    // one is set aside as "<name>.damaged". An empty path keeps everything in memory
+    // one is set aside (see DamagedFiles). An empty path keeps everything in memory
     // (a store for tests that never touches the disk).
     explicit PreferencesStore(const QString& filePath);
 
@@ -70,6 +70,7 @@ public:
 
 private:
     void load();
+    void setAside(const QString& reason);
     void save();  // with mutex_ held
 
     QString filePath_;

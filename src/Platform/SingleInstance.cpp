@@ -3,6 +3,7 @@
 #include "Core/Logger.h"
 #include "Platform/XdgPaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,22 +41,51 @@ void reply(QLocalSocket* socket, const char* answer)
 }
 }  // namespace
 
-SingleInstance::SingleInstance(QString name, QString folder, QObject* parent)
+namespace {
+QString ownRuntimeFolder()
+{
+    const QString own = XdgPaths::privateRuntimeDir();
+    return own.isEmpty() ? XdgPaths::runtimeDir() : own;
+}
+}  // namespace
+
+SingleInstance::SingleInstance(QString name, QString folder, QString socketFolder, QObject* parent)
     : QObject(parent)
     , name_(std::move(name))
-    , folder_(folder.isEmpty() ? XdgPaths::runtimeDir() : std::move(folder))
+    , folder_(folder.isEmpty() ? XdgPaths::appDataDir() : folder)
+    , socketFolder_(!socketFolder.isEmpty() ? std::move(socketFolder) : !folder.isEmpty() ? folder : ownRuntimeFolder())
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
-        server_->close();
+    if (!server_)
+        return;
+    // The record goes with the socket it names, unless a later instance
+    // already wrote its own.
+    QFile record(recordPath());
+    if (record.open(QIODevice::ReadOnly) && record.read(4096) == QFile::encodeName(socketPath()) + '\n') {
+        record.close();
+        record.remove();
+    }
+    server_->close();
 }
 
 QString SingleInstance::socketPath() const
 {
-    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".socket");
+    const QByteArray profile = QFile::encodeName(QDir(folder_).absolutePath());
+    const QByteArray key = QCryptographicHash::hash(profile, QCryptographicHash::Sha256).toHex().left(16);
+    return socketFolder_ + QLatin1Char('/') + name_ + QLatin1Char('-') + QString::fromLatin1(key) + QStringLiteral(".socket");
+}
+
+QString SingleInstance::lockPath() const
+{
+    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+}
+
+QString SingleInstance::recordPath() const
+{
+    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".instance");
 }
 
 bool SingleInstance::isSendable(const QString& message)
@@ -64,8 +95,16 @@ bool SingleInstance::isSendable(const QString& message)
 
 SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::milliseconds patience)
 {
-    XdgPaths::ensureUserOnlyDir(folder_);
-    lock_ = std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    if (!XdgPaths::ensureUserOnlyDir(folder_)) {
+        // No data folder to lock (a read-only home): one instance per
+        // runtime folder is the best left. Said on the terminal: a later
+        // start must not open (and turn over) the running instance's log.
+        std::fprintf(stderr, "Pelloquin cannot make %s to hold its single-instance lock; the runtime folder holds it\n",
+                     qPrintable(folder_));
+        folder_ = socketFolder_;
+    }
+    XdgPaths::ensureUserOnlyDir(socketFolder_);
+    lock_ = std::make_unique<QLockFile>(lockPath());
     lock_->setStaleLockTime(0);  // a lock is stale only when its process is gone
     QElapsedTimer waited;
     waited.start();
@@ -98,8 +137,13 @@ SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::
 
 SingleInstance::HandOver SingleInstance::handOver(const QString& message, std::chrono::milliseconds acknowledgementTimeout)
 {
-    switch (LinkHandOver::handOver(QFile::encodeName(socketPath()).toStdString(), message.toUtf8().toStdString(),
-                                   connectTimeoutMs, int(acknowledgementTimeout.count()))) {
+    // The socket the running instance named, wherever its runtime folder is;
+    // without a record (not written yet), the one it would have in ours.
+    std::string socket = LinkHandOver::recordedSocket(QFile::encodeName(recordPath()).toStdString());
+    if (socket.empty())
+        socket = QFile::encodeName(socketPath()).toStdString();
+    switch (LinkHandOver::handOver(socket, message.toUtf8().toStdString(), connectTimeoutMs,
+                                   int(acknowledgementTimeout.count()))) {
     case LinkHandOver::Result::delivered:
         return HandOver::delivered;
     case LinkHandOver::Result::noListener:
@@ -123,7 +167,27 @@ bool SingleInstance::listen()
         return false;
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    writeRecord();
     return true;
+}
+
+// Written whole beside the lock, then renamed over the record of any
+// instance that ran before; a record cut short names nothing.
+void SingleInstance::writeRecord()
+{
+    const QString record = recordPath();
+    const QString written = record + QStringLiteral(".new");
+    QFile file(written);
+    const QByteArray line = QFile::encodeName(socketPath()) + '\n';
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.write(line) == line.size() &&
+                    file.flush();
+    file.close();
+    if (ok && std::rename(QFile::encodeName(written).constData(), QFile::encodeName(record).constData()) == 0)
+        return;
+    QFile::remove(written);
+    Logger::shared().warning(QStringLiteral("Cannot write the instance record ") + record +
+                             QStringLiteral("; only starts in this runtime folder find this instance"));
 }
 
 void SingleInstance::acceptConnection()

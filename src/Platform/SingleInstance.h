@@ -12,18 +12,24 @@
 class QLocalServer;
 class QLocalSocket;
 
-// Keeps Pelloquin to one running instance per user. The first start listens on
-// a user-only local socket in $XDG_RUNTIME_DIR; a later start hands its message
-// (a pelloquin: link, or nothing) to the running one and exits. The running
-// instance holds a lock file (with its process id) for its whole life, so a
-// later start removes a socket only when no live process holds the lock: a
-// busy instance is waited for, never replaced.
+// Keeps Pelloquin to one running instance per profile: per data folder, the
+// files it protects. The first start takes a lock file (with its process id)
+// beside that data for its whole life, listens on a user-only local socket in
+// its own runtime folder, and names that socket in an instance record beside
+// the lock; a later start hands its message (a pelloquin: link, or nothing)
+// to the socket the record names and exits. Two starts given different
+// runtime folders thus still find each other, and two profiles never meet.
+// A later start replaces a socket or record only when no live process holds
+// the lock: a busy instance is waited for, never replaced.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `name` keeps tests apart from a real instance; `folder` defaults to the
-    // runtime folder.
-    explicit SingleInstance(QString name = QStringLiteral("pelloquin"), QString folder = QString(), QObject* parent = nullptr);
+    // `name` keeps tests apart from a real instance. `folder` holds the lock
+    // and the record: the program's data folder unless given. `socketFolder`
+    // holds the socket: `folder` when that is given, else the program's own
+    // folder in the runtime folder.
+    explicit SingleInstance(QString name = QStringLiteral("pelloquin"), QString folder = QString(),
+                            QString socketFolder = QString(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // `busy`: an instance runs but took no message within the patience time;
@@ -45,7 +51,11 @@ public:
     enum class HandOver { delivered, noListener, failed, refused };
     HandOver handOver(const QString& message, std::chrono::milliseconds acknowledgementTimeout = std::chrono::seconds(30));
 
+    // The socket this instance listens on, or would: named after the data
+    // folder, so profiles sharing a runtime folder keep apart.
     QString socketPath() const;
+    QString lockPath() const;
+    QString recordPath() const;
 
     // Longest message, in UTF-8 bytes with its newline, sent or accepted; a
     // longer one is refused whole, never cut.
@@ -62,11 +72,13 @@ Q_SIGNALS:
 
 private:
     bool listen();
+    void writeRecord();
     void acceptConnection();
     void readMessage(QLocalSocket* socket);
 
     QString name_;
     QString folder_;
+    QString socketFolder_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Utilities/UpdateChecker.h"
 
 #include "Core/Logger.h"
+#include "Platform/Inflater.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -59,6 +60,12 @@ void UpdateChecker::checkForUpdates(Completion done)
         return;
     }
     QNetworkRequest request(feedURL_);
+    // Asked for by name, a packed answer reaches us packed: Qt unpacks the
+    // answers it asked for itself all at once, before any of it can be
+    // measured, and a packed answer larger than the read buffer stalled
+    // there until the deadline. Here it is unpacked as it arrives and cut
+    // off as soon as what it unpacks to passes the cap.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     request.setTransferTimeout(timeoutMilliseconds);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -91,24 +98,28 @@ void UpdateChecker::checkForUpdates(Completion done)
     // read buffer makes the network stop taking data once more than a feed
     // waits, and each arrival is measured against the cap as it comes.
     reply->setReadBufferSize(UpdateFeed::maxDocumentSize + 1);
+    answer_.clear();
+    inflater_.reset();
     const auto capAnswer = [this, reply](qint64 received) {
         if (received <= UpdateFeed::maxDocumentSize || !reply->isRunning())
             return;
         abortReason_ = QStringLiteral("the update server's answer is larger than %1 bytes").arg(UpdateFeed::maxDocumentSize);
         reply->abort();
     };
-    connect(reply, &QNetworkReply::readyRead, this, [reply, capAnswer] { capAnswer(reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeArrived(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [capAnswer](qint64 received, qint64) { capAnswer(received); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         reply_ = nullptr;
-        if (reply->error() != QNetworkReply::NoError) {
+        const bool whole = reply->error() == QNetworkReply::NoError && takeArrived(reply);
+        inflater_.reset();
+        QByteArray document = std::exchange(answer_, {});
+        if (!whole) {
             Outcome failed{Outcome::Kind::failed, {}, abortReason_.isEmpty() ? reply->errorString() : abortReason_};
             failed.timedOut = timedOut_;
             finish(failed);
             return;
         }
-        const QByteArray document = reply->read(UpdateFeed::maxDocumentSize + 1);
         const Result<UpdateFeed> feed = UpdateFeed::fromSignedDocument(document, publicKey_);
         if (!feed) {
             finish({Outcome::Kind::failed, {}, feed.error()});
@@ -117,6 +128,38 @@ void UpdateChecker::checkForUpdates(Completion done)
         const bool newer = feed->isNewerThan(currentVersion_, currentBuild_);
         finish({newer ? Outcome::Kind::updateAvailable : Outcome::Kind::upToDate, *feed, {}});
     });
+}
+
+bool UpdateChecker::takeArrived(QNetworkReply* reply)
+{
+    const auto cut = [this, reply](const QString& why) {
+        if (abortReason_.isEmpty())
+            abortReason_ = why;
+        if (reply->isRunning())
+            reply->abort();
+        return false;
+    };
+    const QString tooLarge = QStringLiteral("the update server's answer is larger than %1 bytes").arg(UpdateFeed::maxDocumentSize);
+    const QByteArray arrived = reply->readAll();
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity") {
+        answer_ += arrived.left(UpdateFeed::maxDocumentSize + 1 - answer_.size());
+        return answer_.size() <= UpdateFeed::maxDocumentSize || cut(tooLarge);
+    }
+    if (!inflater_)
+        inflater_ = std::make_unique<Inflater>(encoding);
+    if (!inflater_->isValid())
+        return cut(QStringLiteral("the update server's answer is packed as \"%1\", which is not known").arg(QString::fromLatin1(encoding)));
+    switch (inflater_->feed(arrived, answer_, UpdateFeed::maxDocumentSize)) {
+    case Inflater::Step::more:
+    case Inflater::Step::ended:
+        return true;
+    case Inflater::Step::tooLarge:
+        return cut(tooLarge + QStringLiteral(" once unpacked"));
+    case Inflater::Step::damaged:
+        break;
+    }
+    return cut(QStringLiteral("the update server's packed answer is damaged"));
 }
 
 void UpdateChecker::finish(const Outcome& outcome)

@@ -11,8 +11,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class Inflater;
 class QNetworkAccessManager;
 
 
@@ -67,6 +69,12 @@ private:
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
     int deadlineMilliseconds_ = defaultDeadlineMilliseconds;
+    // Takes what has arrived out of the reply, unpacked; false (the reply
+    // aborted, abortReason_ set) once it is more than a feed or no answer.
+    bool takeArrived(QNetworkReply* reply);
+
+    QByteArray answer_;    // the running request's answer as it unpacks, at most the cap and one byte
+    std::unique_ptr<Inflater> inflater_;  // while the answer comes packed
     QString abortReason_;  // why this checker cut the running request short
     bool timedOut_ = false;
     QList<Completion> waiting_;

@@ -108,7 +108,7 @@ TEST(StickyNoteHistoryStore, AnUnreadableFileIsKeptAsideAndTheHistoryStartsEmpty
         StickyNoteHistoryStore store(QStringLiteral("sticky_notes_history.json"), dir.path());
         writeAll(store.filePath(), data);
         EXPECT_TRUE(store.load().isEmpty()) << name;
-        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("sticky_notes_history.json.bad-*")});
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("sticky_notes_history.json.damaged-*")});
         ASSERT_EQ(aside.size(), 1) << name;
         EXPECT_EQ(readAll(dir.path() + '/' + aside.first()), data) << name;
         ASSERT_TRUE(store.save({note("new")}));
@@ -155,7 +155,7 @@ TEST(StickyNoteHistoryStore, AnOversizedFileOrADeviceIsSetAsideUnread)
         if (HasFatalFailure())
             return;
         EXPECT_TRUE(store.load().isEmpty());
-        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("sticky_notes_open.json.bad-*")}, QDir::Files | QDir::System);
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("sticky_notes_open.json.damaged-*")}, QDir::Files | QDir::System);
         EXPECT_EQ(aside.size(), 1);
         ASSERT_TRUE(store.save({note("new")}));
         EXPECT_EQ(store.load().size(), 1);

@@ -145,6 +145,29 @@ TEST_F(AppDelegateCacheTest, RestoringReadsTheCacheOffTheGuiThread)
     }
 }
 
+// Restore Last or Restore All pressed just after a start, while the keyring
+// was still handing over the key, only beeped: nothing on disk opens
+// without it. Now the restore waits for the key and then opens the capture.
+TEST_F(AppDelegateCacheTest, ARestoreAskedForBeforeTheKeyCameWaitsForIt)
+{
+    OverlayWindow* overlay = pin(7);
+    const QUuid id = overlay->metadata().id;
+    delegate.cacheAndCloseOverlay(overlay);
+    CacheManager::shared().waitForPendingWrites();
+
+    for (auto restore : {&AppDelegate::restoreLastClosed, &AppDelegate::restoreAllCached}) {
+        AppDelegate started;  // a program just started: its key is on its way
+        started.requestCacheKey();
+        ASSERT_FALSE(started.hasCacheKey());
+        (started.*restore)();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return started.activeOverlays().value(id) != nullptr; }, 10s))
+            << "the restore did not wait for the key";
+        EXPECT_TRUE(started.hasCacheKey());
+        started.cacheAndCloseOverlay(started.activeOverlays().value(id));
+        CacheManager::shared().waitForPendingWrites();
+    }
+}
+
 // "Cache cleared" and its sound came even when nothing could be deleted; now
 // the user is told what stayed, and no success sound plays.
 TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)

@@ -279,6 +279,50 @@ TEST_F(UpdateCheck, AnAnswerWithoutALengthStopsAtTheCap)
     EXPECT_LT(endless.sent.load(), 32 * 1024 * 1024) << "the checker read on past its cap";
 }
 
+// A packed answer is held to the cap by what it unpacks to. A quarter of a
+// megabyte of gzip that unpacks to 256 MiB once ran on to the deadline; now
+// the check ends as soon as the unpacked answer passes the cap, and says why.
+TEST_F(UpdateCheck, APackedAnswerEndsTheCheckOnceItUnpacksPastTheCap)
+{
+    const struct {
+        const char* encoding;
+        qsizetype unpacked;
+    } answers[] = {{"gzip", 256 * 1024 * 1024}, {"deflate", 256 * 1024 * 1024}, {"gzip", 2 * 1024 * 1024}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(std::string(answer.encoding) + ", " + std::to_string(answer.unpacked) + " bytes unpacked");
+        LocalHttpServer packed;
+        packed.contentEncoding = answer.encoding;
+        packed.body = LocalHttpServer::encoded(QByteArray(answer.unpacked, ' '), answer.encoding);
+        ASSERT_FALSE(packed.body.isEmpty());
+        UpdateChecker checker(packed.url("/feed.json"), signing.publicKey, "1.4.0", "12");
+        checker.setDeadline(120000);
+        std::optional<UpdateChecker::Outcome> outcome;
+        checker.checkForUpdates([&](const UpdateChecker::Outcome& o) { outcome = o; });
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return outcome.has_value(); }, std::chrono::seconds(30)))
+            << "the check ran on towards its deadline";
+        EXPECT_EQ(outcome->kind, UpdateChecker::Outcome::Kind::failed);
+        EXPECT_FALSE(outcome->timedOut);
+        EXPECT_TRUE(outcome->error.contains("larger than")) << outcome->error.toStdString();
+    }
+}
+
+// A signed feed that comes packed is read as it would be unpacked.
+TEST_F(UpdateCheck, APackedFeedIsReadWhole)
+{
+    for (const char* encoding : {"gzip", "deflate"}) {
+        SCOPED_TRACE(encoding);
+        LocalHttpServer packed;
+        packed.contentEncoding = encoding;
+        packed.body = LocalHttpServer::encoded(feed("9.1.0", signing.privateKey), encoding);
+        UpdateChecker checker(packed.url("/feed.json"), signing.publicKey, "1.4.0", "12");
+        std::optional<UpdateChecker::Outcome> outcome;
+        checker.checkForUpdates([&](const UpdateChecker::Outcome& o) { outcome = o; });
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return outcome.has_value(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(outcome->kind, UpdateChecker::Outcome::Kind::updateAvailable) << outcome->error.toStdString();
+        EXPECT_EQ(outcome->feed.version, "9.1.0");
+    }
+}
+
 TEST_F(UpdateCheck, WithoutAUsableKeyTheDownloadPageOpensInTheFallbackOrder)
 {
     const struct {

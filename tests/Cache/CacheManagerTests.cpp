@@ -193,6 +193,70 @@ TEST_F(CacheManagerTests, RecordsSealedUnderAnotherKeyOrAlteredAreSkipped)
     EXPECT_EQ(nextLaunch->getCacheEntryCount(), 3);
 }
 
+// With the newest records damaged, a restore quietly gave back an older
+// capture. Now every read counts the captures it could not read; a record
+// damaged whatever the key moves aside under a name of its own (so it is
+// told of once), and one sealed under another key stays for that key.
+TEST_F(CacheManagerTests, RecordsThatDoNotOpenAreCountedAndTheDamagedOnesSetAside)
+{
+    const CaptureMetadata oldest = record(0), older = record(10), foreign = record(20), hollow = record(30), cut = record(40);
+    for (const CaptureMetadata& metadata : {oldest, older, hollow, cut})
+        cache->save(metadata, captureImage(int(metadata.timestamp.time().second())), key);
+    cache->save(foreign, captureImage(2), SymmetricKey::generate());
+    cache->waitForPendingWrites();
+    const auto recordOf = [this](const CaptureMetadata& metadata) { return folder() + '/' + idString(metadata.id) + ".json"; };
+    const struct {
+        const char* damage;
+        QString path;
+        QByteArray contents;
+    } damaged[] = {
+        {"sealed, but no record inside", recordOf(hollow), *AesGcm::seal("not a capture record", key)},
+        {"cut short", recordOf(cut), QByteArray("\x01\x02\x03", 3)},
+    };
+    for (const auto& d : damaged) {
+        QFile file(d.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << d.damage;
+        file.write(d.contents);
+    }
+
+    auto nextLaunch = relaunch();
+    CacheManager::Unreadable first;
+    const auto restored = nextLaunch->restoreLastClosed(key, &first);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->metadata.id, older.id);
+    EXPECT_EQ(first.count(), 3) << first.captures.join(", ").toStdString();
+    ASSERT_EQ(first.setAsideAs.size(), 2);
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.damage);
+        EXPECT_FALSE(QFileInfo::exists(d.path));
+        const QStringList copies = QDir(folder()).entryList({QFileInfo(d.path).fileName() + ".damaged-*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(first.setAsideAs.contains(folder() + '/' + copies.first()));
+        QFile copy(folder() + '/' + copies.first());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), d.contents);
+    }
+    EXPECT_TRUE(QFileInfo::exists(recordOf(foreign))) << "a record sealed under another key was moved";
+
+    // The next reads meet only the record of the other key, and set nothing aside again.
+    CacheManager::Unreadable again;
+    EXPECT_EQ(nextLaunch->restoreLastClosed(key, &again)->metadata.id, older.id);
+    EXPECT_EQ(again.captures, QStringList{recordOf(foreign)});
+    EXPECT_TRUE(again.setAsideAs.isEmpty());
+    CacheManager::Unreadable listing;
+    EXPECT_EQ(nextLaunch->getAllCachedMetadata(key, &listing).size(), 2);
+    EXPECT_EQ(listing.count(), 1);
+
+    // A picture that does not read is counted too.
+    QFile picture(folder() + '/' + idString(oldest.id) + ".png");
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    picture.write("not a picture");
+    picture.close();
+    CacheManager::Unreadable images;
+    EXPECT_FALSE(relaunch()->getCachedImage(oldest.id, &images));
+    EXPECT_EQ(images.count(), 1);
+}
+
 // A write that fails, or a crash half-way, must leave the capture cached
 // earlier under the same identifier whole, and leave no readable debris.
 TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)

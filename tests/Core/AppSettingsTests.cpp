@@ -1,5 +1,6 @@
 #include "Core/AppSettings.h"
 #include "Core/Logger.h"
+#include "Platform/DamagedFiles.h"
 #include "Platform/PreferencesStore.h"
 #include "support/OrdinaryFileAccess.h"
 
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,15 @@ namespace {
 class AppSettingsTest : public ::testing::Test {
 protected:
     QString path() const { return dir_.path() + "/prefs/preferences.json"; }
+    // The copies of damaged preferences set aside beside the file, oldest first.
+    QStringList keptCopies() const
+    {
+        QStringList copies;
+        for (const QFileInfo& copy : QDir(dir_.path() + "/prefs").entryInfoList({"preferences.json.damaged-*"},
+                                                                            QDir::Files | QDir::System, QDir::Name))
+            copies << copy.absoluteFilePath();
+        return copies;
+    }
     QTemporaryDir dir_;
 };
 
@@ -199,10 +211,51 @@ TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
     AppSettings settings(store);
     EXPECT_TRUE(settings.showInDock());
     settings.setPlaySoundsEnabled(false);
-    QFile kept(path() + ".damaged");
+    ASSERT_EQ(keptCopies().size(), 1);
+    QFile kept(keptCopies().first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "{\"ShowInDock\": false,");
     EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds"));
+}
+
+// A second damaged file replaced the copy set aside from the first, the one
+// that held the user's real settings. Each now keeps a copy of its own, even
+// within one second, and the user is told of each copy once.
+TEST_F(AppSettingsTest, TwoDamagedFilesInARowKeepBothCopiesAndTellEachOnce)
+{
+    QDir().mkpath(dir_.path() + "/prefs");
+    DamagedFiles::shared().takeNotices();
+    const QByteArray damaged[] = {"{\"ShowInDock\": false, \"PlaySounds\": fal", "{\"ShowInDock\": tr"};
+    for (const QByteArray& contents : damaged) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+        PreferencesStore store(path());
+        AppSettings(store).setAutoCopyEnabled(true);  // the fresh file is written
+    }
+    const QStringList copies = keptCopies();
+    ASSERT_EQ(copies.size(), 2) << copies.join(", ").toStdString();
+    QSet<QByteArray> kept;
+    for (const QString& copy : copies) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        kept.insert(file.readAll());
+    }
+    EXPECT_EQ(kept, (QSet<QByteArray>{damaged[0], damaged[1]}));
+    for (const QString& copy : copies)
+        EXPECT_TRUE(QFileInfo(copy).fileName().contains(QRegularExpression("^preferences\\.json\\.damaged-\\d{8}-\\d{6}Z(-\\d+)?$")))
+            << copy.toStdString();
+
+    const QList<DamagedFiles::Notice> notices = DamagedFiles::shared().takeNotices();
+    ASSERT_EQ(notices.size(), 2);
+    for (const DamagedFiles::Notice& notice : notices) {
+        EXPECT_EQ(notice.kind, DamagedFiles::Kind::settings);
+        EXPECT_EQ(notice.original, path());
+        EXPECT_TRUE(copies.contains(notice.keptAs)) << notice.keptAs.toStdString();
+    }
+    EXPECT_NE(notices[0].keptAs, notices[1].keptAs);
+    EXPECT_TRUE(DamagedFiles::shared().takeNotices().isEmpty()) << "told more than once";
 }
 
 // preferences.json linked to /dev/zero once grew in memory without end; such
@@ -212,7 +265,8 @@ TEST_F(AppSettingsTest, AnEndlessOrHugeFileIsSetAsideUnread)
     QDir().mkpath(dir_.path() + "/prefs");
     for (const char* kind : {"endless", "huge"}) {
         QFile::remove(path());
-        QFile::remove(path() + ".damaged");
+        for (const QString& copy : keptCopies())
+            QFile::remove(copy);
         if (QByteArray(kind) == "endless") {
             ASSERT_TRUE(QFile::link("/dev/zero", path()));
         } else {
@@ -224,7 +278,7 @@ TEST_F(AppSettingsTest, AnEndlessOrHugeFileIsSetAsideUnread)
         PreferencesStore store(path());
         AppSettings settings(store);
         EXPECT_TRUE(settings.showInDock()) << kind;
-        EXPECT_TRUE(QFileInfo(path() + ".damaged").exists() || QFileInfo(path() + ".damaged").isSymLink()) << kind;
+        EXPECT_EQ(keptCopies().size(), 1) << kind;
         settings.setPlaySoundsEnabled(false);
         EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds")) << kind;
     }
@@ -296,7 +350,7 @@ TEST_F(AppSettingsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverOverwritten)
         settings.setAutoCopyEnabled(true);
         EXPECT_TRUE(settings.autoCopyEnabled());
     }
-    EXPECT_FALSE(QFileInfo::exists(path() + ".damaged"));
+    EXPECT_TRUE(keptCopies().isEmpty());
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), saved);

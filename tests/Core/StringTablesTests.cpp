@@ -93,6 +93,9 @@ const char* const catalogue = R"(
     menu_unpin_from_all
     msg_copied msg_save_location
     notification_app_running_msg notification_no_tray_format
+    notification_damaged_notes_msg notification_damaged_notes_title notification_damaged_records_kept
+    notification_damaged_settings_msg notification_damaged_settings_title
+    notification_unreadable_captures_count notification_unreadable_captures_title
     ok
     onboarding_accessibility onboarding_accessibility_desc onboarding_permission_info
     onboarding_permissions_required onboarding_permissions_subtitle onboarding_screen_recording
@@ -153,6 +156,10 @@ const std::map<QString, int> formatArguments = {
     {"label_value_format", 2},
     {"menu_hide_app_format", 1},
     {"notification_no_tray_format", 1},
+    {"notification_damaged_notes_msg", 1},
+    {"notification_damaged_records_kept", 1},
+    {"notification_damaged_settings_msg", 1},
+    {"notification_unreadable_captures_count", 1},
     {"status_item_tooltip_format", 2},
     {"legal_footer_format", 1},
     {"welcome_to_app", 1},

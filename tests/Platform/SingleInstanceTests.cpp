@@ -24,7 +24,7 @@ TEST(SingleInstanceChild, Run)
     const QString folder = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "only run as a child of SingleInstance.SixSimultaneousStartsLeaveOneInstance";
-    SingleInstance instance(QStringLiteral("race"), folder);
+    SingleInstance instance(QStringLiteral("race"), folder, qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_SOCKETS"));
     int received = 0;
     QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QString&) { ++received; });
     const QString link = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_LINK", QStringLiteral("pelloquin://capture"));
@@ -58,6 +58,56 @@ TEST(SingleInstance, ASecondStartHandsItsLinkToTheFirst)
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
     EXPECT_TRUE(second.readAllStandardOutput().contains("ROLE=secondary"));
     EXPECT_EQ(messages, QStringList{"pelloquin://capture"});
+}
+
+// The lock once lived in the runtime folder: two starts on one profile given
+// different runtime folders both ran, and the one that ended last wrote over
+// the other's notes. The lock is now kept beside the profile's data, and the
+// running instance names its socket there, so the later start finds it
+// wherever its own runtime folder is; another profile runs on its own.
+TEST(SingleInstance, OneInstancePerProfileWhateverTheRuntimeFolder)
+{
+    QTemporaryDir profile, otherProfile, firstRuntime, secondRuntime;
+    SingleInstance first(QStringLiteral("race"), profile.path(), firstRuntime.path());
+    ASSERT_EQ(first.start(QString()), SingleInstance::Role::primary);
+    EXPECT_TRUE(first.socketPath().startsWith(firstRuntime.path() + u'/')) << first.socketPath().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(first.lockPath()));
+    QStringList messages;
+    QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
+
+    const struct {
+        const char* start;
+        QString profile;
+        QString runtime;
+        const char* role;
+    } starts[] = {
+        {"same profile, other runtime folder", profile.path(), secondRuntime.path(), "ROLE=secondary"},
+        {"same profile, same runtime folder", profile.path(), firstRuntime.path(), "ROLE=secondary"},
+        {"other profile, same runtime folder", otherProfile.path(), firstRuntime.path(), "ROLE=primary"},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.start);
+        QProcess later;
+        later.setProgram(QCoreApplication::applicationFilePath());
+        later.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", start.profile);
+        environment.insert("PELLOQUIN_SINGLE_INSTANCE_SOCKETS", start.runtime);
+        later.setProcessEnvironment(environment);
+        later.start();
+        QByteArray output;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            output += later.readAllStandardOutput();
+            return output.contains("ROLE=");
+        }, std::chrono::seconds(20)));
+        EXPECT_TRUE(output.contains(start.role)) << output.toStdString();
+        if (QByteArray(start.role) == "ROLE=primary") {
+            QFile quit(start.profile + "/quit");
+            ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return later.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+    }
+    EXPECT_EQ(messages, QStringList({"pelloquin://capture", "pelloquin://capture"}));
 }
 
 TEST(SingleInstance, SixSimultaneousStartsLeaveOneInstance)
@@ -133,7 +183,7 @@ TEST(SingleInstance, ALaterStartWaitsForABusyInstanceInsteadOfReplacingIt)
         firstOutput += first->readAllStandardOutput();
         return firstOutput.contains("ROLE=primary");
     }, std::chrono::seconds(10)));
-    const QString socketPath = folder.path() + "/race.socket";
+    const QString socketPath = SingleInstance(QStringLiteral("race"), folder.path()).socketPath();
     ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
 
     // Connections nobody accepts fill the listening socket's backlog.

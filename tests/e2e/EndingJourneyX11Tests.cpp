@@ -18,6 +18,10 @@ namespace {
 
 class EndingJourney : public JourneyTest {
 protected:
+    // The library that, loaded into the program, holds its cache writes
+    // while a file exists (tests/support/preload).
+    static QString stallingDisk() { return TestEnvironment::binaryDir() + QStringLiteral("/tests/libpelloquin_stalling_disk.so"); }
+
     QStringList cachedRecords() const
     {
         return QDir(profilePath() + QStringLiteral("/.local/share/Pelloquin/Cache")).entryList({QStringLiteral("*.json")}, QDir::Files);
@@ -85,7 +89,8 @@ TEST_F(EndingJourney, SigtermWhileTheDiskStallsEndsCleanlyOnceTheCaptureIsWritte
     ASSERT_TRUE(window.showAndWait());
     const QString stall = profilePath() + QStringLiteral("/disk-stalls");
     QProcessEnvironment extra;
-    extra.insert(QStringLiteral("PELLOQUIN_TEST_HOLD_CACHE_WRITES"), stall);
+    extra.insert(QStringLiteral("LD_PRELOAD"), stallingDisk());
+    extra.insert(QStringLiteral("PELLOQUIN_STALLING_DISK"), stall);
     startReadyProgram({}, extra);
 
     ASSERT_TRUE(startCaptureByHotkey());

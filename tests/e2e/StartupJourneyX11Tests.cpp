@@ -4,6 +4,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 using namespace Journey;
 
@@ -59,4 +63,53 @@ TEST_F(StartupJourney, UnreadablePreferencesAreSaidOnceAtStartAndKept)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before) << "the user's preferences were overwritten";
+}
+
+// The single-instance lock once lived in the runtime folder: a second start
+// on the same profile given another runtime folder (another login's script,
+// a sandbox) ran beside the first, and the one that ended last wrote over the
+// other's note text. Now the second start finds the first through the
+// profile's data folder, hands itself over and ends; every word typed in the
+// first stays.
+TEST_F(StartupJourney, ASecondStartWithAnotherRuntimeFolderLeavesOneInstanceAndTheNoteWhole)
+{
+    writePreferences(setUpDone());
+    startReadyProgram();
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) << why.toStdString();
+    const QString noteTitle = QStringLiteral("Pelloquin Note");
+    ASSERT_TRUE(waitForWindowNamed(noteTitle)) << "no note window appeared";
+    const QRect note = windowsNamed(noteTitle).first().frame;
+    const QPoint inside = note.topLeft() + QPoint(110, 60);
+    xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1"});
+    xdotool({"type", "--delay", "30", "first words"});
+
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(otherRuntime.isValid());
+    QProcessEnvironment environment = this->environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+    QProcess second;
+    second.setProgram(programBinary());
+    second.setProcessEnvironment(environment);
+    second.start();
+    ASSERT_TRUE(second.waitForStarted());
+    const bool ended = TestEnvironment::waitFor([&] { return second.state() == QProcess::NotRunning; }, 20s);
+    if (!ended) {
+        second.terminate();
+        second.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "a second instance runs on the same profile";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(program()->state(), QProcess::Running) << "the first instance went";
+
+    // The note still has the keyboard: the second start showed nothing.
+    xdotool({"type", "--delay", "30", " and more"});
+    stopProgram();
+    QFile kept(profilePath() + QStringLiteral("/.local/share/Pelloquin/sticky_notes_open.json"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QJsonArray notes = QJsonDocument::fromJson(kept.readAll()).array();
+    ASSERT_EQ(notes.size(), 1);
+    const QByteArray rtf = QByteArray::fromBase64(notes.first().toObject().value(QStringLiteral("text")).toString().toLatin1());
+    EXPECT_TRUE(rtf.contains("first words and more")) << rtf.toStdString();
 }

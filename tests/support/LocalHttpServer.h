@@ -19,8 +19,12 @@ public:
     int status = 200;
     QByteArray location;       // sent as a Location header when set (with a 3xx status)
     int dripMilliseconds = 0;  // when set, the body goes out one byte per interval
+    QByteArray contentEncoding;  // sent as a Content-Encoding header when set ("gzip", "deflate")
     int requests = 0;
     QByteArray lastRequestLine;
+
+    // `data` packed as a server sends it under `encoding` ("gzip" or "deflate").
+    static QByteArray encoded(const QByteArray& data, const QByteArray& encoding);
 
 private:
     QTcpServer server_;

@@ -1,0 +1,74 @@
+#include "App/AppDelegate.h"
+
+#include "Core/LanguageManager.h"
+#include "Core/Logger.h"
+#include "Platform/DamagedFiles.h"
+#include "Platform/DesktopNotifications.h"
+
+#include <QTimer>
+
+// Files found damaged are told of in a desktop notification: it may come
+// while the user types (a note, a capture's text), and a notification never
+// takes the keyboard, where an alert would take the next keys and vanish
+// with them. The log keeps the same words.
+namespace {
+
+void tell(const QString& title, const QString& body)
+{
+    Logger::shared().warning(QStringLiteral("Told the user: ") + title + QStringLiteral(": ") + body);
+    DesktopNotifications::shared().post(title, body);
+}
+
+}  // namespace
+
+void AppDelegate::watchDamagedFiles()
+{
+    connect(&DamagedFiles::shared(), &DamagedFiles::noticeAdded, this, &AppDelegate::scheduleDamagedFilesNotice,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    scheduleDamagedFilesNotice();  // what was set aside before the program was ready to tell
+}
+
+// Told after the start (or the step) that set the files aside has finished.
+void AppDelegate::scheduleDamagedFilesNotice()
+{
+    if (damagedFilesNoticePending_)
+        return;
+    damagedFilesNoticePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        damagedFilesNoticePending_ = false;
+        tellDamagedFiles();
+    });
+}
+
+void AppDelegate::tellDamagedFiles()
+{
+    const QList<DamagedFiles::Notice> notices = DamagedFiles::shared().takeNotices();
+    struct Telling {
+        DamagedFiles::Kind kind;
+        const char* title;
+        const char* message;
+    };
+    static const Telling tellings[] = {
+        {DamagedFiles::Kind::settings, "notification_damaged_settings_title", "notification_damaged_settings_msg"},
+        {DamagedFiles::Kind::notes, "notification_damaged_notes_title", "notification_damaged_notes_msg"},
+    };
+    LanguageManager& texts = LanguageManager::shared();
+    for (const DamagedFiles::Notice& notice : notices) {
+        for (const Telling& telling : tellings)
+            if (notice.kind == telling.kind)
+                tell(texts.string(telling.title), texts.string(telling.message).arg(notice.keptAs));
+    }
+}
+
+// Restore Last and Restore All say how many captures they could not read,
+// so that an older capture coming back is never taken for the newest.
+void AppDelegate::tellUnreadableCaptures(int count, const QStringList& setAsideAs)
+{
+    if (count <= 0)
+        return;
+    LanguageManager& texts = LanguageManager::shared();
+    QString body = texts.string("notification_unreadable_captures_count").arg(count);
+    if (!setAsideAs.isEmpty())
+        body += u'\n' + texts.string("notification_damaged_records_kept").arg(setAsideAs.join(QStringLiteral(", ")));
+    tell(texts.string("notification_unreadable_captures_title"), body);
+}
