@@ -41,6 +41,7 @@ public:
 private:
     void setupTabs(PreferencesWindowDelegate* delegate);
     void updateTitle();
+    void fitRoomOfPointerScreen();
     void placeOnPointerScreen();
 
     QToolBar* toolBar_ = nullptr;
@@ -50,4 +51,5 @@ private:
     AppearancePreferencesViewController* appearance_ = nullptr;
     ToolsPreferencesViewController* tools_ = nullptr;
     PermissionsPreferencesViewController* permissions_ = nullptr;
+    bool placed_ = false;
 };
