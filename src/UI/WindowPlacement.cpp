@@ -4,7 +4,6 @@
 
 #include <QLayout>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -143,18 +142,21 @@ int neededHeight(QWidget* window, QWidget* content, QWidget* footer, int width)
         footer->ensurePolished();
     // The scroll area scrolls as soon as the content's minimum height is more
     // than it shows, and a wrapped label's minimum assumes a narrow column.
-    // A scroll bar, once shown (the window is laid out at other sizes before
-    // this one), stays while the content, narrowed by the bar, is taller than
-    // the view: the content is measured at that narrower width.
-    const int narrowed = width - window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
-    const int contentHeight = std::max(heightForWidth(content, narrowed), content->minimumSizeHint().height());
+    const int contentHeight = std::max(heightForWidth(content, width), content->minimumSizeHint().height());
     const int footerHeight = footer ? std::max(heightForWidth(footer, width), footer->minimumSizeHint().height()) : 0;
     return contentHeight + footerHeight;
 }
 
 void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight)
 {
-    centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, neededHeight(window, content, footer, width))));
+    const int needed = neededHeight(window, content, footer, width);
+    // Where the window shows its content whole, it never shows a scroll bar:
+    // one shown while the window was laid out at another size stays as long
+    // as the content, narrowed by it, wraps onto more lines than the view
+    // holds, with nothing to scroll and an empty band below the content.
+    if (auto* area = qobject_cast<QScrollArea*>(content->parentWidget() ? content->parentWidget()->parentWidget() : nullptr))
+        area->setVerticalScrollBarPolicy(needed <= availableRoom().height() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, needed)));
 }
 
 }  // namespace WindowPlacement

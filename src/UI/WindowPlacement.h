@@ -44,8 +44,9 @@ QScrollArea* scrollingContainer(QWidget* content, QWidget* parent);
 void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer);
 
 // Sizes a window laid out by layOutWithFooter to show its content whole at
-// `width` (never lower than `minimumHeight`), or as tall as the screen allows
-// where it cannot, and centres it on the pointer's screen. Measured with the
+// `width` (never lower than `minimumHeight`) without a scroll bar, or as tall
+// as the screen allows, scrolling, where it cannot, and centres it on the
+// pointer's screen. Measured with the
 // style's fonts, so a window may call it again once its texts have changed.
 void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight);
 // The height such a window needs at `width` to show its content whole (the

@@ -244,10 +244,10 @@ TEST_F(FirstRunWindows, EveryLanguageShowsEachWindowWholeOnCommonScreensAtOneAnd
                 ASSERT_NE(features, nullptr);
                 EXPECT_TRUE(inView(features, area));
                 expectFitsWithItsButtonInSight(&welcome, welcome.getStartedButton(), code);
-                // The designed column puts 60 points and the footer's margin
-                // between the features and the button; nothing more.
+                // The column's spacing and the footer's margin lie between
+                // the features and the button (40 points), and nothing more.
                 const int band = placeIn(welcome.getStartedButton(), &welcome).top() - placeIn(features, &welcome).bottom();
-                EXPECT_LE(band, 100) << "an empty band between the features and Get Started";
+                EXPECT_LE(band, 60) << "an empty band between the features and Get Started";
             }
             {
                 OnboardingWindowController onboarding(&permissions);
