@@ -138,9 +138,15 @@ void PreferencesWindowController::selectPane(int index)
     paneActions_[index]->setChecked(true);
     tabs_->adjustSize();
     layout()->activate();
-    // A taller pane grows the window downwards; near the screen's bottom
-    // edge that would take its lower rows off the screen.
-    if (placed_)
+}
+
+// A taller pane, or longer texts in another language, grow the window
+// downwards; near the screen's bottom edge that would take its lower rows
+// off the screen.
+void PreferencesWindowController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (placed_ && isVisible())
         WindowPlacement::keepOnScreen(this);
 }
 

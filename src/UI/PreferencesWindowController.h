@@ -38,6 +38,9 @@ public:
     QToolBar* toolBar() const { return toolBar_; }
     const QList<QAction*>& paneActions() const { return paneActions_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setupTabs(PreferencesWindowDelegate* delegate);
     void updateTitle();

@@ -38,10 +38,12 @@ std::optional<DesktopScreen> pointerScreen()
 GlobalRect insideVisibleArea(GlobalRect frame, const DesktopScreen& screen)
 {
     const GlobalRect visible = screen.visibleFrame;
-    const double title = titleAllowance / std::max(1.0, screen.devicePixelRatio);
-    frame.x = std::max(visible.x, std::min(frame.x, visible.maxX() - frame.width));
+    const double scale = std::max(1.0, screen.devicePixelRatio);
+    const double title = titleAllowance / scale;
+    const double border = (frameAllowance - titleAllowance) / 2 / scale;  // each side and the bottom
+    frame.x = std::max(visible.x + border, std::min(frame.x, visible.maxX() - border - frame.width));
     // y is the bottom edge: global points run upwards.
-    frame.y = std::min(std::max(frame.y, visible.y), visible.maxY() - title - frame.height);
+    frame.y = std::min(std::max(frame.y, visible.y + border), visible.maxY() - title - frame.height);
     return frame;
 }
 
