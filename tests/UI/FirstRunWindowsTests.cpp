@@ -229,7 +229,6 @@ TEST_F(FirstRunWindows, EveryLanguageShowsEachWindowWholeOnCommonScreensAtOneAnd
 {
     FakePermissionSource source;
     PermissionManager permissions(&source);
-    source.screenRecording = true;
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
         WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
         const QSize room = WindowPlacement::availableRoom();
@@ -249,7 +248,12 @@ TEST_F(FirstRunWindows, EveryLanguageShowsEachWindowWholeOnCommonScreensAtOneAnd
                 const int band = placeIn(welcome.getStartedButton(), &welcome).top() - placeIn(features, &welcome).bottom();
                 EXPECT_LE(band, 60) << "an empty band between the features and Get Started";
             }
-            {
+            // Granted, as on this desktop, and not, where each card's Grant
+            // button leaves its explanation less room.
+            for (const bool granted : {true, false}) {
+                SCOPED_TRACE(granted ? "granted" : "not granted");
+                source.screenRecording = granted;
+                source.accessibility = granted;
                 OnboardingWindowController onboarding(&permissions);
                 ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeWithoutScrolling(onboarding, room));
                 const auto* area = onboarding.findChild<QScrollArea*>();
