@@ -8,8 +8,11 @@
 #include "Utilities/PermissionManager.h"
 
 #include <QIcon>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,6 +25,7 @@ QString text(const char* key)
 
 constexpr int windowWidth = 560;
 constexpr int windowHeight = 480;
+constexpr int compactWidth = 640;
 }  // namespace
 
 OnboardingWindowController::OnboardingWindowController(PermissionManager* permissions, QWidget* parent)
@@ -50,17 +54,49 @@ void OnboardingWindowController::setupWindow()
     setObjectName(QStringLiteral("OnboardingWindow"));
 }
 
+// As tall as its texts need, never less than the designed height, and never
+// more than the screen holds; where the screen is lower than the designed
+// column needs (a small screen at 2x), the compact one: the icon beside the
+// title, the cards as wide as the window and tighter spacing, so both cards
+// show without scrolling.
 void OnboardingWindowController::setupContent()
 {
+    windowWidth_ = windowWidth;
+    buildContent(false);
+    updatePermissionStatus();  // a granted card has no Grant button, and its text more room
+    const QSize room = WindowPlacement::availableRoom();
+    if (WindowPlacement::neededHeight(this, content_, footer_, windowWidth) > room.height()) {
+        delete content_;
+        delete footer_;
+        windowWidth_ = std::min(compactWidth, room.width());
+        buildContent(true);
+        updatePermissionStatus();
+    }
+    WindowPlacement::layOutWithFooter(this, content_, footer_);
+    fit();
+}
+
+void OnboardingWindowController::fit()
+{
+    // The compact column is only as tall as it needs: the designed height
+    // would leave an empty band below its cards.
+    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth_, compact_ ? 0 : windowHeight);
+}
+
+void OnboardingWindowController::buildContent(bool compact)
+{
+    compact_ = compact;
+    const int margin = compact ? 24 : 40;
     auto* content = new QWidget(this);
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(40, 20, 40, 20);
-    stack->setSpacing(24);
-    stack->addStretch();
-    stack->addWidget(createHeader());
+    stack->setContentsMargins(margin, compact ? 10 : 20, margin, compact ? 4 : 20);
+    stack->setSpacing(compact ? 10 : 24);
+    if (!compact)
+        stack->addStretch();
+    stack->addWidget(createHeader(compact));
 
     auto* cards = new QVBoxLayout();
-    cards->setSpacing(16);
+    cards->setSpacing(compact ? 8 : 16);
     screenRecordingCard_ = new PermissionCardView(QStringLiteral("rectangle.dashed.badge.record"), text("onboarding_screen_recording"),
                                                   text("onboarding_screen_recording_desc"), true, this);
     screenRecordingCard_->onGrantClicked = [self = QPointer(this)] {
@@ -73,6 +109,13 @@ void OnboardingWindowController::setupContent()
         if (self)
             self->requestAccessibilityPermission();
     };
+    // The width a scroll bar would take stays free, so measuring the column
+    // never finds a card wider than the room it would have.
+    const int columnWidth = windowWidth_ - 2 * margin - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (compact) {
+        screenRecordingCard_->setCardWidth(columnWidth);
+        accessibilityCard_->setCardWidth(columnWidth);
+    }
     cards->addWidget(screenRecordingCard_, 0, Qt::AlignHCenter);
     cards->addWidget(accessibilityCard_, 0, Qt::AlignHCenter);
     stack->addLayout(cards);
@@ -80,7 +123,7 @@ void OnboardingWindowController::setupContent()
     auto* info = new QLabel(text("onboarding_permission_info"), this);
     info->setWordWrap(true);
     info->setAlignment(Qt::AlignHCenter);
-    info->setFixedWidth(400);  // a wrapped label sized by its hint would be cut short
+    info->setFixedWidth(compact ? columnWidth : 400);  // a wrapped label sized by its hint would be cut short
     QFont infoFont = info->font();
     infoFont.setPointSizeF(11);
     info->setFont(infoFont);
@@ -92,7 +135,7 @@ void OnboardingWindowController::setupContent()
     // Continue sits below the scrolling part, so it shows at any scale.
     footer_ = new QWidget(this);
     auto* footerLayout = new QVBoxLayout(footer_);
-    footerLayout->setContentsMargins(40, 10, 40, 20);
+    footerLayout->setContentsMargins(margin, compact ? 6 : 10, margin, compact ? 8 : 20);
     continueButton_ = new QPushButton(text("btn_continue"), this);
     continueButton_->setObjectName(QStringLiteral("continueButton"));
     continueButton_->setMinimumWidth(140);
@@ -102,32 +145,52 @@ void OnboardingWindowController::setupContent()
     footerLayout->addWidget(continueButton_, 0, Qt::AlignHCenter);
 
     content_ = content;
-    WindowPlacement::layOutWithFooter(this, content_, footer_);
-    updatePermissionStatus();
-    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
 }
 
-QWidget* OnboardingWindowController::createHeader()
+QWidget* OnboardingWindowController::createHeader(bool compact)
 {
     auto* header = new QWidget(this);
-    auto* layout = new QVBoxLayout(header);
-    layout->setSpacing(8);
     auto* icon = new QLabel(header);
-    icon->setPixmap(SymbolIcons::icon(QStringLiteral("lock.shield.fill"), SymbolIcons::accent()).pixmap(48, 48));
+    const int iconSize = compact ? 36 : 48;
+    icon->setPixmap(SymbolIcons::icon(QStringLiteral("lock.shield.fill"), SymbolIcons::accent()).pixmap(iconSize, iconSize));
     icon->setAccessibleName(text("tab_permissions"));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(text("onboarding_permissions_required"), header);
+    title->setObjectName(QStringLiteral("onboardingTitle"));
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(22);
+    titleFont.setPointSizeF(compact ? 18 : 22);
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
-    layout->addWidget(title);
     auto* subtitle = new QLabel(text("onboarding_permissions_subtitle"), header);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
     subtitle->setForegroundRole(QPalette::PlaceholderText);
+    if (compact) {
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(14);
+        row->addStretch();
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        auto* titles = new QVBoxLayout();
+        titles->setSpacing(2);
+        // Beside the icon, a wrapped label would take a narrow column and
+        // break the title for no reason: each is as wide as its one line
+        // where the window has room for that.
+        const int room = windowWidth_ - 2 * 24 - iconSize - 14;
+        for (QLabel* line : {title, subtitle}) {
+            line->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+            line->setMinimumWidth(std::min(room, QFontMetrics(line->font()).horizontalAdvance(line->text()) + 2));
+            titles->addWidget(line);
+        }
+        row->addLayout(titles);
+        row->addStretch();
+        return header;
+    }
+    auto* layout = new QVBoxLayout(header);
+    layout->setSpacing(8);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(title);
     layout->addWidget(subtitle);
     return header;
 }
@@ -185,7 +248,7 @@ void OnboardingWindowController::show()
 {
     updatePermissionStatus();
     if (!isVisible())
-        WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth, windowHeight);
+        fit();
     QWidget::show();
     raise();
     activateWindow();

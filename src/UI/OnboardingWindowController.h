@@ -37,7 +37,12 @@ public:
 private:
     void setupWindow();
     void setupContent();
-    QWidget* createHeader();
+    // Compact: for screens too low for the designed column (a small screen
+    // at 2x).
+    void buildContent(bool compact);
+    QWidget* createHeader(bool compact);
+    // Sizes the window to its content and centres it on the pointer's screen.
+    void fit();
     void openScreenRecordingSettings();
     void requestAccessibilityPermission();
     void startPermissionMonitoring();
@@ -51,5 +56,7 @@ private:
     QPushButton* continueButton_ = nullptr;
     QWidget* content_ = nullptr;  // scrolls where the screen is too low
     QWidget* footer_ = nullptr;   // holds Continue, never scrolls
+    bool compact_ = false;
+    int windowWidth_ = 0;
     QPointer<QTimer> permissionMonitorTimer_;
 };

@@ -4,6 +4,7 @@
 #include "Core/SymbolIcons.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -14,7 +15,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int cardWidth = 460;
 constexpr int cardMinimumHeight = 80;
 const char* neutralStyle = "PermissionCardView { border: 1px solid palette(mid); border-radius: 12px; background: palette(base); }";
 const char* grantedStyle = "PermissionCardView { border: 1px solid rgba(52,199,89,128); border-radius: 12px; background: rgba(52,199,89,13); }";
@@ -27,7 +27,7 @@ PermissionCardView::PermissionCardView(const QString& icon, const QString& title
     setAttribute(Qt::WA_StyledBackground);
     // As wide as designed, and as tall as its explanation needs: cut to one
     // line, it lost the words that say which permission is optional.
-    setFixedWidth(cardWidth);
+    setFixedWidth(cardWidth_);
     setMinimumHeight(cardMinimumHeight);
     setStyleSheet(QString::fromLatin1(neutralStyle));
     setupContent(icon, title, description, isRequired);
@@ -52,11 +52,26 @@ bool PermissionCardView::event(QEvent* event)
 
 void PermissionCardView::fitHeight()
 {
-    if (!layout())
+    if (!layout() || !grantButton_)
         return;  // still being built
-    const int needed = std::max(cardMinimumHeight, layout()->totalHeightForWidth(cardWidth));
+    // A wrapped title beside a stretch takes a narrow column of its own and
+    // broke two short words onto two lines: it is as wide as its one line
+    // where the card has room for that.
+    int titleRoom = cardWidth_ - 16 - 32 - 12 - 12 - std::max(20, grantButton_->sizeHint().width()) - 16;
+    if (badge_)
+        titleRoom -= badge_->sizeHint().width() + 8;
+    const int titleLine = QFontMetrics(titleLabel_->font()).horizontalAdvance(titleLabel_->text()) + 2;
+    titleLabel_->setMinimumWidth(std::max(0, std::min(titleRoom, titleLine)));
+    const int needed = std::max(cardMinimumHeight, layout()->totalHeightForWidth(cardWidth_));
     if (minimumHeight() != needed)
         setMinimumHeight(needed);
+}
+
+void PermissionCardView::setCardWidth(int width)
+{
+    cardWidth_ = width;
+    setFixedWidth(width);
+    fitHeight();
 }
 
 void PermissionCardView::setupContent(const QString& icon, const QString& title, const QString& description, bool isRequired)
@@ -75,14 +90,14 @@ void PermissionCardView::setupContent(const QString& icon, const QString& title,
     texts->setSpacing(4);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setWordWrap(true);
-    titleLabel->setObjectName(QStringLiteral("cardTitle"));
-    QFont titleFont = titleLabel->font();
+    titleLabel_ = new QLabel(title, this);
+    titleLabel_->setWordWrap(true);
+    titleLabel_->setObjectName(QStringLiteral("cardTitle"));
+    QFont titleFont = titleLabel_->font();
     titleFont.setPointSizeF(14);
     titleFont.setWeight(QFont::DemiBold);
-    titleLabel->setFont(titleFont);
-    titleRow->addWidget(titleLabel);
+    titleLabel_->setFont(titleFont);
+    titleRow->addWidget(titleLabel_);
     if (isRequired) {
         badge_ = new QLabel(LanguageManager::shared().string("label_required"), this);
         QFont badgeFont = badge_->font();

@@ -18,6 +18,9 @@ public:
 
     void setGranted(bool granted);
     bool isGranted() const { return isGranted_; }
+    // The card is 460 points wide unless its window is laid out wider (a
+    // low screen, where its explanation then takes fewer lines).
+    void setCardWidth(int width);
 
     std::function<void()> onGrantClicked;
 
@@ -36,8 +39,10 @@ private:
     void setupContent(const QString& icon, const QString& title, const QString& description, bool isRequired);
     void grantClicked();
 
+    QLabel* titleLabel_ = nullptr;
     QLabel* statusIcon_ = nullptr;
     QPushButton* grantButton_ = nullptr;
     QLabel* badge_ = nullptr;
     bool isGranted_ = false;
+    int cardWidth_ = 460;
 };

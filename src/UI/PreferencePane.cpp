@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -14,19 +15,64 @@
 
 namespace {
 const char* const keyProperty = "preferenceKey";
+
+// A box layout keeps its measure until it is told it changed; a spacing
+// changed in a grid inside it leaves the box's old measure in place.
+void invalidateAll(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout())
+            invalidateAll(inner);
+    layout->invalidate();
+}
 }  // namespace
 
 PreferencePane::PreferencePane(QSize paneSize, QWidget* parent)
     : QWidget(parent)
     , paneSize_(paneSize)
 {
-    connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, [this] { updateLocalizedStrings(); });
+    connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, [this] {
+        updateLocalizedStrings();
+        fitSpacingToRoom();
+    });
 }
 
 QSize PreferencePane::sizeHint() const
 {
     const QSize content = layout() ? layout()->totalSizeHint() : QWidget::sizeHint();
-    return content.expandedTo(paneSize_);
+    // Where the screen has no room for the pane's own size, it is as large as
+    // its controls: a pane cut down to the room would show an empty band.
+    QSize least = paneSize_;
+    if (least.width() > room_.width())
+        least.setWidth(0);
+    if (least.height() > room_.height())
+        least.setHeight(0);
+    return content.expandedTo(least);
+}
+
+void PreferencePane::setRoom(QSize room)
+{
+    room_ = room;
+    fitSpacingToRoom();
+}
+
+// Half the usual space between rows and around them is what a low screen (a
+// 1366x768 screen at 2x) needs for the tallest pane in the tallest script.
+void PreferencePane::fitSpacingToRoom()
+{
+    auto* grid = qobject_cast<QGridLayout*>(grid_);
+    if (!page_ || !grid)
+        return;
+    page_->setContentsMargins(margins_);
+    grid->setVerticalSpacing(gridSpacing_);
+    invalidateAll(page_);
+    ensurePolished();
+    if (page_->totalSizeHint().height() > room_.height()) {
+        page_->setContentsMargins(margins_.left() / 2, margins_.top() / 2, margins_.right() / 2, margins_.bottom() / 2);
+        grid->setVerticalSpacing(gridSpacing_ / 2);
+        invalidateAll(page_);
+    }
+    updateGeometry();  // the window lays itself out anew with the pane's new size
 }
 
 QString PreferencePane::preferenceKey(const QWidget* control)
@@ -99,6 +145,11 @@ void PreferencePane::layOutCentred(QLayout* grid, const QMargins& margins)
     page->setContentsMargins(margins);
     page->addLayout(centred);
     page->addStretch();
+    page_ = page;
+    grid_ = grid;
+    margins_ = margins;
+    if (auto* table = qobject_cast<QGridLayout*>(grid))
+        gridSpacing_ = table->verticalSpacing();
 }
 
 void PreferencePane::chainTabOrder(std::initializer_list<QWidget*> controls)

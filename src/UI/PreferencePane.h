@@ -24,6 +24,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // The most the pane may take on its screen (in logical pixels): where its
+    // own size is more, it is as large as its controls need, and where they
+    // need more at their usual spacing, they stand closer together.
+    void setRoom(QSize room);
+
     // Sets every text from the current language; control states stay.
     virtual void updateLocalizedStrings() = 0;
 
@@ -51,5 +56,13 @@ protected:
     static void chainTabOrder(std::initializer_list<QWidget*> controls);
 
 private:
+    // Usual spacing where the room allows it, tighter where it does not.
+    void fitSpacingToRoom();
+
     QSize paneSize_;
+    QSize room_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    QLayout* page_ = nullptr;
+    QLayout* grid_ = nullptr;
+    QMargins margins_;
+    int gridSpacing_ = 0;
 };

@@ -2,12 +2,12 @@
 
 #include "Core/AppNotifications.h"
 #include "Core/LanguageManager.h"
-#include "Platform/Desktop.h"
 #include "Platform/WorkspacePresence.h"
 #include "UI/AppearancePreferencesViewController.h"
 #include "UI/GeneralPreferencesViewController.h"
 #include "UI/PermissionsPreferencesViewController.h"
 #include "UI/ToolsPreferencesViewController.h"
+#include "UI/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,6 +59,7 @@ PreferencesWindowController::PreferencesWindowController(PreferencesWindowDelega
     connect(escape, &QShortcut::activated, this, &QWidget::hide);
 
     createWinId();
+    fitRoomOfPointerScreen();
     placeOnPointerScreen();
 }
 
@@ -139,6 +140,16 @@ void PreferencesWindowController::selectPane(int index)
     layout()->activate();
 }
 
+// A taller pane, or longer texts in another language, grow the window
+// downwards; near the screen's bottom edge that would take its lower rows
+// off the screen.
+void PreferencesWindowController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (placed_ && isVisible())
+        WindowPlacement::keepOnScreen(this);
+}
+
 int PreferencesWindowController::selectedPane() const
 {
     return tabs_->currentIndex();
@@ -161,15 +172,22 @@ void PreferencesWindowController::showWindow()
             button->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+// Each pane may take what the screen leaves below the toolbar: on a low
+// screen (1366x768 at 2x) the designed heights of the panes, the toolbar and
+// the title bar were more than the screen.
+void PreferencesWindowController::fitRoomOfPointerScreen()
+{
+    ensurePolished();  // the toolbar's height comes with its fonts
+    const QSize room = WindowPlacement::availableRoom();
+    const QSize paneRoom(room.width(), room.height() - toolBar_->sizeHint().height());
+    for (PreferencePane* pane : QList<PreferencePane*>{general_, appearance_, tools_, permissions_})
+        pane->setRoom(paneRoom);
+    selectPane(selectedPane());
+}
+
 void PreferencesWindowController::placeOnPointerScreen()
 {
     layout()->activate();
-    Desktop& desktop = Desktop::shared();
-    const auto screen = desktop.screenContaining(desktop.pointerLocation());
-    const QSize size = this->size();
-    if (!screen)
-        return;
-    const GlobalRect area = screen->visibleFrame;
-    const GlobalPoint origin{area.midX() - size.width() / 2.0, area.midY() - size.height() / 2.0};
-    desktop.setFrame(this, GlobalRect(origin, GlobalSize{double(size.width()), double(size.height())}));
+    WindowPlacement::centreWholeOnPointerScreen(this);
+    placed_ = true;
 }

@@ -38,9 +38,13 @@ public:
     QToolBar* toolBar() const { return toolBar_; }
     const QList<QAction*>& paneActions() const { return paneActions_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setupTabs(PreferencesWindowDelegate* delegate);
     void updateTitle();
+    void fitRoomOfPointerScreen();
     void placeOnPointerScreen();
 
     QToolBar* toolBar_ = nullptr;
@@ -50,4 +54,5 @@ private:
     AppearancePreferencesViewController* appearance_ = nullptr;
     ToolsPreferencesViewController* tools_ = nullptr;
     PermissionsPreferencesViewController* permissions_ = nullptr;
+    bool placed_ = false;
 };

@@ -66,8 +66,15 @@ WelcomeWindowController::WelcomeWindowController(QWidget* parent)
         windowWidth_ = std::min(compactWidth, room.width());
     }
     WindowPlacement::layOutWithFooter(this, content_, footer_);
-    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth_, windowHeight);
+    fit();
     Logger::shared().info(QStringLiteral("WelcomeWindowController initialized"));
+}
+
+void WelcomeWindowController::fit()
+{
+    // The compact column is only as tall as it needs: the designed height
+    // left an empty band between its features and Get Started.
+    WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth_, compact_ ? 0 : windowHeight);
 }
 
 void WelcomeWindowController::setupWindow()
@@ -79,6 +86,7 @@ void WelcomeWindowController::setupWindow()
 
 void WelcomeWindowController::setupContent(bool compact)
 {
+    compact_ = compact;
     auto* content = new QWidget(this);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(compact ? 24 : 40, compact ? 12 : 50, compact ? 24 : 40, compact ? 4 : 20);
@@ -258,7 +266,7 @@ void WelcomeWindowController::openTermsOfUse()
 void WelcomeWindowController::show()
 {
     if (!isVisible())
-        WindowPlacement::fitWithFooter(this, content_, footer_, windowWidth_, windowHeight);
+        fit();
     QWidget::show();
     raise();
     activateWindow();

@@ -36,6 +36,8 @@ private:
     // two columns, so what the program does shows without scrolling.
     void setupWindow();
     void setupContent(bool compact);
+    // Sizes the window to its content and centres it on the pointer's screen.
+    void fit();
     QWidget* createAppIconView(int size);
     QWidget* createFeaturesStack(bool compact);
     QWidget* createFeatureRow(const QString& icon, const QString& title, const QString& description);
@@ -50,4 +52,5 @@ private:
     QWidget* content_ = nullptr;  // scrolls where the screen is too low
     QWidget* footer_ = nullptr;   // Get Started and the legal lines, never scroll
     int windowWidth_ = 0;
+    bool compact_ = false;
 };

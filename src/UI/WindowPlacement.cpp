@@ -4,20 +4,26 @@
 
 #include <QLayout>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace WindowPlacement {
 
 namespace {
 
-// Title bar and borders the window manager adds around the window.
-constexpr int frameAllowance = 40;
+// Title bar and borders the window manager adds around the window, in the
+// screen's own pixels: window managers draw their frames unscaled, whatever
+// scale the program's contents are drawn at, so at 2x the frame takes half
+// as many of our logical pixels.
+constexpr double frameAllowance = 40;
+// The part of it above the window: the title bar, by which the user moves it.
+constexpr double titleAllowance = 30;
 
 std::optional<QSize> visibleAreaForTesting;
+double devicePixelRatioForTesting = 1.0;
 
 std::optional<DesktopScreen> pointerScreen()
 {
@@ -26,34 +32,72 @@ std::optional<DesktopScreen> pointerScreen()
     return screen ? screen : desktop.primaryScreen();
 }
 
+// `frame` moved as little as it takes to lie inside the screen's free area
+// with room for its title bar above it. Where it cannot, the title bar stays
+// on the screen first of all, since the user moves the window by it.
+GlobalRect insideVisibleArea(GlobalRect frame, const DesktopScreen& screen)
+{
+    const GlobalRect visible = screen.visibleFrame;
+    const double scale = std::max(1.0, screen.devicePixelRatio);
+    const double title = titleAllowance / scale;
+    const double border = (frameAllowance - titleAllowance) / 2 / scale;  // each side and the bottom
+    frame.x = std::max(visible.x + border, std::min(frame.x, visible.maxX() - border - frame.width));
+    // y is the bottom edge: global points run upwards.
+    frame.y = std::min(std::max(frame.y, visible.y + border), visible.maxY() - title - frame.height);
+    return frame;
+}
+
 }  // namespace
 
-void setVisibleAreaForTesting(std::optional<QSize> visible)
+void setVisibleAreaForTesting(std::optional<QSize> visible, double devicePixelRatio)
 {
     visibleAreaForTesting = visible;
+    devicePixelRatioForTesting = devicePixelRatio;
 }
 
 QSize availableRoom()
 {
-    if (visibleAreaForTesting)
-        return *visibleAreaForTesting - QSize(frameAllowance, frameAllowance);
+    if (visibleAreaForTesting) {
+        const int frame = int(std::ceil(frameAllowance / devicePixelRatioForTesting));
+        return *visibleAreaForTesting - QSize(frame, frame);
+    }
     const auto screen = pointerScreen();
     if (!screen)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return QSize(int(screen->visibleFrame.width) - frameAllowance, int(screen->visibleFrame.height) - frameAllowance);
+    const int frame = int(std::ceil(frameAllowance / std::max(1.0, screen->devicePixelRatio)));
+    return QSize(int(screen->visibleFrame.width) - frame, int(screen->visibleFrame.height) - frame);
 }
 
 void centreOnPointerScreen(QWidget* window, QSize preferred)
 {
-    const QSize room = availableRoom();
-    const QSize size(std::min(preferred.width(), room.width()), std::min(preferred.height(), room.height()));
-    window->resize(size);
+    window->resize(preferred.boundedTo(availableRoom()));
+    centreWholeOnPointerScreen(window);
+}
+
+void centreWholeOnPointerScreen(QWidget* window)
+{
     const auto screen = pointerScreen();
     if (!screen)
         return;
+    const QSize size = window->size();
     const GlobalRect visible = screen->visibleFrame;
-    Desktop::shared().setFrame(window, GlobalRect(visible.midX() - size.width() / 2.0,
-                                                  visible.midY() - size.height() / 2.0, size.width(), size.height()));
+    const GlobalRect centred(visible.midX() - size.width() / 2.0, visible.midY() - size.height() / 2.0, size.width(),
+                             size.height());
+    Desktop::shared().setFrame(window, insideVisibleArea(centred, *screen));
+}
+
+void keepOnScreen(QWidget* window)
+{
+    Desktop& desktop = Desktop::shared();
+    const GlobalRect frame = desktop.frame(window);
+    auto screen = desktop.screenContaining(frame.center());
+    if (!screen)
+        screen = pointerScreen();
+    if (!screen)
+        return;
+    const GlobalRect inside = insideVisibleArea(frame, *screen);
+    if (inside != frame)
+        desktop.setFrame(window, inside);
 }
 
 int heightForWidth(QWidget* content, int width)
@@ -100,18 +144,21 @@ int neededHeight(QWidget* window, QWidget* content, QWidget* footer, int width)
         footer->ensurePolished();
     // The scroll area scrolls as soon as the content's minimum height is more
     // than it shows, and a wrapped label's minimum assumes a narrow column.
-    // A scroll bar, once shown (the window is laid out at other sizes before
-    // this one), stays while the content, narrowed by the bar, is taller than
-    // the view: the content is measured at that narrower width.
-    const int narrowed = width - window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
-    const int contentHeight = std::max(heightForWidth(content, narrowed), content->minimumSizeHint().height());
+    const int contentHeight = std::max(heightForWidth(content, width), content->minimumSizeHint().height());
     const int footerHeight = footer ? std::max(heightForWidth(footer, width), footer->minimumSizeHint().height()) : 0;
     return contentHeight + footerHeight;
 }
 
 void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight)
 {
-    centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, neededHeight(window, content, footer, width))));
+    const int needed = neededHeight(window, content, footer, width);
+    // Where the window shows its content whole, it never shows a scroll bar:
+    // one shown while the window was laid out at another size stays as long
+    // as the content, narrowed by it, wraps onto more lines than the view
+    // holds, with nothing to scroll and an empty band below the content.
+    if (auto* area = qobject_cast<QScrollArea*>(content->parentWidget() ? content->parentWidget()->parentWidget() : nullptr))
+        area->setVerticalScrollBarPolicy(needed <= availableRoom().height() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    centreOnPointerScreen(window, QSize(width, std::max(minimumHeight, needed)));
 }
 
 }  // namespace WindowPlacement

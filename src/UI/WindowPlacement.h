@@ -15,13 +15,20 @@ namespace WindowPlacement {
 // primary screen), leaving space for the window manager's frame.
 QSize availableRoom();
 // Makes availableRoom() measure from a screen whose area free of panels is
-// `visible` (none: the real screen's again), so tests see how windows arrange
-// themselves on screens other than their own (sizes in logical pixels).
-void setVisibleAreaForTesting(std::optional<QSize> visible);
+// `visible` (none: the real screen's again), shown at `devicePixelRatio`, so
+// tests see how windows arrange themselves on screens other than their own
+// (sizes in logical pixels).
+void setVisibleAreaForTesting(std::optional<QSize> visible, double devicePixelRatio = 1.0);
 
 // Sizes `window` to `preferred`, shrunk to the available room, and centres it
 // on the pointer's screen inside the area panels leave free.
 void centreOnPointerScreen(QWidget* window, QSize preferred);
+// Centres `window` at its present size on the pointer's screen, kept inside
+// the area panels leave free with its title bar on the screen.
+void centreWholeOnPointerScreen(QWidget* window);
+// Moves `window`, where it has grown past its screen's free area, back
+// inside it as little as it takes; elsewhere it stays where it is.
+void keepOnScreen(QWidget* window);
 
 // The height `content` needs at `width` (wrapped labels included).
 int heightForWidth(QWidget* content, int width);
@@ -37,8 +44,9 @@ QScrollArea* scrollingContainer(QWidget* content, QWidget* parent);
 void layOutWithFooter(QWidget* window, QWidget* content, QWidget* footer);
 
 // Sizes a window laid out by layOutWithFooter to show its content whole at
-// `width` (never lower than `minimumHeight`), or as tall as the screen allows
-// where it cannot, and centres it on the pointer's screen. Measured with the
+// `width` (never lower than `minimumHeight`) without a scroll bar, or as tall
+// as the screen allows, scrolling, where it cannot, and centres it on the
+// pointer's screen. Measured with the
 // style's fonts, so a window may call it again once its texts have changed.
 void fitWithFooter(QWidget* window, QWidget* content, QWidget* footer, int width, int minimumHeight);
 // The height such a window needs at `width` to show its content whole (the

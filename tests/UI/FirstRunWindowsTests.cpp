@@ -203,3 +203,66 @@ TEST_F(FirstRunWindows, WelcomeShowsItsFeaturesWithoutScrollingOnASmallScreenAt2
         expectFitsWithItsButtonInSight(&welcome, welcome.getStartedButton(), code);
     }
 }
+
+namespace {
+
+// Where `widget` shows inside `window`.
+QRect placeIn(const QWidget* widget, const QWidget* window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// `widget` shows whole inside the part of its scroll area in view.
+bool inView(const QWidget* widget, const QScrollArea* area)
+{
+    return area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()));
+}
+
+}  // namespace
+
+// On the common screens at 1x and 2x, in every language, each first-run
+// window shows all it holds without scrolling: the welcome window its
+// features with Get Started close below them (at 2x on 1920x1080 an empty
+// band of 180 points lay between them), the permissions window both of its
+// cards (at 2x on 1366x768 the second, optional one was out of view).
+TEST_F(FirstRunWindows, EveryLanguageShowsEachWindowWholeOnCommonScreensAtOneAndTwoTimes)
+{
+    FakePermissionSource source;
+    PermissionManager permissions(&source);
+    for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
+        WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
+        const QSize room = WindowPlacement::availableRoom();
+        for (const QString& code : languageCodes()) {
+            SCOPED_TRACE(screen.name() + ", " + code.toStdString());
+            LanguageManager::shared().setLanguage(code);
+            {
+                WelcomeWindowController welcome;
+                ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeWithoutScrolling(welcome, room));
+                const auto* area = welcome.findChild<QScrollArea*>();
+                const auto* features = welcome.findChild<QWidget*>("features");
+                ASSERT_NE(features, nullptr);
+                EXPECT_TRUE(inView(features, area));
+                expectFitsWithItsButtonInSight(&welcome, welcome.getStartedButton(), code);
+                // The column's spacing and the footer's margin lie between
+                // the features and the button (40 points), and nothing more.
+                const int band = placeIn(welcome.getStartedButton(), &welcome).top() - placeIn(features, &welcome).bottom();
+                EXPECT_LE(band, 60) << "an empty band between the features and Get Started";
+            }
+            // Granted, as on this desktop, and not, where each card's Grant
+            // button leaves its explanation less room.
+            for (const bool granted : {true, false}) {
+                SCOPED_TRACE(granted ? "granted" : "not granted");
+                source.screenRecording = granted;
+                source.accessibility = granted;
+                OnboardingWindowController onboarding(&permissions);
+                ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeWithoutScrolling(onboarding, room));
+                const auto* area = onboarding.findChild<QScrollArea*>();
+                const auto cards = onboarding.findChildren<PermissionCardView*>();
+                ASSERT_EQ(cards.size(), 2);
+                for (const PermissionCardView* card : cards)
+                    EXPECT_TRUE(inView(card, area)) << "a card out of view: " << placeIn(card, area->viewport()).y();
+                expectFitsWithItsButtonInSight(&onboarding, onboarding.continueButton(), code);
+            }
+        }
+    }
+}

@@ -19,7 +19,9 @@
 #include "UI/PermissionsPreferencesViewController.h"
 #include "UI/PreferencesWindowDelegate.h"
 #include "UI/ToolsPreferencesViewController.h"
+#include "UI/WindowPlacement.h"
 #include "support/TestEnvironment.h"
+#include "support/TextFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -75,6 +77,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        WindowPlacement::setVisibleAreaForTesting(std::nullopt);
         LanguageManager::shared().setLanguage(QStringLiteral("system"));
         QFile::remove(LoginItem::shared().entryPath());
         QFile::remove(XdgPaths::configHome() + QStringLiteral("/autostart"));
@@ -255,6 +258,35 @@ TEST_F(PreferencesWindowTest, EveryTextFitsInEveryLanguage)
                 EXPECT_GE(control->height(), control->minimumSizeHint().height()) << control->objectName().toStdString();
                 const QRect inWindow(control->mapTo(window.get(), QPoint(0, 0)), control->size());
                 EXPECT_TRUE(window->rect().contains(inWindow)) << control->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// On the common screens at 1x and 2x, in every language, the window opens
+// on each pane whole, every text whole, inside the screen's free area: at 2x
+// on 1366x768 it was 371 to 409 points tall on a screen of 384, and in
+// Japanese, Chinese and Hindi its title bar went above the screen.
+TEST_F(PreferencesWindowTest, EveryPaneFitsCommonScreensAtOneAndTwoTimesInEveryLanguage)
+{
+    for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
+        WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
+        const QSize room = WindowPlacement::availableRoom();
+        for (const LanguageManager::Language& language : LanguageManager::shared().availableLanguages()) {
+            if (language.code == QLatin1String("system"))
+                continue;
+            LanguageManager::shared().setLanguage(language.code);
+            open();
+            for (int pane = 0; pane < 4; ++pane) {
+                SCOPED_TRACE(screen.name() + ", " + language.code.toStdString() + ", pane " + std::to_string(pane));
+                window->selectPane(pane);
+                ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeInRoom(*window, room));
+                for (const QWidget* control : window->findChildren<QWidget*>()) {
+                    if (!control->isVisible())
+                        continue;
+                    EXPECT_TRUE(window->rect().contains(QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size())))
+                        << control->metaObject()->className() << " " << control->objectName().toStdString();
+                }
             }
         }
     }

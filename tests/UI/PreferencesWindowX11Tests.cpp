@@ -122,4 +122,29 @@ TEST_F(PreferencesWindowX11Test, TabFollowsReadingOrderAndReturnActsNowhere)
     EXPECT_TRUE(AppSettings::shared().showInDock());
 }
 
+// Left low on the screen with its shortest pane, the window chosen onto its
+// tallest pane grows upwards as far as it must: every row stays on the
+// screen.
+TEST_F(PreferencesWindowX11Test, ATallerPaneChosenLowOnTheScreenKeepsTheWindowOnIt)
+{
+    const WId id = window->winId();
+    ASSERT_EQ(press("Tab"), QStringLiteral("appearanceTabButton"));
+    ASSERT_EQ(press("Tab"), QStringLiteral("toolsTabButton"));
+    ASSERT_EQ(press("Tab"), QStringLiteral("permissionsTabButton"));
+    xdotool({"key", "space"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window->selectedPane() == PreferencesWindowController::permissions; }));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int low = available.bottom() - window->frameGeometry().height() - 10;
+    ASSERT_TRUE(xdotool({"windowmove", QString::number(id), "100", QString::number(low)}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return serverPosition(id).y() > available.center().y(); }));
+    const int shortHeight = window->height();
+
+    xdotool({"key", "shift+Tab"});
+    xdotool({"key", "space"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window->selectedPane() == PreferencesWindowController::tools; }));
+    ASSERT_GT(window->height(), shortHeight);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return available.contains(window->frameGeometry()); }))
+        << window->frameGeometry().y() << " + " << window->frameGeometry().height() << " on a screen of " << available.height();
+}
+
 }  // namespace

@@ -32,6 +32,17 @@ bool elidesOnPurpose(const QLabel* label)
 
 }  // namespace
 
+std::string CommonScreen::name() const
+{
+    return QStringLiteral("%1x%2 at %3x").arg(pixels.width()).arg(pixels.height()).arg(scale).toStdString();
+}
+
+const std::vector<CommonScreen>& commonScreens()
+{
+    static const std::vector<CommonScreen> screens = {{{1366, 768}, 1}, {{1366, 768}, 2}, {{1920, 1080}, 1}, {{1920, 1080}, 2}};
+    return screens;
+}
+
 QStringList clippedTexts(const QWidget* window)
 {
     QStringList found;
@@ -67,15 +78,23 @@ QStringList clippedTexts(const QWidget* window)
 
 void expectWholeWithoutScrolling(QWidget& window, QSize room)
 {
+    ASSERT_NE(window.findChild<QScrollArea*>(), nullptr);
+    expectWholeInRoom(window, room);
+}
+
+void expectWholeInRoom(QWidget& window, QSize room)
+{
     window.show();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isVisible(); }));
     EXPECT_LE(window.width(), room.width());
     EXPECT_LE(window.height(), room.height());
-    const auto* area = window.findChild<QScrollArea*>();
-    ASSERT_NE(area, nullptr);
-    // The scroll bar settles with the layout, a moment after the show.
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return area->verticalScrollBar()->maximum() == 0; }))
-        << window.height() << " high, " << area->verticalScrollBar()->maximum() << " more to scroll";
+    for (const QScrollArea* area : window.findChildren<QScrollArea*>()) {
+        // The scroll bar settles with the layout, a moment after the show.
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return area->verticalScrollBar()->maximum() == 0; }))
+            << window.height() << " high, " << area->verticalScrollBar()->maximum() << " more to scroll";
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return !area->verticalScrollBar()->isVisible(); }))
+            << "a scroll bar with nothing to scroll";
+    }
     EXPECT_TRUE(clippedTexts(&window).isEmpty()) << clippedTexts(&window).join("; ").toStdString();
 }
 

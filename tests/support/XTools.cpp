@@ -72,6 +72,58 @@ TwoMonitors::~TwoMonitors()
     TestEnvironment::waitFor([] { return QGuiApplication::screens().size() == 1; });
 }
 
+namespace {
+
+// The name of the output that shows the screen, as xrandr lists it.
+QString connectedOutput()
+{
+    const QString listing = QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xrandr"), {}));
+    for (const QString& line : listing.split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral(" connected")))
+            return line.section(QLatin1Char(' '), 0, 0);
+    return {};
+}
+
+bool primaryScreenIs(QSize size)
+{
+    return TestEnvironment::waitFor([&] { return QGuiApplication::primaryScreen()->size() == size; });
+}
+
+}  // namespace
+
+ScreenSize::ScreenSize(QSize size)
+    : output_(connectedOutput())
+    , mode_(QStringLiteral("pelloquin-%1x%2").arg(size.width()).arg(size.height()))
+    , before_(QGuiApplication::primaryScreen()->size())
+{
+    if (output_.isEmpty())
+        return;
+    // Xvfb shows any timing; these are a plain 60 Hz mode's.
+    const int w = size.width();
+    const int h = size.height();
+    QStringList mode = {QStringLiteral("--newmode"), mode_, QStringLiteral("85.5")};
+    for (int value : {w, w + 70, w + 213, w + 426, h, h + 3, h + 6, h + 30})
+        mode << QString::number(value);
+    bool made = false;
+    bool added = false;
+    bool set = false;
+    TestEnvironment::runProgram(QStringLiteral("xrandr"), mode, &made);
+    TestEnvironment::runProgram(QStringLiteral("xrandr"), {QStringLiteral("--addmode"), output_, mode_}, &added);
+    TestEnvironment::runProgram(QStringLiteral("xrandr"), {QStringLiteral("--output"), output_, QStringLiteral("--mode"), mode_}, &set);
+    ok_ = made && added && set && primaryScreenIs(size);
+}
+
+ScreenSize::~ScreenSize()
+{
+    if (output_.isEmpty())
+        return;
+    const QString before = QStringLiteral("%1x%2").arg(before_.width()).arg(before_.height());
+    TestEnvironment::runProgram(QStringLiteral("xrandr"), {QStringLiteral("--output"), output_, QStringLiteral("--mode"), before});
+    TestEnvironment::runProgram(QStringLiteral("xrandr"), {QStringLiteral("--delmode"), output_, mode_});
+    TestEnvironment::runProgram(QStringLiteral("xrandr"), {QStringLiteral("--rmmode"), mode_});
+    primaryScreenIs(before_);
+}
+
 bool compositorRunning()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,25 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    bool ok_ = false;
+};
+
+// Gives the test desktop's one screen another size (a mode of that size
+// is added where the X server has none) for as long as it lives, the way a
+// smaller monitor appears to programs; the screen's own size comes back after.
+class ScreenSize {
+public:
+    explicit ScreenSize(QSize size);
+    ~ScreenSize();
+    ScreenSize(const ScreenSize&) = delete;
+    ScreenSize& operator=(const ScreenSize&) = delete;
+    // True once Qt reports the screen at the new size.
+    bool ok() const { return ok_; }
+
+private:
+    QString output_;
+    QString mode_;
+    QSize before_;
     bool ok_ = false;
 };
 
