@@ -232,8 +232,7 @@ void AppDelegate::confirmClearCache()
     Alert::Request failed;
     failed.style = Alert::Style::Warning;
     failed.messageText = texts.string("alert_clear_cache_failed_title");
-    failed.informativeText = texts.string("alert_clear_cache_failed_msg")
-                                 .arg(kept.size())
+    failed.informativeText = texts.counted("alert_clear_cache_failed_msg", kept.size())
                                  .arg(CacheManager::shared().cacheURL(), shown.join(QStringLiteral(", ")));
     failed.buttons = {texts.string("ok")};
     Alert::shared().run(failed);

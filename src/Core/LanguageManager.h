@@ -54,6 +54,13 @@ public:
 
     // Never fails: at worst the key itself.
     QString string(const QString& key) const;
+    // A text that counts something, in the plural form its language uses
+    // for `count` ("1 file", "2 files"; Arabic's six forms), with its %1
+    // filled with the count; fill any further placeholders with arg(). The
+    // forms sit beside the key as "key#one", "key#few"... (the key itself
+    // holds "other"), and the table that has the key decides which form,
+    // by the rules of its own language.
+    QString counted(const QString& key, qint64 count) const;
     // The English text of a key, whatever the choice: where a title in
     // another script takes the English title's access letter ("文件(&F)").
     QString englishString(const QString& key) const;
@@ -87,6 +94,7 @@ private:
     void installQtTranslations();
 
     std::optional<LoadedTable> openTable(const QString& code) const;
+    const LoadedTable* tableWith(const QString& key) const;
     std::optional<QString> bestSystemMatch() const;
     bool isAvailable(const QString& code) const;
 

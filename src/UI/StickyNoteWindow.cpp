@@ -3,6 +3,7 @@
 #include "Annotation/NoteListFormatter.h"
 #include "Annotation/RtfReader.h"
 #include "Annotation/RtfWriter.h"
+#include "Core/AppNotifications.h"
 #include "Core/ColorHex.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
@@ -39,7 +40,10 @@ StickyNoteWindow::StickyNoteWindow(GlobalPoint point, Desktop* desktop)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);  // the manager lets go of it
     setObjectName(QStringLiteral("StickyNoteWindow"));
-    setWindowTitle(QStringLiteral("Pelloquin Note"));
+    // Window lists and taskbars name the note in the user's language.
+    auto retitle = [this] { setWindowTitle(LanguageManager::shared().string(QStringLiteral("title_sticky_note"))); };
+    retitle();
+    connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, retitle);
     setMinimumSize(int(minimumSide), int(minimumSide));
     setMouseTracking(true);
     setFrame(GlobalRect(point, GlobalSize{defaultSide, defaultSide}));

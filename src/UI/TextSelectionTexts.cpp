@@ -11,6 +11,11 @@ QString text(const char* key)
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
 
+QString counted(const char* key, qint64 count)
+{
+    return LanguageManager::shared().counted(QString::fromLatin1(key), count);
+}
+
 QString recognitionFailed()
 {
     return text("status_recognition_failed");

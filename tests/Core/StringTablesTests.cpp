@@ -3,6 +3,7 @@
 // translation holds a key that English does not know (a typo there would
 // never be shown).
 #include "Core/LanguageManager.h"  // the tables ship in its library
+#include "Core/PluralRules.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -124,7 +125,7 @@ const char* const catalogue = R"(
     tab_permissions tab_tools
     theme_cyberpunk theme_matrix theme_solar
     title_app_running title_export_failed title_preferences title_referrals_rewards
-    title_save_screenshot title_select_location
+    title_save_screenshot title_select_location title_sticky_note
     tool_blur tool_crop tool_eraser tool_highlighter tool_magnify tool_move tool_pen tool_text
     tooltip_right_click_disable
     translation_warning_message
@@ -146,7 +147,7 @@ const std::map<QString, int> formatArguments = {
     {"alert_page_not_opened_msg", 1},
     {"alert_preferences_unreadable_msg", 2},
     {"alert_quit_notes_unsaved_msg", 1},
-    {"alert_unsaved_message_format", 2},
+    {"alert_unsaved_message_format", 1},
     {"alert_unsaved_title_screenshot_plural", 1},
     {"label_colon_format", 1},
     {"label_copyright_format", 1},
@@ -163,6 +164,29 @@ const std::map<QString, int> formatArguments = {
     {"update_check_timed_out_message", 1},
     {"update_up_to_date_message", 1},
 };
+
+// Texts that count something (their %1): each table holds one text per
+// plural form of its language, as "key#one", "key#few"... beside the key,
+// which holds "other". A form may say the number in words and leave out %1.
+const QStringList countedKeys = {
+    "alert_clear_cache_failed_msg",          "alert_quit_unwritten_msg",   "alert_unsaved_message_format",
+    "alert_unsaved_title_screenshot_plural", "status_regions_found_format", "status_selected_count_format",
+    "status_selected_type_format",
+};
+
+// "key#few" -> {"key", "few"}; a plain key -> {key, ""}.
+std::pair<QString, QString> splitForm(const QString& key)
+{
+    const qsizetype hash = key.indexOf('#');
+    if (hash < 0)
+        return {key, {}};
+    return {key.left(hash), key.mid(hash + 1)};
+}
+
+QString codeOf(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
 
 QStringList catalogueKeys()
 {
@@ -222,7 +246,7 @@ TEST(StringTables, EnglishHasATextForEveryKeyTheProgramLooksUp)
         EXPECT_NE(value.toString(), key) << key.toStdString();
     }
     for (const QString& key : english.keys())
-        EXPECT_TRUE(keys.contains(key)) << "English holds a key nothing looks up: " << key.toStdString();
+        EXPECT_TRUE(keys.contains(splitForm(key).first)) << "English holds a key nothing looks up: " << key.toStdString();
 }
 
 TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
@@ -235,12 +259,21 @@ TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
         for (auto it = table.begin(); it != table.end(); ++it) {
             const std::string where = path.toStdString() + " " + it.key().toStdString();
             ASSERT_TRUE(it.value().isString()) << where;
-            EXPECT_TRUE(english.contains(it.key())) << "unknown key in " << where;
-            const auto format = formatArguments.find(it.key());
+            const auto [key, form] = splitForm(it.key());
+            EXPECT_TRUE(english.contains(key)) << "unknown key in " << where;
+            if (!form.isEmpty()) {
+                EXPECT_TRUE(countedKeys.contains(key)) << "a plural form of a text that counts nothing: " << where;
+                EXPECT_TRUE(PluralRules::categoriesOf(codeOf(path)).contains(form) && form != PluralRules::other)
+                    << "a form this language does not have: " << where;
+            }
+            const auto format = formatArguments.find(key);
             std::set<int> expected;
             for (int n = 1; format != formatArguments.end() && n <= format->second; ++n)
                 expected.insert(n);
-            EXPECT_EQ(placeholders(it.value().toString()), expected) << where;
+            std::set<int> found = placeholders(it.value().toString());
+            if (countedKeys.contains(key))
+                found.insert(1);
+            EXPECT_EQ(found, expected) << where;
         }
     }
 }
@@ -252,9 +285,33 @@ TEST(StringTables, EveryTranslationHasEveryEnglishKey)
         const QJsonObject table = loadTable(path);
         QStringList missing;
         for (const QString& key : english.keys())
-            if (!table.value(key).isString() || table.value(key).toString().trimmed().isEmpty())
+            if (splitForm(key).second.isEmpty() &&
+                (!table.value(key).isString() || table.value(key).toString().trimmed().isEmpty()))
                 missing << key;
         EXPECT_TRUE(missing.isEmpty()) << path.toStdString() << " lacks " << missing.join(", ").toStdString();
+    }
+}
+
+// Every table says a count in each of its language's forms (Russian's one,
+// few and many, Arabic's six), and no table makes a plural with a bracket
+// ("file(s)") or a letter left for the code to add ("Pelloquin%2").
+TEST(StringTables, EveryCountedTextHasEachPluralFormOfItsLanguage)
+{
+    for (const QString& path : tablePaths()) {
+        const QString code = codeOf(path);
+        const QJsonObject table = loadTable(path);
+        for (const QString& key : countedKeys) {
+            for (const QString& form : PluralRules::categoriesOf(code)) {
+                const QString entry = form == PluralRules::other ? key : key + '#' + form;
+                EXPECT_FALSE(table.value(entry).toString().trimmed().isEmpty()) << code.toStdString() << " lacks " << entry.toStdString();
+            }
+        }
+        static const QRegularExpression madePlural("\\((s|en|e|ें|n)\\)|%\\d\\p{L}|\\p{L}%\\d");
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toString();
+            EXPECT_FALSE(madePlural.match(text).hasMatch())
+                << code.toStdString() << " " << it.key().toStdString() << " builds a plural by hand: " << text.toStdString();
+        }
     }
 }
 
@@ -340,7 +397,7 @@ TEST(StringTables, NoTextAUserReadsIsWrittenInTheCode)
         // Titles of windows no window manager shows (they bypass it); tests
         // and desktop tools find them by these names.
         "Pelloquin countdown", "Pelloquin countdown frame", "Pelloquin selection", "Pelloquin selection size",
-        "Pelloquin frozen screen", "Pelloquin Note",
+        "Pelloquin frozen screen",
     };
     int scanned = 0;
     for (QDirIterator it(TestEnvironment::sourceDir() + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
