@@ -209,6 +209,50 @@ TEST_F(MainMenuTest, MenuTitlesKeepEveryScriptWhole)
     LanguageManager::shared().setLanguage(chosen);
 }
 
+// Alt with a letter opens one menu, and a letter in an open menu picks one
+// item, in every language: no two titles of the bar, nor two items of a
+// menu, share an access letter, and every bar title has one except where the
+// script's letters join (Arabic).
+TEST_F(MainMenuTest, AccessLettersAreDistinctInTheBarAndInEveryMenuInEveryLanguage)
+{
+    const QString chosen = AppSettings::shared().appLanguage();
+    ASSERT_NE(showMainWindow(), nullptr);
+    pin(GlobalRect(100, 100, 120, 90));
+    for (const auto& language : LanguageManager::shared().availableLanguages()) {
+        if (language.code == QLatin1String("system"))
+            continue;
+        LanguageManager::shared().setLanguage(language.code);
+        delegate->setupMainMenu();
+        delegate->populateToolsMenu(delegate->toolsMenu);
+        const std::string code = language.code.toStdString();
+        std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& items, const QString& where) {
+            QHash<QKeySequence, QString> owners;
+            for (QAction* item : items) {
+                if (item->isSeparator())
+                    continue;
+                const QString title = titleOf(item);
+                EXPECT_EQ(AccessLetters::misplacement(title), QString()) << code << " " << title.toStdString();
+                const QKeySequence letter = QKeySequence::mnemonic(title);
+                if (!letter.isEmpty()) {
+                    EXPECT_FALSE(owners.contains(letter)) << code << ": " << where.toStdString() << " gives "
+                                                          << letter.toString().toStdString() << " to \""
+                                                          << owners.value(letter).toStdString() << "\" and \""
+                                                          << title.toStdString() << "\"";
+                    owners.insert(letter, title);
+                }
+                if (item->menu())
+                    check(item->menu()->actions(), plain(title));
+            }
+        };
+        const QList<QAction*> bar = delegate->mainWindow()->menuBar()->actions();
+        check(bar, QStringLiteral("the menu bar"));
+        for (QAction* title : bar)
+            EXPECT_TRUE(!QKeySequence::mnemonic(title->text()).isEmpty() || language.code == QLatin1String("ar"))
+                << code << " " << title->text().toStdString();
+    }
+    LanguageManager::shared().setLanguage(chosen);
+}
+
 // Qt refuses a key that two live actions share ("ambiguous shortcut"), so no
 // key may appear twice anywhere in the menu bar.
 TEST_F(MainMenuTest, NoKeyIsSharedByTwoItems)
