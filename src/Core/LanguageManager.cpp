@@ -127,6 +127,11 @@ QString LanguageManager::counted(const QString& key, qint64 count) const
     return text.replace(countPlaceholder, QString::number(count));
 }
 
+QString LanguageManager::percent(int value) const
+{
+    return string(QStringLiteral("format_percent")).arg(value);
+}
+
 // The table a lookup of `key` answers from: the chosen one, else English. A
 // text equal to its key counts as missing.
 const LanguageManager::LoadedTable* LanguageManager::tableWith(const QString& key) const

@@ -61,6 +61,10 @@ public:
     // holds "other"), and the table that has the key decides which form,
     // by the rules of its own language.
     QString counted(const QString& key, qint64 count) const;
+    // A whole percentage as the language writes it: "50%", "50 %" (with a
+    // no-break space in German, French, Spanish and Russian), alike in
+    // Settings, menus and alerts.
+    QString percent(int value) const;
     // The English text of a key, whatever the choice: where a title in
     // another script takes the English title's access letter ("文件(&F)").
     QString englishString(const QString& key) const;

@@ -66,7 +66,7 @@ const char* const catalogue = R"(
     feature_instant_restore_desc feature_persistent_overlays feature_persistent_overlays_desc
     feature_quick_annotations feature_quick_annotations_desc
     format_bold format_jpg_compact format_pdf_document format_png_default format_strikethrough
-    format_tiff_high_quality format_underline
+    format_percent format_tiff_high_quality format_underline
     label_autosave label_autosave_format label_autosave_location label_behavior label_build
     label_capture label_click_behavior label_colon_format label_confirmed label_copied label_copyright_format
     label_default_opacity label_format label_hex label_hsl label_invite_friends label_language
@@ -149,6 +149,7 @@ const std::map<QString, int> formatArguments = {
     {"alert_quit_notes_unsaved_msg", 1},
     {"alert_unsaved_message_format", 1},
     {"alert_unsaved_title_screenshot_plural", 1},
+    {"format_percent", 1},
     {"label_colon_format", 1},
     {"label_copyright_format", 1},
     {"label_value_format", 2},
@@ -311,6 +312,42 @@ TEST(StringTables, EveryCountedTextHasEachPluralFormOfItsLanguage)
             const QString text = it.value().toString();
             EXPECT_FALSE(madePlural.match(text).hasMatch())
                 << code.toStdString() << " " << it.key().toStdString() << " builds a plural by hand: " << text.toStdString();
+        }
+    }
+}
+
+// Each language writes a percentage, a colon and a sentence's end one way
+// wherever it appears: French puts a no-break space before ":", "?", "!" and
+// ";"; Chinese and Japanese use the full-width colon; Hindi ends a sentence
+// with "।" and joins words with a hyphen, never a dash. A percentage is
+// written only by "format_percent", the locale's own pattern.
+TEST(StringTables, EachLanguageKeepsOneConventionForPercentagesColonsAndSentenceEnds)
+{
+    const std::map<QString, QString> percent = {
+        {"en", "%1%"}, {"de", "%1\u00A0%"}, {"fr", "%1\u00A0%"}, {"es", "%1\u00A0%"}, {"pt", "%1%"},
+        {"ru", "%1\u00A0%"}, {"ar", "%1%"}, {"hi", "%1%"}, {"ja", "%1%"}, {"zh-Hans", "%1%"},
+    };
+    // Where a mark is written as the language does not ("link scheme:" aside).
+    const std::map<QString, QRegularExpression> faults = {
+        {"fr", QRegularExpression("(?<!pelloquin)(?<![\\x{00A0}\\x{202F}])[:?!;](?!//)")},
+        {"ja", QRegularExpression("(?<!pelloquin):(?!//)")},
+        {"zh-Hans", QRegularExpression("(?<!pelloquin):(?!//)")},
+        {"hi", QRegularExpression("[\\x{0900}-\\x{097F}\\d]\\.(\\s|$)|\\p{L}[\\x{2012}-\\x{2015}]\\p{L}")},
+    };
+    static const QRegularExpression handMadePercent("(\\d|%\\d)\\s?%(?!\\d)");
+    for (const QString& path : tablePaths()) {
+        const QString code = codeOf(path);
+        const QJsonObject table = loadTable(path);
+        ASSERT_TRUE(percent.count(code)) << code.toStdString();
+        EXPECT_EQ(table.value("format_percent").toString(), percent.at(code)) << code.toStdString();
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toString();
+            const std::string where = code.toStdString() + " " + it.key().toStdString() + ": " + text.toStdString();
+            if (it.key() != "format_percent")
+                EXPECT_FALSE(handMadePercent.match(text).hasMatch()) << where;
+            const auto fault = faults.find(code);
+            if (fault != faults.end())
+                EXPECT_FALSE(fault->second.match(text).hasMatch()) << where;
         }
     }
 }
