@@ -215,7 +215,8 @@ TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheChosenLanguage)
 // The texts of Qt's dialogs and edit menus that the program shows are in
 // every language it offers, also where Qt ships no translation (Hindi) or
 // only another variant (Brazilian for our Portuguese): they read as the
-// program's own tables do.
+// program's own tables do. Qt's Arabic says Cancel with the short imperative
+// "ألغِ", whose vowel mark reads as a word cut off on a button.
 TEST_F(LanguageManagerTest, QtsDialogTextsAreInEveryOfferedLanguage)
 {
     const struct {
@@ -237,7 +238,7 @@ TEST_F(LanguageManagerTest, QtsDialogTextsAreInEveryOfferedLanguage)
             EXPECT_NE(QCoreApplication::translate(row.context, row.text), QString::fromUtf8(row.text))
                 << language.code.toStdString() << " " << row.context << " " << row.text;
     }
-    for (const char* code : {"hi", "pt"}) {
+    for (const char* code : {"hi", "pt", "ar"}) {
         manager.setLanguage(code);
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), manager.string("btn_cancel")) << code;
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), manager.string("btn_save")) << code;

@@ -352,6 +352,19 @@ TEST(StringTables, EachLanguageKeepsOneConventionForPercentagesColonsAndSentence
     }
 }
 
+// In a right-to-left table a left-to-right term that ends in marks ("C++",
+// the "pelloquin:" scheme) is closed by a left-to-right mark; without it the
+// marks take the sentence's direction and move to the other end ("++C").
+TEST(StringTables, LeftToRightTermsKeepTheirMarksInRightToLeftTexts)
+{
+    static const QRegularExpression openTerm("(\\b[A-Za-z][A-Za-z0-9]*(\\+\\+|#)|pelloquin:)(?!\\x{200E})");
+    for (const char* code : {"ar"}) {
+        const QJsonObject table = loadTable(QStringLiteral(":/strings/%1.json").arg(QLatin1String(code)));
+        for (auto it = table.begin(); it != table.end(); ++it)
+            EXPECT_FALSE(openTerm.match(it.value().toString()).hasMatch()) << code << " " << it.key().toStdString();
+    }
+}
+
 // The hand-written list above could fall behind the code: every literal in
 // the sources that is shaped like a text key must be a key English knows.
 TEST(StringTables, EveryKeyShapedLiteralInTheSourcesIsInTheEnglishTable)
