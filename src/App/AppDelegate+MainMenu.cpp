@@ -230,6 +230,17 @@ void AppDelegate::setupMainMenu()
     // The bar's keys work in every window of the program, not only in the
     // main window that carries it; an item that validation would disable
     // leaves its key to the window in front.
+    // The bar and its menus read in the direction of the language their
+    // titles are in. They are relabelled when next built (a restart, the
+    // Dock switch), not at a change of language; mirrored, English would
+    // read "…Settings". The Tools menu is filled afresh at each opening, in
+    // the language of the moment, so it follows the program's direction.
+    const Qt::LayoutDirection direction = LanguageManager::shared().layoutDirection();
+    bar->setLayoutDirection(direction);
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        if (menu != tools)
+            menu->setLayoutDirection(direction);
+
     new MenuBarKeys(bar, [this](QAction* item) {
         return item->property("selector").toString().isEmpty() || isValidatedByItsTarget(item) ||
                validateMenuItem(item);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
@@ -202,6 +203,16 @@ void LanguageManager::loadBundle(const QString& code)
 {
     loadTable(code);
     installQtTranslations();
+    // Set, not left to Qt's translation: a language Qt ships none of, or
+    // one whose translation is missing on this system, still reads in its
+    // own direction, and an English window never turns right to left.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(layoutDirection());
+}
+
+Qt::LayoutDirection LanguageManager::layoutDirection() const
+{
+    return m_bundle ? QLocale(m_bundle->code).textDirection() : Qt::LeftToRight;
 }
 
 // Qt's own texts (the standard buttons, the file and folder choosers) follow

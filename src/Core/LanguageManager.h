@@ -69,6 +69,12 @@ public:
     // another script takes the English title's access letter ("文件(&F)").
     QString englishString(const QString& key) const;
 
+    // The reading direction of the texts the lookups give now: right to
+    // left for the Arabic table, else left to right. The program's layout
+    // follows it from each change of language on; a window or menu whose
+    // texts stay in the language it was built in keeps that one's.
+    Qt::LayoutDirection layoutDirection() const;
+
     // The code of the table in use before English, or nothing when the
     // lookups go straight to English (or to the key).
     std::optional<QString> loadedTableCode() const;

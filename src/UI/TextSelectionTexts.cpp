@@ -25,8 +25,7 @@ Qt::LayoutDirection layoutDirection()
 {
     // The table in use, not the system's locale: a user may read Arabic on
     // an English system and the other way round.
-    const std::optional<QString> code = LanguageManager::shared().loadedTableCode();
-    return code ? QLocale(*code).textDirection() : Qt::LeftToRight;
+    return LanguageManager::shared().layoutDirection();
 }
 
 }  // namespace TextSelectionTexts

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QSet>
 
@@ -250,6 +251,44 @@ TEST_F(MainMenuTest, AccessLettersAreDistinctInTheBarAndInEveryMenuInEveryLangua
             EXPECT_TRUE(!QKeySequence::mnemonic(title->text()).isEmpty() || language.code == QLatin1String("ar"))
                 << code << " " << title->text().toStdString();
     }
+    LanguageManager::shared().setLanguage(chosen);
+}
+
+// A change of language relabels the menu bar only when it is next built; until
+// then it keeps the direction of the language its titles are in, so English
+// titles never show mirrored ("…Settings") and Arabic ones never read left
+// to right, while the program's own direction follows the new language.
+TEST_F(MainMenuTest, TheBarKeepsTheDirectionOfTheLanguageItIsWrittenIn)
+{
+    const QString chosen = AppSettings::shared().appLanguage();
+    const struct {
+        const char* builtIn;
+        const char* changedTo;
+        Qt::LayoutDirection bar;
+        Qt::LayoutDirection program;
+    } changes[] = {
+        {"en", "ar", Qt::LeftToRight, Qt::RightToLeft},
+        {"ar", "de", Qt::RightToLeft, Qt::LeftToRight},
+    };
+    for (const auto& change : changes) {
+        LanguageManager::shared().setLanguage(change.builtIn);
+        ASSERT_NE(showMainWindow(), nullptr);
+        LanguageManager::shared().setLanguage(change.changedTo);
+        EXPECT_EQ(QGuiApplication::layoutDirection(), change.program) << change.changedTo;
+        QMenuBar* bar = delegate->mainWindow()->menuBar();
+        EXPECT_EQ(delegate->mainWindow()->layoutDirection(), change.bar) << change.builtIn;
+        EXPECT_EQ(bar->layoutDirection(), change.bar) << change.builtIn;
+        for (QAction* title : bar->actions())
+            if (title->menu() != delegate->toolsMenu)
+                EXPECT_EQ(title->menu()->layoutDirection(), change.bar) << change.builtIn << " " << plain(title->text()).toStdString();
+        EXPECT_EQ(delegate->toolsMenu->layoutDirection(), change.program) << "the Tools menu is filled in the new language";
+        delegate->toggleShowInDock();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() == nullptr; }));
+    }
+    // Built again, in the new language and its direction.
+    ASSERT_NE(showMainWindow(), nullptr);
+    EXPECT_EQ(delegate->mainWindow()->menuBar()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(plain(delegate->mainWindow()->menuBar()->actions().at(1)->text()), tr("menu.file"));
     LanguageManager::shared().setLanguage(chosen);
 }
 
