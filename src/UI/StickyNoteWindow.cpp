@@ -11,6 +11,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/WindowManagerGesture.h"
 #include "Platform/WorkspacePresence.h"
+#include "UI/NoteLineDirections.h"
 #include "UI/StickyNoteTextEdit.h"
 #include "UI/StickyNoteView.h"
 
@@ -98,6 +99,7 @@ void StickyNoteWindow::setupUI()
 
     textView_->insertNewline = [this] { return insertNewline(); };
     connect(document, &QTextDocument::contentsChanged, this, &StickyNoteWindow::contentChanged);
+    new NoteLineDirections(document);
     setupContextMenu();
     resizeEvent(nullptr);
 }
