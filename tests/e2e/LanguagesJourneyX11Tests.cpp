@@ -13,6 +13,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/MessageBoxAlert.h"
 #include "UI/MainWindow.h"
+#include "UI/MenuKeyTextStyle.h"
 #include "UI/StickyNoteWindow.h"
 #include "UI/TextSelectionOverlay.h"
 #include "support/FakeTextRecognizer.h"
@@ -68,6 +69,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestEnvironment::hasX11Display());
+        // The program's own style, as it starts with: key texts in menus
+        // stay left to right in Arabic.
+        if (!qobject_cast<MenuKeyTextStyle*>(QApplication::style()))
+            QApplication::setStyle(new MenuKeyTextStyle);
         AppSettings& settings = AppSettings::shared();
         settings.setAutoCopyEnabled(false);
         settings.setAutoSaveEnabled(false);
@@ -95,11 +100,11 @@ protected:
         const QString folder = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
-        const QImage screen = grabScreen();
-        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-        const QRect area(QPoint(qFloor(frame.x() * ratio), qFloor(frame.y() * ratio)), frame.size() * ratio);
-        screen.copy(area.intersected(screen.rect()))
-            .save(QStringLiteral("%1/%2-%3-%4x.png").arg(folder, code(), name).arg(qRound(ratio)));
+        // In device pixels: at 2x the picture is twice as large, as the user sees it.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = frame.intersected(screen->geometry());
+        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QStringLiteral("%1/%2-%3-%4x.png").arg(folder, code(), name).arg(qRound(screen->devicePixelRatio())));
     }
 
     bool focusMainWindow()
