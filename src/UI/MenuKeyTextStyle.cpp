@@ -2,6 +2,7 @@
 
 #include "Core/BidiText.h"
 
+#include <QPainter>
 #include <QStyleOptionMenuItem>
 
 void MenuKeyTextStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -16,6 +17,13 @@ void MenuKeyTextStyle::drawControl(ControlElement element, const QStyleOption* o
                 return;
             }
         }
+    }
+    if (element == CE_ComboBoxLabel && option && painter && painter->layoutDirection() != option->direction) {
+        painter->save();
+        painter->setLayoutDirection(option->direction);
+        QProxyStyle::drawControl(element, option, painter, widget);
+        painter->restore();
+        return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

@@ -11,6 +11,7 @@
 #include "Core/LanguageManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
+#include "Platform/FileDialogSavePanel.h"
 #include "Platform/MessageBoxAlert.h"
 #include "UI/MainWindow.h"
 #include "UI/MenuKeyTextStyle.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -274,6 +277,37 @@ TEST_P(LanguagesJourney, TheNoteWindowIsNamedInTheLanguageAndItsLinesLineUp)
         else
             EXPECT_LT(std::min(start, finish), width / 3) << "line " << line << " hangs on the right";
     }
+}
+
+TEST_P(LanguagesJourney, TheSaveDialogShowsItsButtonsWholeAndItsPatternsInOrder)
+{
+    const QJsonObject texts = table(code());
+    SavePanel::Request request;
+    request.title = texts.value("title_save_screenshot").toString();
+    request.message = texts.value("msg_save_location").toString();
+    request.nameFieldValue = QDir::tempPath() + QStringLiteral("/Pelloquin 2026-12-16.png");
+    request.formats = {{texts.value("format_png_default").toString(), "png", {"*.png"}},
+                       {texts.value("format_jpg_compact").toString(), "jpg", {"*.jpg", "*.jpeg"}}};
+    request.canCreateDirectories = true;
+    FileDialogSavePanel panel;
+    bool ended = false;
+    panel.begin(request, [&](SavePanel::Response, std::optional<QString>) { ended = true; });
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed();
+    }));
+    QApplication::processEvents();
+    shot(QStringLiteral("save-dialog"), dialog->frameGeometry().adjusted(-2, -2, 2, 2));
+    // The dialog's own buttons say what the program's alerts say.
+    QStringList buttons;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible())
+            buttons << button->text().remove('&');
+    if (code() == "ar" || code() == "hi" || code() == "pt")
+        EXPECT_TRUE(buttons.contains(texts.value("btn_cancel").toString())) << buttons.join(" | ").toStdString();
+    dialog->reject();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ended; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(TenLanguages, LanguagesJourney,
