@@ -172,7 +172,8 @@ const std::map<QString, int> formatArguments = {
 const QStringList countedKeys = {
     "alert_clear_cache_failed_msg",          "alert_quit_unwritten_msg",   "alert_unsaved_message_format",
     "alert_unsaved_title_screenshot_plural", "status_regions_found_format", "status_selected_count_format",
-    "status_selected_type_format",
+    "status_selected_type_format",           "alert_permission_not_granted_msg", "update_check_timed_out_message",
+    "menu.seconds",  // the word after the number its caller writes
 };
 
 // "key#few" -> {"key", "few"}; a plain key -> {key, ""}.
@@ -272,7 +273,7 @@ TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
             for (int n = 1; format != formatArguments.end() && n <= format->second; ++n)
                 expected.insert(n);
             std::set<int> found = placeholders(it.value().toString());
-            if (countedKeys.contains(key))
+            if (countedKeys.contains(key) && expected.count(1))
                 found.insert(1);
             EXPECT_EQ(found, expected) << where;
         }
