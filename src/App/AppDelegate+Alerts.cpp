@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Platform/Alert.h"
 #include "Platform/PreferencesStore.h"
@@ -41,7 +42,7 @@ void AppDelegate::reportUnreadablePreferences(const PreferencesStore& store)
         Alert::Request request;
         request.style = Alert::Style::Warning;
         request.messageText = texts.string("alert_preferences_unreadable_title");
-        request.informativeText = texts.string("alert_preferences_unreadable_msg").arg(path, reason);
+        request.informativeText = texts.string("alert_preferences_unreadable_msg").arg(BidiText::leftToRight(path), reason);
         request.buttons = {texts.string("ok")};
         Alert::shared().run(request);
     });

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "Cache/CacheManager.h"
+#include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Overlay/OverlayWindow.h"
@@ -263,9 +264,9 @@ void AppDelegate::confirmClearCache()
     Alert::Request failed;
     failed.style = Alert::Style::Warning;
     failed.messageText = texts.string("alert_clear_cache_failed_title");
-    failed.informativeText = texts.string("alert_clear_cache_failed_msg")
-                                 .arg(kept.size())
-                                 .arg(CacheManager::shared().cacheURL(), shown.join(QStringLiteral(", ")));
+    failed.informativeText = texts.counted("alert_clear_cache_failed_msg", kept.size())
+                                 .arg(BidiText::leftToRight(CacheManager::shared().cacheURL()),
+                                      BidiText::leftToRight(shown.join(QStringLiteral(", "))));
     failed.buttons = {texts.string("ok")};
     Alert::shared().run(failed);
 }

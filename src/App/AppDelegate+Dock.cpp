@@ -60,6 +60,8 @@ void AppDelegate::applyDockVisibility(bool showInDock, bool activateApp)
         }
         self->setupMainMenu();
         const LanguageManager& language = LanguageManager::shared();
+        // Its texts stay in this language until it is next set up.
+        self->dockWindow_->setLayoutDirection(language.layoutDirection());
         self->dockWindow_->setShortcutText(language.string(QStringLiteral("label_value_format"))
                                                .arg(language.string(QStringLiteral("menu.new")),
                                                     BidiText::leftToRight(KeyMapping::displayText(Constants::Shortcut::newCapture))));

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "Core/AppSettings.h"
+#include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Hotkeys/HotkeyBinding.h"
@@ -95,7 +96,11 @@ void AppDelegate::showHotkeyConflictAlert(const QStringList& held)
     Alert::Request request;
     request.style = Alert::Style::Warning;
     request.messageText = texts.string("error_hotkey_conflict");
-    request.informativeText = texts.string("alert_hotkey_conflict").arg(held.join(QStringLiteral(", ")));
+    // Key combinations read left to right inside a right-to-left sentence.
+    QStringList keys;
+    for (const QString& key : held)
+        keys << BidiText::leftToRight(key);
+    request.informativeText = texts.string("alert_hotkey_conflict").arg(keys.join(QStringLiteral(", ")));
     request.buttons = {texts.string("ok")};
     Alert::shared().run(request);
 }

@@ -38,20 +38,21 @@ QIcon themeIcon(const char* symbol)
     return SymbolIcons::icon(QString::fromLatin1(symbol));
 }
 
-// A top-level title with the Alt key that opens the menu: its first letter
-// where the script underlines a letter, the English title's letter in
-// brackets after it in Chinese, Japanese and Hindi, none where letters join.
-QString menuTitle(const QString& title, const QString& englishTitle)
+// The bar's titles with the Alt keys that open their menus, no two alike:
+// the title's own letter where its script underlines one, the English
+// title's letter in brackets after it in Chinese, Japanese and Hindi, none
+// where letters join.
+QStringList barTitles()
 {
-    QString escaped = title;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return AccessLetters::placed(QStringLiteral("&") + escaped, englishTitle.isEmpty() ? QChar() : englishTitle.at(0));
-}
-
-QString menuTitle(const char* key)
-{
-    const QString name = QString::fromLatin1(key);
-    return menuTitle(LanguageManager::shared().string(name), LanguageManager::shared().englishString(name));
+    const char* const keys[] = {"app_name", "menu.file", "menu.edit", "menu.view", "menu.tools",
+                                "menu.window", "menu_sticky_notes", "menu.help"};
+    QStringList titles;
+    QStringList english;
+    for (const char* key : keys) {
+        titles << LanguageManager::shared().string(QString::fromLatin1(key));
+        english << LanguageManager::shared().englishString(QString::fromLatin1(key));
+    }
+    return AccessLetters::distinct(titles, english);
 }
 
 }  // namespace
@@ -61,6 +62,7 @@ void AppDelegate::setupMainMenu()
     if (!dockWindow_)
         return;
     auto* bar = new QMenuBar();
+    const QStringList titles = barTitles();
 
     // One item: its title, the command it names for validation, the command
     // itself and its key. The key works from any window of the program.
@@ -87,7 +89,7 @@ void AppDelegate::setupMainMenu()
     };
 
     // The application menu.
-    QMenu* app = newMenu(menuTitle(QStringLiteral("Pelloquin"), QStringLiteral("Pelloquin")));
+    QMenu* app = newMenu(titles.at(0));
     add(app, text("menu.about"), "showAboutWindow", &AppDelegate::showAboutWindow, {}, themeIcon("info.circle"));
     QAction* hotkeys = buildGlobalHotkeysMenuItem(app);
     hotkeys->setProperty("selector", QStringLiteral("toggleGlobalHotkeys"));
@@ -112,7 +114,7 @@ void AppDelegate::setupMainMenu()
     add(app, text("menu.quit"), "confirmQuit", &AppDelegate::confirmQuit, keyOf(Shortcut::quit), themeIcon("power"));
 
     // File.
-    QMenu* file = newMenu(menuTitle("menu.file"));
+    QMenu* file = newMenu(titles.at(1));
     add(file, text("menu.new"), "startNewCaptureAction:", &AppDelegate::startNewCaptureAction, keyOf(Shortcut::newCapture));
     QAction* delayed = buildTimerCaptureMenuItem(file);
     file->addAction(delayed);
@@ -133,7 +135,7 @@ void AppDelegate::setupMainMenu()
     add(file, text("menu.clear.cached"), "confirmClearCache", &AppDelegate::confirmClearCache, keyOf(Shortcut::clearCached));
 
     // Edit: on the text field that has the keyboard.
-    QMenu* edit = newMenu(menuTitle("menu.edit"));
+    QMenu* edit = newMenu(titles.at(2));
     // Text fields and the text selection of a capture take these keys
     // themselves, so here they belong to the main window alone.
     auto addEdit = [&](const char* key, const char* selector, const char* command, const QKeySequence& sequence) {
@@ -149,20 +151,20 @@ void AppDelegate::setupMainMenu()
     addEdit("menu.select.all", "selectAll:", "selectAll", QKeySequence(Qt::ControlModifier | Qt::Key_A));
 
     // View.
-    QMenu* view = newMenu(menuTitle("menu.view"));
+    QMenu* view = newMenu(titles.at(3));
     add(view, text("menu.find.pelloquins"), "findPelloquins", &AppDelegate::findPelloquins, keyOf(Shortcut::findPelloquins));
     view->addSeparator();
     add(view, text("menu.hide.all"), "hideAllScreenshots", &AppDelegate::hideAllScreenshots, keyOf(Shortcut::hideAll));
     add(view, text("menu.unhide"), "unhideAllScreenshots", &AppDelegate::unhideAllScreenshots, keyOf(Shortcut::unhideAll));
 
     // Tools: filled afresh each time it opens.
-    QMenu* tools = newMenu(menuTitle("menu.tools"), false);
+    QMenu* tools = newMenu(titles.at(4), false);
     toolsMenu = tools;
     connectToolsMenu(tools);  // rebuilt first, then validated, at each opening
     populateToolsMenu(tools);
 
     // Window.
-    QMenu* window = newMenu(menuTitle("menu.window"));
+    QMenu* window = newMenu(titles.at(5));
     add(window, text("menu.minimize"), "performMiniaturize:", &AppDelegate::minimizeKeyWindow,
         QKeySequence(Qt::ControlModifier | Qt::Key_M));
     add(window, text("menu.zoom"), "performZoom:", &AppDelegate::zoomKeyWindow);
@@ -173,7 +175,7 @@ void AppDelegate::setupMainMenu()
     add(window, text("menu.ungroup.all"), "ungroupAllScreenshots", &AppDelegate::ungroupAllScreenshots);
 
     // Sticky Notes.
-    QMenu* notes = newMenu(menuTitle("menu_sticky_notes"));
+    QMenu* notes = newMenu(titles.at(6));
     notes->addAction(newNote);
     notes->addSeparator();
     auto addSubmenu = [&](const char* key) {
@@ -218,7 +220,7 @@ void AppDelegate::setupMainMenu()
     add(notes, text("menu.restore.sticky"), "restoreLastStickyNote", &AppDelegate::restoreLastStickyNote);
 
     // Help.
-    QMenu* help = newMenu(menuTitle("menu.help"));
+    QMenu* help = newMenu(titles.at(7));
     add(help, text("menu.help.title"), "showHelp", &AppDelegate::showHelp, QKeySequence(Qt::ControlModifier | Qt::Key_Question));
     add(help, text("btn_check_updates"), "checkForUpdates", &AppDelegate::checkForUpdates);
     help->addSeparator();
@@ -228,6 +230,17 @@ void AppDelegate::setupMainMenu()
     // The bar's keys work in every window of the program, not only in the
     // main window that carries it; an item that validation would disable
     // leaves its key to the window in front.
+    // The bar and its menus read in the direction of the language their
+    // titles are in. They are relabelled when next built (a restart, the
+    // Dock switch), not at a change of language; mirrored, English would
+    // read "…Settings". The Tools menu is filled afresh at each opening, in
+    // the language of the moment, so it follows the program's direction.
+    const Qt::LayoutDirection direction = LanguageManager::shared().layoutDirection();
+    bar->setLayoutDirection(direction);
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        if (menu != tools)
+            menu->setLayoutDirection(direction);
+
     new MenuBarKeys(bar, [this](QAction* item) {
         return item->property("selector").toString().isEmpty() || isValidatedByItsTarget(item) ||
                validateMenuItem(item);

@@ -29,7 +29,7 @@ void AppDelegate::confirmQuit()
     Alert::Request request;
     request.style = Alert::Style::Warning;
     request.messageText = overlays.size() == 1 ? texts.string("alert_unsaved_title_screenshot_single")
-                                               : texts.string("alert_unsaved_title_screenshot_plural").arg(overlays.size());
+                                               : texts.counted("alert_unsaved_title_screenshot_plural", overlays.size());
     request.informativeText = texts.string("alert_quit_save_msg");
     request.buttons = {texts.string("menu.save.all"), texts.string("btn_discard"), texts.string("btn_cancel")};
     const int answer = Alert::shared().run(request);
@@ -141,7 +141,7 @@ bool AppDelegate::applicationShouldTerminate()
         Alert::Request request;
         request.style = Alert::Style::Warning;
         request.messageText = texts.string("alert_quit_unwritten_title");
-        request.informativeText = texts.string("alert_quit_unwritten_msg").arg(held);
+        request.informativeText = texts.counted("alert_quit_unwritten_msg", held);
         request.buttons = {texts.string("menu.quit"), texts.string("btn_cancel")};
         if (Alert::shared().run(request) != 0)
             return false;
@@ -155,7 +155,7 @@ bool AppDelegate::applicationShouldTerminate()
     LanguageManager& texts = LanguageManager::shared();
     Alert::Request request;
     request.messageText = texts.string(AppSettings::shared().autoSaveEnabled() ? "alert_unsaved_title_annotations" : "alert_unsaved_title_screenshots");
-    request.informativeText = texts.string("alert_unsaved_message_format").arg(annotated).arg(annotated > 1 ? QStringLiteral("s") : QString());
+    request.informativeText = texts.counted("alert_unsaved_message_format", annotated);
     request.buttons = {texts.string("btn_review"), texts.string("btn_discard"), texts.string("btn_cancel")};
     const int answer = Alert::shared().run(request);
     if (answer == 0) {

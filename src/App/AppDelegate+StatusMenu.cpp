@@ -219,7 +219,9 @@ QAction* AppDelegate::buildTimerCaptureMenuItem(QMenu* parent)
     auto* submenu = new QMenu(text("menu.capture.delayed"), parent);
     submenu->setIcon(symbolIcon(QStringLiteral("timer")));
     for (int seconds : {3, 5, 10}) {
-        QAction* item = submenu->addAction(QStringLiteral("%1 ").arg(seconds) + text("menu.seconds"));
+        // "3 секунды", "5 секунд": the word takes the number's form.
+        QAction* item = submenu->addAction(QString::number(seconds) + QLatin1Char(' ') +
+                                           LanguageManager::shared().counted(QStringLiteral("menu.seconds"), seconds));
         item->setData(seconds);
         connect(item, &QAction::triggered, this, [this, seconds] { startDelayedCapture(seconds); });
     }

@@ -1,5 +1,6 @@
 #include "App/UnopenedPageAlert.h"
 
+#include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Platform/Alert.h"
 
@@ -17,7 +18,7 @@ void UnopenedPageAlert::show(const QUrl& page)
     Alert::Request request;
     request.style = Alert::Style::Warning;
     request.messageText = texts.string("alert_unable_open_link_title");
-    request.informativeText = texts.string("alert_page_not_opened_msg").arg(address(page));
+    request.informativeText = texts.string("alert_page_not_opened_msg").arg(BidiText::leftToRight(address(page)));
     request.buttons = {texts.string("btn_copy_address"), texts.string("ok")};
     if (Alert::shared().run(request) == 0)
         QGuiApplication::clipboard()->setText(address(page));

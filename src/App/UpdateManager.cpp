@@ -98,7 +98,8 @@ void UpdateManager::present(const UpdateChecker::Outcome& outcome)
         request.style = Alert::Style::Warning;
         request.messageText = text("update_check_failed_title");
         request.informativeText = outcome.timedOut && updaterController_
-            ? text("update_check_timed_out_message").arg(std::max(1, updaterController_->deadlineMilliseconds() / 1000))
+            ? LanguageManager::shared().counted(QStringLiteral("update_check_timed_out_message"),
+                                                std::max(1, updaterController_->deadlineMilliseconds() / 1000))
             : text("update_check_failed_message");
         break;
     }

@@ -1,5 +1,7 @@
 #include "Core/AccessLetters.h"
 
+#include <QList>
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -109,9 +111,82 @@ qsizetype bracketPosition(const QString& text)
     return end;
 }
 
+// The letters a title may take, most wanted first: its first letter, the
+// first letters of its later words, then its other letters. Only letters
+// that are whole letter groups (never a vowel sign, never a letter with a
+// mark that would stay behind).
+QList<qsizetype> candidatesOf(const QString& title, int step)
+{
+    QList<qsizetype> found;
+    bool wordStart = true;
+    bool first = true;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        if (!c.isLetter()) {
+            wordStart = true;
+            continue;
+        }
+        const bool wanted = step == 0 ? first : step == 1 ? wordStart : true;
+        if (wanted && isWholeGroup(title, i))
+            found << i;
+        wordStart = false;
+        first = false;
+    }
+    return found;
+}
+
+QChar folded(QChar c)
+{
+    return c.toCaseFolded();
+}
+
 }  // namespace
 
 namespace AccessLetters {
+
+QStringList distinct(const QStringList& titles, const QStringList& englishTitles)
+{
+    // Where each title's letter comes from: itself, or its English title.
+    QStringList sources;
+    QList<Custom> customs;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const Custom custom = customOf(scriptOf(titles.at(i)));
+        customs << custom;
+        sources << (custom == Custom::underline ? titles.at(i) : englishTitles.value(i));
+    }
+    QList<qsizetype> chosen(titles.size(), -1);
+    QSet<QChar> taken;
+    for (int step = 0; step < 3; ++step) {
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            if (chosen.at(i) >= 0 || customs.at(i) == Custom::none)
+                continue;
+            for (qsizetype at : candidatesOf(sources.at(i), step)) {
+                const QChar letter = folded(sources.at(i).at(at));
+                if (taken.contains(letter))
+                    continue;
+                taken.insert(letter);
+                chosen[i] = at;
+                break;
+            }
+        }
+    }
+    QStringList placedTitles;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        QString title = titles.at(i);
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const qsizetype at = chosen.at(i);
+        if (at < 0 || customs.at(i) == Custom::none) {
+            placedTitles << title;
+        } else if (customs.at(i) == Custom::underline) {
+            // Count the doubled "&"s before the letter.
+            const qsizetype shift = titles.at(i).left(at).count(QLatin1Char('&'));
+            placedTitles << title.insert(at + shift, QLatin1Char('&'));
+        } else {
+            placedTitles << placed(QLatin1Char('&') + title, sources.at(i).at(at));
+        }
+    }
+    return placedTitles;
+}
 
 QChar letterOf(const QString& text)
 {

@@ -2,16 +2,19 @@
 
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
+#include "Core/PluralRules.h"
 #include "Core/QtTextTranslator.h"
 #include "Core/SuperKeyTranslator.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace {
@@ -106,19 +109,47 @@ void LanguageManager::setCurrentLanguageCode(const QString& code)
 
 QString LanguageManager::string(const QString& key) const
 {
+    if (const LoadedTable* table = tableWith(key))
+        return table->texts.value(key);
+    return key;
+}
+
+QString LanguageManager::counted(const QString& key, qint64 count) const
+{
+    QString text = key;
+    if (const LoadedTable* table = tableWith(key)) {
+        const QString form = key + QLatin1Char('#') + PluralRules::categoryOf(table->code, count);
+        text = table->texts.value(form);
+        if (text.trimmed().isEmpty() || text == form)
+            text = table->texts.value(key);
+    }
+    // Only %1 is the count; a form may leave it out ("لقطتان", two captures).
+    static const QRegularExpression countPlaceholder(QStringLiteral("%1(?![0-9])"));
+    return text.replace(countPlaceholder, QString::number(count));
+}
+
+QString LanguageManager::percent(int value) const
+{
+    return string(QStringLiteral("format_percent")).arg(value);
+}
+
+// The table a lookup of `key` answers from: the chosen one, else English. A
+// text equal to its key counts as missing.
+const LanguageManager::LoadedTable* LanguageManager::tableWith(const QString& key) const
+{
     if (m_bundle) {
-        const QString text = m_bundle->texts.value(key, key);
-        if (text != key)
-            return text;
+        const auto found = m_bundle->texts.constFind(key);
+        if (found != m_bundle->texts.constEnd() && *found != key)
+            return &*m_bundle;
     }
     if (!m_english)
         m_english = openTable(englishCode);
     if (*m_english) {
-        const QString text = (*m_english)->texts.value(key, key);
-        if (text != key)
-            return text;
+        const auto found = (*m_english)->texts.constFind(key);
+        if (found != (*m_english)->texts.constEnd() && *found != key)
+            return &**m_english;
     }
-    return key;
+    return nullptr;
 }
 
 QString LanguageManager::englishString(const QString& key) const
@@ -172,6 +203,16 @@ void LanguageManager::loadBundle(const QString& code)
 {
     loadTable(code);
     installQtTranslations();
+    // Set, not left to Qt's translation: a language Qt ships none of, or
+    // one whose translation is missing on this system, still reads in its
+    // own direction, and an English window never turns right to left.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(layoutDirection());
+}
+
+Qt::LayoutDirection LanguageManager::layoutDirection() const
+{
+    return m_bundle ? QLocale(m_bundle->code).textDirection() : Qt::LeftToRight;
 }
 
 // Qt's own texts (the standard buttons, the file and folder choosers) follow

@@ -54,9 +54,26 @@ public:
 
     // Never fails: at worst the key itself.
     QString string(const QString& key) const;
+    // A text that counts something, in the plural form its language uses
+    // for `count` ("1 file", "2 files"; Arabic's six forms), with its %1
+    // filled with the count; fill any further placeholders with arg(). The
+    // forms sit beside the key as "key#one", "key#few"... (the key itself
+    // holds "other"), and the table that has the key decides which form,
+    // by the rules of its own language.
+    QString counted(const QString& key, qint64 count) const;
+    // A whole percentage as the language writes it: "50%", "50 %" (with a
+    // no-break space in German, French, Spanish and Russian), alike in
+    // Settings, menus and alerts.
+    QString percent(int value) const;
     // The English text of a key, whatever the choice: where a title in
     // another script takes the English title's access letter ("文件(&F)").
     QString englishString(const QString& key) const;
+
+    // The reading direction of the texts the lookups give now: right to
+    // left for the Arabic table, else left to right. The program's layout
+    // follows it from each change of language on; a window or menu whose
+    // texts stay in the language it was built in keeps that one's.
+    Qt::LayoutDirection layoutDirection() const;
 
     // The code of the table in use before English, or nothing when the
     // lookups go straight to English (or to the key).
@@ -87,6 +104,7 @@ private:
     void installQtTranslations();
 
     std::optional<LoadedTable> openTable(const QString& code) const;
+    const LoadedTable* tableWith(const QString& key) const;
     std::optional<QString> bestSystemMatch() const;
     bool isAvailable(const QString& code) const;
 

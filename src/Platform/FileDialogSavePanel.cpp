@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,9 +16,13 @@ QString startFolder()
     return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
+// "PNG (*.png)". In a right-to-left dialog the pattern is embedded left to
+// right, or it reads "(png.*)". Qt finds the patterns by the text's closing
+// bracket, so the embedding is left open: a line's end closes it.
 QString filterText(const SavePanel::Format& format)
 {
-    return format.title + " (" + format.patterns.join(' ') + ')';
+    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    return format.title + ' ' + (rightToLeft ? QString(QChar(0x202A)) : QString()) + '(' + format.patterns.join(' ') + ')';
 }
 
 }  // namespace
@@ -46,6 +51,10 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     // program was started from.
     dialog->setDirectory(startFolder());
     dialog->selectFile(request.nameFieldValue);
+    // Paths read left to right in every language: a right-to-left folder
+    // list would put "/home/ana" as "home/ana/".
+    if (auto* folders = dialog->findChild<QWidget*>(QStringLiteral("lookInCombo")))
+        folders->setLayoutDirection(Qt::LeftToRight);
 
     const QList<Format> formats = request.formats;
     QPointer<QFileDialog> guard(dialog);

@@ -60,6 +60,9 @@ AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStr
 {
     setObjectName(QStringLiteral("AboutWindow"));
     setWindowTitle(text("menu.about"));
+    // Its texts stay in this language while it is open, and so does its
+    // direction: a change of language in Settings never mirrors it.
+    setLayoutDirection(LanguageManager::shared().layoutDirection());
     setAttribute(Qt::WA_DeleteOnClose, false);
     // One column where the screen holds it; where it is lower than that
     // (1080p at 2x), two columns side by side, so nothing scrolls.

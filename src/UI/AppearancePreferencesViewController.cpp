@@ -1,6 +1,7 @@
 #include "UI/AppearancePreferencesViewController.h"
 
 #include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,9 +110,10 @@ void AppearancePreferencesViewController::showOpacityValue()
     if (!opacityValue_ || !opacitySlider_)
         return;
     const int percent = int(std::lround(opacitySlider_->value() * 100.0 / sliderScale));
-    opacityValue_->setText(QString::number(percent) + QStringLiteral(" %"));
+    LanguageManager& texts = LanguageManager::shared();
+    opacityValue_->setText(texts.percent(percent));
     // Wide enough for "100 %" in any language's digits, so the row never jumps.
-    opacityValue_->setMinimumWidth(opacityValue_->fontMetrics().horizontalAdvance(QStringLiteral("100") + QStringLiteral(" %")));
+    opacityValue_->setMinimumWidth(opacityValue_->fontMetrics().horizontalAdvance(texts.percent(100)));
 }
 
 QComboBox* AppearancePreferencesViewController::createThemeDropdown()

@@ -106,9 +106,10 @@ void addColors(QMenu* menu, QObject* overlay, LanguageManager& language, std::in
         addEntry(menu, language.string(c.key), selector, dataFor(overlay, c.hex), toolActive && sameHex(current, c.hex));
 }
 
-QString shortcutTitle(double factor)
+// "50%", "50 %": as the language writes a percentage.
+QString percentTitle(double factor, const LanguageManager& language)
 {
-    return QString::number(int(factor * 100)) + "%";
+    return language.percent(int(std::lround(factor * 100)));
 }
 
 }  // namespace
@@ -291,15 +292,15 @@ QMenu* ContextMenuBuilder::buildTextSubmenu(QObject* overlay, const ContextMenuS
     return menu;
 }
 
-QMenu* ContextMenuBuilder::buildBlurSubmenu(QObject* overlay, const ContextMenuState& state, Sources)
+QMenu* ContextMenuBuilder::buildBlurSubmenu(QObject* overlay, const ContextMenuState& state, Sources sources)
 {
+    sources = resolved(sources);
     const bool active = state.currentTool == ToolType::blur;
     const double current = ToolManager::shared().blurOpacity();
     QMenu* menu = newMenu();
-    const std::tuple<const char*, double, double> levels[] = {
-        {"25%", 8, 0.25}, {"50%", 15, 0.5}, {"75%", 22, 0.75}, {"100%", 30, 1.0}};
-    for (const auto& [title, radius, level] : levels)
-        addEntry(menu, title, "setBlurLevel:", dataFor(overlay, ContextMenuItemData::BlurLevel{radius, level}),
+    const std::pair<double, double> levels[] = {{8, 0.25}, {15, 0.5}, {22, 0.75}, {30, 1.0}};
+    for (const auto& [radius, level] : levels)
+        addEntry(menu, percentTitle(level, *sources.language), "setBlurLevel:", dataFor(overlay, ContextMenuItemData::BlurLevel{radius, level}),
                  active && std::abs(current - level) < 0.01);
     return menu;
 }
@@ -310,18 +311,19 @@ QMenu* ContextMenuBuilder::buildZoomSubmenu(QObject* overlay, const ContextMenuS
     QMenu* menu = newMenu();
     for (double factor : Constants::zoomLevels) {
         const QString title = factor == 1.0
-            ? "100% (" + sources.language->string("zoom_actual_size") + ")"
-            : shortcutTitle(factor);
+            ? percentTitle(factor, *sources.language) + " (" + sources.language->string("zoom_actual_size") + ")"
+            : percentTitle(factor, *sources.language);
         addEntry(menu, title, "setZoom:", dataFor(overlay, factor), factor == state.zoom);
     }
     return menu;
 }
 
-QMenu* ContextMenuBuilder::buildOpacitySubmenu(QObject* overlay, Sources)
+QMenu* ContextMenuBuilder::buildOpacitySubmenu(QObject* overlay, Sources sources)
 {
+    sources = resolved(sources);
     QMenu* menu = newMenu();
     for (double opacity : {1.0, 0.8, 0.6, 0.4, 0.2})
-        addEntry(menu, shortcutTitle(opacity), "setOpacity:", dataFor(overlay, opacity), false);
+        addEntry(menu, percentTitle(opacity, *sources.language), "setOpacity:", dataFor(overlay, opacity), false);
     return menu;
 }
 

@@ -188,6 +188,9 @@ void GeneralPreferencesViewController::changeLocation()
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOption(QFileDialog::ShowDirsOnly);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    // Paths read left to right in every language ("/home/ana", never "home/ana/").
+    if (auto* folders = chooser->findChild<QWidget*>(QStringLiteral("lookInCombo")))
+        folders->setLayoutDirection(Qt::LeftToRight);
     chooser->setWindowModality(Qt::WindowModal);
     // The settings window floats above ordinary windows; its chooser must too.
     chooser->setWindowFlag(Qt::WindowStaysOnTopHint);

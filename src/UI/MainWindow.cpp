@@ -1,5 +1,7 @@
 #include "UI/MainWindow.h"
 
+#include "Core/LanguageManager.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -15,7 +17,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("PelloquinMainWindow"));
-    setWindowTitle(QStringLiteral("Pelloquin"));
+    setWindowTitle(LanguageManager::shared().string(QStringLiteral("app_name")));
     const QIcon icon(QStringLiteral(":/icons/pelloquin.svg"));
     setWindowIcon(icon);
 

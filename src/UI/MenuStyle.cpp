@@ -2,6 +2,7 @@
 
 #include "Core/BidiText.h"
 
+#include <QPainter>
 #include <QStyleOptionMenuItem>
 
 int MenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -24,6 +25,13 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, 
                 return;
             }
         }
+    }
+    if (element == CE_ComboBoxLabel && option && painter && painter->layoutDirection() != option->direction) {
+        painter->save();
+        painter->setLayoutDirection(option->direction);
+        QProxyStyle::drawControl(element, option, painter, widget);
+        painter->restore();
+        return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

@@ -10,6 +10,9 @@
 // - The key texts of menu items ("Ctrl+,", "Super+Shift+C") stay left to
 //   right in a right-to-left menu. Qt draws an item's key as part of its
 //   right-to-left line, which turns "Ctrl+," into ",+Ctrl" in Arabic.
+// - A combo box set left to right (the file dialogs' folder lists) draws its
+//   text left to right: Qt draws it in the program's direction, whatever the
+//   box's, so "/home" read "home/".
 class MenuStyle : public QProxyStyle {
     Q_OBJECT
 public:

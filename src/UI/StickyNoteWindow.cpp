@@ -3,6 +3,7 @@
 #include "Annotation/NoteListFormatter.h"
 #include "Annotation/RtfReader.h"
 #include "Annotation/RtfWriter.h"
+#include "Core/AppNotifications.h"
 #include "Core/ColorHex.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
@@ -10,6 +11,7 @@
 #include "Platform/Desktop.h"
 #include "Platform/WindowManagerGesture.h"
 #include "Platform/WorkspacePresence.h"
+#include "UI/NoteLineDirections.h"
 #include "UI/StickyNoteTextEdit.h"
 #include "UI/StickyNoteView.h"
 
@@ -39,7 +41,10 @@ StickyNoteWindow::StickyNoteWindow(GlobalPoint point, Desktop* desktop)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);  // the manager lets go of it
     setObjectName(QStringLiteral("StickyNoteWindow"));
-    setWindowTitle(QStringLiteral("Pelloquin Note"));
+    // Window lists and taskbars name the note in the user's language.
+    auto retitle = [this] { setWindowTitle(LanguageManager::shared().string(QStringLiteral("title_sticky_note"))); };
+    retitle();
+    connect(&AppNotifications::shared(), &AppNotifications::languageChanged, this, retitle);
     setMinimumSize(int(minimumSide), int(minimumSide));
     setMouseTracking(true);
     setFrame(GlobalRect(point, GlobalSize{defaultSide, defaultSide}));
@@ -94,6 +99,7 @@ void StickyNoteWindow::setupUI()
 
     textView_->insertNewline = [this] { return insertNewline(); };
     connect(document, &QTextDocument::contentsChanged, this, &StickyNoteWindow::contentChanged);
+    new NoteLineDirections(document);
     setupContextMenu();
     resizeEvent(nullptr);
 }

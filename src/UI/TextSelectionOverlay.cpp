@@ -191,16 +191,16 @@ void TextSelectionOverlay::updateStatus()
     if (!recognitionError_.isEmpty() && total == 0) {
         status = TextSelectionTexts::recognitionFailed();
     } else if (selected == 0) {
-        status = TextSelectionTexts::text("status_regions_found_format").arg(total);
+        status = TextSelectionTexts::counted("status_regions_found_format", total);
     } else if (!withData) {
-        status = TextSelectionTexts::text("status_selected_count_format").arg(selected).arg(total);
+        status = TextSelectionTexts::counted("status_selected_count_format", selected).arg(total);
     } else {
         const char* kind = "data_generic";
         if (withData->detectedData->type == DetectedDataType::link)
             kind = "data_link";
         else if (withData->detectedData->type == DetectedDataType::phoneNumber)
             kind = "data_phone";
-        status = TextSelectionTexts::text("status_selected_type_format").arg(selected).arg(TextSelectionTexts::text(kind));
+        status = TextSelectionTexts::counted("status_selected_type_format", selected).arg(TextSelectionTexts::text(kind));
     }
     statusLabel_->setText(status);
     const bool canOpen = selected > 0 && withData;

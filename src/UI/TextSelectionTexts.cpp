@@ -11,6 +11,11 @@ QString text(const char* key)
     return LanguageManager::shared().string(QString::fromLatin1(key));
 }
 
+QString counted(const char* key, qint64 count)
+{
+    return LanguageManager::shared().counted(QString::fromLatin1(key), count);
+}
+
 QString recognitionFailed()
 {
     return text("status_recognition_failed");
@@ -20,8 +25,7 @@ Qt::LayoutDirection layoutDirection()
 {
     // The table in use, not the system's locale: a user may read Arabic on
     // an English system and the other way round.
-    const std::optional<QString> code = LanguageManager::shared().loadedTableCode();
-    return code ? QLocale(*code).textDirection() : Qt::LeftToRight;
+    return LanguageManager::shared().layoutDirection();
 }
 
 }  // namespace TextSelectionTexts

@@ -84,7 +84,7 @@ void PermissionRecoveryCoordinator::startPolling(double timeout, Callback onReco
         alert().run({
             Alert::Style::Informational,
             language.string(QStringLiteral("alert_permission_not_granted_title")),
-            language.string(QStringLiteral("alert_permission_not_granted_msg")).arg(qint64(std::trunc(timeout))),
+            language.counted(QStringLiteral("alert_permission_not_granted_msg"), qint64(std::trunc(timeout))),
             {language.string(QStringLiteral("ok"))},
         });
         onFailure();

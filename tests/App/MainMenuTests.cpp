@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QSet>
 
@@ -206,6 +207,88 @@ TEST_F(MainMenuTest, MenuTitlesKeepEveryScriptWhole)
         EXPECT_EQ(bar->actions().at(1)->text(), language.file) << language.code;
         EXPECT_EQ(titleOf(topMenu(0)->actions().at(9)), language.hide) << language.code;
     }
+    LanguageManager::shared().setLanguage(chosen);
+}
+
+// Alt with a letter opens one menu, and a letter in an open menu picks one
+// item, in every language: no two titles of the bar, nor two items of a
+// menu, share an access letter, and every bar title has one except where the
+// script's letters join (Arabic).
+TEST_F(MainMenuTest, AccessLettersAreDistinctInTheBarAndInEveryMenuInEveryLanguage)
+{
+    const QString chosen = AppSettings::shared().appLanguage();
+    ASSERT_NE(showMainWindow(), nullptr);
+    pin(GlobalRect(100, 100, 120, 90));
+    for (const auto& language : LanguageManager::shared().availableLanguages()) {
+        if (language.code == QLatin1String("system"))
+            continue;
+        LanguageManager::shared().setLanguage(language.code);
+        delegate->setupMainMenu();
+        delegate->populateToolsMenu(delegate->toolsMenu);
+        const std::string code = language.code.toStdString();
+        std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& items, const QString& where) {
+            QHash<QKeySequence, QString> owners;
+            for (QAction* item : items) {
+                if (item->isSeparator())
+                    continue;
+                const QString title = titleOf(item);
+                EXPECT_EQ(AccessLetters::misplacement(title), QString()) << code << " " << title.toStdString();
+                const QKeySequence letter = QKeySequence::mnemonic(title);
+                if (!letter.isEmpty()) {
+                    EXPECT_FALSE(owners.contains(letter)) << code << ": " << where.toStdString() << " gives "
+                                                          << letter.toString().toStdString() << " to \""
+                                                          << owners.value(letter).toStdString() << "\" and \""
+                                                          << title.toStdString() << "\"";
+                    owners.insert(letter, title);
+                }
+                if (item->menu())
+                    check(item->menu()->actions(), plain(title));
+            }
+        };
+        const QList<QAction*> bar = delegate->mainWindow()->menuBar()->actions();
+        check(bar, QStringLiteral("the menu bar"));
+        for (QAction* title : bar)
+            EXPECT_TRUE(!QKeySequence::mnemonic(title->text()).isEmpty() || language.code == QLatin1String("ar"))
+                << code << " " << title->text().toStdString();
+    }
+    LanguageManager::shared().setLanguage(chosen);
+}
+
+// A change of language relabels the menu bar only when it is next built; until
+// then it keeps the direction of the language its titles are in, so English
+// titles never show mirrored ("…Settings") and Arabic ones never read left
+// to right, while the program's own direction follows the new language.
+TEST_F(MainMenuTest, TheBarKeepsTheDirectionOfTheLanguageItIsWrittenIn)
+{
+    const QString chosen = AppSettings::shared().appLanguage();
+    const struct {
+        const char* builtIn;
+        const char* changedTo;
+        Qt::LayoutDirection bar;
+        Qt::LayoutDirection program;
+    } changes[] = {
+        {"en", "ar", Qt::LeftToRight, Qt::RightToLeft},
+        {"ar", "de", Qt::RightToLeft, Qt::LeftToRight},
+    };
+    for (const auto& change : changes) {
+        LanguageManager::shared().setLanguage(change.builtIn);
+        ASSERT_NE(showMainWindow(), nullptr);
+        LanguageManager::shared().setLanguage(change.changedTo);
+        EXPECT_EQ(QGuiApplication::layoutDirection(), change.program) << change.changedTo;
+        QMenuBar* bar = delegate->mainWindow()->menuBar();
+        EXPECT_EQ(delegate->mainWindow()->layoutDirection(), change.bar) << change.builtIn;
+        EXPECT_EQ(bar->layoutDirection(), change.bar) << change.builtIn;
+        for (QAction* title : bar->actions())
+            if (title->menu() != delegate->toolsMenu)
+                EXPECT_EQ(title->menu()->layoutDirection(), change.bar) << change.builtIn << " " << plain(title->text()).toStdString();
+        EXPECT_EQ(delegate->toolsMenu->layoutDirection(), change.program) << "the Tools menu is filled in the new language";
+        delegate->toggleShowInDock();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() == nullptr; }));
+    }
+    // Built again, in the new language and its direction.
+    ASSERT_NE(showMainWindow(), nullptr);
+    EXPECT_EQ(delegate->mainWindow()->menuBar()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(plain(delegate->mainWindow()->menuBar()->actions().at(1)->text()), tr("menu.file"));
     LanguageManager::shared().setLanguage(chosen);
 }
 

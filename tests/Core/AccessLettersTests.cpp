@@ -74,3 +74,27 @@ TEST(BidiText, KeysAndPathsReadLeftToRightInARightToLeftLine)
     }
     EXPECT_EQ(BidiText::leftToRight("Ctrl+,", Qt::LeftToRight), "Ctrl+,") << "a left-to-right line needs no marks";
 }
+
+// One menu bar's titles: each keeps its first letter unless an earlier title
+// has it, then takes a later word's first letter, then any of its letters;
+// scripts that show the letter in brackets take the English title's.
+TEST(AccessLetters, TitlesOfOneBarGetDistinctLetters)
+{
+    const QStringList english = {"Pelloquin", "File", "Edit", "View", "Tools", "Window", "Sticky Notes", "Help"};
+    const struct {
+        QStringList titles;
+        QStringList expected;
+    } cases[] = {
+        {english, {"&Pelloquin", "&File", "&Edit", "&View", "&Tools", "&Window", "&Sticky Notes", "&Help"}},
+        {{"Pelloquin", "Fichier", "Édition", "Présentation", "Outils", "Fenêtre", "Notes", "Aide"},
+         {"&Pelloquin", "&Fichier", "&Édition", "P&résentation", "&Outils", "F&enêtre", "&Notes", "&Aide"}},
+        {{"Pelloquin", "Archivo", "Edición", "Visualización", "Herramientas", "Ventana", "Notas", "Ayuda"},
+         {"&Pelloquin", "&Archivo", "&Edición", "&Visualización", "&Herramientas", "Ven&tana", "&Notas", "A&yuda"}},
+        {{"Pelloquin", "文件", "编辑", "显示", "工具", "窗口", "便签", "帮助"},
+         {"&Pelloquin", "文件(&F)", "编辑(&E)", "显示(&V)", "工具(&T)", "窗口(&W)", "便签(&S)", "帮助(&H)"}},
+        {{"Pelloquin", "ملف", "تحرير"}, {"&Pelloquin", "ملف", "تحرير"}},
+        {{"Save", "Save & Close", "S"}, {"&Save", "Save && &Close", "S"}},  // a title whose letters are all taken goes without
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(AccessLetters::distinct(row.titles, english), row.expected) << row.titles.join(" ").toStdString();
+}

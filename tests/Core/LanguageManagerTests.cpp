@@ -2,6 +2,7 @@
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
+#include "Core/PluralRules.h"
 #include "Platform/PreferencesStore.h"
 
 #include <QCoreApplication>
@@ -214,7 +215,8 @@ TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheChosenLanguage)
 // The texts of Qt's dialogs and edit menus that the program shows are in
 // every language it offers, also where Qt ships no translation (Hindi) or
 // only another variant (Brazilian for our Portuguese): they read as the
-// program's own tables do.
+// program's own tables do. Qt's Arabic says Cancel with the short imperative
+// "ألغِ", whose vowel mark reads as a word cut off on a button.
 TEST_F(LanguageManagerTest, QtsDialogTextsAreInEveryOfferedLanguage)
 {
     const struct {
@@ -236,7 +238,7 @@ TEST_F(LanguageManagerTest, QtsDialogTextsAreInEveryOfferedLanguage)
             EXPECT_NE(QCoreApplication::translate(row.context, row.text), QString::fromUtf8(row.text))
                 << language.code.toStdString() << " " << row.context << " " << row.text;
     }
-    for (const char* code : {"hi", "pt"}) {
+    for (const char* code : {"hi", "pt", "ar"}) {
         manager.setLanguage(code);
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), manager.string("btn_cancel")) << code;
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), manager.string("btn_save")) << code;
@@ -304,4 +306,67 @@ TEST_F(LanguageManagerTest, ShortcutsNameTheSuperKeyInEveryLanguage)
     EXPECT_EQ(superN(), "Super+Shift+N");
     manager.setLanguage("de");
     EXPECT_EQ(superN(), "Super+Umschalt+N");
+}
+
+// A count in a sentence takes the form its language uses, with no word made
+// up in code: "1 file" / "2 files", Russian's three forms, Arabic's six.
+TEST(PluralRules, EachLanguageGivesACountItsForm)
+{
+    const struct {
+        const char* code;
+        std::vector<std::pair<qint64, const char*>> forms;
+    } cases[] = {
+        {"en", {{0, "other"}, {1, "one"}, {2, "other"}, {21, "other"}}},
+        {"de", {{0, "other"}, {1, "one"}, {2, "other"}}},
+        {"es", {{0, "other"}, {1, "one"}, {5, "other"}}},
+        {"pt", {{0, "other"}, {1, "one"}, {2, "other"}}},  // Portugal's: "0 ficheiros"
+        {"fr", {{0, "one"}, {1, "one"}, {2, "other"}, {11, "other"}}},
+        {"hi", {{0, "one"}, {1, "one"}, {2, "other"}}},
+        {"ru", {{0, "many"}, {1, "one"}, {2, "few"}, {4, "few"}, {5, "many"}, {11, "many"}, {12, "many"}, {21, "one"},
+                {22, "few"}, {111, "many"}, {1001, "one"}}},
+        {"ar", {{0, "zero"}, {1, "one"}, {2, "two"}, {3, "few"}, {10, "few"}, {11, "many"}, {99, "many"}, {100, "other"},
+                {102, "other"}, {103, "few"}, {111, "many"}}},
+        {"ja", {{0, "other"}, {1, "other"}, {2, "other"}}},
+        {"zh-Hans", {{1, "other"}, {2, "other"}}},
+    };
+    for (const auto& row : cases)
+        for (const auto& [count, form] : row.forms)
+            EXPECT_EQ(PluralRules::categoryOf(row.code, count), QString::fromLatin1(form)) << row.code << " " << count;
+    EXPECT_EQ(PluralRules::categoriesOf("ar"), (QStringList{"zero", "one", "two", "few", "many", "other"}));
+    EXPECT_EQ(PluralRules::categoriesOf("ru"), (QStringList{"one", "few", "many", "other"}));
+    EXPECT_EQ(PluralRules::categoriesOf("fr"), (QStringList{"one", "other"}));
+    EXPECT_EQ(PluralRules::categoriesOf("ja"), QStringList{"other"});
+}
+
+TEST_F(LanguageManagerTest, ACountedTextTakesTheFormOfTheLanguageOfTheTableThatHasIt)
+{
+    writeTable("en", {{"files", "%1 files in %2"}, {"files#one", "%1 file in %2"}, {"saved", "%1 saved"}, {"saved#one", "One saved"}});
+    writeTable("ar", {{"files", "%1 ملف في %2"}, {"files#two", "ملفان في %2"}, {"files#few", "%1 ملفات في %2"}});
+    writeTable("fr", {{"files", "%1 fichiers dans %2"}, {"files#one", "%1 fichier dans %2"}});
+    const struct {
+        const char* code;
+        const char* key;
+        qint64 count;
+        const char* expected;
+    } cases[] = {
+        {"en", "files", 1, "1 file in /c"},
+        {"en", "files", 0, "0 files in /c"},
+        {"en", "files", 12, "12 files in /c"},
+        {"en", "saved", 1, "One saved"},           // a form may say the number in words
+        {"fr", "files", 0, "0 fichier dans /c"},  // French counts none as one
+        {"ar", "files", 2, "ملفان في /c"},
+        {"ar", "files", 7, "7 ملفات في /c"},
+        {"ar", "files", 1, "1 ملف في /c"},  // a form the table lacks reads as its "other"
+        {"ar", "saved", 1, "One saved"},    // a text only English has takes English's forms
+        {"ar", "saved", 2, "2 saved"},
+        {"ar", "nowhere", 3, "nowhere"},
+    };
+    for (const auto& row : cases) {
+        settings->setAppLanguage(row.code);
+        auto manager = make();
+        QString text = manager->counted(row.key, row.count);
+        if (text.contains("%2"))
+            text = text.arg("/c");
+        EXPECT_EQ(text, QString::fromUtf8(row.expected)) << row.code << " " << row.key << " " << row.count;
+    }
 }

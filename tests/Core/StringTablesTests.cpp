@@ -3,6 +3,7 @@
 // translation holds a key that English does not know (a typo there would
 // never be shown).
 #include "Core/LanguageManager.h"  // the tables ship in its library
+#include "Core/PluralRules.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -65,7 +66,7 @@ const char* const catalogue = R"(
     feature_instant_restore_desc feature_persistent_overlays feature_persistent_overlays_desc
     feature_quick_annotations feature_quick_annotations_desc
     format_bold format_jpg_compact format_pdf_document format_png_default format_strikethrough
-    format_tiff_high_quality format_underline
+    format_percent format_tiff_high_quality format_underline
     label_autosave label_autosave_format label_autosave_location label_behavior label_build
     label_capture label_click_behavior label_colon_format label_confirmed label_copied label_copyright_format
     label_default_opacity label_format label_hex label_hsl label_invite_friends label_language
@@ -127,7 +128,7 @@ const char* const catalogue = R"(
     tab_permissions tab_tools
     theme_cyberpunk theme_matrix theme_solar
     title_app_running title_export_failed title_preferences title_referrals_rewards
-    title_save_screenshot title_select_location
+    title_save_screenshot title_select_location title_sticky_note
     tool_blur tool_crop tool_eraser tool_highlighter tool_magnify tool_move tool_pen tool_text
     tooltip_right_click_disable
     translation_warning_message
@@ -149,8 +150,9 @@ const std::map<QString, int> formatArguments = {
     {"alert_page_not_opened_msg", 1},
     {"alert_preferences_unreadable_msg", 2},
     {"alert_quit_notes_unsaved_msg", 1},
-    {"alert_unsaved_message_format", 2},
+    {"alert_unsaved_message_format", 1},
     {"alert_unsaved_title_screenshot_plural", 1},
+    {"format_percent", 1},
     {"label_colon_format", 1},
     {"label_copyright_format", 1},
     {"label_value_format", 2},
@@ -170,6 +172,30 @@ const std::map<QString, int> formatArguments = {
     {"update_check_timed_out_message", 1},
     {"update_up_to_date_message", 1},
 };
+
+// Texts that count something (their %1): each table holds one text per
+// plural form of its language, as "key#one", "key#few"... beside the key,
+// which holds "other". A form may say the number in words and leave out %1.
+const QStringList countedKeys = {
+    "alert_clear_cache_failed_msg",          "alert_quit_unwritten_msg",   "alert_unsaved_message_format",
+    "alert_unsaved_title_screenshot_plural", "status_regions_found_format", "status_selected_count_format",
+    "status_selected_type_format",           "alert_permission_not_granted_msg", "update_check_timed_out_message",
+    "menu.seconds",  // the word after the number its caller writes
+};
+
+// "key#few" -> {"key", "few"}; a plain key -> {key, ""}.
+std::pair<QString, QString> splitForm(const QString& key)
+{
+    const qsizetype hash = key.indexOf('#');
+    if (hash < 0)
+        return {key, {}};
+    return {key.left(hash), key.mid(hash + 1)};
+}
+
+QString codeOf(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
 
 QStringList catalogueKeys()
 {
@@ -229,7 +255,7 @@ TEST(StringTables, EnglishHasATextForEveryKeyTheProgramLooksUp)
         EXPECT_NE(value.toString(), key) << key.toStdString();
     }
     for (const QString& key : english.keys())
-        EXPECT_TRUE(keys.contains(key)) << "English holds a key nothing looks up: " << key.toStdString();
+        EXPECT_TRUE(keys.contains(splitForm(key).first)) << "English holds a key nothing looks up: " << key.toStdString();
 }
 
 TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
@@ -242,12 +268,21 @@ TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
         for (auto it = table.begin(); it != table.end(); ++it) {
             const std::string where = path.toStdString() + " " + it.key().toStdString();
             ASSERT_TRUE(it.value().isString()) << where;
-            EXPECT_TRUE(english.contains(it.key())) << "unknown key in " << where;
-            const auto format = formatArguments.find(it.key());
+            const auto [key, form] = splitForm(it.key());
+            EXPECT_TRUE(english.contains(key)) << "unknown key in " << where;
+            if (!form.isEmpty()) {
+                EXPECT_TRUE(countedKeys.contains(key)) << "a plural form of a text that counts nothing: " << where;
+                EXPECT_TRUE(PluralRules::categoriesOf(codeOf(path)).contains(form) && form != PluralRules::other)
+                    << "a form this language does not have: " << where;
+            }
+            const auto format = formatArguments.find(key);
             std::set<int> expected;
             for (int n = 1; format != formatArguments.end() && n <= format->second; ++n)
                 expected.insert(n);
-            EXPECT_EQ(placeholders(it.value().toString()), expected) << where;
+            std::set<int> found = placeholders(it.value().toString());
+            if (countedKeys.contains(key) && expected.count(1))
+                found.insert(1);
+            EXPECT_EQ(found, expected) << where;
         }
     }
 }
@@ -259,9 +294,82 @@ TEST(StringTables, EveryTranslationHasEveryEnglishKey)
         const QJsonObject table = loadTable(path);
         QStringList missing;
         for (const QString& key : english.keys())
-            if (!table.value(key).isString() || table.value(key).toString().trimmed().isEmpty())
+            if (splitForm(key).second.isEmpty() &&
+                (!table.value(key).isString() || table.value(key).toString().trimmed().isEmpty()))
                 missing << key;
         EXPECT_TRUE(missing.isEmpty()) << path.toStdString() << " lacks " << missing.join(", ").toStdString();
+    }
+}
+
+// Every table says a count in each of its language's forms (Russian's one,
+// few and many, Arabic's six), and no table makes a plural with a bracket
+// ("file(s)") or a letter left for the code to add ("Pelloquin%2").
+TEST(StringTables, EveryCountedTextHasEachPluralFormOfItsLanguage)
+{
+    for (const QString& path : tablePaths()) {
+        const QString code = codeOf(path);
+        const QJsonObject table = loadTable(path);
+        for (const QString& key : countedKeys) {
+            for (const QString& form : PluralRules::categoriesOf(code)) {
+                const QString entry = form == PluralRules::other ? key : key + '#' + form;
+                EXPECT_FALSE(table.value(entry).toString().trimmed().isEmpty()) << code.toStdString() << " lacks " << entry.toStdString();
+            }
+        }
+        static const QRegularExpression madePlural("\\((s|en|e|ें|n)\\)|%\\d\\p{L}|\\p{L}%\\d");
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toString();
+            EXPECT_FALSE(madePlural.match(text).hasMatch())
+                << code.toStdString() << " " << it.key().toStdString() << " builds a plural by hand: " << text.toStdString();
+        }
+    }
+}
+
+// Each language writes a percentage, a colon and a sentence's end one way
+// wherever it appears: French puts a no-break space before ":", "?", "!" and
+// ";"; Chinese and Japanese use the full-width colon; Hindi ends a sentence
+// with "।" and joins words with a hyphen, never a dash. A percentage is
+// written only by "format_percent", the locale's own pattern.
+TEST(StringTables, EachLanguageKeepsOneConventionForPercentagesColonsAndSentenceEnds)
+{
+    const std::map<QString, QString> percent = {
+        {"en", "%1%"}, {"de", "%1\u00A0%"}, {"fr", "%1\u00A0%"}, {"es", "%1\u00A0%"}, {"pt", "%1%"},
+        {"ru", "%1\u00A0%"}, {"ar", "%1%"}, {"hi", "%1%"}, {"ja", "%1%"}, {"zh-Hans", "%1%"},
+    };
+    // Where a mark is written as the language does not ("link scheme:" aside).
+    const std::map<QString, QRegularExpression> faults = {
+        {"fr", QRegularExpression("(?<!pelloquin)(?<![\\x{00A0}\\x{202F}])[:?!;](?!//)")},
+        {"ja", QRegularExpression("(?<!pelloquin):(?!//)")},
+        {"zh-Hans", QRegularExpression("(?<!pelloquin):(?!//)")},
+        {"hi", QRegularExpression("[\\x{0900}-\\x{097F}\\d]\\.(\\s|$)|\\p{L}[\\x{2012}-\\x{2015}]\\p{L}")},
+    };
+    static const QRegularExpression handMadePercent("(\\d|%\\d)\\s?%(?!\\d)");
+    for (const QString& path : tablePaths()) {
+        const QString code = codeOf(path);
+        const QJsonObject table = loadTable(path);
+        ASSERT_TRUE(percent.count(code)) << code.toStdString();
+        EXPECT_EQ(table.value("format_percent").toString(), percent.at(code)) << code.toStdString();
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toString();
+            const std::string where = code.toStdString() + " " + it.key().toStdString() + ": " + text.toStdString();
+            if (it.key() != "format_percent")
+                EXPECT_FALSE(handMadePercent.match(text).hasMatch()) << where;
+            const auto fault = faults.find(code);
+            if (fault != faults.end())
+                EXPECT_FALSE(fault->second.match(text).hasMatch()) << where;
+        }
+    }
+}
+
+// In a right-to-left table a left-to-right term that ends in marks ("C++",
+// the "pelloquin:" scheme) is closed by a left-to-right mark; without it the
+// marks take the sentence's direction and move to the other end ("++C").
+TEST(StringTables, LeftToRightTermsKeepTheirMarksInRightToLeftTexts)
+{
+    static const QRegularExpression openTerm("(\\b[A-Za-z][A-Za-z0-9]*(\\+\\+|#)|pelloquin:)(?!\\x{200E})");
+    for (const char* code : {"ar"}) {
+        const QJsonObject table = loadTable(QStringLiteral(":/strings/%1.json").arg(QLatin1String(code)));
+        for (auto it = table.begin(); it != table.end(); ++it)
+            EXPECT_FALSE(openTerm.match(it.value().toString()).hasMatch()) << code << " " << it.key().toStdString();
     }
 }
 
@@ -347,7 +455,7 @@ TEST(StringTables, NoTextAUserReadsIsWrittenInTheCode)
         // Titles of windows no window manager shows (they bypass it); tests
         // and desktop tools find them by these names.
         "Pelloquin countdown", "Pelloquin countdown frame", "Pelloquin selection", "Pelloquin selection size",
-        "Pelloquin frozen screen", "Pelloquin Note",
+        "Pelloquin frozen screen",
     };
     int scanned = 0;
     for (QDirIterator it(TestEnvironment::sourceDir() + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);

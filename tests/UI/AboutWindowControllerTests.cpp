@@ -7,6 +7,7 @@
 #include "support/TextFit.h"
 #include "UI/WindowPlacement.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -197,5 +198,22 @@ TEST(AboutWindow, FitsA1080pScreenAt2xWithoutScrollingInEveryLanguage)
                 << button->text().toStdString();
     }
     WindowPlacement::setVisibleAreaForTesting(std::nullopt);
+    LanguageManager::shared().setLanguage("en");
+}
+
+// Open while the language changes, About keeps its texts until it is opened
+// again, and with them their direction: English never mirrored, Arabic never
+// left to right.
+TEST(AboutWindow, AnOpenWindowKeepsTheDirectionOfItsTextsWhenTheLanguageChanges)
+{
+    for (const auto& [builtIn, changedTo, direction] :
+         {std::tuple{"en", "ar", Qt::LeftToRight}, std::tuple{"ar", "en", Qt::RightToLeft}}) {
+        LanguageManager::shared().setLanguage(builtIn);
+        AboutWindowController window(nullptr, {builtIn});
+        window.show();
+        LanguageManager::shared().setLanguage(changedTo);
+        EXPECT_EQ(window.layoutDirection(), direction) << builtIn << " to " << changedTo;
+        EXPECT_NE(QGuiApplication::layoutDirection(), direction);
+    }
     LanguageManager::shared().setLanguage("en");
 }

@@ -13,6 +13,7 @@
 #include "support/ScriptedAlert.h"
 #include "Platform/XdgPaths.h"
 #include "UI/AppearancePreferencesViewController.h"
+#include "UI/ContextMenuBuilder.h"
 #include "UI/ContextMenuSettings.h"
 #include "UI/GeneralPreferencesViewController.h"
 #include "UI/PathControl.h"
@@ -32,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -185,6 +187,33 @@ TEST_F(PreferencesWindowTest, PopupsStoreTheirRawValues)
     EXPECT_EQ(stored(AppPreferenceKey::closeClickBehavior), QVariant(QStringLiteral("single")));
 }
 
+// Settings and a capture's menu write a percentage alike, as the language
+// does: "20%" in English, Chinese and Japanese, "20 %" in German and French.
+TEST_F(PreferencesWindowTest, TheOpacityReadsLikeTheMenusInEveryLanguage)
+{
+    AppSettings::shared().setDefaultOpacity(0.2);
+    for (const auto& language : LanguageManager::shared().availableLanguages()) {
+        if (language.code == QLatin1String("system"))
+            continue;
+        LanguageManager::shared().setLanguage(language.code);
+        window.reset();
+        open();
+        std::unique_ptr<QMenu> menu(ContextMenuBuilder::buildOpacitySubmenu(nullptr));
+        ASSERT_EQ(menu->actions().size(), 5);
+        EXPECT_EQ(appearance().opacityValueLabel()->text(), menu->actions().last()->text()) << language.code.toStdString();
+    }
+    const struct {
+        const char* code;
+        QString shown;
+    } samples[] = {{"en", "20%"}, {"ja", "20%"}, {"de", QString("20") + QChar(0x00A0) + "%"}, {"fr", QString("20") + QChar(0x00A0) + "%"}};
+    for (const auto& sample : samples) {
+        LanguageManager::shared().setLanguage(sample.code);
+        window.reset();
+        open();
+        EXPECT_EQ(appearance().opacityValueLabel()->text(), sample.shown) << sample.code;
+    }
+}
+
 TEST_F(PreferencesWindowTest, TheOpacitySliderStoresExactValuesWithinItsRange)
 {
     AppSettings::shared().setObject(QStringLiteral("half"), AppPreferenceKey::defaultOpacity);
@@ -197,7 +226,7 @@ TEST_F(PreferencesWindowTest, TheOpacitySliderStoresExactValuesWithinItsRange)
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Home);
     EXPECT_EQ(AppSettings::shared().defaultOpacity(), 0.2);
-    EXPECT_EQ(appearance().opacityValueLabel()->text(), QStringLiteral("20 %"));
+    EXPECT_EQ(appearance().opacityValueLabel()->text(), QStringLiteral("20%")) << "English writes no space before %";
     QTest::keyClick(slider, Qt::Key_Left);
     EXPECT_EQ(AppSettings::shared().defaultOpacity(), 0.2) << "never below 0.2";
     QTest::keyClick(slider, Qt::Key_PageUp);
