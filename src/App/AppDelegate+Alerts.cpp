@@ -2,7 +2,9 @@
 
 #include "Core/LanguageManager.h"
 #include "Platform/Alert.h"
+#include "Platform/DesktopNotifications.h"
 #include "Platform/PreferencesStore.h"
+#include "UI/StickyNoteManager.h"
 
 #include <QTimer>
 
@@ -47,6 +49,10 @@ void AppDelegate::reportUnreadablePreferences(const PreferencesStore& store)
     });
 }
 
+// Every open note shows the failure in a strip of its own, which leaves the
+// keyboard with the note being typed in. Only a failure that no note on
+// screen can show (the last note was closed while the disk was full, say)
+// goes to the desktop's notifications, which take no keys either.
 void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
 {
     if (reason.isEmpty()) {
@@ -56,13 +62,10 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
     if (noteSaveFailureTold_ || terminating_)
         return;
     noteSaveFailureTold_ = true;
-    showAlertInTurn([reason] {
-        LanguageManager& texts = LanguageManager::shared();
-        Alert::Request request;
-        request.style = Alert::Style::Warning;
-        request.messageText = texts.string("alert_note_save_failed_title");
-        request.informativeText = texts.string("alert_note_save_failed_msg").arg(reason);
-        request.buttons = {texts.string("ok")};
-        Alert::shared().run(request);
-    });
+    if (StickyNoteManager::shared().hasVisibleNotes())
+        return;
+    LanguageManager& texts = LanguageManager::shared();
+    DesktopNotifications::shared().post(texts.string("alert_note_save_failed_title"),
+                                        texts.string("alert_note_save_failed_msg").arg(reason));
 }
+

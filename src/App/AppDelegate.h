@@ -318,8 +318,9 @@ public:
     void showAlertInTurn(std::function<void()> alert);
     // At start: `store`'s file could not be read, so settings are not kept.
     void reportUnreadablePreferences(const PreferencesStore& store);
-    // A sticky note could not be written, for `reason`: told once, and not
-    // again until a write has worked (`reason` empty).
+    // A sticky note could not be written, for `reason`: the notes say so in
+    // themselves; with none on screen, one desktop notification, not repeated
+    // until a write has worked (`reason` empty).
     void reportStickyNoteSaveFailure(const QString& reason);
 
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
