@@ -266,8 +266,10 @@ public:
 
     // --- Quitting (AppDelegate+Quit.cpp)
     void confirmQuit();
-    // The answer to any request to end the program (the session's logout too).
-    bool applicationShouldTerminate();
+    // The answer to any request to end the program (the session's logout
+    // too). `settled`: captures the user has already saved or discarded in
+    // this quit, not asked about again.
+    bool applicationShouldTerminate(const QList<QPointer<OverlayWindow>>& settled = {});
     void applicationWillTerminate();
     // SIGTERM, SIGINT, SIGHUP: the teardown without its questions, then the end.
     void terminateWithoutQuestions(int signalNumber);
@@ -355,10 +357,13 @@ public:
 
 private:
     void saveNextOverlay(QList<QPointer<OverlayWindow>> overlays, int index);
-    void saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index);
+    void saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index, QList<QPointer<OverlayWindow>> saved);
     void saveAllAndQuit();
     void closeAllAndQuit();
-    void terminate();
+    // Asks every question of a quit first; only when none was cancelled does
+    // `settle` run (what the user chose for the `settled` captures) and the
+    // program end.
+    void terminate(const QList<QPointer<OverlayWindow>>& settled = {}, const std::function<void()>& settle = {});
     bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
