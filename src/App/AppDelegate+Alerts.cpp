@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "Core/LanguageManager.h"
+#include "Core/Logger.h"
 #include "Platform/Alert.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/PreferencesStore.h"
@@ -69,3 +70,32 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
                                         texts.string("alert_note_save_failed_msg").arg(reason));
 }
 
+// Told through the desktop's notifications, which leave the keyboard where it
+// is: the change comes from the settings window, often while the user types
+// or drags there. The store tells of the first failure of a run of them.
+void AppDelegate::reportSettingsNotSaved(const QString& reason)
+{
+    if (terminating_)
+        return;
+    LanguageManager& texts = LanguageManager::shared();
+    if (!DesktopNotifications::shared().post(texts.string("alert_settings_not_saved_title"),
+                                             texts.string("alert_settings_not_saved_msg").arg(reason)))
+        Logger::shared().warning(QStringLiteral("No notification service took the word that the settings were not saved"));
+}
+
+// Once for a run of failed auto-saves (a full folder fails every capture
+// alike); a copy written again makes the next failure news.
+void AppDelegate::reportAutoSaveResult(const QString& folder, const std::optional<QString>& failure)
+{
+    if (!failure) {
+        autoSaveFailureTold_ = false;
+        return;
+    }
+    if (autoSaveFailureTold_ || terminating_)
+        return;
+    autoSaveFailureTold_ = true;
+    LanguageManager& texts = LanguageManager::shared();
+    if (!DesktopNotifications::shared().post(texts.string("alert_autosave_failed_title"),
+                                             texts.string("alert_autosave_failed_msg").arg(folder, *failure)))
+        Logger::shared().warning(QStringLiteral("No notification service took the word that an auto-save failed"));
+}

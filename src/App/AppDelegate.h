@@ -324,6 +324,12 @@ public:
     // themselves; with none on screen, one desktop notification, not repeated
     // until a write has worked (`reason` empty).
     void reportStickyNoteSaveFailure(const QString& reason);
+    // A settings change could not be written: one desktop notification with
+    // the reason (the store calls for the first failure of a run only).
+    void reportSettingsNotSaved(const QString& reason);
+    // How an auto-save into `folder` ended (`failure` holds why it failed):
+    // the first failure of a run is told in a desktop notification.
+    void reportAutoSaveResult(const QString& folder, const std::optional<QString>& failure);
 
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
     // Queues the offer to mail the last crash's report when one was recorded.
@@ -417,4 +423,5 @@ private:
     QList<std::function<void()>> alertsInTurn_;
     bool alertInTurnShowing_ = false;
     bool noteSaveFailureTold_ = false;  // until a note is written again
+    bool autoSaveFailureTold_ = false;  // until an auto-save is written again
 };
