@@ -32,6 +32,11 @@ protected:
                     bodies << shown["body"]["data"].toString();
         return bodies;
     }
+    // Whether the desktop shows a notification now.
+    static bool notificationShown()
+    {
+        return TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"count", "displayed"}).trimmed().toInt() > 0;
+    }
     // Waits for the first notification titled `title`, then makes sure no
     // second one follows; gives back what the one said.
     static QString toldOnce(const QString& title)
@@ -71,8 +76,9 @@ TEST_F(FailureNoticeJourney, AnAutoSaveIntoAFullFolderIsToldOnce)
         ASSERT_TRUE(pin(area));
         ASSERT_TRUE(waitForLog(failed, before + 1)) << "the auto-save did not fail";
     }
+    if (TestEnvironment::waitFor(notificationShown, 5s))
+        screenshot(QStringLiteral("auto-save-failed"));
     const QString told = toldOnce(QStringLiteral("Auto-Save Failed"));
-    screenshot(QStringLiteral("auto-save-failed"));
     EXPECT_TRUE(told.contains(noSpace) && told.contains(disk.path())) << told.toStdString();
     EXPECT_EQ(logCount(QStringLiteral("Auto-saved screenshot to disk")), 0) << "a failed auto-save logged as done";
 
@@ -119,8 +125,9 @@ TEST_F(FailureNoticeJourney, ASettingsChangeThatCannotBeWrittenIsToldOnce)
         ASSERT_TRUE(pressKeys(QStringLiteral("space")));
         ASSERT_TRUE(waitForLog(failed, before + 1)) << "the change was written on a full disk?";
     }
+    if (TestEnvironment::waitFor(notificationShown, 5s))
+        screenshot(QStringLiteral("settings-not-saved"));
     const QString told = toldOnce(QStringLiteral("Settings Not Saved"));
-    screenshot(QStringLiteral("settings-not-saved"));
     EXPECT_TRUE(told.contains(noSpace)) << told.toStdString();
     EXPECT_TRUE(waitForActiveWindowNamed(settings, 1s)) << "the notice took the keyboard from the settings";
 }
