@@ -179,12 +179,14 @@ void StickyNoteWindow::showNotSaved(const QString& reason)
     if (reason.isEmpty()) {
         if (notSavedStrip_->isHidden())
             return;
+        notSavedText_.clear();
         notSavedStrip_->hide();
     } else {
         const QString text = LanguageManager::shared().string(QStringLiteral("note_not_saved_strip")).arg(reason);
-        if (!notSavedStrip_->isHidden() && notSavedLabel_->text() == text)
+        if (!notSavedStrip_->isHidden() && notSavedText_ == text)
             return;
-        notSavedLabel_->setText(text);
+        notSavedText_ = text;
+        notSavedStrip_->setToolTip(text);
         notSavedStrip_->setAccessibleName(text);
         notSavedStrip_->show();
     }
@@ -222,11 +224,20 @@ void StickyNoteWindow::layOutSheet()
     QRect text = rect().adjusted(8, 13, -8, -3);
     if (notSavedStrip_ && !notSavedStrip_->isHidden()) {
         // Above the folded corner; the text ends where the strip begins, so
-        // the line being typed never goes under it.
+        // the line being typed never goes under it. A note too small for the
+        // whole sentence says only that it is not saved (the reason stays in
+        // the strip's tooltip), and the strip never takes more than half.
         const int width = this->width() - 12;
-        const int height = std::min(notSavedStrip_->heightForWidth(width) > 0 ? notSavedStrip_->heightForWidth(width)
-                                                                                : notSavedStrip_->sizeHint().height(),
-                                    this->height() / 2);
+        const int most = this->height() / 2;
+        const auto heightFor = [&](const QString& words) {
+            notSavedLabel_->setText(words);
+            const int height = notSavedStrip_->heightForWidth(width);
+            return height > 0 ? height : notSavedStrip_->sizeHint().height();
+        };
+        int height = heightFor(notSavedText_);
+        if (height > most)
+            height = heightFor(LanguageManager::shared().string(QStringLiteral("note_not_saved_short")));
+        height = std::min(height, most);
         const int top = this->height() - int(StickyNoteView::foldSize) - 2 - height;
         notSavedStrip_->setGeometry(6, top, width, height);
         notSavedStrip_->raise();

@@ -136,6 +136,7 @@ private:
     QToolButton* closeButton_ = nullptr;
     QWidget* notSavedStrip_ = nullptr;
     QLabel* notSavedLabel_ = nullptr;
+    QString notSavedText_;  // the whole sentence, reason included
     QVariantAnimation* closeButtonFade_ = nullptr;
     QMenu* menu_ = nullptr;
     ListStyle listStyle_ = ListStyle::none;

@@ -36,7 +36,7 @@ const char* const catalogue = R"(
     alert_note_save_failed_msg alert_note_save_failed_title alert_page_not_opened_msg
     alert_preferences_unreadable_msg alert_preferences_unreadable_title
     alert_quit_notes_unsaved_msg alert_quit_notes_unsaved_title
-    note_not_saved_strip alert_settings_not_saved_msg alert_settings_not_saved_title
+    note_not_saved_strip note_not_saved_short alert_settings_not_saved_msg alert_settings_not_saved_title
     alert_autosave_failed_msg alert_autosave_failed_title
     btn_copy_address btn_quit_anyway btn_try_again
     alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg

@@ -328,6 +328,14 @@ TEST_F(NoteManager, ANoteThatCannotBeSavedSaysSoInItselfUntilItIsSaved)
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->text().contains(QStringLiteral("No space left on device"))) << label->text().toStdString();
         EXPECT_LE(first->textView()->geometry().bottom(), strip->geometry().top()) << "the strip covers the text";
+        // At its smallest the note says less, but all of what it says shows.
+        const QSize size = first->size();
+        first->resize(int(StickyNoteWindow::minimumSide), int(StickyNoteWindow::minimumSide));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return strip->width() < 120; }));
+        EXPECT_GE(strip->height(), strip->heightForWidth(strip->width())) << "the strip's words are cut off";
+        EXPECT_LE(first->textView()->geometry().bottom(), strip->geometry().top());
+        EXPECT_TRUE(strip->toolTip().contains(QStringLiteral("No space left on device")));
+        first->resize(size);
         // A note opened while the text is not on disk says so too.
         StickyNoteWindow* second = manager.createNote();
         EXPECT_FALSE(second->notSavedStrip()->isHidden());
