@@ -325,9 +325,11 @@ TEST_F(StickyNoteJourney, TypingGoesOnWhileTheDiskFillsAndEveryKeyIsSavedOnceThe
     EXPECT_TRUE(waitForActiveWindowNamed(noteTitle, 1s)) << "the failure took the keyboard from the note";
     EXPECT_FALSE(kept().contains(sentence.toLatin1())) << "saved on a full disk?";
 
-    // Room again, no key pressed: the next try by itself puts it all on disk.
+    // Room again, no key pressed: the next try by itself puts it all on disk
+    // (the tries come less often while the disk stays full, at most a minute
+    // apart).
     disk.empty();
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return kept().contains(sentence.toLatin1()); }, 20s))
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return kept().contains(sentence.toLatin1()); }, 70s))
         << "the sentence did not reach the disk whole once it could: " << kept().toStdString();
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return notSavedStripPixels(note) == 0; }, 10s)) << "the strip stayed after the save";
     EXPECT_EQ(kept().count("every key typed"), 1);
