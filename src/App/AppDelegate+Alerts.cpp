@@ -63,11 +63,17 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
     if (noteSaveFailureTold_ || terminating_)
         return;
     noteSaveFailureTold_ = true;
-    if (StickyNoteManager::shared().hasVisibleNotes())
-        return;
-    LanguageManager& texts = LanguageManager::shared();
-    DesktopNotifications::shared().post(texts.string("alert_note_save_failed_title"),
-                                        texts.string("alert_note_save_failed_msg").arg(reason));
+    // Looked at once the change that failed has run its course: a note that
+    // is closing is still on screen while its closing is written.
+    QTimer::singleShot(0, this, [this] {
+        StickyNoteManager& notes = StickyNoteManager::shared();
+        const std::optional<QString> unsaved = notes.unsavedReason();
+        if (!unsaved || terminating_ || notes.hasVisibleNotes())
+            return;
+        LanguageManager& texts = LanguageManager::shared();
+        DesktopNotifications::shared().post(texts.string("alert_note_save_failed_title"),
+                                            texts.string("notification_notes_not_saved_msg").arg(*unsaved));
+    });
 }
 
 // Told through the desktop's notifications, which leave the keyboard where it

@@ -131,3 +131,53 @@ TEST_F(FailureNoticeJourney, ASettingsChangeThatCannotBeWrittenIsToldOnce)
     EXPECT_TRUE(told.contains(noSpace)) << told.toStdString();
     EXPECT_TRUE(waitForActiveWindowNamed(settings, 1s)) << "the notice took the keyboard from the settings";
 }
+
+// A note closed while the disk is full has no window left to say that it is
+// not saved: the desktop's notification says it, once, without a modal alert
+// that would take the keys of whatever the user types next; with room again
+// the closed note reaches the history by itself.
+TEST_F(FailureNoticeJourney, ANoteClosedOnAFullDiskIsToldOnceAndKeptLater)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    writePreferences(setUpDone());
+    QProcessEnvironment onTheSmallDisk;
+    onTheSmallDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    startReadyProgram({}, onTheSmallDisk);
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) << why.toStdString();
+    const QString noteTitle = QStringLiteral("Pelloquin Note");
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
+    const QString saved = QStringLiteral("History saved to disk at ");
+    ASSERT_TRUE(waitForLog(saved)) << "the new note was not saved";
+    xdotool({"type", "closed while full"});
+    ASSERT_TRUE(waitForLog(saved, 2)) << "the typing was not saved";
+    ASSERT_TRUE(disk.fill());
+
+    // Close Note: the last item of the note's own menu.
+    const QList<Window> notes = windowsNamed(noteTitle);
+    ASSERT_EQ(notes.size(), 1);
+    const qsizetype windows = windowsOf(pid()).size();
+    const QPoint onNote = notes.first().frame.topLeft() + QPoint(110, 60);
+    xdotool({"mousemove", QString::number(onNote.x()), QString::number(onNote.y()), "click", "3"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() > windows; })) << "the note's menu did not open";
+    pressKeys(QStringLiteral("Up"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(noteTitle).isEmpty(); })) << "the note stayed on screen";
+    ASSERT_TRUE(waitForLog(QStringLiteral("Error saving history: ") + noSpace)) << "the closed note was saved on a full disk?";
+
+    if (TestEnvironment::waitFor(notificationShown, 5s))
+        screenshot(QStringLiteral("closed-note-not-saved"));
+    const QString told = toldOnce(QStringLiteral("Sticky Note Not Saved"));
+    EXPECT_TRUE(told.contains(noSpace)) << told.toStdString();
+    EXPECT_TRUE(windowsNamed(QStringLiteral("Sticky Note Not Saved")).isEmpty()) << "told in a window that takes the keys";
+
+    disk.empty();
+    const auto history = [&] {
+        QFile file(disk.path() + QStringLiteral("/Pelloquin/sticky_notes_history.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return history().contains("\"colorHex\""); }, 70s))
+        << "the closed note never reached the history: " << history().toStdString();
+}
