@@ -191,6 +191,7 @@ void StickyNoteWindow::showNotSaved(const QString& reason)
         notSavedStrip_->show();
     }
     layOutSheet();
+    textView_->ensureCursorVisible();  // the line being typed stays in sight above the strip
 }
 
 void StickyNoteWindow::fadeCloseButton(bool in)
