@@ -72,7 +72,7 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
             return;
         LanguageManager& texts = LanguageManager::shared();
         DesktopNotifications::shared().post(texts.string("alert_note_save_failed_title"),
-                                            texts.string("notification_notes_not_saved_msg").arg(*unsaved));
+                                            texts.string("note_not_saved_notification_msg").arg(*unsaved));
     });
 }
 
