@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/Alert.h"
@@ -7,6 +8,8 @@
 #include "Platform/PreferencesStore.h"
 #include "UI/StickyNoteManager.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 // An alert runs its own event loop while it waits for an answer; a second
@@ -76,6 +79,18 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
     });
 }
 
+// The store may be written from any thread; the user is told on the GUI one.
+void AppDelegate::installSettingsWriteFailureHandler()
+{
+    QPointer<AppDelegate> self(this);
+    AppSettings::shared().store().setWriteFailureHandler([self](const QString& reason) {
+        QMetaObject::invokeMethod(qApp, [self, reason] {
+            if (self)
+                self->reportSettingsNotSaved(reason);
+        }, Qt::QueuedConnection);
+    });
+}
+
 // Told through the desktop's notifications, which leave the keyboard where it
 // is: the change comes from the settings window, often while the user types
 // or drags there. The store tells of the first failure of a run of them.
@@ -101,7 +116,7 @@ void AppDelegate::reportAutoSaveResult(const QString& folder, const std::optiona
         return;
     autoSaveFailureTold_ = true;
     LanguageManager& texts = LanguageManager::shared();
-    if (!DesktopNotifications::shared().post(texts.string("alert_autosave_failed_title"),
-                                             texts.string("alert_autosave_failed_msg").arg(folder, *failure)))
+    if (!DesktopNotifications::shared().post(texts.string("autosave_failed_title"),
+                                             texts.string("autosave_failed_msg").arg(folder, *failure)))
         Logger::shared().warning(QStringLiteral("No notification service took the word that an auto-save failed"));
 }

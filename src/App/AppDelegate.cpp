@@ -10,7 +10,6 @@
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/PlatformServices.h"
-#include "Platform/PreferencesStore.h"
 #include "Platform/TextRecognizer.h"
 #include "UI/MainWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
@@ -67,13 +66,7 @@ void AppDelegate::applicationDidFinishLaunching()
     reportUnreadablePreferences(AppSettings::shared().store());
     connect(&StickyNoteManager::shared(), &StickyNoteManager::saveStateChanged, this, &AppDelegate::reportStickyNoteSaveFailure,
             Qt::UniqueConnection);
-    QPointer<AppDelegate> self(this);
-    AppSettings::shared().store().setWriteFailureHandler([self](const QString& reason) {
-        QMetaObject::invokeMethod(qApp, [self, reason] {
-            if (self)
-                self->reportSettingsNotSaved(reason);
-        }, Qt::QueuedConnection);
-    });
+    installSettingsWriteFailureHandler();
 
     const bool needsOnboarding = shouldShowOnboarding();
     applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);

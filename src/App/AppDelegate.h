@@ -374,6 +374,7 @@ private:
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
     void installCacheWriteFailureHandler();
+    void installSettingsWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
     void showRestoredCapture(const std::optional<CacheEntry>& entry);
     void applyToAllOverlays(const std::function<bool(OverlayWindow*)>& stateOf,

@@ -37,7 +37,7 @@ const char* const catalogue = R"(
     alert_preferences_unreadable_msg alert_preferences_unreadable_title
     alert_quit_notes_unsaved_msg alert_quit_notes_unsaved_title
     note_not_saved_strip note_not_saved_short alert_settings_not_saved_msg alert_settings_not_saved_title
-    alert_autosave_failed_msg alert_autosave_failed_title note_not_saved_notification_msg
+    autosave_failed_msg autosave_failed_title note_not_saved_notification_msg
     btn_copy_address btn_quit_anyway btn_try_again
     alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg
     alert_unsaved_annotations_title alert_unsaved_message_format alert_unsaved_screenshot_msg
@@ -148,14 +148,14 @@ const std::map<QString, int> formatArguments = {
     {"alert_page_not_opened_msg", 1},
     {"alert_preferences_unreadable_msg", 2},
     {"alert_quit_notes_unsaved_msg", 1},
-    {"note_not_saved_strip", 1},
-    {"alert_settings_not_saved_msg", 1},
-    {"alert_autosave_failed_msg", 2},
-    {"note_not_saved_notification_msg", 1},
     {"alert_unsaved_message_format", 2},
     {"alert_unsaved_title_screenshot_plural", 1},
     {"label_colon_format", 1},
     {"label_copyright_format", 1},
+    {"note_not_saved_strip", 1},
+    {"alert_settings_not_saved_msg", 1},
+    {"autosave_failed_msg", 2},
+    {"note_not_saved_notification_msg", 1},
     {"label_value_format", 2},
     {"menu_hide_app_format", 1},
     {"notification_no_tray_format", 1},
