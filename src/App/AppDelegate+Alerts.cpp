@@ -1,6 +1,5 @@
 #include "App/AppDelegate.h"
 
-#include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/Alert.h"
@@ -8,8 +7,6 @@
 #include "Platform/PreferencesStore.h"
 #include "UI/StickyNoteManager.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 // An alert runs its own event loop while it waits for an answer; a second
@@ -77,31 +74,6 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
         DesktopNotifications::shared().post(texts.string("alert_note_save_failed_title"),
                                             texts.string("note_not_saved_notification_msg").arg(*unsaved));
     });
-}
-
-// The store may be written from any thread; the user is told on the GUI one.
-void AppDelegate::installSettingsWriteFailureHandler()
-{
-    QPointer<AppDelegate> self(this);
-    AppSettings::shared().store().setWriteFailureHandler([self](const QString& reason) {
-        QMetaObject::invokeMethod(qApp, [self, reason] {
-            if (self)
-                self->reportSettingsNotSaved(reason);
-        }, Qt::QueuedConnection);
-    });
-}
-
-// Told through the desktop's notifications, which leave the keyboard where it
-// is: the change comes from the settings window, often while the user types
-// or drags there. The store tells of the first failure of a run of them.
-void AppDelegate::reportSettingsNotSaved(const QString& reason)
-{
-    if (terminating_)
-        return;
-    LanguageManager& texts = LanguageManager::shared();
-    if (!DesktopNotifications::shared().post(texts.string("alert_settings_not_saved_title"),
-                                             texts.string("alert_settings_not_saved_msg").arg(reason)))
-        Logger::shared().warning(QStringLiteral("No notification service took the word that the settings were not saved"));
 }
 
 // Once for a run of failed auto-saves (a full folder fails every capture

@@ -312,6 +312,9 @@ public:
     PreferencesWindowController* preferencesWindow() const { return preferencesWindow_.get(); }
     void preferencesDidToggleShowInDock(bool showInDock) override;
     void preferencesDidRequestRestart() override;
+    // A settings change could not be written: one desktop notification with
+    // the reason (the store calls for the first failure of a run only).
+    void reportSettingsNotSaved(const QString& reason);
 
     // --- Alerts nobody clicked for (AppDelegate+Alerts.cpp)
     // Shows `alert` (a function that runs one modal alert) once every alert
@@ -324,9 +327,6 @@ public:
     // themselves; with none on screen, one desktop notification, not repeated
     // until a write has worked (`reason` empty).
     void reportStickyNoteSaveFailure(const QString& reason);
-    // A settings change could not be written: one desktop notification with
-    // the reason (the store calls for the first failure of a run only).
-    void reportSettingsNotSaved(const QString& reason);
     // How an auto-save into `folder` ended (`failure` holds why it failed):
     // the first failure of a run is told in a desktop notification.
     void reportAutoSaveResult(const QString& folder, const std::optional<QString>& failure);
