@@ -2,8 +2,11 @@
 
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
+#include "Core/Logger.h"
 #include "Platform/Alert.h"
+#include "Platform/DesktopNotifications.h"
 #include "Platform/PreferencesStore.h"
+#include "UI/StickyNoteManager.h"
 
 #include <QTimer>
 
@@ -48,6 +51,10 @@ void AppDelegate::reportUnreadablePreferences(const PreferencesStore& store)
     });
 }
 
+// Every open note shows the failure in a strip of its own, which leaves the
+// keyboard with the note being typed in. Only a failure that no note on
+// screen can show (the last note was closed while the disk was full, say)
+// goes to the desktop's notifications, which take no keys either.
 void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
 {
     if (reason.isEmpty()) {
@@ -57,13 +64,32 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
     if (noteSaveFailureTold_ || terminating_)
         return;
     noteSaveFailureTold_ = true;
-    showAlertInTurn([reason] {
+    // Looked at once the change that failed has run its course: a note that
+    // is closing is still on screen while its closing is written.
+    QTimer::singleShot(0, this, [this] {
+        StickyNoteManager& notes = StickyNoteManager::shared();
+        const std::optional<QString> unsaved = notes.unsavedReason();
+        if (!unsaved || terminating_ || notes.hasVisibleNotes())
+            return;
         LanguageManager& texts = LanguageManager::shared();
-        Alert::Request request;
-        request.style = Alert::Style::Warning;
-        request.messageText = texts.string("alert_note_save_failed_title");
-        request.informativeText = texts.string("alert_note_save_failed_msg").arg(reason);
-        request.buttons = {texts.string("ok")};
-        Alert::shared().run(request);
+        DesktopNotifications::shared().post(texts.string("alert_note_save_failed_title"),
+                                            texts.string("note_not_saved_notification_msg").arg(*unsaved));
     });
+}
+
+// Once for a run of failed auto-saves (a full folder fails every capture
+// alike); a copy written again makes the next failure news.
+void AppDelegate::reportAutoSaveResult(const QString& folder, const std::optional<QString>& failure)
+{
+    if (!failure) {
+        autoSaveFailureTold_ = false;
+        return;
+    }
+    if (autoSaveFailureTold_ || terminating_)
+        return;
+    autoSaveFailureTold_ = true;
+    LanguageManager& texts = LanguageManager::shared();
+    if (!DesktopNotifications::shared().post(texts.string("autosave_failed_title"),
+                                             texts.string("autosave_failed_msg").arg(folder, *failure)))
+        Logger::shared().warning(QStringLiteral("No notification service took the word that an auto-save failed"));
 }

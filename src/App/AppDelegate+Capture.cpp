@@ -209,7 +209,15 @@ void AppDelegate::saveAutoCopy(const QImage& image, const CaptureMetadata& metad
     SecurityScopedBookmarkManager::shared().withAutoSaveAccess([&](const QString& folder) {
         const QString format = AppSettings::shared().autoSaveFormat();
         const QDateTime timestamp = metadata.timestamp;
-        autoSaveQueue().async([image, folder, format, timestamp] {
+        QPointer<AppDelegate> self(this);
+        autoSaveQueue().async([self, image, folder, format, timestamp] {
+            // Back on the GUI thread, where the user is told.
+            const auto tell = [self, folder](std::optional<QString> failure) {
+                QMetaObject::invokeMethod(qApp, [self, folder, failure] {
+                    if (self)
+                        self->reportAutoSaveResult(folder, failure);
+                }, Qt::QueuedConnection);
+            };
             QDir().mkpath(folder);
             const QString name = autoSaveFileName(timestamp, format, [&](const QString& candidate) {
                 return QFileInfo::exists(QDir(folder).filePath(candidate));
@@ -218,15 +226,18 @@ void AppDelegate::saveAutoCopy(const QImage& image, const CaptureMetadata& metad
             const std::optional<QByteArray> bytes = autoSaveBytes(image, autoSaveWritesJPEG(format));
             if (!bytes) {
                 Logger::shared().error(QStringLiteral("Failed to finalize auto-save image: it could not be encoded"));
+                tell(QStringLiteral("the image could not be encoded"));
                 return;
             }
             const Result<QString> written = SafeFile::write(path, *bytes, SafeFile::Access::shared);
             if (!written) {
                 Logger::shared().error(QStringLiteral("Failed to finalize auto-save image ") + path + QStringLiteral(": ") + written.error());
+                tell(written.error());
                 return;
             }
             Logger::shared().info(QStringLiteral("Auto-saved copy to: ") + path);
             Logger::shared().info(QStringLiteral("Auto-saved screenshot to disk"));
+            tell(std::nullopt);
         });
     });
 }

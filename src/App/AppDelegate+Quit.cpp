@@ -44,25 +44,32 @@ void AppDelegate::saveAllAndQuit()
     QList<QPointer<OverlayWindow>> overlays;
     for (OverlayWindow* overlay : registeredOverlays())
         overlays << overlay;
-    saveNextOverlayAndQuit(overlays, 0);
+    saveNextOverlayAndQuit(overlays, 0, {});
 }
 
 // Each capture gets its own save panel in turn. A cancelled panel moves on;
 // a write that failed stops the chain and the program keeps running, so a
-// capture is never lost to a full disk on the way out.
-void AppDelegate::saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index)
+// capture is never lost to a full disk on the way out. The saved captures
+// stay open until every question of the quit has been answered: a quit
+// cancelled later leaves them where they were.
+void AppDelegate::saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index,
+                                         QList<QPointer<OverlayWindow>> saved)
 {
     if (index >= overlays.size()) {
-        terminate();
+        terminate(saved, [this, saved] {
+            for (const QPointer<OverlayWindow>& overlay : saved)
+                if (overlay && activeOverlays_.value(overlay->metadata().id) == overlay)
+                    cacheAndCloseOverlay(overlay);
+        });
         return;
     }
     QPointer<OverlayWindow> overlay = overlays.at(index);
     if (!overlay) {
-        saveNextOverlayAndQuit(overlays, index + 1);
+        saveNextOverlayAndQuit(overlays, index + 1, saved);
         return;
     }
     QPointer<AppDelegate> self(this);
-    ExportManager::shared().saveOverlay(overlay, [self, overlays, index, overlay](ExportManager::SaveOutcome outcome) {
+    ExportManager::shared().saveOverlay(overlay, [self, overlays, index, overlay, saved](ExportManager::SaveOutcome outcome) mutable {
         if (!self)
             return;
         if (outcome == ExportManager::SaveOutcome::failed) {
@@ -70,28 +77,38 @@ void AppDelegate::saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays
             return;
         }
         if (outcome == ExportManager::SaveOutcome::saved && overlay)
-            self->cacheAndCloseOverlay(overlay);
-        self->saveNextOverlayAndQuit(overlays, index + 1);
+            saved << overlay;
+        self->saveNextOverlayAndQuit(overlays, index + 1, saved);
     });
 }
 
+// The captures are discarded only once nothing is left to ask: a quit
+// cancelled at a later question (notes not on disk, say) once found them
+// already hidden and unregistered, gone for good.
 void AppDelegate::closeAllAndQuit()
 {
+    QList<QPointer<OverlayWindow>> discarded;
     for (OverlayWindow* overlay : registeredOverlays())
-        overlay->hide();
-    activeOverlays_.clear();
-    terminate();
+        discarded << overlay;
+    terminate(discarded, [this, discarded] {
+        for (const QPointer<OverlayWindow>& overlay : discarded)
+            if (overlay)
+                overlay->hide();
+        activeOverlays_.clear();
+    });
 }
 
-void AppDelegate::terminate()
+void AppDelegate::terminate(const QList<QPointer<OverlayWindow>>& settled, const std::function<void()>& settle)
 {
     // A restart asked for now belongs to this quit only: a cancelled quit
     // drops it, so a later ordinary quit never starts the program again.
     const bool restart = std::exchange(restartRequested_, false);
-    if (!applicationShouldTerminate())
+    if (!applicationShouldTerminate(settled))
         return;
     if (restart && !startReplacementInstance())
         return;
+    if (settle)
+        settle();
     applicationWillTerminate();
     QApplication::quit();
 }
@@ -116,7 +133,7 @@ bool AppDelegate::startReplacementInstance()
     return false;
 }
 
-bool AppDelegate::applicationShouldTerminate()
+bool AppDelegate::applicationShouldTerminate(const QList<QPointer<OverlayWindow>>& settled)
 {
     // Text typed after a note could no longer be written is in the note
     // only: one more try, then the user decides (after freeing space, say).
@@ -148,7 +165,7 @@ bool AppDelegate::applicationShouldTerminate()
     }
     int annotated = 0;
     for (OverlayWindow* overlay : registeredOverlays())
-        if (overlay->hasAnnotations())
+        if (overlay->hasAnnotations() && !settled.contains(QPointer<OverlayWindow>(overlay)))
             ++annotated;
     if (annotated == 0)
         return true;

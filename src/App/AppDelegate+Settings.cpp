@@ -1,7 +1,13 @@
 #include "App/AppDelegate.h"
 
 #include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Platform/DesktopNotifications.h"
+#include "Platform/PreferencesStore.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 // One settings window for the whole run, made on the first request; closing
 // it only hides it, so the next request shows it where the user left it.
@@ -33,4 +39,29 @@ void AppDelegate::preferencesDidRequestRestart()
     Logger::shared().info(QStringLiteral("Restart requested after a language change"));
     restartRequested_ = true;
     terminate();
+}
+
+// The store may be written from any thread; the user is told on the GUI one.
+void AppDelegate::installSettingsWriteFailureHandler()
+{
+    QPointer<AppDelegate> self(this);
+    AppSettings::shared().store().setWriteFailureHandler([self](const QString& reason) {
+        QMetaObject::invokeMethod(qApp, [self, reason] {
+            if (self)
+                self->reportSettingsNotSaved(reason);
+        }, Qt::QueuedConnection);
+    });
+}
+
+// Told through the desktop's notifications, which leave the keyboard where it
+// is: the change comes from the settings window, often while the user types
+// or drags there. The store tells of the first failure of a run of them.
+void AppDelegate::reportSettingsNotSaved(const QString& reason)
+{
+    if (terminating_)
+        return;
+    LanguageManager& texts = LanguageManager::shared();
+    if (!DesktopNotifications::shared().post(texts.string("alert_settings_not_saved_title"),
+                                             texts.string("alert_settings_not_saved_msg").arg(reason)))
+        Logger::shared().warning(QStringLiteral("No notification service took the word that the settings were not saved"));
 }

@@ -65,6 +65,7 @@ void AppDelegate::applicationDidFinishLaunching()
     watchDamagedFiles();
     connect(&StickyNoteManager::shared(), &StickyNoteManager::saveStateChanged, this, &AppDelegate::reportStickyNoteSaveFailure,
             Qt::UniqueConnection);
+    installSettingsWriteFailureHandler();
 
     const bool needsOnboarding = shouldShowOnboarding();
     applyDockVisibility(needsOnboarding ? true : AppSettings::shared().showInDock(), false);

@@ -270,8 +270,10 @@ public:
 
     // --- Quitting (AppDelegate+Quit.cpp)
     void confirmQuit();
-    // The answer to any request to end the program (the session's logout too).
-    bool applicationShouldTerminate();
+    // The answer to any request to end the program (the session's logout
+    // too). `settled`: captures the user has already saved or discarded in
+    // this quit, not asked about again.
+    bool applicationShouldTerminate(const QList<QPointer<OverlayWindow>>& settled = {});
     void applicationWillTerminate();
     // SIGTERM, SIGINT, SIGHUP: the teardown without its questions, then the end.
     void terminateWithoutQuestions(int signalNumber);
@@ -314,6 +316,9 @@ public:
     PreferencesWindowController* preferencesWindow() const { return preferencesWindow_.get(); }
     void preferencesDidToggleShowInDock(bool showInDock) override;
     void preferencesDidRequestRestart() override;
+    // A settings change could not be written: one desktop notification with
+    // the reason (the store calls for the first failure of a run only).
+    void reportSettingsNotSaved(const QString& reason);
 
     // --- Alerts nobody clicked for (AppDelegate+Alerts.cpp)
     // Shows `alert` (a function that runs one modal alert) once every alert
@@ -322,9 +327,13 @@ public:
     void showAlertInTurn(std::function<void()> alert);
     // At start: `store`'s file could not be read, so settings are not kept.
     void reportUnreadablePreferences(const PreferencesStore& store);
-    // A sticky note could not be written, for `reason`: told once, and not
-    // again until a write has worked (`reason` empty).
+    // A sticky note could not be written, for `reason`: the notes say so in
+    // themselves; with none on screen, one desktop notification, not repeated
+    // until a write has worked (`reason` empty).
     void reportStickyNoteSaveFailure(const QString& reason);
+    // How an auto-save into `folder` ended (`failure` holds why it failed):
+    // the first failure of a run is told in a desktop notification.
+    void reportAutoSaveResult(const QString& folder, const std::optional<QString>& failure);
 
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
     // Queues the offer to mail the last crash's report when one was recorded.
@@ -358,15 +367,19 @@ public:
 
 private:
     void saveNextOverlay(QList<QPointer<OverlayWindow>> overlays, int index);
-    void saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index);
+    void saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index, QList<QPointer<OverlayWindow>> saved);
     void saveAllAndQuit();
     void closeAllAndQuit();
-    void terminate();
+    // Asks every question of a quit first; only when none was cancelled does
+    // `settle` run (what the user chose for the `settled` captures) and the
+    // program end.
+    void terminate(const QList<QPointer<OverlayWindow>>& settled = {}, const std::function<void()>& settle = {});
     bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     void openOverlay(const QImage& image, const CaptureMetadata& metadata);
     void loadTextRecognitionAhead();
     void installCacheWriteFailureHandler();
+    void installSettingsWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
     void showRestoredCapture(const std::optional<CacheEntry>& entry);
     bool waitForCacheKeyThen(std::function<void()> restore);
@@ -425,4 +438,5 @@ private:
     QList<std::function<void()>> alertsInTurn_;
     bool alertInTurnShowing_ = false;
     bool noteSaveFailureTold_ = false;  // until a note is written again
+    bool autoSaveFailureTold_ = false;  // until an auto-save is written again
 };

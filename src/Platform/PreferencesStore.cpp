@@ -280,6 +280,7 @@ void PreferencesStore::save()
         Logger::shared().error(QStringLiteral("Cannot write preferences to ") + filePath_ +
                                QStringLiteral(": the folder cannot be created"));
         lastWriteSucceeded_ = false;
+        lastWriteError_ = QStringLiteral("the folder %1 cannot be created").arg(folder);
         return;
     }
     const Result<QString> written =
@@ -289,6 +290,7 @@ void PreferencesStore::save()
         Logger::shared().error(QStringLiteral("Cannot write preferences to ") + filePath_ + QStringLiteral(": ") +
                                written.error() + QStringLiteral("; the file on disk is unchanged"));
     lastWriteSucceeded_ = ok;
+    lastWriteError_ = ok ? QString() : written.error();
 }
 
 void PreferencesStore::registerDefaults(const QVariantMap& defaults)
@@ -363,12 +365,31 @@ std::optional<QVariantMap> PreferencesStore::dictionary(const QString& key) cons
 
 void PreferencesStore::set(const QString& key, const QVariant& value)
 {
+    std::function<void(const QString&)> tell;
+    QString reason;
+    {
+        std::scoped_lock lock(mutex_);
+        if (value.isValid())
+            stored_.insert(key, value);
+        else
+            stored_.remove(key);
+        const bool wasWritten = lastWriteSucceeded_;
+        save();
+        // A slider or a text field changes a setting at every step: a disk
+        // that stays full is news once, not at each step.
+        if (wasWritten && !lastWriteSucceeded_) {
+            tell = writeFailureHandler_;
+            reason = lastWriteError_;
+        }
+    }
+    if (tell)
+        tell(reason);
+}
+
+void PreferencesStore::setWriteFailureHandler(std::function<void(const QString& reason)> handler)
+{
     std::scoped_lock lock(mutex_);
-    if (value.isValid())
-        stored_.insert(key, value);
-    else
-        stored_.remove(key);
-    save();
+    writeFailureHandler_ = std::move(handler);
 }
 
 void PreferencesStore::removeObject(const QString& key) { set(key, QVariant()); }

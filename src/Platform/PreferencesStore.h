@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -58,6 +59,11 @@ public:
 
     // False when the last write to disk failed (the values stay in memory).
     bool lastWriteSucceeded() const;
+    // Called with the system's reason when a write fails after the one
+    // before it worked (or as the first write), on the thread that made the
+    // change and with no lock held; the writes that keep failing after it are
+    // only logged. One handler; a new one replaces it.
+    void setWriteFailureHandler(std::function<void(const QString& reason)> handler);
     // Why the file that exists could not be read (the system's words), when
     // it could not: then the defaults are in use and nothing is kept.
     std::optional<QString> unreadableReason() const;
@@ -78,6 +84,8 @@ private:
     QVariantMap stored_;
     QVariantMap registered_;
     bool lastWriteSucceeded_ = true;
+    QString lastWriteError_;
+    std::function<void(const QString&)> writeFailureHandler_;
     // The file exists but this user may not read it: it is never written
     // during this run, so the settings in it are not replaced by defaults.
     bool protectedFile_ = false;

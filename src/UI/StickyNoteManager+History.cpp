@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTextEdit>
 
+#include <algorithm>
+
 void StickyNoteManager::loadHistoryFromDisk()
 {
     closedNotesHistory_ = history_.load();
@@ -28,11 +30,31 @@ void StickyNoteManager::noteSaveResult(bool& unsaved, bool written, const QStrin
     unsaved = !written;
     if (!written) {
         unsavedReason_ = reason;
+        for (StickyNoteWindow* note : activeNotes_)
+            note->showNotSaved(reason);
+        scheduleRetry();
         emit saveStateChanged(reason);
     } else if (wasUnsaved && !historyUnsaved_ && !openNotesUnsaved_) {
         unsavedReason_.clear();
+        retryTimer_.stop();
+        nextRetryMilliseconds_ = firstRetryMilliseconds;
+        for (StickyNoteWindow* note : activeNotes_)
+            note->showNotSaved(QString());
         emit saveStateChanged(QString());
     }
+}
+
+// Space freed while nobody types still ends in a save, without polling the
+// disk: each failed try waits twice as long as the one before, up to a
+// minute.
+void StickyNoteManager::scheduleRetry()
+{
+    if (quitting_)
+        return;
+    if (retryTimer_.isActive())
+        return;  // a try is due already; typing does not put it off
+    retryTimer_.start(nextRetryMilliseconds_);
+    nextRetryMilliseconds_ = std::min(nextRetryMilliseconds_ * 2, longestRetryMilliseconds);
 }
 
 std::optional<QString> StickyNoteManager::unsavedReason() const
@@ -138,6 +160,7 @@ void StickyNoteManager::prepareForQuit()
         return;
     saveOpenNotes();
     quitting_ = true;
+    retryTimer_.stop();
     for (StickyNoteWindow* note : activeNotes_)
         note->disconnect(this);
 }

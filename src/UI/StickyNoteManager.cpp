@@ -33,6 +33,8 @@ StickyNoteManager::StickyNoteManager(Environment environment)
     openNotesSaveTimer_.setSingleShot(true);
     openNotesSaveTimer_.setInterval(1000);
     connect(&openNotesSaveTimer_, &QTimer::timeout, this, &StickyNoteManager::saveOpenNotes);
+    retryTimer_.setSingleShot(true);
+    connect(&retryTimer_, &QTimer::timeout, this, [this] { saveNow(); });
     loadHistoryFromDisk();
 }
 
@@ -57,6 +59,9 @@ StickyNoteWindow* StickyNoteManager::openWindow(GlobalPoint origin)
     activeNotes_.append(note);
     connect(note, &StickyNoteWindow::willClose, this, &StickyNoteManager::windowWillClose);
     connect(note, &StickyNoteWindow::contentChanged, this, &StickyNoteManager::scheduleOpenNotesSave);
+    connect(note, &StickyNoteWindow::tryAgainRequested, this, [this] { saveNow(); });
+    if (const std::optional<QString> reason = unsavedReason())
+        note->showNotSaved(*reason);
     return note;
 }
 

@@ -87,11 +87,16 @@ public:
     std::optional<QString> unsavedReason() const;
     // Writes whatever is not on disk yet; true when nothing is left unsaved.
     bool saveNow();
+    // After a failed write the next try comes by itself, sooner at first and
+    // then less often (the next change or Try Again tries at once).
+    static constexpr int firstRetryMilliseconds = 2000;
+    static constexpr int longestRetryMilliseconds = 60000;
 
 signals:
-    // A write failed (the text stays in the notes and in memory; the next
-    // change, or saveNow(), tries again), or a write succeeded after one had
-    // failed (`reason` empty).
+    // A write failed (the text stays in the notes and in memory, and every
+    // open note shows a strip that says so; the next change, Try Again, the
+    // retry timer or saveNow() tries again), or a write succeeded after one
+    // had failed (`reason` empty).
     void saveStateChanged(const QString& reason);
 
 private:
@@ -105,6 +110,7 @@ private:
     static bool isBlank(const StickyNoteWindow* note);
     // Keeps which file is not on disk, and tells of a failure or a recovery.
     void noteSaveResult(bool& unsaved, bool written, const QString& reason);
+    void scheduleRetry();
 
     Environment environment_;
     Desktop& desktop_;
@@ -113,6 +119,8 @@ private:
     StickyNoteHistoryStore history_;
     StickyNoteHistoryStore openNotes_;
     QTimer openNotesSaveTimer_;
+    QTimer retryTimer_;
+    int nextRetryMilliseconds_ = firstRetryMilliseconds;
     bool quitting_ = false;
     bool historyUnsaved_ = false;    // the last history write failed
     bool openNotesUnsaved_ = false;  // the last open-notes write failed

@@ -18,12 +18,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -50,6 +53,7 @@ StickyNoteWindow::StickyNoteWindow(GlobalPoint point, Desktop* desktop)
     setFrame(GlobalRect(point, GlobalSize{defaultSide, defaultSide}));
     setupUI();
     setupCloseButton();
+    setupNotSavedStrip();
 
     // Notes follow the user to every workspace until locked to one.
     create();
@@ -134,6 +138,68 @@ void StickyNoteWindow::setupCloseButton()
     });
 }
 
+// A failed save once opened a modal alert while the user typed: the next
+// keys went to it (a space pressed its button) and never reached the note.
+// The strip tells the same in the note itself and takes no focus.
+void StickyNoteWindow::setupNotSavedStrip()
+{
+    LanguageManager& texts = LanguageManager::shared();
+    notSavedStrip_ = new QWidget(stickyView_);
+    notSavedStrip_->setObjectName(QStringLiteral("StickyNoteNotSavedStrip"));
+    notSavedStrip_->setAttribute(Qt::WA_StyledBackground, true);
+    notSavedStrip_->setFocusPolicy(Qt::NoFocus);
+    notSavedStrip_->setStyleSheet(QStringLiteral(
+        "#StickyNoteNotSavedStrip { background: #8E1C1C; border-radius: 4px; }"
+        "QLabel { color: white; background: transparent; }"
+        "QToolButton { color: white; background: #6B1111; border: 1px solid white; border-radius: 3px; padding: 1px 6px; }"
+        "QToolButton:hover { background: #A83232; }"));
+    auto* column = new QVBoxLayout(notSavedStrip_);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(3);
+    notSavedLabel_ = new QLabel(notSavedStrip_);
+    notSavedLabel_->setObjectName(QStringLiteral("StickyNoteNotSavedText"));
+    notSavedLabel_->setWordWrap(true);
+    notSavedLabel_->setTextFormat(Qt::PlainText);
+    QFont font = notSavedLabel_->font();
+    font.setPixelSize(12);
+    notSavedLabel_->setFont(font);
+    column->addWidget(notSavedLabel_);
+    auto* tryAgain = new QToolButton(notSavedStrip_);
+    tryAgain->setObjectName(QStringLiteral("StickyNoteTryAgainButton"));
+    tryAgain->setText(texts.string(QStringLiteral("btn_try_again")));
+    tryAgain->setFont(font);
+    tryAgain->setFocusPolicy(Qt::NoFocus);
+    tryAgain->setCursor(Qt::ArrowCursor);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(tryAgain);
+    column->addLayout(row);
+    connect(tryAgain, &QToolButton::clicked, this, &StickyNoteWindow::tryAgainRequested);
+    notSavedStrip_->hide();
+}
+
+void StickyNoteWindow::showNotSaved(const QString& reason)
+{
+    if (!notSavedStrip_)
+        return;
+    if (reason.isEmpty()) {
+        if (notSavedStrip_->isHidden())
+            return;
+        notSavedText_.clear();
+        notSavedStrip_->hide();
+    } else {
+        const QString text = LanguageManager::shared().string(QStringLiteral("note_not_saved_strip")).arg(reason);
+        if (!notSavedStrip_->isHidden() && notSavedText_ == text)
+            return;
+        notSavedText_ = text;
+        notSavedStrip_->setToolTip(text);
+        notSavedStrip_->setAccessibleName(text);
+        notSavedStrip_->show();
+    }
+    layOutSheet();
+    textView_->ensureCursorVisible();  // the line being typed stays in sight above the strip
+}
+
 void StickyNoteWindow::fadeCloseButton(bool in)
 {
     auto* opacity = static_cast<QGraphicsOpacityEffect*>(closeButton_->graphicsEffect());
@@ -151,15 +217,42 @@ void StickyNoteWindow::resizeEvent(QResizeEvent*)
 {
     if (!stickyView_)
         return;
-    stickyView_->setGeometry(rect());
-    // 8 points at the sides, 13 at the top and 3 at the bottom.
-    textView_->setGeometry(rect().adjusted(8, 13, -8, -3));
-    if (closeButton_)
-        closeButton_->raise();
+    layOutSheet();
     // The cut corner is cut out of the window itself, so nothing of ours
     // covers what lies behind it, with or without a compositor.
     setMask(QRegion(StickyNoteView::sheetPolygon(size()).toPolygon()));
     emit contentChanged();
+}
+
+void StickyNoteWindow::layOutSheet()
+{
+    stickyView_->setGeometry(rect());
+    // 8 points at the sides, 13 at the top and 3 at the bottom.
+    QRect text = rect().adjusted(8, 13, -8, -3);
+    if (notSavedStrip_ && !notSavedStrip_->isHidden()) {
+        // Above the folded corner; the text ends where the strip begins, so
+        // the line being typed never goes under it. A note too small for the
+        // whole sentence says only that it is not saved (the reason stays in
+        // the strip's tooltip), and the strip never takes more than half.
+        const int width = this->width() - 12;
+        const int most = this->height() / 2;
+        const auto heightFor = [&](const QString& words) {
+            notSavedLabel_->setText(words);
+            const int height = notSavedStrip_->heightForWidth(width);
+            return height > 0 ? height : notSavedStrip_->sizeHint().height();
+        };
+        int height = heightFor(notSavedText_);
+        if (height > most)
+            height = heightFor(LanguageManager::shared().string(QStringLiteral("note_not_saved_short")));
+        height = std::min(height, most);
+        const int top = this->height() - int(StickyNoteView::foldSize) - 2 - height;
+        notSavedStrip_->setGeometry(6, top, width, height);
+        notSavedStrip_->raise();
+        text.setBottom(top - 2);
+    }
+    textView_->setGeometry(text);
+    if (closeButton_)
+        closeButton_->raise();
 }
 
 void StickyNoteWindow::moveEvent(QMoveEvent*)

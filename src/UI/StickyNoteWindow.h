@@ -14,6 +14,7 @@
 
 class Desktop;
 class QAction;
+class QLabel;
 class QMenu;
 class QToolButton;
 class QVariantAnimation;
@@ -90,11 +91,19 @@ public:
     QToolButton* closeButton() const { return closeButton_; }
     StickyNoteView* stickyView() const { return stickyView_; }
 
+    // --- Not saved (a strip along the foot of the sheet; it never takes the
+    // keyboard, so typing goes on into the note while it shows)
+    // Shows the strip with `reason`, or hides it when `reason` is empty.
+    void showNotSaved(const QString& reason);
+    QWidget* notSavedStrip() const { return notSavedStrip_; }
+
 signals:
     // Sent while the window closes, before it is gone.
     void willClose(StickyNoteWindow* note);
     // The text, colour or frame changed.
     void contentChanged();
+    // Try Again on the not-saved strip.
+    void tryAgainRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +118,8 @@ protected:
 private:
     void setupUI();
     void setupCloseButton();
+    void setupNotSavedStrip();
+    void layOutSheet();
     void setupContextMenu();
     void updateContextMenuCheckmarks();
     void fadeCloseButton(bool in);
@@ -123,6 +134,9 @@ private:
     StickyNoteView* stickyView_ = nullptr;
     StickyNoteTextEdit* textView_ = nullptr;
     QToolButton* closeButton_ = nullptr;
+    QWidget* notSavedStrip_ = nullptr;
+    QLabel* notSavedLabel_ = nullptr;
+    QString notSavedText_;  // the whole sentence, reason included
     QVariantAnimation* closeButtonFade_ = nullptr;
     QMenu* menu_ = nullptr;
     ListStyle listStyle_ = ListStyle::none;

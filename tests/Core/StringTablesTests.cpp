@@ -37,6 +37,8 @@ const char* const catalogue = R"(
     alert_note_save_failed_msg alert_note_save_failed_title alert_page_not_opened_msg
     alert_preferences_unreadable_msg alert_preferences_unreadable_title
     alert_quit_notes_unsaved_msg alert_quit_notes_unsaved_title
+    note_not_saved_strip note_not_saved_short alert_settings_not_saved_msg alert_settings_not_saved_title
+    autosave_failed_msg autosave_failed_title note_not_saved_notification_msg
     btn_copy_address btn_quit_anyway btn_try_again
     alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg
     alert_unsaved_annotations_title alert_unsaved_message_format alert_unsaved_screenshot_msg
@@ -155,6 +157,10 @@ const std::map<QString, int> formatArguments = {
     {"format_percent", 1},
     {"label_colon_format", 1},
     {"label_copyright_format", 1},
+    {"note_not_saved_strip", 1},
+    {"alert_settings_not_saved_msg", 1},
+    {"autosave_failed_msg", 2},
+    {"note_not_saved_notification_msg", 1},
     {"label_value_format", 2},
     {"menu_hide_app_format", 1},
     {"notification_no_tray_format", 1},

@@ -196,3 +196,39 @@ TEST(SafeFile, OnAFullDiskEveryStoreKeepsItsEarlierFileAndSaysWhy)
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->metadata.timestamp, captureRecord(captureID, 0).timestamp);
 }
+
+// A settings window changes a setting at every step of a slider or every key
+// in a field: on a full disk the preferences tell their owner of the first
+// failed write of a run, with the reason, not of each one; a write that works
+// ends the run.
+TEST(SafeFile, APreferencesStoreTellsOfTheFirstFailedWriteOfARun)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    PreferencesStore preferences(disk.path() + "/config/preferences.json");
+    QStringList told;
+    preferences.setWriteFailureHandler([&](const QString& reason) { told << reason; });
+    preferences.set(QStringLiteral("DefaultOpacity"), 0.2);
+    ASSERT_TRUE(preferences.lastWriteSucceeded());
+
+    struct Step {
+        bool full;
+        double value;
+        int toldSoFar;
+    };
+    const Step steps[] = {{true, 0.3, 1}, {true, 0.4, 1}, {true, 0.5, 1}, {false, 0.6, 1}, {true, 0.7, 2}, {true, 0.8, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value);
+        if (step.full)
+            ASSERT_TRUE(disk.fill());
+        else
+            disk.empty();
+        preferences.set(QStringLiteral("DefaultOpacity"), step.value);
+        EXPECT_EQ(preferences.lastWriteSucceeded(), !step.full);
+        EXPECT_EQ(told.size(), step.toldSoFar);
+        EXPECT_EQ(preferences.doubleValue(QStringLiteral("DefaultOpacity")), step.value) << "the change holds in memory";
+    }
+    for (const QString& reason : told)
+        EXPECT_EQ(reason, noSpace);
+}

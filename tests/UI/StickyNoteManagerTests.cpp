@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -286,5 +288,71 @@ TEST_F(NoteManager, ARefusedNoteTooLongToShowIsKeptWholeBesideTheNotes)
         QFile kept(folder.filePath(added));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_TRUE(kept.readAll() == c.text);
+    }
+}
+
+// A failed write is told in every open note (a strip that names the reason,
+// shown and hidden without moving the keyboard away from the text), and the
+// text reaches the disk once there is room: by a try of its own after a
+// while, with nobody typing, or at once by the strip's Try Again.
+TEST_F(NoteManager, ANoteThatCannotBeSavedSaysSoInItselfUntilItIsSaved)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    StickyNoteManager::Environment environment;
+    environment.folder = disk.path() + QStringLiteral("/notes");
+    environment.desktop = &desktop;
+    StickyNoteManager manager(environment);
+    StickyNoteWindow* first = write(manager.createNote(), QStringLiteral("first"));
+    ASSERT_TRUE(manager.saveNow());
+    QWidget* strip = first->notSavedStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isHidden());
+    const auto onDisk = [&] {
+        QStringList texts;
+        for (const QJsonValue& note : fileArray(manager.openNotesFilePath()))
+            texts << QString::fromLatin1(QByteArray::fromBase64(note["text"].toString().toLatin1()));
+        return texts.join(QLatin1Char('|'));
+    };
+
+    for (const bool byTryAgain : {false, true}) {
+        SCOPED_TRACE(byTryAgain ? "Try Again" : "a try of its own");
+        const QString typed = byTryAgain ? QStringLiteral("typed before Try Again") : QStringLiteral("typed while full");
+        ASSERT_TRUE(disk.fill());
+        first->textView()->setFocus();
+        write(first, typed);
+        EXPECT_FALSE(manager.saveNow());
+        EXPECT_FALSE(strip->isHidden());
+        const QLabel* label = strip->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains(QStringLiteral("No space left on device"))) << label->text().toStdString();
+        EXPECT_LE(first->textView()->geometry().bottom(), strip->geometry().top()) << "the strip covers the text";
+        // At its smallest the note says less, but all of what it says shows.
+        const QSize size = first->size();
+        first->resize(int(StickyNoteWindow::minimumSide), int(StickyNoteWindow::minimumSide));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return strip->width() < 120; }));
+        EXPECT_GE(strip->height(), strip->heightForWidth(strip->width())) << "the strip's words are cut off";
+        EXPECT_LE(first->textView()->geometry().bottom(), strip->geometry().top());
+        EXPECT_TRUE(strip->toolTip().contains(QStringLiteral("No space left on device")));
+        first->resize(size);
+        // A note opened while the text is not on disk says so too.
+        StickyNoteWindow* second = manager.createNote();
+        EXPECT_FALSE(second->notSavedStrip()->isHidden());
+        second->close();
+        EXPECT_FALSE(onDisk().contains(typed));
+
+        disk.empty();
+        if (byTryAgain) {
+            auto* tryAgain = strip->findChild<QToolButton*>(QStringLiteral("StickyNoteTryAgainButton"));
+            ASSERT_NE(tryAgain, nullptr);
+            EXPECT_EQ(tryAgain->focusPolicy(), Qt::NoFocus);
+            QTest::mouseClick(tryAgain, Qt::LeftButton);
+            EXPECT_TRUE(onDisk().contains(typed)) << "Try Again did not write at once";
+        } else {
+            EXPECT_TRUE(TestEnvironment::waitFor([&] { return onDisk().contains(typed); }, std::chrono::seconds(10))) << "nothing tried again";
+        }
+        EXPECT_TRUE(strip->isHidden());
+        EXPECT_FALSE(manager.unsavedReason());
     }
 }

@@ -88,6 +88,23 @@ protected:
         TestEnvironment::waitFor([&] { return !closeButtonShown(note); }, 5s);
         return grabScreen().copy(note);
     }
+    // Pixels of the note in the not-saved strip's dark red; none while the
+    // strip is hidden (no note colour comes near it).
+    static int notSavedStripPixels(const QRect& note)
+    {
+        const QImage screen = grabScreen().copy(note);
+        int count = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                if (std::abs(c.red() - 0x8E) < 12 && c.green() < 0x30 && c.blue() < 0x30)
+                    ++count;
+            }
+        return count;
+    }
+    // The Try Again button: the right end of the strip's lower row, which
+    // lies just above the note's folded corner.
+    static QPoint tryAgainCenter(const QRect& note) { return note.bottomRight() - QPoint(40, 37); }
 };
 
 int differingPixels(const QImage& a, const QImage& b)
@@ -255,16 +272,18 @@ TEST_F(StickyNoteJourney, AKillDuringSteadyTypingKeepsWhatWasTypedBeforeIt)
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 1 notes left open")));
 }
 
-// A note that cannot be saved (its disk is full): the user is told once
-// (until a save works again), the text stays in the note, and it reaches the
-// disk as soon as there is room again. Quitting while text is unsaved asks, and Try Again after room
-// is made saves it and quits.
-TEST_F(StickyNoteJourney, ANoteThatCannotBeSavedSaysSoOnceAndIsSavedLater)
+// A note that cannot be saved (its disk is full) once opened a modal alert
+// while the user typed: the next keys went to it and never reached the note.
+// Now a sentence typed without a pause while the disk fills stays whole in the
+// note, which says in a strip of its own that it is not saved and why, and
+// keeps the keyboard; once there is room the text reaches the disk by itself,
+// or at once by Try Again. Quitting while text is unsaved asks, and Try Again
+// after room is made saves it and quits.
+TEST_F(StickyNoteJourney, TypingGoesOnWhileTheDiskFillsAndEveryKeyIsSavedOnceThereIsRoom)
 {
     FullDisk disk(1024);
     if (!disk.mounted())
         GTEST_SKIP() << disk.why().toStdString();
-    const QString unsaved = QStringLiteral("Sticky Note Not Saved");
     const auto kept = [&] {
         QFile file(disk.path() + QStringLiteral("/Pelloquin/sticky_notes_open.json"));
         const QJsonArray notes = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
@@ -279,44 +298,60 @@ TEST_F(StickyNoteJourney, ANoteThatCannotBeSavedSaysSoOnceAndIsSavedLater)
         return;
     const QRect note = waitForNote(1);
     ASSERT_FALSE(note.isNull()) << "no note window appeared";
-    // A new note is saved a moment after it opens; with the disk full by
-    // then, that failure's alert could open while the text is being typed
-    // and take the keys.
     ASSERT_TRUE(waitForLog(QStringLiteral("History saved to disk at ") + disk.path() + QStringLiteral("/Pelloquin/sticky_notes_open.json")))
         << "the new note was not saved";
     clickAt(note.topLeft() + QPoint(110, 60));
     ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
+    const qsizetype windowsBefore = windowsOf(pid()).size();
+
+    // About seventeen keys a second for six seconds, without a pause; the
+    // disk fills once the first words are on it, and the saves that follow
+    // fail while the typing goes on.
+    const QString sentence = QStringLiteral("every key typed while the disk fills up stays in the note and reaches the disk");
+    QProcess typist;
+    typist.start(QStringLiteral("xdotool"), {"type", "--delay", "60", sentence});
+    ASSERT_TRUE(typist.waitForStarted());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return kept().contains("every"); }, 10s)) << "the typing was not saved while it went on";
     ASSERT_TRUE(disk.fill());
-
-    xdotool({"type", "typedwhilefull"});
-    ASSERT_TRUE(waitForWindowNamed(unsaved)) << "no word of the failed save; the log ends:\n" << logText().right(2000).toStdString();
-    screenshot(QStringLiteral("note-not-saved"));
-    activateWindowNamed(unsaved);
-    pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(unsaved).isEmpty(); }));
-
-    // Still full: the next save fails quietly, the user was told.
     const QString failed = QStringLiteral("No space left on device");
-    const int failures = logCount(failed);
-    clickAt(note.topLeft() + QPoint(110, 60));
-    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard back";
-    xdotool({"type", "more"});
-    ASSERT_TRUE(waitForLog(failed, failures + 1)) << "the next save was not tried";
-    EXPECT_FALSE(TestEnvironment::waitFor([&] { return !windowsNamed(unsaved).isEmpty(); }, 2s)) << "told a second time";
+    ASSERT_TRUE(waitForLog(failed)) << "no save failed while the disk was full";
+    ASSERT_TRUE(typist.waitForFinished(30000));
+    ASSERT_EQ(typist.exitCode(), 0);
 
+    // Told in the note, which still has the keyboard; no window of its own.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return notSavedStripPixels(note) > 2000; }, 10s)) << "the note does not say it is not saved";
+    screenshot(QStringLiteral("note-not-saved"));
+    EXPECT_EQ(windowsOf(pid()).size(), windowsBefore) << "the failure opened a window of its own";
+    EXPECT_TRUE(waitForActiveWindowNamed(noteTitle, 1s)) << "the failure took the keyboard from the note";
+    EXPECT_FALSE(kept().contains(sentence.toLatin1())) << "saved on a full disk?";
+
+    // Room again, no key pressed: the next try by itself puts it all on disk
+    // (the tries come less often while the disk stays full, at most a minute
+    // apart).
     disk.empty();
-    xdotool({"type", "room"});
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return kept().contains("typedwhilefullmoreroom"); }, 10s))
-        << "the text did not reach the disk once it could: " << kept().toStdString();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return kept().contains(sentence.toLatin1()); }, 70s))
+        << "the sentence did not reach the disk whole once it could: " << kept().toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return notSavedStripPixels(note) == 0; }, 10s)) << "the strip stayed after the save";
+    EXPECT_EQ(kept().count("every key typed"), 1);
 
-    // Full again, after a save that worked: that is news, told once more.
-    // Then the unsaved text at Quit: the user is asked, makes room, tries again.
+    // Full again: Try Again in the strip saves at once once there is room,
+    // and the keys typed after the click still go to the note.
+    ASSERT_TRUE(disk.fill());
+    const int failures = logCount(failed);
+    xdotool({"type", "--delay", "60", " more"});
+    ASSERT_TRUE(waitForLog(failed, failures + 1)) << "the next save was not tried";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return notSavedStripPixels(note) > 2000; }, 10s)) << "a new failure was not told";
+    disk.empty();
+    clickAt(tryAgainCenter(note));
+    xdotool({"type", "--delay", "60", " after"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return kept().contains("disk more after"); }, 10s))
+        << "the text typed around Try Again is not on disk: " << kept().toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return notSavedStripPixels(note) == 0; }, 10s)) << "the strip stayed after Try Again";
+
+    // The unsaved text at Quit: the user is asked, makes room, tries again.
     ASSERT_TRUE(disk.fill());
     xdotool({"type", "atquit"});
-    ASSERT_TRUE(waitForWindowNamed(unsaved)) << "a new failure after a save that worked was not told";
-    activateWindowNamed(unsaved);
-    pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(unsaved).isEmpty(); }));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return notSavedStripPixels(note) > 2000; }, 10s)) << "a new failure was not told";
     chooseFromTray(QStringLiteral("Quit Pelloquin"));
     const QString atQuit = QStringLiteral("Sticky Notes Are Not Saved");
     ASSERT_TRUE(waitForWindowNamed(atQuit)) << "quit without a word about the unsaved note";
@@ -326,5 +361,5 @@ TEST_F(StickyNoteJourney, ANoteThatCannotBeSavedSaysSoOnceAndIsSavedLater)
     activateWindowNamed(atQuit);
     pressKeys(QStringLiteral("Return"));  // Try Again
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s));
-    EXPECT_TRUE(kept().contains("atquit")) << kept().toStdString();
+    EXPECT_TRUE(kept().contains("afteratquit")) << kept().toStdString();
 }

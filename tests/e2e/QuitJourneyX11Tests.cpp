@@ -1,0 +1,85 @@
+// Quitting asks its questions before it touches anything: a quit cancelled at
+// any of them leaves every capture and note as it was.
+#include "support/FullDisk.h"
+#include "support/JourneySupport.h"
+#include "support/TestEnvironment.h"
+
+using namespace Journey;
+
+namespace {
+
+class QuitJourney : public JourneyTest {};
+
+}  // namespace
+
+// Quit → Discard → (the notes cannot be saved) Cancel once found the capture
+// hidden and unregistered already: gone from the screen, not in the cache,
+// and Restore Last brought nothing back. Now it is still pinned, and closed
+// afterwards it comes back by Restore Last.
+TEST_F(QuitJourney, DiscardThenCancelKeepsTheCaptureOpenAndRestorable)
+{
+    FullDisk disk(2048);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 21);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    QProcessEnvironment onTheSmallDisk;
+    onTheSmallDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    startReadyProgram({}, onTheSmallDisk);
+    const QRect area(340, 280, 220, 160);
+    ASSERT_TRUE(pin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+
+    // A note whose text cannot be saved, hidden so that it covers nothing.
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) << why.toStdString();
+    const QString noteTitle = QStringLiteral("Pelloquin Note");
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
+    ASSERT_TRUE(waitForLog(QStringLiteral("History saved to disk at "))) << "the new note was not saved";
+    ASSERT_TRUE(disk.fill());
+    xdotool({"type", "unsaved"});
+    ASSERT_TRUE(waitForLog(QStringLiteral("No space left on device"))) << "the note was saved on a full disk?";
+    // Hide Note: the second item from the bottom of the note's own menu.
+    const QList<Window> notes = windowsNamed(noteTitle);
+    ASSERT_EQ(notes.size(), 1);
+    const qsizetype windows = windowsOf(pid()).size();
+    const QPoint onNote = notes.first().frame.topLeft() + QPoint(110, 60);
+    xdotool({"mousemove", QString::number(onNote.x()), QString::number(onNote.y()), "click", "3"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() > windows; })) << "the note's menu did not open";
+    pressKeys(QStringLiteral("Up"));
+    pressKeys(QStringLiteral("Up"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(noteTitle).isEmpty(); })) << "the note stayed on screen";
+
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
+    const QString quitPrompt = QStringLiteral("Save Pelloquin before quitting?");
+    ASSERT_TRUE(waitForWindowNamed(quitPrompt)) << "no prompt on Quit";
+    screenshot(QStringLiteral("quit-prompt"));
+    // Discard: the button after Save All, which has the keyboard.
+    ASSERT_TRUE(activateWindowNamed(quitPrompt));
+    pressKeys(QStringLiteral("Tab"));
+    pressKeys(QStringLiteral("space"));
+    const QString notesPrompt = QStringLiteral("Sticky Notes Are Not Saved");
+    ASSERT_TRUE(waitForWindowNamed(notesPrompt)) << "no word of the unsaved note";
+    screenshot(QStringLiteral("notes-not-saved"));
+    activateWindowNamed(notesPrompt);
+    pressKeys(QStringLiteral("Escape"));  // Cancel
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(notesPrompt).isEmpty(); }));
+    ASSERT_EQ(program()->state(), QProcess::Running);
+
+    EXPECT_FALSE(captureOver(area).isEmpty()) << "the cancelled quit took the capture off the screen";
+    EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos())) << "the capture is not shown as it was";
+    screenshot(QStringLiteral("after-cancel"));
+
+    // Room again: closed, it goes to the cache, and Restore Last brings it back.
+    disk.empty();
+    ASSERT_TRUE(chooseFromCaptureMenu(area, QStringLiteral("Close"), &why)) << why.toStdString();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowCovering(area).isEmpty(); })) << "Close left the capture up";
+    ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "))) << "the closed capture was not cached";
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Restore Last Closed"), &why)) << why.toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: "))) << "nothing was restored";
+    EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos())) << "the restored capture differs from the closed one";
+}
