@@ -6,17 +6,8 @@
 #include "Platform/ClickThrough.h"
 #include "Platform/CompositorDetector.h"
 
-#include <QApplication>
-#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
-
-namespace {
-// How often a compositor starting or stopping is looked for while captures
-// that can cast a shadow are pinned.
-constexpr int kCompositorCheckMs = 1500;
-}  // namespace
 
 QRect OverlayWindow::contentBounds() const
 {
@@ -55,16 +46,10 @@ void OverlayWindow::applyInputArea()
 
 void OverlayWindow::watchCompositor()
 {
-    static QPointer<QTimer> timer;
-    if (timer || !qApp)
-        return;
-    timer = new QTimer(qApp);
-    timer->setInterval(kCompositorCheckMs);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        for (OverlayWindow* overlay : allOverlays())
-            overlay->updateShadow();
-    });
-    timer->start();
+    // Only a see-through window can cast a shadow; one made without a
+    // compositor stays shaped and opaque whatever starts later.
+    if (translucent_)
+        environment_.compositor->watch(this, [this] { updateShadow(); });
 }
 
 void OverlayWindow::paintEvent(QPaintEvent* event)

@@ -338,7 +338,7 @@ private:
     // stop while the capture is pinned (OverlayWindow+Shadow.cpp).
     void updateShadow();
     void applyInputArea();
-    static void watchCompositor();
+    void watchCompositor();
     void cleanupWindowResources();
     void windowWillClose();
     void handleWindowDidChangeScreen();
