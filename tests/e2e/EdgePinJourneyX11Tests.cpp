@@ -3,7 +3,9 @@
 // with its compositor, whose placement once pushed the shadow's margin (and
 // the capture with it) back inside the screen, and on picom with its own
 // shadows on, which once shadowed the whole window, margin included, with a
-// second, rectangular shadow. One desktop runs every edge and corner in turn.
+// second, rectangular shadow. One desktop runs every edge and corner in turn;
+// xfwm4 also at 2x, where the margin the window manager is told of is in
+// device pixels.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
@@ -19,6 +21,11 @@ using XTools::DesktopProgram;
 namespace {
 
 enum class Desk { xfwm4, picomWithShadows };
+
+struct Case {
+    Desk desk;
+    int scale;
+};
 
 const QColor wallpaper(0x3a, 0x6e, 0xa5);
 // The test desktop's tray host, top right: over a capture there, it is no
@@ -49,14 +56,14 @@ const Place places[] = {
     {"bottom-right corner", QRect(1620, 880, 299, 199)},
 };
 
-class EdgePinJourney : public JourneyTest, public ::testing::WithParamInterface<Desk> {
+class EdgePinJourney : public JourneyTest, public ::testing::WithParamInterface<Case> {
 protected:
     void startDesk()
     {
         bool walled = false;
         TestEnvironment::runProgram("hsetroot", {"-solid", wallpaper.name()}, &walled);
         ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
-        if (GetParam() == Desk::xfwm4)
+        if (GetParam().desk == Desk::xfwm4)
             compositor_ = std::make_unique<DesktopProgram>(
                 QStringLiteral("xfwm4"), QStringList{"--replace", "--compositor=on", "--sm-client-disable"});
         else
@@ -72,13 +79,13 @@ protected:
         QRect compared = area;
         if (compared.intersects(trayHost))
             compared.setTop(trayHost.bottom() + 1);
-        return waitForPixels(compared, source, QPoint(0, 0), pinnedCorner);
+        return waitForPixels(compared, source, QPoint(0, 0), GetParam().scale * pinnedCorner);
     }
 
     // Just beyond each side of `area` that has room on the screen, the
     // capture's shadow; a few pixels past the room it takes, the wallpaper
     // untouched: no second shadow. Empty when so, else what was seen.
-    static QString shadowProblems(const QRect& area)
+    static QString shadowProblems(const QRect& area, int scale)
     {
         const QRect screen(0, 0, 1920, 1080);
         const QRect a = area;
@@ -94,7 +101,7 @@ protected:
         const QImage shot = grabScreen();
         QString seen;
         for (const auto& side : sides) {
-            const QPoint near = side.edge + side.out * 2, past = side.edge + side.out * (shadowRoom + 6);
+            const QPoint near = side.edge + side.out * 2, past = side.edge + side.out * (scale * shadowRoom + 6);
             if (!screen.contains(past) || (trayHost.contains(near) || trayHost.contains(past)))
                 continue;
             if (distance(shot.pixel(near), wallpaper.rgb()) < 6)
@@ -116,7 +123,7 @@ protected:
     {
         EXPECT_TRUE(waitForCapture(area, source)) << step.toStdString() << ": the capture is not over its source";
         QString seen;
-        const bool oneShadow = TestEnvironment::waitFor([&] { return (seen = shadowProblems(area)).isEmpty(); }, 5s);
+        const bool oneShadow = TestEnvironment::waitFor([&] { return (seen = shadowProblems(area, GetParam().scale)).isEmpty(); }, 5s);
         screenshot(step);
         EXPECT_TRUE(oneShadow) << step.toStdString() << ":" << seen.toStdString();
     }
@@ -141,7 +148,9 @@ TEST_P(EdgePinJourney, CapturesAgainstEveryEdgeAndCornerStandOverTheirSourceWith
     bool paused = false;
     TestEnvironment::runProgram("dunstctl", {"set-paused", "true"}, &paused);
     ASSERT_TRUE(paused) << "the notification daemon could not be paused";
-    startReadyProgram();
+    QProcessEnvironment scaled;
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(GetParam().scale));
+    startReadyProgram({}, scaled);
 
     for (const Place& place : places) {
         SCOPED_TRACE(place.name);
@@ -165,7 +174,9 @@ TEST_P(EdgePinJourney, CapturesAgainstEveryEdgeAndCornerStandOverTheirSourceWith
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, EdgePinJourney, ::testing::Values(Desk::xfwm4, Desk::picomWithShadows),
-                         [](const ::testing::TestParamInfo<Desk>& info) {
-                             return std::string(info.param == Desk::xfwm4 ? "xfwm4Compositing" : "picomWithShadows");
+INSTANTIATE_TEST_SUITE_P(Desktops, EdgePinJourney,
+                         ::testing::Values(Case{Desk::xfwm4, 1}, Case{Desk::picomWithShadows, 1}, Case{Desk::xfwm4, 2}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.desk == Desk::xfwm4 ? "xfwm4Compositing" : "picomWithShadows")
+                                 + "At" + std::to_string(info.param.scale) + "x";
                          });
