@@ -627,7 +627,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string size = QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height()).toStdString();
+    // Under a compositor (scripts/bench runs the pin once more under picom)
+    // every figure says so, beside the same figure of the bare desktop.
+    const std::string size = QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height()).toStdString()
+        + (xServer().compositing() ? "/picom" : "");
     // Each figure is the median of `runs` single trips, with the fastest and
     // slowest beside it.
     const auto add = [&](const char* name, void (*function)(benchmark::State&), int runs) {
