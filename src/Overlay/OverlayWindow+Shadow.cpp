@@ -8,6 +8,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 QRect OverlayWindow::contentBounds() const
 {
@@ -49,7 +50,28 @@ void OverlayWindow::watchCompositor()
     // Only a see-through window can cast a shadow; one made without a
     // compositor stays shaped and opaque whatever starts later.
     if (translucent_)
-        environment_.compositor->watch(this, [this] { updateShadow(); });
+        environment_.compositor->watch(this, [this] { compositorChanged(); });
+}
+
+void OverlayWindow::compositorChanged()
+{
+    // A window on its way to the screen learns where the window manager put
+    // it only after the map: growing or shrinking it around the place it
+    // believes in meanwhile moved a capture to the screen's corner.
+    if (isVisible() && !firstExposeSeen_) {
+        shadowUpdatePending_ = true;
+        return;
+    }
+    updateShadow();
+}
+
+void OverlayWindow::updateShadowAfterFirstExpose(QObject* watched, const QEvent* event)
+{
+    if (!shadowUpdatePending_ || event->type() != QEvent::Expose || watched != windowHandle())
+        return;
+    shadowUpdatePending_ = false;
+    // After the place the map reported has been taken in (queued at the map).
+    QTimer::singleShot(0, this, &OverlayWindow::updateShadow);
 }
 
 void OverlayWindow::paintEvent(QPaintEvent* event)
