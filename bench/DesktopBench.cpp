@@ -680,7 +680,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string size = QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height()).toStdString();
+    // Under a compositor (scripts/bench runs the pin once more under picom)
+    // every figure says which, beside the same figure of the bare desktop.
+    std::string composited;
+    if (xServer().compositing()) {
+        const QString named = qEnvironmentVariable("PELLOQUIN_COMPOSITOR", qEnvironmentVariable("PELLOQUIN_WM"));
+        composited = "/" + (named.isEmpty() ? QStringLiteral("composited") : named).toStdString();
+    }
+    const std::string size =
+        QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height()).toStdString() + composited;
     // Each figure is the median of `runs` single trips, with the fastest and
     // slowest beside it.
     const auto add = [&](const char* name, void (*function)(benchmark::State&), int runs) {

@@ -82,6 +82,19 @@ public:
 
     bool ready() const { return ready_; }
 
+    // Whether a compositing manager owns the screen (_NET_WM_CM_S0).
+    bool compositing()
+    {
+        const xcb_atom_t selection = atom("_NET_WM_CM_S0");
+        if (selection == XCB_ATOM_NONE)
+            return false;
+        auto* owner =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr);
+        const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+        free(owner);
+        return owned;
+    }
+
     // Presses the keys in order, then releases them in reverse; the time the
     // last key went down.
     Clock::time_point pressKeys(const std::vector<xcb_keysym_t>& keys)

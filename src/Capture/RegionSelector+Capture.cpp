@@ -80,24 +80,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A compositor paints about once a frame; this long without a change means
-// it has painted everything it was asked to.
-constexpr auto kCompositorQuiet = 40ms;
-// Bounds on each wait, for a compositor that paints slowly or never reports.
-constexpr auto kCompositorCatchUp = 300ms;
+// Bound on the wait for a compositor that paints slowly or never reports.
 constexpr auto kCompositorFrameWait = 600ms;
-// The least time between taking the panels away and grabbing, as any
-// compositor needs to take note of an unmap.
-constexpr auto kCompositorPause = 50ms;
-
-// Waits until the display has not changed for `quiet`, at most `limit`.
-void waitForQuiet(DamageWatcher& watch, std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < limit.count() && watch.waitForDamage(quiet)) {
-    }
-}
 
 }  // namespace
 
@@ -113,7 +97,6 @@ void RegionSelector::watchCompositorBeforeHiding(DisplayID displayID, bool after
     if (!watch || !watch->start(displayID))
         return;
     watch->waitForDamage(0ms);  // a fresh watch reports the whole display once
-    waitForQuiet(*watch, kCompositorQuiet, kCompositorCatchUp);
     compositorWatch_ = std::move(watch);
 }
 
@@ -121,13 +104,14 @@ void RegionSelector::waitForCompositorFrameWithoutPanels()
 {
     if (!compositorWatch_)
         return;
+    // The panels covered the whole display, so the compositor's first frame
+    // without them repaints all of it; a frame it had begun before they went
+    // (the last outline of the drag) repaints only a part, and does not count.
+    // No wait beyond that one frame: a fixed pause or a wait for the screen to
+    // fall quiet cost every pin a tenth of a second and more.
     QElapsedTimer waited;
     waited.start();
-    const bool painted = compositorWatch_->waitForDamage(kCompositorFrameWait);
-    if (painted)
-        waitForQuiet(*compositorWatch_, kCompositorQuiet, kCompositorCatchUp);
-    while (waited.elapsed() < kCompositorPause.count())
-        compositorWatch_->waitForDamage(kCompositorPause - std::chrono::milliseconds(waited.elapsed()));
+    const bool painted = compositorWatch_->waitForDamageCovering(kCompositorFrameWait);
     DebugLogger::shared().log(QStringLiteral("Compositor settled in %1 ms%2")
                                   .arg(waited.elapsed())
                                   .arg(painted ? QString() : QStringLiteral(" (no frame seen)")));

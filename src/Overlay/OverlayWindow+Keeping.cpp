@@ -8,7 +8,7 @@
 #include "Annotation/AnnotationLayer.h"
 #include "Core/ImageConversion.h"
 #include "Overlay/OverlayContentView.h"
-#include "Platform/CompositorDetector.h"
+#include "Platform/Desktop.h"
 #include "Platform/ScreenGrabber.h"
 
 #include <QEvent>
@@ -38,11 +38,14 @@ void OverlayWindow::showGrabAtFirstExpose(QObject* watched, const QEvent* event)
         return;
     firstExposeSeen_ = true;
     // The first paint of a window this large spends most of its time faulting
-    // in a fresh backing store. Until it arrives, the server copies the same
-    // pixels from the screen grab it still shares with us. Only a window that
-    // shows the grab as it is: the grabber refuses any other size.
-    if (compactCopyPending_ && !isGrayscale_ && !environment_.compositor->isCompositing())
-        ScreenGrabber::shared().putOnWindow(capturedImage_, windowHandle());
+    // in a fresh backing store, and under a compositor waits behind the
+    // compositor's own drawing at the X server. Until it arrives, the server
+    // copies the same pixels from the screen grab it still shares with us
+    // (around them, the shadow's margin clear). Only a window that shows the
+    // grab as it is: the grabber refuses any other size.
+    if (compactCopyPending_ && !isGrayscale_)
+        ScreenGrabber::shared().putOnWindow(capturedImage_, windowHandle(),
+                                            qRound(Desktop::shadowMargin(this) * devicePixelRatioF()));
 }
 
 void OverlayWindow::noteContentPainted(QObject* watched, const QEvent* event)

@@ -55,6 +55,7 @@ bool isToolShortcut(const QKeyEvent& event)
 bool OverlayWindow::eventFilter(QObject* watched, QEvent* event)
 {
     showGrabAtFirstExpose(watched, event);
+    updateShadowAfterFirstExpose(watched, event);
     noteContentPainted(watched, event);
     if (event->type() == QEvent::KeyPress && handleToolShortcut(*static_cast<QKeyEvent*>(event)))
         return true;

@@ -6,17 +6,9 @@
 #include "Platform/ClickThrough.h"
 #include "Platform/CompositorDetector.h"
 
-#include <QApplication>
-#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
-
-namespace {
-// How often a compositor starting or stopping is looked for while captures
-// that can cast a shadow are pinned.
-constexpr int kCompositorCheckMs = 1500;
-}  // namespace
 
 QRect OverlayWindow::contentBounds() const
 {
@@ -55,16 +47,31 @@ void OverlayWindow::applyInputArea()
 
 void OverlayWindow::watchCompositor()
 {
-    static QPointer<QTimer> timer;
-    if (timer || !qApp)
+    // Only a see-through window can cast a shadow; one made without a
+    // compositor stays shaped and opaque whatever starts later.
+    if (translucent_)
+        environment_.compositor->watch(this, [this] { compositorChanged(); });
+}
+
+void OverlayWindow::compositorChanged()
+{
+    // A window on its way to the screen learns where the window manager put
+    // it only after the map: growing or shrinking it around the place it
+    // believes in meanwhile moved a capture to the screen's corner.
+    if (isVisible() && !firstExposeSeen_) {
+        shadowUpdatePending_ = true;
         return;
-    timer = new QTimer(qApp);
-    timer->setInterval(kCompositorCheckMs);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        for (OverlayWindow* overlay : allOverlays())
-            overlay->updateShadow();
-    });
-    timer->start();
+    }
+    updateShadow();
+}
+
+void OverlayWindow::updateShadowAfterFirstExpose(QObject* watched, const QEvent* event)
+{
+    if (!shadowUpdatePending_ || event->type() != QEvent::Expose || watched != windowHandle())
+        return;
+    shadowUpdatePending_ = false;
+    // After the place the map reported has been taken in (queued at the map).
+    QTimer::singleShot(0, this, &OverlayWindow::updateShadow);
 }
 
 void OverlayWindow::paintEvent(QPaintEvent* event)

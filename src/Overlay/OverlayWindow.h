@@ -337,8 +337,11 @@ private:
     // The shadow and its margin follow the compositor, which may start or
     // stop while the capture is pinned (OverlayWindow+Shadow.cpp).
     void updateShadow();
+    // Heard from the compositor watch; waits for the window's first expose.
+    void compositorChanged();
+    void updateShadowAfterFirstExpose(QObject* watched, const QEvent* event);
     void applyInputArea();
-    static void watchCompositor();
+    void watchCompositor();
     void cleanupWindowResources();
     void windowWillClose();
     void handleWindowDidChangeScreen();
@@ -400,6 +403,7 @@ private:
     QImage capturedImage_;
     bool compactCopyPending_ = true;  // until the compact copy has been started
     bool firstExposeSeen_ = false;
+    bool shadowUpdatePending_ = false;
     QRegion windowShape_;
     // The window was made see-through (a compositor ran when it was made);
     // only such a window can show a shadow around the capture.

@@ -25,6 +25,13 @@ public:
     // forgets the change, so the next call waits for a new one.
     virtual bool waitForDamage(std::chrono::milliseconds timeout) = 0;
 
+    // Blocks until the changes since the previous wait together cover the
+    // whole display (true), or until `timeout` passes or interrupt() is called
+    // (false): a compositor has repainted all of it, as it does once a window
+    // that covered the display is gone. A change to part of it alone (a
+    // frame the compositor had begun before) does not count.
+    virtual bool waitForDamageCovering(std::chrono::milliseconds timeout) { return waitForDamage(timeout); }
+
     // Ends a waitForDamage() early; later waits return false at once.
     virtual void interrupt() = 0;
 

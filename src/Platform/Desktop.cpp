@@ -1,6 +1,7 @@
 #include "Platform/Desktop.h"
 
 #include "Platform/MappedWindowPositionFilter.h"
+#include "Platform/ShadowMarginHints.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -239,6 +240,8 @@ void Desktop::setShadowMargin(QWidget* window, int points)
     // The frame stays where it is; the window grows or shrinks around it.
     if (grow != 0)
         window->setGeometry(window->geometry().marginsAdded(QMargins(grow, grow, grow, grow)));
+    // The window manager and the compositor learn which part is shadow.
+    ShadowMarginHints::follow(window);
 }
 
 int Desktop::shadowMargin(const QWidget* window)

@@ -36,9 +36,9 @@ ScreenGrabber::Job QtScreenGrabber::prepareGrab(DisplayID displayID)
     };
 }
 
-bool QtScreenGrabber::putOnWindow(const QImage& image, QWindow* window)
+bool QtScreenGrabber::putOnWindow(const QImage& image, QWindow* window, int margin)
 {
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return false;
-    return X11SharedMemoryGrab::putOnWindow(image, window);
+    return X11SharedMemoryGrab::putOnWindow(image, window, margin);
 }

@@ -13,7 +13,7 @@ public:
     explicit QtScreenGrabber(Desktop* desktop = nullptr);  // nullptr: Desktop::shared()
 
     Job prepareGrab(DisplayID displayID) override;
-    bool putOnWindow(const QImage& image, QWindow* window) override;
+    bool putOnWindow(const QImage& image, QWindow* window, int margin = 0) override;
 
 private:
     Desktop* desktop_;

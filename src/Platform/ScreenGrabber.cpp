@@ -8,7 +8,7 @@ ScreenGrabber* installed = nullptr;
 
 ScreenGrabber::~ScreenGrabber() = default;
 
-bool ScreenGrabber::putOnWindow(const QImage&, QWindow*)
+bool ScreenGrabber::putOnWindow(const QImage&, QWindow*, int)
 {
     return false;
 }

@@ -28,7 +28,10 @@ public:
     // (or a part of it sharing its memory), on the window's native surface at
     // once, before the window's own first paint comes to draw the same pixels.
     // False when this grabber cannot; the window then waits for that paint.
-    virtual bool putOnWindow(const QImage& image, QWindow* window);
+    // A window that draws its own shadow around the image is larger than it
+    // by `margin` device pixels on every side: the image goes in the middle
+    // and the margin is made clear until the paint draws the shadow there.
+    virtual bool putOnWindow(const QImage& image, QWindow* window, int margin = 0);
 
     // Grabs at once on the calling (GUI) thread.
     QImage grabDisplay(DisplayID displayID) { return prepareGrab(displayID)(); }

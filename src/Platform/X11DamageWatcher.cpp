@@ -80,6 +80,8 @@ bool X11DamageWatcher::start(DisplayID displayID)
     }
     damageEventBase_ = damage->first_event;
     area_ = displayArea(displayID);
+    if (area_.isEmpty())
+        area_ = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
 
     region_ = xcb_generate_id(connection_);
     xcb_xfixes_create_region(connection_, region_, 0, nullptr);
@@ -125,23 +127,21 @@ QRect X11DamageWatcher::displayArea(DisplayID displayID) const
     return QRect(crtc->x, crtc->y, crtc->width, crtc->height);
 }
 
-bool X11DamageWatcher::takeDamageInArea()
+QRegion X11DamageWatcher::takeDamage()
 {
     // Empties the damage (so the server reports the next change) and hands
     // over what had changed.
     xcb_damage_subtract(connection_, damage_, XCB_NONE, region_);
     XcbReply<xcb_xfixes_fetch_region_reply_t> changed(
         xcb_xfixes_fetch_region_reply(connection_, xcb_xfixes_fetch_region(connection_, region_), nullptr));
+    QRegion inArea;
     if (!changed)
-        return false;
+        return inArea;
     const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(changed.get());
     const int count = xcb_xfixes_fetch_region_rectangles_length(changed.get());
-    for (int i = 0; i < count; ++i) {
-        const QRect rect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-        if (area_.isEmpty() || area_.intersects(rect))
-            return true;
-    }
-    return false;
+    for (int i = 0; i < count; ++i)
+        inArea += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height) & area_;
+    return inArea;
 }
 
 void X11DamageWatcher::waitForInput(int ms) const
@@ -154,8 +154,20 @@ void X11DamageWatcher::waitForInput(int ms) const
 
 bool X11DamageWatcher::waitForDamage(std::chrono::milliseconds timeout)
 {
+    return waitUntil(timeout, [](const QRegion& changed) { return !changed.isEmpty(); });
+}
+
+bool X11DamageWatcher::waitForDamageCovering(std::chrono::milliseconds timeout)
+{
+    const QRegion whole(area_);
+    return waitUntil(timeout, [&whole](const QRegion& changed) { return (whole - changed).isEmpty(); });
+}
+
+bool X11DamageWatcher::waitUntil(std::chrono::milliseconds timeout, const std::function<bool(const QRegion&)>& done)
+{
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + timeout;
+    QRegion changed;
     while (!interrupted_) {
         if (!connection_ || xcb_connection_has_error(connection_)) {
             // A lost server changes nothing any more; wait out the time so the
@@ -165,13 +177,19 @@ bool X11DamageWatcher::waitForDamage(std::chrono::milliseconds timeout)
                 waitForInput(int(left.count()));
             return false;
         }
-        bool notified = std::exchange(initialDamage_, false);
+        if (std::exchange(initialDamage_, false)) {
+            takeDamage();  // what came before the watch
+            changed += area_;
+        }
+        bool notified = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             if ((event->response_type & 0x7f) == damageEventBase_ + XCB_DAMAGE_NOTIFY)
                 notified = true;
             std::free(event);
         }
-        if (notified && takeDamageInArea())
+        if (notified)
+            changed += takeDamage();
+        if (done(changed))
             return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)

@@ -3,9 +3,11 @@
 #include "Platform/DamageWatcher.h"
 
 #include <QRect>
+#include <QRegion>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct xcb_connection_t;
 
@@ -25,16 +27,20 @@ public:
 
     bool start(DisplayID displayID) override;
     bool waitForDamage(std::chrono::milliseconds timeout) override;
+    bool waitForDamageCovering(std::chrono::milliseconds timeout) override;
     void interrupt() override;
 
-    // The display's rectangle of the root window; empty while not started or
-    // when the display is not a RandR output (then the whole root counts).
+    // The display's rectangle of the root window; the whole root when the
+    // display is not a RandR output; empty while not started.
     QRect watchedArea() const { return area_; }
 
 private:
     void close();
     QRect displayArea(DisplayID displayID) const;
-    bool takeDamageInArea();
+    // Empties the damage and hands over what had changed inside the area.
+    QRegion takeDamage();
+    // Waits for changes until `done` holds for what changed since the call began.
+    bool waitUntil(std::chrono::milliseconds timeout, const std::function<bool(const QRegion&)>& done);
     // Blocks on the X connection and the wake pipe for at most `ms`.
     void waitForInput(int ms) const;
 

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/render.h>
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
@@ -293,10 +294,67 @@ QImage X11SharedMemoryGrab::grab(QScreen* screen)
                   QImage::Format_RGB32, oneOff ? KeptSegments::giveBackOneOff : KeptSegments::giveBack, segment);
 }
 
-bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window)
+namespace {
+
+// The Render picture format of a visual; 0 when the server names none.
+xcb_render_pictformat_t renderFormatOf(const xcb_render_query_pict_formats_reply_t* formats, xcb_visualid_t visual)
+{
+    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats); screen.rem;
+         xcb_render_pictscreen_next(&screen))
+        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem; xcb_render_pictdepth_next(&depth))
+            for (auto v = xcb_render_pictdepth_visuals_iterator(depth.data); v.rem; xcb_render_pictvisual_next(&v))
+                if (v.data->visual == visual)
+                    return v.data->format;
+    return 0;
+}
+
+// Composes `size` pixels of `source` (the root's depth) from (left, top) onto
+// the middle of an alpha window, and clears the `margin` around them. The
+// two depths differ, which a plain copy refuses.
+bool composeOnAlphaWindow(xcb_connection_t* c, const xcb_screen_t* root, xcb_pixmap_t source, int left, int top,
+                          QSize size, xcb_window_t target, int margin)
+{
+    static const XcbReply<xcb_render_query_pict_formats_reply_t> formats = [c] {
+        XcbReply<xcb_render_query_version_reply_t> version(
+            xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
+        return XcbReply<xcb_render_query_pict_formats_reply_t>(
+            version ? xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr) : nullptr);
+    }();
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, target), nullptr));
+    if (!formats || !attributes)
+        return false;
+    const xcb_render_pictformat_t from = renderFormatOf(formats.get(), root->root_visual);
+    const xcb_render_pictformat_t to = renderFormatOf(formats.get(), attributes->visual);
+    if (!from || !to)
+        return false;
+    const xcb_render_picture_t sourcePicture = xcb_generate_id(c);
+    const xcb_render_picture_t windowPicture = xcb_generate_id(c);
+    xcb_render_create_picture(c, sourcePicture, source, from, 0, nullptr);
+    xcb_render_create_picture(c, windowPicture, target, to, 0, nullptr);
+    const auto w = uint16_t(size.width()), h = uint16_t(size.height()), m = uint16_t(margin);
+    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, sourcePicture, XCB_NONE, windowPicture, int16_t(left),
+                         int16_t(top), 0, 0, int16_t(m), int16_t(m), w, h);
+    if (m > 0) {
+        const xcb_rectangle_t around[] = {
+            {0, 0, uint16_t(w + 2 * m), m},
+            {0, int16_t(m + h), uint16_t(w + 2 * m), m},
+            {0, int16_t(m), m, h},
+            {int16_t(m + w), int16_t(m), m, h},
+        };
+        xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, windowPicture, xcb_render_color_t{0, 0, 0, 0}, 4, around);
+    }
+    xcb_render_free_picture(c, sourcePicture);
+    xcb_render_free_picture(c, windowPicture);
+    return true;
+}
+
+}  // namespace
+
+bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window, int margin)
 {
     xcb_connection_t* connection = qtXcbConnection();
-    if (!connection || !window || image.isNull() || image.format() != QImage::Format_RGB32)
+    if (!connection || !window || image.isNull() || image.format() != QImage::Format_RGB32 || margin < 0)
         return false;
     Segment* segment = keptSegments().holding(image.constBits());
     if (!segment || segment->width <= 0 || image.bytesPerLine() != qsizetype(segment->width) * 4)
@@ -308,12 +366,16 @@ bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window)
         return false;
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const auto target = xcb_window_t(window->winId());
-    // Only into a window of the root's depth (no alpha visual) and of the
-    // image's size in device pixels: anything else is the first paint's job.
+    // Only into a window of the image's size in device pixels (with the
+    // margin), of the root's depth or, with a margin to clear, of an alpha
+    // channel: anything else is the first paint's job.
     XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, target), nullptr));
-    if (!root || !geometry || geometry->depth != root->root_depth || geometry->width != image.width()
-        || geometry->height != image.height())
+    if (!root || !geometry || geometry->width != image.width() + 2 * margin
+        || geometry->height != image.height() + 2 * margin)
+        return false;
+    const bool opaque = geometry->depth == root->root_depth && margin == 0;
+    if (!opaque && geometry->depth != 32)
         return false;
     if (!segment->pixmap || segment->pixmapWidth != segment->width || segment->pixmapHeight != segment->height) {
         if (segment->pixmap)
@@ -329,6 +391,12 @@ bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window)
         }
         segment->pixmapWidth = segment->width;
         segment->pixmapHeight = segment->height;
+    }
+    if (!opaque) {
+        const bool composed = composeOnAlphaWindow(connection, root, segment->pixmap, left, top, image.size(), target,
+                                                   margin);
+        xcb_flush(connection);
+        return composed;
     }
     // One context for every copy; no exposure events for the parts of the
     // source that are not there, since the pixmap always is.

@@ -21,6 +21,9 @@ public:
     // memory: the window shows it at once, while its first paint, faulting in
     // a fresh backing store, takes tens of milliseconds more. False (nothing
     // done) for any other image, or a window not of the image's size in
-    // device pixels or not of the screen's depth.
-    static bool putOnWindow(const QImage& image, QWindow* window);
+    // device pixels or not of the screen's depth. A window with an alpha
+    // channel (under a compositor) that is larger by `margin` device pixels on
+    // every side takes the image in its middle through the Render extension,
+    // and its margin is made clear.
+    static bool putOnWindow(const QImage& image, QWindow* window, int margin = 0);
 };

@@ -100,7 +100,7 @@ public:
     {
         return [] { return QImage(); };
     }
-    bool putOnWindow(const QImage& image, QWindow* window) override
+    bool putOnWindow(const QImage& image, QWindow* window, int) override
     {
         puts.push_back({image.constBits(), window});
         return true;

@@ -188,3 +188,60 @@ TEST(DesktopX11, SplitIntoTwoMonitorsGivesTwoScreensWithTheirOwnIdentifiers)
     QObject::disconnect(counting);
     ASSERT_TRUE(split) << "the X server did not report two monitors";
 }
+
+namespace {
+
+// A property of a window as xprop prints it ("_GTK_FRAME_EXTENTS(CARDINAL) =
+// 20, 20, 20, 20" gives "20, 20, 20, 20"); empty when the window has none.
+QString propertyOf(const QString& window, const char* name)
+{
+    bool ok = false;
+    const QString out = QString::fromUtf8(TestEnvironment::runProgram("xprop", {"-id", window, name}, &ok)).trimmed();
+    const qsizetype equals = out.indexOf(QLatin1String(" = "));
+    return ok && equals >= 0 ? out.mid(equals + 3) : QString();
+}
+
+// The window the window manager wrapped `window` in; empty when none.
+QString frameOf(const QWidget& window)
+{
+    bool ok = false;
+    const QString tree = QString::fromUtf8(
+        TestEnvironment::runProgram("xwininfo", {"-id", QString::number(window.winId()), "-tree"}, &ok));
+    const QString parent = QRegularExpression(R"(Parent window id: (0x[0-9a-f]+))").match(tree).captured(1);
+    const QString root = QRegularExpression(R"(Root window id: (0x[0-9a-f]+))").match(tree).captured(1);
+    return ok && parent != root ? parent : QString();
+}
+
+}  // namespace
+
+// A window that draws its own shadow in a margin tells the window manager
+// which part is shadow (so the manager keeps only the rest on the screen) and
+// asks the compositor, on the manager's frame too, for no shadow of its own;
+// without the margin it says nothing of the kind. The frame keeps its place.
+TEST(DesktopX11, AWindowThatDrawsItsOwnShadowSaysWhichPartIsShadow)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    Desktop& desktop = Desktop::shared();
+    QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    const GlobalRect frame(300, 200, 240, 160);
+    Desktop::setShadowMargin(&window, 20);
+    desktop.setFrame(&window, frame);
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    const QString id = QString::number(window.winId());
+    // Set before the window was first shown: nothing to wait for.
+    EXPECT_EQ(propertyOf(id, "_GTK_FRAME_EXTENTS"), QStringLiteral("20, 20, 20, 20"));
+    EXPECT_EQ(propertyOf(id, "_COMPTON_SHADOW"), QStringLiteral("0"));
+    QString wrapper;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(wrapper = frameOf(window)).isEmpty(); }))
+        << "the window manager gave the window no frame";
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return propertyOf(wrapper, "_COMPTON_SHADOW") == QStringLiteral("0"); }));
+    EXPECT_EQ(desktop.frame(&window), frame);
+
+    Desktop::setShadowMargin(&window, 0);
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        return propertyOf(id, "_GTK_FRAME_EXTENTS").isEmpty() && propertyOf(id, "_COMPTON_SHADOW").isEmpty()
+            && propertyOf(wrapper, "_COMPTON_SHADOW").isEmpty();
+    })) << "the window still says it has a shadow of its own";
+    EXPECT_EQ(desktop.frame(&window), frame);
+}

@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QPainter>
+#include <QSurfaceFormat>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -119,4 +120,57 @@ TEST(QtScreenGrabberX11, APartOfAHeldGrabIsPutOnAWindowOfItsSizeOnly)
     EXPECT_FALSE(grabber.putOnWindow(part.copy(), &window));
     EXPECT_TRUE(grabber.putOnWindow(part, &window));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return shownThere() == part; }));
+}
+
+// Under a compositor a capture's window has an alpha channel and is larger
+// than the capture by the margin its shadow is drawn in: the part goes in its
+// middle and the margin is made clear. An opaque window has no clear margin
+// to give, and a window of another size is left to its paint.
+TEST(QtScreenGrabberX11, APartOfAHeldGrabGoesInTheMiddleOfAnAlphaWindowWithItsMarginClear)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display()) << "X11 tests need the desktop from scripts/test";
+    const std::optional<DesktopScreen> screen = Desktop::shared().primaryScreen();
+    ASSERT_TRUE(screen.has_value());
+    QtScreenGrabber grabber;
+    const auto grab = [&] { return grabber.grabDisplay(screen->displayID); };
+
+    PatternWindow pattern(kPatternArea, 6);
+    pattern.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == pattern.image; }));
+    const QImage held = grab();
+    const QRect inner = kPatternArea.adjusted(10, 20, -30, -40);
+    const QImage part(held.constBits() + inner.top() * held.bytesPerLine() + inner.left() * 4, inner.width(),
+                      inner.height(), held.bytesPerLine(), QImage::Format_RGB32);
+    pattern.hide();
+
+    constexpr int margin = 12;
+    const QRect frame(QPoint(800, 300), inner.size() + QSize(2 * margin, 2 * margin));
+    const QRect middle = frame.adjusted(margin, margin, -margin, -margin);
+
+    UnpaintedWindow opaque(frame);
+    opaque.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return opaque.isExposed(); }));
+    EXPECT_FALSE(grabber.putOnWindow(part, &opaque, margin));
+    opaque.destroy();
+
+    QSurfaceFormat withAlpha;
+    withAlpha.setAlphaBufferSize(8);
+    UnpaintedWindow window(frame);
+    window.setFormat(withAlpha);
+    window.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isExposed(); }));
+    EXPECT_FALSE(grabber.putOnWindow(part, &window, margin + 1));
+    EXPECT_TRUE(grabber.putOnWindow(part, &window, margin));
+    // Without a compositor the server shows a clear pixel as black.
+    const auto marginClear = [&](const QImage& shown) {
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x)
+                if (!middle.contains(x, y) && (shown.pixel(x, y) & 0xffffff) != 0)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QImage shown = grab();
+        return shown.copy(middle).convertToFormat(QImage::Format_RGB32) == part && marginClear(shown);
+    }));
 }

@@ -141,7 +141,8 @@ TEST_P(CaptureShadowJourney, ACaptureOfAFlatAreaShowsWhereItEndsAndLetsClicksOnI
 // A compositor may stop while captures are pinned: the clear margin the shadow
 // was drawn in would then show black, so it goes, and the edge line drawn
 // without a compositor takes the shadow's place; the capture stays in place.
-TEST_F(CompositorJourney, WhenTheCompositorStopsTheMarginGoesAndTheEdgeLineStandsIn)
+// When a compositor runs again, the shadow comes back.
+TEST_F(CompositorJourney, WhenTheCompositorStopsTheEdgeLineStandsInAndWhenItRunsAgainTheShadowComesBack)
 {
     ASSERT_NO_FATAL_FAILURE(startCompositor(Compositor::picom));
     const QColor taken(0xd8, 0xc8, 0xa0), later(0x5a, 0x8a, 0x4a);
@@ -167,6 +168,16 @@ TEST_F(CompositorJourney, WhenTheCompositorStopsTheMarginGoesAndTheEdgeLineStand
     });
     screenshot(QStringLiteral("compositor-stopped"));
     EXPECT_TRUE(settled) << "after the compositor stopped: " << seen.toStdString();
+
+    // It starts again: the shadow comes back around the capture in place.
+    ASSERT_NO_FATAL_FAILURE(startCompositor(Compositor::picom));
+    const bool shadowedAgain = TestEnvironment::waitFor([&] {
+        const QImage screen = grabScreen();
+        seen = QStringLiteral("margin %1, inside %2").arg(screen.pixelColor(inMargin).name(), screen.pixelColor(inside).name());
+        return distance(screen.pixel(inMargin), later.rgb()) >= 6 && screen.pixel(inside) == taken.rgb();
+    });
+    screenshot(QStringLiteral("compositor-started-again"));
+    EXPECT_TRUE(shadowedAgain) << "after the compositor started again: " << seen.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
