@@ -28,7 +28,12 @@ protected:
         ASSERT_TRUE(startCaptureByHotkey());
         ASSERT_TRUE(dragAndPin(pinned));
         wallpaper.hide();
-        ASSERT_TRUE(waitForPixels(pinned, picture, pinned.topLeft()));
+        // On a busy machine the start-up notice can show only now, over the
+        // capture: a user closes it and looks again.
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"close-all"});
+            return waitForPixels(pinned, picture, pinned.topLeft(), pinnedCorner, 2s);
+        }, 20s));
     }
 
     // The notice that the program runs in the background, once it shows,
