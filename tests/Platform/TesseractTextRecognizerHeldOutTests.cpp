@@ -1,0 +1,76 @@
+#include "Platform/TesseractTextRecognizer.h"
+
+#include "support/HeldOutPictures.h"
+#include "support/TextPages.h"
+
+#include <QMap>
+
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+// Pictures the recognizer was never tuned on: pages a browser engine
+// rendered (gradient headers, cards over plasma with a plain margin, blurred
+// and photographic grounds, buttons, tables, dark mode, dialogs, small print,
+// whole pages, at 1x and 2x) and dark terminals and editors of real programs,
+// each beside what Debian's tesseract program read from the same file. What
+// a user gets is never less than that program gives them: on every picture
+// at least its words, and nearly every word over the whole set.
+TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesseractProgram)
+{
+    QString error;
+    const QList<HeldOutPictures::Picture> pictures = HeldOutPictures::load(HeldOutPictures::folder(), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    TesseractTextRecognizer recognizer;
+    struct Row {
+        int pictures = 0;
+        TextPages::Tally ours, program;
+    };
+    QMap<QString, Row> grounds;
+    Row total;
+    for (const HeldOutPictures::Picture& picture : pictures) {
+        const TextRecognitionResult result = recognizer.recognize(picture.image);
+        ASSERT_TRUE(result.succeeded()) << picture.name.toStdString() << ": " << result.error.toStdString();
+        QStringList lines;
+        for (const RecognizedLine& line : result.lines)
+            lines << line.text;
+        const TextPages::Tally ours = TextPages::wordsFound(picture.shown, lines.join(u'\n'));
+        const TextPages::Tally program = TextPages::wordsFound(picture.shown, picture.programReading);
+        // The manifest's figure is the same count made when the program ran.
+        EXPECT_EQ(program.right, picture.program.right) << picture.name.toStdString();
+        EXPECT_EQ(program.drawn, picture.program.drawn) << picture.name.toStdString();
+
+        // Whole words only: no tolerance, a word the program read and we
+        // did not is a word the user has to type.
+        EXPECT_GE(ours.right, program.right)
+            << picture.name.toStdString() << " (" << picture.ground.toStdString() << "): " << ours.right << " of "
+            << ours.drawn << " words, the tesseract program " << program.right << "\nread:\n"
+            << lines.join(u'\n').toStdString() << "\n";
+        std::cout << std::left << std::setw(38) << picture.name.toStdString() << std::right << std::setw(4)
+                  << ours.right << " /" << std::setw(4) << ours.drawn << "   tesseract program" << std::setw(4)
+                  << program.right << "\n";
+        for (Row* row : {&grounds[picture.ground], &total}) {
+            ++row->pictures;
+            row->ours += ours;
+            row->program += program;
+        }
+    }
+
+    std::ostringstream table;
+    table << std::fixed << std::setprecision(3) << std::left << std::setw(16) << "ground" << std::right
+          << std::setw(9) << "pictures" << std::setw(7) << "words" << std::setw(7) << "ours"
+          << std::setw(11) << "tesseract\n";
+    auto print = [&table](const QString& name, const Row& row) {
+        table << std::left << std::setw(16) << name.toStdString() << std::right << std::setw(9) << row.pictures
+              << std::setw(7) << row.ours.drawn << std::setw(7) << row.ours.recall() << std::setw(10)
+              << row.program.recall() << "\n";
+    };
+    for (auto it = grounds.cbegin(); it != grounds.cend(); ++it)
+        print(it.key(), it.value());
+    print(QStringLiteral("all"), total);
+    std::cout << table.str();
+    EXPECT_GE(total.ours.recall(), 0.97) << table.str();
+}
