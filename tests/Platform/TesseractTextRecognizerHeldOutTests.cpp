@@ -74,3 +74,49 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
     std::cout << table.str();
     EXPECT_GE(total.ours.recall(), 0.97) << table.str();
 }
+
+// The pages the clean-up was tuned on, beside what the tesseract program read
+// from each of them (stored with the held-out set): no page, English or
+// accented, is read worse than that program reads it.
+TEST(TesseractTextRecognizerHeldOut, ReadsEveryTuningPageAtLeastAsWellAsTheTesseractProgram)
+{
+    // The count the pages were written with (bench_TextRecognitionBench
+    // --save-tuning-pages); the first pages are the same whatever the count.
+    constexpr int pagesOfEachKind = 12;
+    const std::pair<QString, QList<TextPages::Page>> kinds[] = {
+        {QStringLiteral("varied"), TextPages::varied(pagesOfEachKind)},
+        {QStringLiteral("accented"), TextPages::accented(pagesOfEachKind)},
+    };
+    TesseractTextRecognizer recognizer;
+    QMap<QString, std::pair<TextPages::Tally, TextPages::Tally>> grounds;
+    for (const auto& [kind, pages] : kinds)
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            const QString name = QStringLiteral("%1-%2").arg(kind).arg(p, 2, 10, QChar(u'0'));
+            const QString theirs = HeldOutPictures::programReadingOfTuningPage(HeldOutPictures::folder(), name);
+            ASSERT_FALSE(theirs.isEmpty()) << name.toStdString() << ": the tesseract program's reading is not stored";
+            const TextRecognitionResult result = recognizer.recognize(pages[p].image);
+            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+            QStringList lines;
+            for (const RecognizedLine& line : result.lines)
+                lines << line.text;
+            const QList<TextPages::Tally> ours = TextPages::perBand(pages[p], lines.join(u'\n'));
+            const QList<TextPages::Tally> program = TextPages::perBand(pages[p], theirs);
+            TextPages::Tally ourPage, programPage;
+            for (qsizetype b = 0; b < pages[p].bands.size(); ++b) {
+                auto& [ourGround, programGround] = grounds[kind + u' ' + TextPages::name(pages[p].bands[b].ground)];
+                ourGround += ours[b];
+                programGround += program[b];
+                ourPage += ours[b];
+                programPage += program[b];
+            }
+            EXPECT_GE(ourPage.right, programPage.right)
+                << name.toStdString() << ": " << ourPage.right << " of " << ourPage.drawn
+                << " words, the tesseract program " << programPage.right << "\nread:\n"
+                << lines.join(u'\n').toStdString() << "\n";
+        }
+    std::cout << std::fixed << std::setprecision(3);
+    for (auto it = grounds.cbegin(); it != grounds.cend(); ++it)
+        std::cout << std::left << std::setw(24) << it.key().toStdString() << std::right << std::setw(5)
+                  << it->first.drawn << " words  ours " << it->first.recall() << "  tesseract program "
+                  << it->second.recall() << "\n";
+}
