@@ -151,6 +151,16 @@ def entries(home, work):
          "~/projects/garden", ["cat harvest.csv | sort | uniq -c | sort -rn | head -n 1"],
          ["1 tomatoes,515"])
 
+    def shown_by(command):
+        # What the command prints, without colours, as the words it shows.
+        return subprocess.run(["bash", "-c", command], cwd=garden, capture_output=True, text=True, check=True,
+                              env=dict(os.environ, LC_ALL="C.UTF-8", TZ="UTC")).stdout.splitlines()
+
+    term("xterm-ls-long-tango", "terminal", "tango", "Liberation Mono", 11, 84, 22, "root@server", "~/projects/garden",
+         ["ls -l --color"], shown_by("ls -l --color=never"))
+    term("xterm-large-charcoal", "terminal", "charcoal", "DejaVu Sans Mono", 20, 70, 8, "marta@workbench",
+         "~/projects/garden", ["wc -l harvest.csv config.yaml"], shown_by("wc -l harvest.csv config.yaml"))
+
     def vim(name, palette, colorscheme, font, points, cols, rows, file, truth_text, highlights=(), crop=None):
         done = os.path.join(work, name + ".done")
         commands = ["set nocompatible", "syntax on", f"colorscheme {colorscheme}", "set background=dark",

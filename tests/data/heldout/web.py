@@ -92,6 +92,10 @@ def entries():
     band("gradient-yellow-teal-14-2x", "linear-gradient(270deg,#ffef9f,#7fe0c4)",
          ["Backups run every night at two", "Old copies are kept for thirty days", "Restore any file from the history"],
          SANS, 14, "#202020", 340, scale=2)
+    band("gradient-sky-grass-24-2x", "linear-gradient(90deg,#c6e6ff,#c2f0cf)",
+         ["Holiday photos are ready to share", "Choose the ones you want to print"], SANS, 24, "#000", 560, scale=2)
+    band("gradient-pale-diagonal-22", "linear-gradient(to bottom right,#d4ecff,#d2f5dc 70%,#e9f9d0)",
+         ["Two rooms are free next weekend", "Breakfast is served from seven"], LSANS, 22, "#000", 460)
     band("gradient-rose-32", "linear-gradient(200deg,#ff9a9e,#fad0c4)",
          ["Summer garden sale", "Seeds and tools for less"], LSANS, 32, "#1b1b1b", 460, weight="bold")
 
@@ -109,6 +113,9 @@ def entries():
            LSANS, 18, "#222", 400, scale=2)
     radial("radial-green-navy-26", "radial-gradient(circle at 80% 20%,#43cea2,#185a9d)",
            ["Join the evening running club", "Every Tuesday near the old harbour"], LSERIF, 26, "#fff", 560)
+
+    radial("radial-violet-dark-24", "radial-gradient(circle at 30% 60%,#6a3093,#1a1a2e 75%)",
+           ["Night mode is on", "Screens dim after ten in the evening"], SANS, 24, "#f0f0f0", 520)
 
     # --- Cards over a plasma, captured with a plain margin ------------------
     def plasma_card(name, ground_css, margin_colour, lines, px, colour, card, scale=1, tight=False, font=SANS):
@@ -145,6 +152,9 @@ def entries():
 
     blurred("blurred-blue-green-24", BLUE_GREEN,
             ["Quiet streets and open windows", "the neighbours planted tulips again"], SANS, 24, "#000", 560)
+    blurred("blurred-blue-green-three-24-2x", BLUE_GREEN,
+            ["Rain is expected in the afternoon", "take an umbrella to the market", "the stalls close at five"],
+            NSANS, 24, "#000", 500, scale=2)
     blurred("blurred-warm-18-2x", WARM,
             ["Fresh coffee beans roasted on Monday", "delivered to your door within two days",
              "cancel the subscription at any time"], LSERIF, 18, "#1a1a1a", 420, scale=2)
@@ -191,6 +201,10 @@ def entries():
              "background:#ef6c00;color:#fff;border-radius:18px", "background:#455a64;color:#fff;border-radius:18px"],
             16, NSANS, column=True)
 
+    buttons("buttons-dark-15", ["Accept all", "Reject", "Customise choices"],
+            ["background:#8ab4f8;color:#202124", "border:1px solid #5f6368;color:#e8eaed", "color:#8ab4f8"], 15, SANS)
+    out[-1]["html"] = out[-1]["html"].replace("background:#f4f5f7", "background:#202124")
+
     # --- Tables -----------------------------------------------------------
     def table(name, rows, font, px, head_style, row_styles, w, scale=1, grid="#dadce0"):
         cells = []
@@ -215,6 +229,12 @@ def entries():
                                 ["Envelopes", "A1", "530", "Monday"], ["Markers", "B4", "65", "Thursday"]],
           SANS, 12, "background:#2f3e4e;color:#fff;font-weight:bold", ["background:#fff;color:#222",
                                                                         "background:#f1f4f8;color:#222"], 380, scale=2)
+
+    sheet = [["", "A", "B", "C", "D"], ["1", "Month", "Visitors", "Orders", "Returns"],
+             ["2", "January", "4,210", "318", "12"], ["3", "February", "3,987", "297", "9"],
+             ["4", "March", "5,102", "401", "15"], ["5", "Total", "13,299", "1,016", "36"]]
+    table("table-spreadsheet-11", sheet, LSANS, 11, "background:#f8f9fa;color:#5f6368;text-align:center",
+          ["color:#000"], 400, grid="#c0c0c0")
 
     # --- Dark mode --------------------------------------------------------
     def dark(name, blocks, w, h, scale=1, background="#202124"):
