@@ -94,6 +94,13 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryTuningPageAtLeastAsWellAsTheTesse
             const QString name = QStringLiteral("%1-%2").arg(kind).arg(p, 2, 10, QChar(u'0'));
             const QString theirs = HeldOutPictures::programReadingOfTuningPage(HeldOutPictures::folder(), name);
             ASSERT_FALSE(theirs.isEmpty()) << name.toStdString() << ": the tesseract program's reading is not stored";
+            // A changed page generator makes other pages than the program read:
+            // its readings are then to be made again (tests/data/heldout/make).
+            int shown = 0;
+            for (const TextPages::Band& band : pages[p].bands)
+                shown += TextPages::wordsFound(band.lines, QString()).drawn;
+            ASSERT_EQ(HeldOutPictures::wordsOfTuningPageWhenRead(HeldOutPictures::folder(), name), shown)
+                << name.toStdString() << ": the stored reading is of another page";
             const TextRecognitionResult result = recognizer.recognize(pages[p].image);
             ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
             QStringList lines;

@@ -82,4 +82,19 @@ QString programReadingOfTuningPage(const QString& folder, const QString& name)
     return text;
 }
 
+int wordsOfTuningPageWhenRead(const QString& folder, const QString& name)
+{
+    QString list;
+    if (!readText(QDir(folder).filePath(QStringLiteral("tuning-pages.tsv")), &list))
+        return -1;
+    for (const QString& row : list.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = row.split(u'\t');
+        bool ok = false;
+        const int words = fields.value(2).toInt(&ok);
+        if (fields.size() == 3 && fields[0] == name && ok)
+            return words;
+    }
+    return -1;
+}
+
 }  // namespace HeldOutPictures

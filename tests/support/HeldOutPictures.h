@@ -42,4 +42,9 @@ QList<Picture> load(const QString& folder, QString* error);
 // when it was not stored.
 QString programReadingOfTuningPage(const QString& folder, const QString& name);
 
+// How many words the tuning page named `name` showed when the program read
+// it (tuning-pages.tsv), to tell a stored reading of an older page; -1 when
+// it is not listed.
+int wordsOfTuningPageWhenRead(const QString& folder, const QString& name);
+
 }  // namespace HeldOutPictures
