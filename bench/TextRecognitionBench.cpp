@@ -250,7 +250,7 @@ void BM_RecognizeGrounds_Pelloquin(benchmark::State& state)
         cpu += ownCpuSeconds() - before;
     }
     // The work of every thread, beside the program's.
-    state.counters["cpuMs"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
     countRecall(state, pages, texts);
     state.counters["pages"] = double(pages.size());
 }
@@ -291,7 +291,7 @@ void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
         }
         childCpu += childrenCpuSeconds() - before;
     }
-    state.counters["programCpuMs"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["programCpu_ms"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
     countRecall(state, pages, texts);
     state.counters["pages"] = double(pages.size());
 }
@@ -419,7 +419,7 @@ void BM_RecognizeHeldOut_Pelloquin(benchmark::State& state)
             texts << readingOf(recognizer.recognize(picture.image));
         cpu += ownCpuSeconds() - before;
     }
-    state.counters["cpuMs"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
     countHeldOutRecall(state, pictures, texts);
 }
 
@@ -447,7 +447,7 @@ void BM_RecognizeHeldOut_TesseractProgram(benchmark::State& state)
             cpu += run.cpuMs;
         }
     }
-    state.counters["programCpuMs"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["programCpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     countHeldOutRecall(state, pictures, texts);
 }
 
