@@ -96,6 +96,22 @@ def entries():
          ["Holiday photos are ready to share", "Choose the ones you want to print"], SANS, 24, "#000", 560, scale=2)
     band("gradient-pale-diagonal-22", "linear-gradient(to bottom right,#d4ecff,#d2f5dc 70%,#e9f9d0)",
          ["Two rooms are free next weekend", "Breakfast is served from seven"], LSANS, 22, "#000", 460)
+    # Header bands captured tight to their text, as a user drags around a
+    # heading: little or no ground above and below the lines.
+    def tight(name, gradient, lines, font, px, colour, w, pad, scale=1):
+        h = round(len(lines) * px * 1.35 + 2 * pad)
+        body = box(40, 40, w, h, f"background:{gradient};padding:{pad}px {pad + 4}px",
+                   lines_html(lines, font, px, colour))
+        add(name, "gradient", page(body, "#ffffff"), (w + 80, max(h + 80, 300)), scale, (40, 40, w, h), lines)
+
+    tight("gradient-tight-down-24", "linear-gradient(to bottom,#bcdcff,#bdf0c6)",
+          ["Sign up for the spring workshop", "Seats are limited to twenty people"], SANS, 24, "#000", 470, 4)
+    tight("gradient-tight-across-24", "linear-gradient(to right,#a9d4ff,#a8ecb9)",
+          ["Update your contact details", "before the end of the month"], SERIF, 24, "#000", 420, 6)
+    tight("gradient-tight-teal-24", "linear-gradient(160deg,#cfe8ff,#b5ead7)",
+          ["Meeting notes are in the shared folder", "Comments are welcome until noon"], LSANS, 24, "#000", 470, 2)
+    tight("gradient-tight-steel-24", "linear-gradient(to top,#d7e6f5,#c8f0d8)",
+          ["Your free trial ends in three days", "Pick a plan to keep your projects"], NSANS, 24, "#111", 440, 8)
     band("gradient-rose-32", "linear-gradient(200deg,#ff9a9e,#fad0c4)",
          ["Summer garden sale", "Seeds and tools for less"], LSANS, 32, "#1b1b1b", 460, weight="bold")
 
