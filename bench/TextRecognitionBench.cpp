@@ -520,17 +520,17 @@ double residentMegabytes()
 }
 
 // Memory at rest with the engines loaded, against memory after many
-// recognitions (every held-out picture, `rounds` times): what reading text
+// recognitions (every held-out picture, five times over): what reading text
 // leaves behind. It runs first, before the other figures have grown the heap.
 void BM_RecognitionMemory(benchmark::State& state)
 {
+    constexpr int rounds = 5;
     QString error;
     const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
     if (!error.isEmpty()) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    const int rounds = int(state.range(0));
     ConfinedProcessors two(heldOutProcessors);
     TesseractTextRecognizer recognizer;
     recognizer.loadAhead();
@@ -588,7 +588,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     // First, before the other figures have grown this process's heap.
     benchmark::RegisterBenchmark("BM_RecognitionMemory", BM_RecognitionMemory)
-        ->Arg(5)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
