@@ -4,21 +4,28 @@
 // our wrapper does once per run of Pelloquin.
 #include "BenchSupport.h"
 #include "Platform/TesseractTextRecognizer.h"
+#include "support/HeldOutPictures.h"
 #include "support/TextPages.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -79,38 +86,20 @@ QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullp
     return image;
 }
 
-// How many of the drawn words the recognised text holds, each counted as
-// often as it was drawn at most.
-int wordsRight(const QString& recognised, const QStringList& drawn)
-{
-    QHash<QString, int> expected;
-    for (const QString& line : drawn)
-        for (const QString& word : line.split(u' ', Qt::SkipEmptyParts))
-            ++expected[word];
-    int right = 0;
-    for (const QString& word : recognised.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        auto it = expected.find(word);
-        if (it != expected.end() && it.value() > 0) {
-            --it.value();
-            ++right;
-        }
-    }
-    return right;
-}
-
-int wordCount(const QStringList& drawn)
-{
-    int count = 0;
-    for (const QString& line : drawn)
-        count += int(line.split(u' ', Qt::SkipEmptyParts).size());
-    return count;
-}
-
 // Processor time, user and system, of the child processes waited for so far.
 double childrenCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of this process, every thread, user and system.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -143,8 +132,9 @@ void BM_Recognize_Pelloquin(benchmark::State& state)
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = double(lines);
-    state.counters["wordsRight"] = wordsRight(text, drawn);
-    state.counters["wordsDrawn"] = wordCount(drawn);
+    const TextPages::Tally words = TextPages::wordsFound(drawn, text);
+    state.counters["wordsRight"] = words.right;
+    state.counters["wordsDrawn"] = words.drawn;
     state.SetLabel(label(state).toStdString());
 }
 
@@ -209,8 +199,9 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
     }
     // The program's own processor time per page, beside our process's.
     state.counters["programCpuMs"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["wordsRight"] = wordsRight(text, drawn);
-    state.counters["wordsDrawn"] = wordCount(drawn);
+    const TextPages::Tally words = TextPages::wordsFound(drawn, text);
+    state.counters["wordsRight"] = words.right;
+    state.counters["wordsDrawn"] = words.drawn;
     state.SetLabel(QStringLiteral("%1, OMP_THREAD_LIMIT %2")
                        .arg(label(state))
                        .arg(state.range(2) ? QString::number(state.range(2)) : QStringLiteral("unset"))
@@ -246,7 +237,9 @@ void BM_RecognizeGrounds_Pelloquin(benchmark::State& state)
     TesseractTextRecognizer recognizer;
     recognizer.prepare();
     QStringList texts;
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = ownCpuSeconds();
         texts.clear();
         for (const TextPages::Page& page : pages) {
             QStringList lines;
@@ -254,7 +247,10 @@ void BM_RecognizeGrounds_Pelloquin(benchmark::State& state)
                 lines << line.text;
             texts << lines.join(u'\n');
         }
+        cpu += ownCpuSeconds() - before;
     }
+    // The work of every thread, beside the program's.
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
     countRecall(state, pages, texts);
     state.counters["pages"] = double(pages.size());
 }
@@ -295,9 +291,288 @@ void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
         }
         childCpu += childrenCpuSeconds() - before;
     }
-    state.counters["programCpuMs"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["programCpu_ms"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
     countRecall(state, pages, texts);
     state.counters["pages"] = double(pages.size());
+}
+
+
+// The held-out pictures (tests/data/heldout): captures a browser engine
+// rendered and dark terminals and editors, never used to tune the
+// recognizer. Both readers get the same two processors, as on a two-core
+// machine: our engines and the program's threads alike (a child process
+// keeps its parent's processors).
+constexpr int heldOutProcessors = 2;
+
+// Confines this process (and the programs it starts) to `count` of the
+// processors it may use now, for the life of the object.
+class ConfinedProcessors {
+public:
+    explicit ConfinedProcessors(int count)
+    {
+        CPU_ZERO(&before_);
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &fewer);
+                ++taken;
+            }
+        sched_setaffinity(0, sizeof fewer, &fewer);
+    }
+    ~ConfinedProcessors() { sched_setaffinity(0, sizeof before_, &before_); }
+    ConfinedProcessors(const ConfinedProcessors&) = delete;
+    ConfinedProcessors& operator=(const ConfinedProcessors&) = delete;
+
+private:
+    cpu_set_t before_;
+};
+
+const QList<HeldOutPictures::Picture>& heldOutPictures(QString* error)
+{
+    static QString loadError;
+    static const QList<HeldOutPictures::Picture> pictures = HeldOutPictures::load(HeldOutPictures::folder(), &loadError);
+    *error = loadError;
+    return pictures;
+}
+
+// One run of the tesseract program as a user runs it on a saved capture:
+// `tesseract FILE -`, default settings, English model.
+struct ProgramRun {
+    QString text;
+    double wallMs = 0;
+    double cpuMs = 0;
+    QString error;  // empty when it read the file
+};
+
+ProgramRun runTesseractProgram(const QString& program, const QString& file)
+{
+    ProgramRun run;
+    const double before = childrenCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(program, {file, QStringLiteral("-")});
+    if (!process.waitForFinished(kProgramTimeLimitSeconds * 1000)) {
+        const bool started = process.state() != QProcess::NotRunning;
+        process.kill();
+        process.waitForFinished();
+        run.error = started ? QStringLiteral("skipped: the tesseract program took over %1 s on %2")
+                                  .arg(kProgramTimeLimitSeconds)
+                                  .arg(file)
+                            : QStringLiteral("the tesseract program did not start");
+        return run;
+    }
+    run.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    run.cpuMs = (childrenCpuSeconds() - before) * 1000;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        run.error = QStringLiteral("the tesseract program failed on %1: %2")
+                        .arg(file, QString::fromLocal8Bit(process.readAllStandardError()).left(200));
+    run.text = QString::fromUtf8(process.readAllStandardOutput());
+    return run;
+}
+
+QString readingOf(const TextRecognitionResult& result)
+{
+    QStringList lines;
+    for (const RecognizedLine& line : result.lines)
+        lines << line.text;
+    return lines.join(u'\n');
+}
+
+// Counters: the recall over every held-out picture and per ground.
+void countHeldOutRecall(benchmark::State& state, const QList<HeldOutPictures::Picture>& pictures,
+                        const QStringList& texts)
+{
+    QMap<QString, TextPages::Tally> perGround;
+    TextPages::Tally total;
+    for (qsizetype p = 0; p < pictures.size(); ++p) {
+        const TextPages::Tally words = TextPages::wordsFound(pictures[p].shown, texts.value(p));
+        perGround[pictures[p].ground] += words;
+        total += words;
+    }
+    state.counters["recall"] = total.recall();
+    for (auto it = perGround.cbegin(); it != perGround.cend(); ++it)
+        state.counters[("recall " + it.key()).toStdString()] = it->recall();
+    state.counters["pictures"] = double(pictures.size());
+}
+
+void BM_RecognizeHeldOut_Pelloquin(benchmark::State& state)
+{
+    QString error;
+    const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    ConfinedProcessors two(heldOutProcessors);
+    TesseractTextRecognizer recognizer;
+    recognizer.loadAhead();
+    recognizer.waitUntilLoadedAhead();
+    QStringList texts;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = ownCpuSeconds();
+        texts.clear();
+        for (const HeldOutPictures::Picture& picture : pictures)
+            texts << readingOf(recognizer.recognize(picture.image));
+        cpu += ownCpuSeconds() - before;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    countHeldOutRecall(state, pictures, texts);
+}
+
+void BM_RecognizeHeldOut_TesseractProgram(benchmark::State& state)
+{
+    QString error;
+    const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (!error.isEmpty() || program.isEmpty()) {
+        state.SkipWithError(program.isEmpty() ? "tesseract program not installed" : qPrintable(error));
+        return;
+    }
+    ConfinedProcessors two(heldOutProcessors);
+    QStringList texts;
+    double cpu = 0;
+    for (auto _ : state) {
+        texts.clear();
+        for (const HeldOutPictures::Picture& picture : pictures) {
+            const ProgramRun run = runTesseractProgram(program, QDir(HeldOutPictures::folder()).filePath(picture.name));
+            if (!run.error.isEmpty()) {
+                state.SkipWithError(qPrintable(run.error));
+                return;
+            }
+            texts << run.text;
+            cpu += run.cpuMs;
+        }
+    }
+    state.counters["programCpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    countHeldOutRecall(state, pictures, texts);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each held-out picture read alone, ours against the program's on the same
+// two processors, each the median of three runs: a user waits for one
+// capture at a time. Counters: how many pictures take longer than the
+// program, the worst and the median ratio; the table per picture goes to
+// the error stream.
+void BM_HeldOutPictureTimes(benchmark::State& state)
+{
+    QString error;
+    const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (!error.isEmpty() || program.isEmpty()) {
+        state.SkipWithError(program.isEmpty() ? "tesseract program not installed" : qPrintable(error));
+        return;
+    }
+    ConfinedProcessors two(heldOutProcessors);
+    TesseractTextRecognizer recognizer;
+    recognizer.loadAhead();
+    recognizer.waitUntilLoadedAhead();
+    constexpr int runs = 3;
+    std::vector<double> ratios;
+    int slower = 0;
+    for (auto _ : state) {
+        ratios.clear();
+        slower = 0;
+        for (const HeldOutPictures::Picture& picture : pictures) {
+            std::vector<double> ours, theirs;
+            for (int run = 0; run < runs; ++run) {
+                QElapsedTimer clock;
+                clock.start();
+                benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
+                ours.push_back(double(clock.nsecsElapsed()) / 1e6);
+                const ProgramRun peer = runTesseractProgram(program, QDir(HeldOutPictures::folder()).filePath(picture.name));
+                if (!peer.error.isEmpty()) {
+                    state.SkipWithError(qPrintable(peer.error));
+                    return;
+                }
+                theirs.push_back(peer.wallMs);
+            }
+            const double ratio = median(ours) / median(theirs);
+            ratios.push_back(ratio);
+            slower += ratio > 1 ? 1 : 0;
+            std::cerr << "  " << picture.name.toStdString() << ": " << int(median(ours)) << " ms, the tesseract program "
+                      << int(median(theirs)) << " ms (" << ratio << "x)\n";
+        }
+    }
+    state.counters["slowerThanProgram"] = slower;
+    state.counters["worstTimeRatio"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    state.counters["medianTimeRatio"] = median(ratios);
+}
+
+// The resident memory of this process (VmRSS), in MB.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// Memory at rest with the engines loaded, against memory after many
+// recognitions (every held-out picture, five times over): what reading text
+// leaves behind. It runs first, before the other figures have grown the heap.
+void BM_RecognitionMemory(benchmark::State& state)
+{
+    constexpr int rounds = 5;
+    QString error;
+    const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    ConfinedProcessors two(heldOutProcessors);
+    TesseractTextRecognizer recognizer;
+    recognizer.loadAhead();
+    recognizer.waitUntilLoadedAhead();
+    const double idle = residentMegabytes();
+    double after = idle;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round)
+            for (const HeldOutPictures::Picture& picture : pictures)
+                benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
+        after = residentMegabytes();
+    }
+    state.counters["idleRss_MB"] = idle;
+    state.counters["afterRss_MB"] = after;
+    state.counters["recognitions"] = double(rounds * pictures.size());
+}
+
+// Writes the tuning pages the recognizer's clean-up was fitted on as PNG
+// files with their words beside them (NAME.txt), for tests/data/heldout/make
+// to have the tesseract program read.
+int saveTuningPages(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const auto save = [&folder](const QList<TextPages::Page>& pages, const QString& kind) {
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            const QString stem = QDir(folder).filePath(QStringLiteral("%1-%2").arg(kind).arg(p, 2, 10, QChar(u'0')));
+            QStringList lines;
+            for (const TextPages::Band& band : pages[p].bands)
+                lines << band.lines;
+            QFile words(stem + QStringLiteral(".txt"));
+            if (!pages[p].image.save(stem + QStringLiteral(".png")) || !words.open(QIODevice::WriteOnly)
+                || words.write((lines.join(u'\n') + u'\n').toUtf8()) < 0)
+                return false;
+        }
+        return true;
+    };
+    if (!save(TextPages::varied(groundPages), QStringLiteral("varied"))
+        || !save(TextPages::accented(groundPages), QStringLiteral("accented"))) {
+        std::cerr << "cannot write the tuning pages into " << folder.toStdString() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -307,7 +582,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--save-tuning-pages="))
+            return saveTuningPages(QString::fromLocal8Bit(argv[i] + std::strlen("--save-tuning-pages=")));
     benchmark::Initialize(&argc, argv);
+    // First, before the other figures have grown this process's heap.
+    benchmark::RegisterBenchmark("BM_RecognitionMemory", BM_RecognitionMemory)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     // Three runs of one recognition each: the median with the fastest and slowest.
     BenchSupport::sampled(benchmark::RegisterBenchmark("BM_Recognize_Pelloquin", BM_Recognize_Pelloquin), 3, true)
         ->Args({14, 0})
@@ -331,6 +614,19 @@ int main(int argc, char** argv)
     BenchSupport::sampled(benchmark::RegisterBenchmark("BM_RecognizeGrounds_TesseractProgram",
                                                        BM_RecognizeGrounds_TesseractProgram),
                           1, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_RecognizeHeldOut_Pelloquin", BM_RecognizeHeldOut_Pelloquin),
+                          3, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_RecognizeHeldOut_TesseractProgram",
+                                                       BM_RecognizeHeldOut_TesseractProgram),
+                          3, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_HeldOutPictureTimes", BM_HeldOutPictureTimes)
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();

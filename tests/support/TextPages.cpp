@@ -341,17 +341,27 @@ bool isAccented(const QString& word)
     return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 0x7f && c.isLetter(); });
 }
 
-Tally wordsFound(const QStringList& drawn, const QString& read)
+namespace {
+
+// The words of a reading, split at white space, each with how often it was read.
+QHash<QString, int> wordPool(const QString& read)
 {
-    QHash<QString, int> found;
+    QHash<QString, int> pool;
     for (const QString& word : read.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        ++found[word];
+        ++pool[word];
+    return pool;
+}
+
+// The words of `drawn` (split at spaces) found in `pool`, each taken from it
+// as it is found, so that a word read once is counted once.
+Tally takeWords(QHash<QString, int>& pool, const QStringList& drawn)
+{
     Tally tally;
     for (const QString& line : drawn)
         for (const QString& word : line.split(u' ', Qt::SkipEmptyParts)) {
             ++tally.drawn;
-            auto it = found.find(word);
-            if (it != found.end() && it.value() > 0) {
+            auto it = pool.find(word);
+            if (it != pool.end() && it.value() > 0) {
                 --it.value();
                 ++tally.right;
             }
@@ -359,27 +369,22 @@ Tally wordsFound(const QStringList& drawn, const QString& read)
     return tally;
 }
 
+}  // namespace
+
+Tally wordsFound(const QStringList& drawn, const QString& read)
+{
+    QHash<QString, int> pool = wordPool(read);
+    return takeWords(pool, drawn);
+}
+
 QList<Tally> perBand(const Page& page, const QString& text)
 {
     // One pool of the words read, shared by the bands in order, so that a
     // word read once counts for one band only.
-    QHash<QString, int> found;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        ++found[word];
+    QHash<QString, int> pool = wordPool(text);
     QList<Tally> tallies;
-    for (const Band& band : page.bands) {
-        Tally tally;
-        for (const QString& line : band.lines)
-            for (const QString& word : line.split(u' ', Qt::SkipEmptyParts)) {
-                ++tally.drawn;
-                auto it = found.find(word);
-                if (it != found.end() && it.value() > 0) {
-                    --it.value();
-                    ++tally.right;
-                }
-            }
-        tallies.append(tally);
-    }
+    for (const Band& band : page.bands)
+        tallies.append(takeWords(pool, band.lines));
     return tallies;
 }
 

@@ -79,8 +79,10 @@ struct Tally {
     }
 };
 
-// How many of `drawn`'s words `read` holds, each counted at most as often as
-// it was drawn.
+// Word recall, as the recognition tests and the bench count it for our
+// reader and for the tesseract program alike: how many of `drawn`'s words
+// (split at spaces) `read` holds (split at white space), each word read
+// counted once, so at most as often as it was drawn.
 Tally wordsFound(const QStringList& drawn, const QString& read);
 
 // The words of each band of `page` that `text`, read from the whole page,
