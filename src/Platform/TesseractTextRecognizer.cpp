@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -114,12 +115,7 @@ TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString langu
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
-    stopping_ = true;
-    {
-        std::scoped_lock lock(aheadMutex_);
-        if (ahead_.joinable())
-            ahead_.join();
-    }
+    stopLoadingAhead();
     std::scoped_lock lock(mutex_, poolMutex_);
     for (auto& engine : engines_)
         if (engine)
@@ -194,6 +190,123 @@ void TesseractTextRecognizer::stopLoadingAhead()
 {
     stopping_ = true;
     waitUntilLoadedAhead();
+    std::thread renewer;
+    {
+        std::scoped_lock lock(renewMutex_);
+        renewer = std::move(renewer_);
+    }
+    renewWake_.notify_all();
+    if (renewer.joinable())
+        renewer.join();
+}
+
+// An engine grows as it reads: the network's scratch space, sized for the
+// longest line it ever read, and what each page leaves allocated, about ten
+// megabytes an engine after a few full screens, which nothing short of
+// ending the engine gives back. The program keeps its engines loaded for
+// the next recognition, so after a few seconds without one they are
+// replaced with fresh ones, at a low priority, and the further models'
+// engines beyond the first that a screen of another language needed go.
+void TesseractTextRecognizer::noteRecognition()
+{
+    {
+        std::scoped_lock lock(renewMutex_);
+        ++recognitions_;
+        lastRecognition_ = std::chrono::steady_clock::now();
+        if (!renewer_.joinable() && !stopping_)
+            renewer_ = std::thread([this] { renewEnginesWhenQuiet(); });
+    }
+    renewWake_.notify_all();
+}
+
+quint64 TesseractTextRecognizer::renewals()
+{
+    std::scoped_lock lock(renewMutex_);
+    return renewals_;
+}
+
+void TesseractTextRecognizer::renewEnginesWhenQuiet()
+{
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+    std::unique_lock lock(renewMutex_);
+    quint64 renewed = 0;
+    while (!stopping_) {
+        if (recognitions_ == renewed) {
+            renewWake_.wait(lock);
+            continue;
+        }
+        const auto due = lastRecognition_ + renewalQuiet;
+        if (std::chrono::steady_clock::now() < due) {
+            renewWake_.wait_until(lock, due);
+            continue;
+        }
+        renewed = recognitions_;
+        lock.unlock();
+        renewEngines();
+        lock.lock();
+        ++renewals_;
+    }
+}
+
+void TesseractTextRecognizer::renewEngines()
+{
+    // The first model's engines, one at a time: each loads outside the
+    // lock, so a recognition meanwhile waits only for the swap.
+    const QByteArray data = modelData(languages_.front());
+    std::size_t loaded = 0;
+    {
+        std::scoped_lock lock(mutex_);
+        loaded = engines_.size();
+    }
+    for (std::size_t index = 0; index < loaded && !data.isEmpty() && !stopping_; ++index) {
+        {
+            std::scoped_lock lock(mutex_);
+            if (!engines_[index])
+                continue;
+        }
+        QString error;
+        std::unique_ptr<tesseract::TessBaseAPI> fresh = loadEngine(languages_.front(), &error, data);
+        if (!fresh)
+            return;
+        {
+            std::scoped_lock lock(mutex_);
+            std::swap(engines_[index], fresh);
+        }
+        if (fresh)
+            fresh->End();
+    }
+    // Each further model keeps one engine, fresh, where none is lent out.
+    for (std::size_t model = 1; model < pools_.size() && !stopping_; ++model) {
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> worn;
+        QByteArray modelBytes;
+        {
+            std::scoped_lock lock(mutex_, poolMutex_);
+            Pool& pool = pools_[model];
+            if (pool.engines.empty() || pool.loading > 0 || pool.idle.size() != pool.engines.size())
+                continue;
+            worn = std::move(pool.engines);
+            pool.engines.clear();
+            pool.idle.clear();
+            modelBytes = pool.data;
+        }
+        for (auto& engine : worn)
+            engine->End();
+        worn.clear();
+        QString error;
+        std::unique_ptr<tesseract::TessBaseAPI> fresh =
+            modelBytes.isEmpty() ? nullptr : loadEngine(languages_[qsizetype(model)], &error, modelBytes);
+        if (!fresh)
+            continue;
+        {
+            std::scoped_lock lock(poolMutex_);
+            pools_[model].engines.push_back(std::move(fresh));
+            pools_[model].idle.push_back(pools_[model].engines.back().get());
+        }
+        poolChanged_.notify_one();
+    }
+    // What the ended engines and the recognitions' threads freed goes back
+    // to the system: glibc keeps freed memory in each thread's arena.
+    malloc_trim(0);
 }
 
 void TesseractTextRecognizer::waitUntilLoadedAhead()
@@ -1133,5 +1246,6 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
             result.lines[kept[k]].confidence = best.confidence();
         }
     });
+    noteRecognition();
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -91,6 +92,10 @@ public:
     void waitUntilLoadedAhead();
     // How many engines of each model are loaded, the first model first.
     QList<int> loadedEngines();
+    // How long after the last recognition the engines are renewed (see
+    // noteRecognition()), and how many times they were.
+    static constexpr std::chrono::seconds renewalQuiet{3};
+    quint64 renewals();
 
     // Line height in pixels under which text is enlarged before recognition:
     // the engine reads lines from this height on as well as enlarged ones.
@@ -322,6 +327,10 @@ private:
     static void letOpenMpAdjustToLoad(bool alone);
     QString prepareLocked();
     void loadEnginesAhead();
+    // Wakes the renewal of the engines after a quiet spell.
+    void noteRecognition();
+    void renewEnginesWhenQuiet();
+    void renewEngines();
     // The model file as an engine loads it; empty if it cannot be read.
     QByteArray modelData(const QString& language) const;
     // `data`: the model file from modelData(), or empty to read it now.
@@ -401,4 +410,10 @@ private:
     std::mutex aheadMutex_;
     std::thread ahead_;
     std::atomic<bool> stopping_{false};
+    std::mutex renewMutex_;
+    std::condition_variable renewWake_;
+    std::thread renewer_;
+    quint64 recognitions_ = 0;
+    quint64 renewals_ = 0;
+    std::chrono::steady_clock::time_point lastRecognition_;
 };
