@@ -853,6 +853,21 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // it: the Latin-script model reads Vietnamese without its stacked accents,
 // less surely than its own languages. Its reading is kept where it is about
 // as sure and its words are Vietnamese ones.
+bool TesseractTextRecognizer::keepsSureWords(const Reading& first, const Reading& other)
+{
+    for (const Reading::Word& mine : first.wordList) {
+        if (mine.confidence < sureWordConfidence || hasAccentedLetter(mine.text))
+            continue;
+        const bool kept = std::any_of(other.wordList.cbegin(), other.wordList.cend(), [&](const Reading::Word& theirs) {
+            const int common = std::min(mine.right, theirs.right) - std::max(mine.left, theirs.left);
+            return common > 0 && (theirs.text == mine.text || hasAccentedLetter(theirs.text));
+        });
+        if (!kept)
+            return false;
+    }
+    return true;
+}
+
 TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(const QImage& picture,
                                                                                 const QRect& area, Reading first)
 {
@@ -1080,7 +1095,8 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         // reading saw only part of it) and sure enough for a new line.
         if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
             continue;
-        const bool longer = cleanedBoxes[c].width() >= mine.width() + mine.height();
+        const bool longer = line.text.split(u' ', Qt::SkipEmptyParts).size()
+            > plain[p].line.text.split(u' ', Qt::SkipEmptyParts).size();
         if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
             continue;
         // The first model reads an accented word without its accents as
@@ -1089,11 +1105,15 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         QStringList words;
         for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
             words.append(withoutAccents(word));
-        // A word the plain reading read in part (a line cut short in the
-        // middle of a word) is kept where the word it is part of is.
+        // A word at either end of the plain line may be part of one: the
+        // plain reading cut the line short in the middle of a word.
+        const QStringList plainWords = plain[p].line.text.split(u' ', Qt::SkipEmptyParts);
         const auto keeps = [&](const QString& sure) {
             const QString bare = withoutAccents(sure);
-            const auto at = std::find_if(words.begin(), words.end(), [&](const QString& word) { return word.contains(bare); });
+            const bool atEnd = !plainWords.isEmpty() && (sure == plainWords.first() || sure == plainWords.last());
+            auto at = std::find(words.begin(), words.end(), bare);
+            if (at == words.end() && atEnd)
+                at = std::find_if(words.begin(), words.end(), [&](const QString& word) { return word.contains(bare); });
             if (at == words.end())
                 return false;
             words.erase(at);
@@ -1241,7 +1261,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
                                .intersected(original.rect());
         const Reading best = readWithFurtherModels(original, area, read.reading);
-        if (best.text != read.reading.text) {
+        if (best.text != read.reading.text && keepsSureWords(read.reading, best)) {
             result.lines[kept[k]].text = best.text;
             result.lines[kept[k]].confidence = best.confidence();
         }

@@ -256,9 +256,10 @@ public:
     // line over no plain line is added where it was read at least
     // `newLineConfidence` surely; one that stands over exactly one plain
     // line, which stands under no other, takes its place where it covers it
-    // along its length, holds every word of it read surely (or the word
-    // that one is part of), and is either surer or longer (the plain
-    // reading saw only part of the line) and sure enough for a new line.
+    // along its length, holds every word of it read surely (at the line's
+    // ends, or the word that one is part of), and is either surer or reads
+    // more words (the plain reading saw only part of the line) and is sure
+    // enough for a new line.
     // Every other cleaned-up line is left out, so no line comes twice. The
     // plain lines keep their order; added lines go where they stand.
     // `plainAt`, when given, gets for each line the plain line it is, or -1.
@@ -322,6 +323,11 @@ private:
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.
     Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
+    // Whether `other`, another reading of the line `first` read, holds every
+    // word `first` read surely, or an accented word where it stood: the
+    // further models may put accents on a word, never another word in place
+    // of one read surely.
+    static bool keepsSureWords(const Reading& first, const Reading& other);
 
     // Sets up OpenMP for a thread that reads alone or beside others.
     static void letOpenMpAdjustToLoad(bool alone);
