@@ -996,7 +996,8 @@ void TesseractTextRecognizer::onEngines(Engines engines, qsizetype tasks,
 }
 
 void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray,
-                                            bool flattened, bool onlyEvenGroundTurned, double scale, Engines engines)
+                                            bool flattened, bool onlyEvenGroundTurned, double scale, Engines engines,
+                                            const QList<QRect>& surelyRead)
 {
     // Where the clean-up changed the picture, its layout may have missed
     // lines or cut them short that the picture as it was shows whole.
@@ -1008,7 +1009,15 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     if (gray != original && (flattened || !onlyEvenGroundTurned))
         if (tesseract::TessBaseAPI* api = engineLocked(engines.first))
             otherLines = lineBoxes(*api, original, false) + lineBoxes(*api, original, true);
-    settleDoubts(lines, linesInDoubt(lines, otherLines, gray, original), original, scale, engines);
+    QList<LineInDoubt> doubts = linesInDoubt(lines, otherLines, gray, original);
+    doubts.removeIf([&](const LineInDoubt& doubt) {
+        return std::any_of(surelyRead.cbegin(), surelyRead.cend(), [&](const QRect& plain) {
+            const QRect common = plain.intersected(doubt.box);
+            return common.height() * 2 >= std::min(plain.height(), doubt.box.height())
+                && common.width() * 10 >= doubt.box.width() * 9;
+        });
+    });
+    settleDoubts(lines, doubts, original, scale, engines);
 }
 
 bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
@@ -1206,21 +1215,31 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const bool flattened = flattenTexturedGround(gray);
     bool onlyEvenGroundTurned = true;
     turnDarkAreasLight(gray, &onlyEvenGroundTurned);
+    // The clean-up's reading, its lines in doubt read again once the plain
+    // reading is done: a line the plain reading read surely needs no
+    // second look.
     QList<RecognizedLine> cleaned;
+    double scale = 1;
     const auto readCleaned = [&](Engines engines) {
         tesseract::TessBaseAPI* api = engineLocked(engines.first);
         if (!api)
             return;
         int lineHeight = 0;
         const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr);
-        const double scale = upscaleFactor(lineHeight);
+        scale = upscaleFactor(lineHeight);
         std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
         onEngines(engines, pieces.size(), [&](tesseract::TessBaseAPI& engine, qsizetype piece) {
             read[std::size_t(piece)] = readPiece(engine, gray, pieces[piece], scale, image.size());
         });
         for (const QList<RecognizedLine>& lines : read)
             cleaned += lines;
-        settleCleaned(cleaned, original, gray, flattened, onlyEvenGroundTurned, scale, engines);
+    };
+    const auto settle = [&] {
+        QList<QRect> surelyRead;
+        for (const PlainRead& read : std::as_const(plain))
+            if (read.line.line.confidence >= doubtfulCleanedLineConfidence)
+                surelyRead.append(read.box);
+        settleCleaned(cleaned, original, gray, flattened, onlyEvenGroundTurned, scale, {0, limit}, surelyRead);
     };
     const bool uneven = gray != original || !isEvenLightGround(original);
     if (uneven)
@@ -1243,6 +1262,8 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     });
     if (!uneven && ((plainLines > 0 && upscaleFactor(plainLineHeight) > 1) || unsure))
         readCleaned({0, limit});
+    if (!cleaned.isEmpty())
+        settle();
 
     QList<PlainLine> plainFloor;
     for (const PlainRead& read : std::as_const(plain))

@@ -385,9 +385,11 @@ private:
     void onEngines(Engines engines, qsizetype tasks,
                    const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task);
     // Reads the lines in doubt of `lines`, the reading of `gray`, the
-    // clean-up's picture of `original`, again (see settleDoubts()).
+    // clean-up's picture of `original`, again (see settleDoubts()), but for
+    // those that lie along one of `surelyRead`, lines the plain reading
+    // read surely: no reading of them takes that one's place.
     void settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray, bool flattened,
-                       bool onlyEvenGroundTurned, double scale, Engines engines);
+                       bool onlyEvenGroundTurned, double scale, Engines engines, const QList<QRect>& surelyRead);
     // Reads `piece` with `api`, one of the first model's engines; doubtful
     // lines again with engines of the further models.
     QList<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& gray, const Piece& piece, double scale,
