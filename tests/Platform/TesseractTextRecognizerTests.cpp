@@ -759,3 +759,75 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
         }
     }
 }
+
+// How the clean-up's reading is laid over the engine's plain reading of a
+// capture: it adds what the plain reading missed and takes a plain line's
+// place only where it read that same line better, so nothing read surely is
+// lost and no line comes twice.
+TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosingWhatWasReadSurely)
+{
+    const QSize size(1000, 400);
+    // A line at (x, y) in pixels, y down, `width` by 20.
+    const auto at = [&](const char* text, int x, int y, int width, double confidence) {
+        return RecognizedLine{QString::fromUtf8(text),
+                              QRectF(double(x) / size.width(), double(size.height() - y - 20) / size.height(),
+                                     double(width) / size.width(), 20.0 / size.height()),
+                              confidence};
+    };
+    const auto plain = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
+        const QString words = QString::fromUtf8(sure);
+        return TesseractTextRecognizer::PlainLine{at(text, x, y, width, confidence),
+                                                  words.split(u' ', Qt::SkipEmptyParts)};
+    };
+    struct Case {
+        const char* name;
+        QList<TesseractTextRecognizer::PlainLine> plain;
+        QList<RecognizedLine> cleaned;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"a surer reading of the same line takes its place",
+         {plain("Welcome hack", 20, 10, 300, 80, "Welcome")},
+         {at("Welcome back", 18, 10, 304, 93)},
+         {QStringLiteral("Welcome back")}},
+        {"a less sure one does not",
+         {plain("Welcome back", 20, 10, 300, 90, "Welcome back")},
+         {at("Welcome hack", 20, 10, 300, 85)},
+         {QStringLiteral("Welcome back")}},
+        {"nor a surer one that lost a word read surely",
+         {plain("Three reports waiting", 20, 10, 300, 85, "Three reports")},
+         {at("Thee reports waiting", 20, 10, 300, 95)},
+         {QStringLiteral("Three reports waiting")}},
+        {"one that read further along the line does",
+         {plain("Sign in with your", 20, 10, 200, 95, "Sign in with your")},
+         {at("Sign in with your work account", 0, 10, 330, 88)},
+         {QStringLiteral("Sign in with your work account")}},
+        {"one that put accents on words read surely does",
+         {plain("Bucher und Hefte", 20, 10, 300, 88, "Bucher und Hefte")},
+         {at("B\xc3\xbc" "cher und Hefte", 20, 10, 300, 91)},
+         {QString::fromUtf8("B\xc3\xbc" "cher und Hefte")}},
+        {"one over two plain lines takes neither's place",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back"), plain("Three reports", 20, 40, 300, 94, "Three reports")},
+         {at("po", 20, 20, 300, 99)},
+         {QStringLiteral("Welcome back"), QStringLiteral("Three reports")}},
+        {"two over one plain line take its place neither",
+         {plain("Order history and saved addresses", 20, 10, 600, 70, "Order")},
+         {at("Order history", 20, 10, 250, 96), at("and saved addresses", 300, 10, 320, 96)},
+         {QStringLiteral("Order history and saved addresses")}},
+        {"a line the plain reading missed is added once, where it stands",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back"), plain("Three reports", 20, 100, 300, 94, "Three reports")},
+         {at("Delivery takes two days", 20, 55, 300, 90), at("Delivery takes two days", 24, 56, 296, 84)},
+         {QStringLiteral("Welcome back"), QStringLiteral("Delivery takes two days"), QStringLiteral("Three reports")}},
+        {"but not where it was read as unsurely as grain is",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("ET |", 500, 200, 60, TesseractTextRecognizer::newLineConfidence - 20)},
+         {QStringLiteral("Welcome back")}},
+    };
+    for (const Case& c : cases) {
+        const QList<RecognizedLine> lines = TesseractTextRecognizer::overPlainReading(c.plain, c.cleaned, size);
+        QStringList texts;
+        for (const RecognizedLine& line : lines)
+            texts << line.text;
+        EXPECT_EQ(texts, c.expected) << c.name << ": " << texts.join(u'|').toStdString();
+    }
+}
