@@ -1216,8 +1216,8 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     bool onlyEvenGroundTurned = true;
     turnDarkAreasLight(gray, &onlyEvenGroundTurned);
     // The clean-up's reading, its lines in doubt read again once the plain
-    // reading is done: a line the plain reading read surely needs no
-    // second look.
+    // reading is done: where the plain reading read the line surely enough,
+    // they are not.
     QList<RecognizedLine> cleaned;
     double scale = 1;
     const auto readCleaned = [&](Engines engines) {
@@ -1237,7 +1237,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const auto settle = [&] {
         QList<QRect> surelyRead;
         for (const PlainRead& read : std::as_const(plain))
-            if (read.line.line.confidence >= doubtfulCleanedLineConfidence)
+            if (read.line.line.confidence >= doubtfulLineConfidence)
                 surelyRead.append(read.box);
         settleCleaned(cleaned, original, gray, flattened, onlyEvenGroundTurned, scale, {0, limit}, surelyRead);
     };

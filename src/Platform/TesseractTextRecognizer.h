@@ -386,8 +386,10 @@ private:
                    const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task);
     // Reads the lines in doubt of `lines`, the reading of `gray`, the
     // clean-up's picture of `original`, again (see settleDoubts()), but for
-    // those that lie along one of `surelyRead`, lines the plain reading
-    // read surely: no reading of them takes that one's place.
+    // those that lie along one of `surelyRead`, lines the plain reading read
+    // at least `doubtfulLineConfidence` surely: read again they seldom read
+    // surer than that, at three readings a line (on a terminal's screen,
+    // most of the time it took).
     void settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray, bool flattened,
                        bool onlyEvenGroundTurned, double scale, Engines engines, const QList<QRect>& surelyRead);
     // Reads `piece` with `api`, one of the first model's engines; doubtful
