@@ -1288,5 +1288,8 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         }
     });
     noteRecognition();
+    // What the reading allocated on its threads goes back to the system at
+    // once: glibc keeps it in each thread's arena otherwise.
+    malloc_trim(0);
     return result;
 }
