@@ -1110,15 +1110,26 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
             continue;
         // The first model reads an accented word without its accents as
         // surely as it reads English: the further models' accents are no
-        // change of word.
+        // change of word; nor is a mark the engine took for part of the
+        // word at its start or end (a quote, a bracket, a dot), which it
+        // reads least surely of all.
+        const auto bareWord = [](const QString& word) {
+            QString bare = withoutAccents(word);
+            qsizetype first = 0, last = bare.size();
+            while (first < last && !bare[first].isLetterOrNumber())
+                ++first;
+            while (last > first && !bare[last - 1].isLetterOrNumber())
+                --last;
+            return bare.mid(first, last - first);
+        };
         QStringList words;
         for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
-            words.append(withoutAccents(word));
+            words.append(bareWord(word));
         // A word at either end of the plain line may be part of one: the
         // plain reading cut the line short in the middle of a word.
         const QStringList plainWords = plain[p].line.text.split(u' ', Qt::SkipEmptyParts);
         const auto keeps = [&](const QString& sure) {
-            const QString bare = withoutAccents(sure);
+            const QString bare = bareWord(sure);
             const bool atEnd = !plainWords.isEmpty() && (sure == plainWords.first() || sure == plainWords.last());
             auto at = std::find(words.begin(), words.end(), bare);
             if (at == words.end() && atEnd)
