@@ -1104,8 +1104,15 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         // reading saw only part of it) and sure enough for a new line.
         if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
             continue;
-        const bool longer = line.text.split(u' ', Qt::SkipEmptyParts).size()
-            > plain[p].line.text.split(u' ', Qt::SkipEmptyParts).size();
+        // Marks alone (a bar, a dash: the edge of a panel, grain) are no
+        // words read further.
+        const auto wordCount = [](const QString& text) {
+            const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+            return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
+                return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+            });
+        };
+        const bool longer = wordCount(line.text) > wordCount(plain[p].line.text);
         if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
             continue;
         // The first model reads an accented word without its accents as
