@@ -1077,13 +1077,20 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
                 ++over[p];
             }
 
+    // A plain line the engine read as unsurely as grain, where the
+    // clean-up's reading, which tells grain from ink, found no line, is
+    // grain.
+    const bool cleanedUp = !cleaned.isEmpty();
     QList<RecognizedLine> lines;
     QList<qsizetype> from;
+    QList<QRect> boxes;
     for (qsizetype p = 0; p < plain.size(); ++p) {
+        if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence)
+            continue;
         lines.append(plain[p].line);
         from.append(p);
+        boxes.append(plainBoxes[p]);
     }
-    QList<QRect> boxes = plainBoxes;
     QList<std::pair<RecognizedLine, QRect>> added;
     for (qsizetype c = 0; c < cleaned.size(); ++c) {
         const RecognizedLine& line = cleaned[c];
@@ -1132,26 +1139,25 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         QStringList words;
         for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
             words.append(bareWord(word));
-        // A word at either end of the plain line may be part of one: the
-        // plain reading cut the line short in the middle of a word.
-        const QStringList plainWords = plain[p].line.text.split(u' ', Qt::SkipEmptyParts);
+        // A word read surely may be part of one: the plain reading cut a
+        // word in two ("jum ps") or the line short in the middle of one.
         const auto keeps = [&](const QString& sure) {
             const QString bare = bareWord(sure);
-            const bool atEnd = !plainWords.isEmpty() && (sure == plainWords.first() || sure == plainWords.last());
-            auto at = std::find(words.begin(), words.end(), bare);
-            if (at == words.end() && atEnd)
-                at = std::find_if(words.begin(), words.end(), [&](const QString& word) { return word.contains(bare); });
-            if (at == words.end())
-                return false;
-            words.erase(at);
-            return true;
+            if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
+                words.erase(at);
+                return true;
+            }
+            return std::any_of(words.cbegin(), words.cend(), [&](const QString& word) { return word.contains(bare); });
         };
         const bool keepsSureWords = std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
         if (!keepsSureWords)
             continue;
-        lines[p] = line;
-        boxes[p] = cleanedBoxes[c];
-        from[p] = -1;
+        const qsizetype at = from.indexOf(p);
+        if (at < 0)
+            continue;
+        lines[at] = line;
+        boxes[at] = cleanedBoxes[c];
+        from[at] = -1;
     }
     // Added lines go where they stand: after the last line that begins
     // above them. One that stands over a line kept already is left out.

@@ -256,13 +256,16 @@ public:
     // line over no plain line is added where it was read at least
     // `newLineConfidence` surely; one that stands over exactly one plain
     // line, which stands under no other, takes its place where it covers it
-    // along its length, holds every word of it read surely (at the line's
-    // ends, or the word that one is part of), and is either surer or reads
+    // along its length, holds every word of it read surely (or a word that
+    // one is part of), and is either surer or reads
     // more words (the plain reading saw only part of the line) and is sure
     // enough for a new line.
     // Every other cleaned-up line is left out, so no line comes twice. The
     // plain lines keep their order; added lines go where they stand.
     // `plainAt`, when given, gets for each line the plain line it is, or -1.
+    // Below this confidence a plain line over which the cleaned-up reading,
+    // where there is one, found nothing is grain, and left out.
+    static constexpr double grainConfidence = 30;
     static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
                                                   const QSize& size, QList<qsizetype>* plainAt = nullptr);
     // Whether `gray` is one even ground: most of its pixels within
