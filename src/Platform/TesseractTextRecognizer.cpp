@@ -1244,10 +1244,12 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // they are not.
     QList<RecognizedLine> cleaned;
     double scale = 1;
+    bool cleanedUp = false;
     const auto readCleaned = [&](Engines engines) {
         tesseract::TessBaseAPI* api = engineLocked(engines.first);
         if (!api)
             return;
+        cleanedUp = true;
         int lineHeight = 0;
         const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr);
         scale = upscaleFactor(lineHeight);
@@ -1286,7 +1288,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     });
     if (!uneven && ((plainLines > 0 && upscaleFactor(plainLineHeight) > 1) || unsure))
         readCleaned({0, limit});
-    if (!cleaned.isEmpty())
+    // Even where the cleaned picture's layout found no line: the picture's
+    // own may have.
+    if (cleanedUp)
         settle();
 
     QList<PlainLine> plainFloor;
