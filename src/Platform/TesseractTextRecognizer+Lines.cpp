@@ -152,9 +152,8 @@ QList<QList<qsizetype>> rowsOf(const QList<QRect>& boxes)
 
 }  // namespace
 
-QList<QRect> TesseractTextRecognizer::lineBoxesLocked(const QImage& gray, bool adaptive)
+QList<QRect> TesseractTextRecognizer::lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive)
 {
-    tesseract::TessBaseAPI& api = *engines_.front();
     api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
     api.SetSourceResolution(screenResolution);
     api.SetPageSegMode(tesseract::PSM_AUTO);
@@ -276,7 +275,7 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
 // than they were; a line found only now is kept when it reads surely enough
 // not to be grain.
 void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts,
-                                           const QImage& original, double scale)
+                                           const QImage& original, double scale, Engines engines)
 {
     if (doubts.isEmpty())
         return;
@@ -285,10 +284,10 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
     // took words of theirs into it.
     std::vector<double> firstSureness(std::size_t(doubts.size()), -1);
     std::atomic<qsizetype> next{0};
-    const int threads = int(std::min<qsizetype>(engineLimit(), doubts.size()));
+    const int threads = int(std::min<qsizetype>(engines.count, doubts.size()));
     const auto work = [&](std::size_t index) {
-        letOpenMpAdjustToLoad(threads <= 1);
-        tesseract::TessBaseAPI* api = engineLocked(index);
+        letOpenMpAdjustToLoad(false);
+        tesseract::TessBaseAPI* api = engineLocked(engines.first + index);
         if (!api)
             return;
         for (qsizetype i = next++; i < doubts.size(); i = next++) {
@@ -312,8 +311,6 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
                 kept = readWithFurtherModels(*keptPicture, keptPicture->rect(), std::move(kept));
         }
     };
-    if (engines_.size() < std::size_t(threads))
-        engines_.resize(std::size_t(threads));
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; ++i)
         workers.emplace_back([&, i] { work(std::size_t(i)); });

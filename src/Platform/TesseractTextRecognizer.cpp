@@ -7,11 +7,13 @@
 #include <QFileInfo>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -36,10 +38,9 @@ QString modelFile(const QString& dataPath, const QString& language)
     return dataPath + u'/' + language + QStringLiteral(".traineddata");
 }
 
-QImage toGray(const QImage& image)
+// `image` as opaque 32-bit colour.
+QImage flatOnWhite(const QImage& image)
 {
-    if (image.format() == QImage::Format_Grayscale8)
-        return image;
     // Qt's conversion to gray gives other shades from other pixel formats (a
     // capture comes as RGB888, a picture painted in memory as RGB32), and the
     // clean-up, which weighs steps of a few shades, would see another
@@ -57,7 +58,15 @@ QImage toGray(const QImage& image)
             out[x] = qRgb(qRed(in[x]) + 255 - a, qGreen(in[x]) + 255 - a, qBlue(in[x]) + 255 - a);
         }
     }
-    return flat.convertToFormat(QImage::Format_Grayscale8);
+    return flat;
+}
+
+// The resolution the tesseract program would take from `image` saved to a
+// file: the one the picture gives, or none where it gives none credible.
+int resolutionOf(const QImage& image)
+{
+    const int dotsPerInch = int(image.dotsPerMeterY() * 0.0254 + 0.5);
+    return dotsPerInch >= 70 && dotsPerInch <= 2400 ? dotsPerInch : 0;
 }
 
 // Pieces of up to this many lines balance the threads on a full screen of
@@ -106,12 +115,7 @@ TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString langu
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
 {
-    stopping_ = true;
-    {
-        std::scoped_lock lock(aheadMutex_);
-        if (ahead_.joinable())
-            ahead_.join();
-    }
+    stopLoadingAhead();
     std::scoped_lock lock(mutex_, poolMutex_);
     for (auto& engine : engines_)
         if (engine)
@@ -186,6 +190,123 @@ void TesseractTextRecognizer::stopLoadingAhead()
 {
     stopping_ = true;
     waitUntilLoadedAhead();
+    std::thread renewer;
+    {
+        std::scoped_lock lock(renewMutex_);
+        renewer = std::move(renewer_);
+    }
+    renewWake_.notify_all();
+    if (renewer.joinable())
+        renewer.join();
+}
+
+// An engine grows as it reads: the network's scratch space, sized for the
+// longest line it ever read, and what each page leaves allocated, about ten
+// megabytes an engine after a few full screens, which nothing short of
+// ending the engine gives back. The program keeps its engines loaded for
+// the next recognition, so after a few seconds without one they are
+// replaced with fresh ones, at a low priority, and the further models'
+// engines beyond the first that a screen of another language needed go.
+void TesseractTextRecognizer::noteRecognition()
+{
+    {
+        std::scoped_lock lock(renewMutex_);
+        ++recognitions_;
+        lastRecognition_ = std::chrono::steady_clock::now();
+        if (!renewer_.joinable() && !stopping_)
+            renewer_ = std::thread([this] { renewEnginesWhenQuiet(); });
+    }
+    renewWake_.notify_all();
+}
+
+quint64 TesseractTextRecognizer::renewals()
+{
+    std::scoped_lock lock(renewMutex_);
+    return renewals_;
+}
+
+void TesseractTextRecognizer::renewEnginesWhenQuiet()
+{
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+    std::unique_lock lock(renewMutex_);
+    quint64 renewed = 0;
+    while (!stopping_) {
+        if (recognitions_ == renewed) {
+            renewWake_.wait(lock);
+            continue;
+        }
+        const auto due = lastRecognition_ + renewalQuiet;
+        if (std::chrono::steady_clock::now() < due) {
+            renewWake_.wait_until(lock, due);
+            continue;
+        }
+        renewed = recognitions_;
+        lock.unlock();
+        renewEngines();
+        lock.lock();
+        ++renewals_;
+    }
+}
+
+void TesseractTextRecognizer::renewEngines()
+{
+    // The first model's engines, one at a time: each loads outside the
+    // lock, so a recognition meanwhile waits only for the swap.
+    const QByteArray data = modelData(languages_.front());
+    std::size_t loaded = 0;
+    {
+        std::scoped_lock lock(mutex_);
+        loaded = engines_.size();
+    }
+    for (std::size_t index = 0; index < loaded && !data.isEmpty() && !stopping_; ++index) {
+        {
+            std::scoped_lock lock(mutex_);
+            if (!engines_[index])
+                continue;
+        }
+        QString error;
+        std::unique_ptr<tesseract::TessBaseAPI> fresh = loadEngine(languages_.front(), &error, data);
+        if (!fresh)
+            return;
+        {
+            std::scoped_lock lock(mutex_);
+            std::swap(engines_[index], fresh);
+        }
+        if (fresh)
+            fresh->End();
+    }
+    // Each further model keeps one engine, fresh, where none is lent out.
+    for (std::size_t model = 1; model < pools_.size() && !stopping_; ++model) {
+        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> worn;
+        QByteArray modelBytes;
+        {
+            std::scoped_lock lock(mutex_, poolMutex_);
+            Pool& pool = pools_[model];
+            if (pool.engines.empty() || pool.loading > 0 || pool.idle.size() != pool.engines.size())
+                continue;
+            worn = std::move(pool.engines);
+            pool.engines.clear();
+            pool.idle.clear();
+            modelBytes = pool.data;
+        }
+        for (auto& engine : worn)
+            engine->End();
+        worn.clear();
+        QString error;
+        std::unique_ptr<tesseract::TessBaseAPI> fresh =
+            modelBytes.isEmpty() ? nullptr : loadEngine(languages_[qsizetype(model)], &error, modelBytes);
+        if (!fresh)
+            continue;
+        {
+            std::scoped_lock lock(poolMutex_);
+            pools_[model].engines.push_back(std::move(fresh));
+            pools_[model].idle.push_back(pools_[model].engines.back().get());
+        }
+        poolChanged_.notify_one();
+    }
+    // What the ended engines and the recognitions' threads freed goes back
+    // to the system: glibc keeps freed memory in each thread's arena.
+    malloc_trim(0);
 }
 
 void TesseractTextRecognizer::waitUntilLoadedAhead()
@@ -399,11 +520,13 @@ double TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
 
 // The one layout pass: the text blocks in reading order, each cut at the gaps
 // between its lines into pieces for the threads.
-QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(const QImage& gray, int* medianLineHeight)
+QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tesseract::TessBaseAPI& api,
+                                                                            const QImage& gray, int* medianLineHeight,
+                                                                            int resolution, int* lineCount)
 {
-    tesseract::TessBaseAPI& api = *engines_.front();
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
-    api.SetSourceResolution(screenResolution);
+    api.SetImage(gray.constBits(), gray.width(), gray.height(), gray.depth() / 8, static_cast<int>(gray.bytesPerLine()));
+    if (resolution > 0)
+        api.SetSourceResolution(resolution);
     api.SetPageSegMode(tesseract::PSM_AUTO);
     std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
     struct Block {
@@ -436,6 +559,8 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(cons
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         *medianLineHeight = heights[heights.size() / 2];
     }
+    if (lineCount)
+        *lineCount = int(heights.size());
     const int perPiece = linesPerPiece(int(heights.size()), engineLimit());
     const QRect whole = gray.rect();
     QList<Piece> pieces;
@@ -728,6 +853,21 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // it: the Latin-script model reads Vietnamese without its stacked accents,
 // less surely than its own languages. Its reading is kept where it is about
 // as sure and its words are Vietnamese ones.
+bool TesseractTextRecognizer::keepsSureWords(const Reading& first, const Reading& other)
+{
+    for (const Reading::Word& mine : first.wordList) {
+        if (mine.confidence < sureWordConfidence || hasAccentedLetter(mine.text))
+            continue;
+        const bool kept = std::any_of(other.wordList.cbegin(), other.wordList.cend(), [&](const Reading::Word& theirs) {
+            const int common = std::min(mine.right, theirs.right) - std::max(mine.left, theirs.left);
+            return common > 0 && (theirs.text == mine.text || hasAccentedLetter(theirs.text));
+        });
+        if (!kept)
+            return false;
+    }
+    return true;
+}
+
 TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(const QImage& picture,
                                                                                 const QRect& area, Reading first)
 {
@@ -768,6 +908,288 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
     return best;
 }
 
+QList<TesseractTextRecognizer::PlainRead> TesseractTextRecognizer::plainReading(tesseract::TessBaseAPI& api,
+                                                                               const QImage& colour, int resolution,
+                                                                               const QRect& area)
+{
+    QList<PlainRead> lines;
+    api.SetImage(colour.constBits(), colour.width(), colour.height(), 3, static_cast<int>(colour.bytesPerLine()));
+    if (resolution > 0)
+        api.SetSourceResolution(resolution);
+    if (area.isNull()) {
+        api.SetPageSegMode(tesseract::PSM_AUTO);
+    } else {
+        api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        api.SetRectangle(area.x(), area.y(), area.width(), area.height());
+    }
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        return lines;
+    }
+    QList<QRect> boxes;
+    QList<Reading> readings;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                int left, top, right, bottom;
+                if (it->Empty(tesseract::RIL_TEXTLINE)
+                    || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                    continue;
+                std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                Reading reading;
+                reading.text = QString::fromUtf8(utf8.get()).simplified();
+                readings.append(reading);
+                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+            }
+            if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
+                continue;
+            readings.last().add(wordAt(*it));
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    it.reset();
+    api.Clear();
+
+    const QSize size = colour.size();
+    for (qsizetype i = 0; i < readings.size(); ++i) {
+        if (readings[i].text.isEmpty())
+            continue;
+        const QRect& box = boxes[i];
+        PlainRead line;
+        line.reading = readings[i];
+        line.box = box;
+        line.line.line.text = readings[i].text;
+        line.line.line.confidence = readings[i].confidence();
+        line.line.line.boundingBox = QRectF(double(box.x()) / size.width(),
+                                            double(size.height() - box.y() - box.height()) / size.height(),
+                                            double(box.width()) / size.width(), double(box.height()) / size.height());
+        // Marks alone (a bar, a dash) are no words a user reads.
+        for (const Reading::Word& word : readings[i].wordList)
+            if (word.confidence >= sureWordConfidence
+                && std::any_of(word.text.cbegin(), word.text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+                line.line.sureWords.append(word.text);
+        lines.append(line);
+    }
+    return lines;
+}
+
+void TesseractTextRecognizer::onEngines(Engines engines, qsizetype tasks,
+                                        const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task)
+{
+    std::atomic<qsizetype> next{0};
+    const int threads = int(std::min<qsizetype>(engines.count, tasks));
+    const auto work = [&](std::size_t index) {
+        letOpenMpAdjustToLoad(engineLimit() <= 1);
+        // An engine that fails to load leaves its share to the others.
+        tesseract::TessBaseAPI* api = engineLocked(engines.first + index);
+        if (!api)
+            return;
+        for (qsizetype i = next++; i < tasks; i = next++)
+            task(*api, i);
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back([&, i] { work(std::size_t(i)); });
+    work(0);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray,
+                                            bool flattened, bool onlyEvenGroundTurned, double scale, Engines engines,
+                                            const QList<QRect>& surelyRead)
+{
+    // Where the clean-up changed the picture, its layout may have missed
+    // lines or cut them short that the picture as it was shows whole.
+    // Both of the engine's ways of telling ink from ground: its global one
+    // misses dark text on the darker end of a gradient, its adaptive one
+    // breaks a grainy ground into specks. Dark panels of even ground turned
+    // light need no second look: no line runs across their edges.
+    QList<QRect> otherLines;
+    if (gray != original && (flattened || !onlyEvenGroundTurned))
+        if (tesseract::TessBaseAPI* api = engineLocked(engines.first))
+            otherLines = lineBoxes(*api, original, false) + lineBoxes(*api, original, true);
+    QList<LineInDoubt> doubts = linesInDoubt(lines, otherLines, gray, original);
+    doubts.removeIf([&](const LineInDoubt& doubt) {
+        return std::any_of(surelyRead.cbegin(), surelyRead.cend(), [&](const QRect& plain) {
+            const QRect common = plain.intersected(doubt.box);
+            return common.height() * 2 >= std::min(plain.height(), doubt.box.height())
+                && common.width() * 10 >= doubt.box.width() * 9;
+        });
+    });
+    settleDoubts(lines, doubts, original, scale, engines);
+}
+
+bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
+{
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            ++histogram[line[x]];
+    }
+    const qint64 total = qint64(gray.width()) * gray.height();
+    int median = 0;
+    for (qint64 seen = histogram[0]; seen * 2 < total && median < 255; seen += histogram[std::size_t(++median)]) {
+    }
+    qint64 near = 0;
+    for (int v = std::max(0, median - evenGroundSpread); v <= std::min(255, median + evenGroundSpread); ++v)
+        near += histogram[std::size_t(v)];
+    // Text, however dense, covers less than a fifth of a page.
+    return median >= 160 && near * 10 >= total * 8;
+}
+
+namespace {
+
+// Whether two boxes stand on one row over each other: they share half the
+// height of the lower one and some of their length.
+bool overEachOther(const QRect& a, const QRect& b)
+{
+    const QRect common = a.intersected(b);
+    return !common.isEmpty() && common.height() * 2 >= std::min(a.height(), b.height());
+}
+
+}  // namespace
+
+QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<PlainLine>& plain,
+                                                                const QList<RecognizedLine>& cleaned,
+                                                                const QSize& size, QList<qsizetype>* plainAt)
+{
+    const auto pixels = [&](const QRectF& box) {
+        const double x = box.x() * size.width(), w = box.width() * size.width();
+        const double h = box.height() * size.height();
+        const double y = (1.0 - box.y()) * size.height() - h;
+        return QRect(int(x + 0.5), int(y + 0.5), std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5)));
+    };
+    QList<QRect> plainBoxes, cleanedBoxes;
+    for (const PlainLine& line : plain)
+        plainBoxes.append(pixels(line.line.boundingBox));
+    for (const RecognizedLine& line : cleaned)
+        cleanedBoxes.append(pixels(line.boundingBox));
+    // Which plain lines each cleaned-up line stands over, and how many
+    // cleaned-up lines stand over each plain one.
+    QList<QList<qsizetype>> under(cleaned.size());
+    QList<int> over(plain.size(), 0);
+    for (qsizetype c = 0; c < cleaned.size(); ++c)
+        for (qsizetype p = 0; p < plain.size(); ++p)
+            if (overEachOther(cleanedBoxes[c], plainBoxes[p])) {
+                under[c].append(p);
+                ++over[p];
+            }
+
+    // A plain line the engine read as unsurely as grain, where the
+    // clean-up's reading, which tells grain from ink, found no line, is
+    // grain.
+    const bool cleanedUp = !cleaned.isEmpty();
+    QList<RecognizedLine> lines;
+    QList<qsizetype> from;
+    QList<QRect> boxes;
+    for (qsizetype p = 0; p < plain.size(); ++p) {
+        if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence)
+            continue;
+        lines.append(plain[p].line);
+        from.append(p);
+        boxes.append(plainBoxes[p]);
+    }
+    QList<std::pair<RecognizedLine, QRect>> added;
+    for (qsizetype c = 0; c < cleaned.size(); ++c) {
+        const RecognizedLine& line = cleaned[c];
+        if (line.text.trimmed().isEmpty())
+            continue;
+        if (under[c].isEmpty()) {
+            if (line.confidence >= newLineConfidence)
+                added.append({line, cleanedBoxes[c]});
+            continue;
+        }
+        if (under[c].size() != 1)
+            continue;
+        const qsizetype p = under[c].front();
+        const QRect& mine = plainBoxes[p];
+        const QRect common = cleanedBoxes[c].intersected(mine);
+        // The same line: it stands over this plain line alone and covers
+        // it along its length. It is surer, or it is longer (the plain
+        // reading saw only part of it) and sure enough for a new line.
+        if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
+            continue;
+        // Marks alone (a bar, a dash: the edge of a panel, grain) are no
+        // words read further.
+        const auto wordCount = [](const QString& text) {
+            const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+            return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
+                return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+            });
+        };
+        const bool longer = wordCount(line.text) > wordCount(plain[p].line.text);
+        if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
+            continue;
+        // The first model reads an accented word without its accents as
+        // surely as it reads English: the further models' accents are no
+        // change of word; nor is a mark the engine took for part of the
+        // word at its start or end (a quote, a bracket, a dot), which it
+        // reads least surely of all.
+        const auto bareWord = [](const QString& word) {
+            QString bare = withoutAccents(word);
+            qsizetype first = 0, last = bare.size();
+            while (first < last && !bare[first].isLetterOrNumber())
+                ++first;
+            while (last > first && !bare[last - 1].isLetterOrNumber())
+                --last;
+            return bare.mid(first, last - first);
+        };
+        QStringList words;
+        for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
+            words.append(bareWord(word));
+        // A word read surely may be part of one: the plain reading cut a
+        // word in two ("jum ps") or the line short in the middle of one.
+        const auto keeps = [&](const QString& sure) {
+            const QString bare = bareWord(sure);
+            if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
+                words.erase(at);
+                return true;
+            }
+            return std::any_of(words.cbegin(), words.cend(), [&](const QString& word) { return word.contains(bare); });
+        };
+        const bool keepsSureWords = std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
+        if (!keepsSureWords)
+            continue;
+        const qsizetype at = from.indexOf(p);
+        if (at < 0)
+            continue;
+        lines[at] = line;
+        boxes[at] = cleanedBoxes[c];
+        from[at] = -1;
+    }
+    // Added lines go where they stand: after the last line that begins
+    // above them. One that stands over a line kept already is left out.
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
+    QList<std::pair<RecognizedLine, QRect>> distinct;
+    const auto twice = [](const QRect& box, const QRect& other) {
+        const QRect common = box.intersected(other);
+        const qint64 smaller = std::min(qint64(box.width()) * box.height(), qint64(other.width()) * other.height());
+        return 2 * qint64(common.width()) * common.height() >= smaller;
+    };
+    for (const auto& [line, box] : std::as_const(added)) {
+        if (std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRect& other) { return twice(box, other); })
+            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const auto& d) { return twice(box, d.second); }))
+            continue;
+        distinct.append({line, box});
+    }
+    std::stable_sort(distinct.begin(), distinct.end(),
+                     [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
+    for (const auto& [line, box] : std::as_const(distinct)) {
+        qsizetype at = lines.size();
+        while (at > 0 && boxes[at - 1].top() > box.top())
+            --at;
+        lines.insert(at, line);
+        boxes.insert(at, box);
+        from.insert(at, -1);
+    }
+    if (plainAt)
+        *plainAt = from;
+    return lines;
+}
+
 TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
@@ -777,49 +1199,125 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     if (const QString error = prepareLocked(); !error.isEmpty())
         return TextRecognitionResult::failure(error);
     letOpenMpAdjustToLoad(true);
+    const int limit = engineLimit();
+    if (engines_.size() < std::size_t(limit))
+        engines_.resize(std::size_t(limit));
 
-    const QImage original = toGray(image);
+    const QImage flat = flatOnWhite(image);
+    const QImage colour = flat.convertToFormat(QImage::Format_RGB888);
+    const QImage original = flat.convertToFormat(QImage::Format_Grayscale8);
+    const int resolution = resolutionOf(image);
+
+    // The plain reading on the first engine, on a thread of its own beside
+    // the clean-up's reading on the others: a picture of a few lines (most
+    // captures) is read whole there, as the tesseract program reads it; of
+    // a page of many only the layout is found there, and its blocks are
+    // read on every engine afterwards, lest a full screen of text take
+    // seconds.
+    QList<Piece> plainPieces;
+    int plainLines = 0, plainLineHeight = 0;
+    bool whole = false;
+    QList<PlainRead> plain;
+    const auto readPlain = [&] {
+        letOpenMpAdjustToLoad(limit <= 1);
+        tesseract::TessBaseAPI* api = engineLocked(0);
+        if (!api)
+            return;
+        plainPieces = layoutLocked(*api, colour, &plainLineHeight, resolution, &plainLines);
+        whole = plainLines <= wholePageLines || limit <= 1;
+        if (whole && plainLines > 0)
+            plain = plainReading(*api, colour, resolution);
+    };
+    std::thread beside;
+    if (limit > 1)
+        beside = std::thread(readPlain);
+    else
+        readPlain();
+    const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
+
     QImage gray = original;
     const bool flattened = flattenTexturedGround(gray);
     bool onlyEvenGroundTurned = true;
     turnDarkAreasLight(gray, &onlyEvenGroundTurned);
-    int lineHeight = 0;
-    const QList<Piece> pieces = layoutLocked(gray, &lineHeight);
-    const double scale = upscaleFactor(lineHeight);
-
-    std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
-    std::atomic<qsizetype> next{0};
-    const int threads = int(std::min<qsizetype>(engineLimit(), pieces.size()));
-    if (engines_.size() < std::size_t(threads))
-        engines_.resize(std::size_t(threads));
-    const auto work = [&](std::size_t index, bool alone) {
-        letOpenMpAdjustToLoad(alone);
-        // An engine that fails to load leaves its share to the others.
-        tesseract::TessBaseAPI* api = engineLocked(index);
+    // The clean-up's reading, its lines in doubt read again once the plain
+    // reading is done: where the plain reading read the line surely enough,
+    // they are not.
+    QList<RecognizedLine> cleaned;
+    double scale = 1;
+    bool cleanedUp = false;
+    const auto readCleaned = [&](Engines engines) {
+        tesseract::TessBaseAPI* api = engineLocked(engines.first);
         if (!api)
             return;
-        for (qsizetype i = next++; i < pieces.size(); i = next++)
-            read[std::size_t(i)] = readPiece(*api, gray, pieces[i], scale, image.size());
+        cleanedUp = true;
+        int lineHeight = 0;
+        const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr);
+        scale = upscaleFactor(lineHeight);
+        std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
+        onEngines(engines, pieces.size(), [&](tesseract::TessBaseAPI& engine, qsizetype piece) {
+            read[std::size_t(piece)] = readPiece(engine, gray, pieces[piece], scale, image.size());
+        });
+        for (const QList<RecognizedLine>& lines : read)
+            cleaned += lines;
     };
-    std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back([&, i] { work(std::size_t(i), false); });
-    work(0, threads <= 1);
-    for (std::thread& worker : workers)
-        worker.join();
+    const auto settle = [&] {
+        QList<QRect> surelyRead;
+        for (const PlainRead& read : std::as_const(plain))
+            if (read.line.line.confidence >= doubtfulLineConfidence)
+                surelyRead.append(read.box);
+        settleCleaned(cleaned, original, gray, flattened, onlyEvenGroundTurned, scale, {0, limit}, surelyRead);
+    };
+    const bool uneven = gray != original || !isEvenLightGround(original);
+    if (uneven)
+        readCleaned(others);
+    if (beside.joinable())
+        beside.join();
+    if (!whole) {
+        std::vector<QList<PlainRead>> read(static_cast<std::size_t>(plainPieces.size()));
+        onEngines({0, limit}, plainPieces.size(), [&](tesseract::TessBaseAPI& api, qsizetype piece) {
+            read[std::size_t(piece)] = plainReading(api, colour, resolution, plainPieces[piece].area);
+        });
+        for (const QList<PlainRead>& lines : read)
+            plain += lines;
+    }
+    // On an even light ground too, small text reads better enlarged, and a
+    // line read unsurely may read surer from a block of its own or told
+    // from its own ground.
+    const bool unsure = std::any_of(plain.cbegin(), plain.cend(), [](const PlainRead& read) {
+        return read.line.line.confidence < doubtfulLineConfidence;
+    });
+    if (!uneven && ((plainLines > 0 && upscaleFactor(plainLineHeight) > 1) || unsure))
+        readCleaned({0, limit});
+    // Even where the cleaned picture's layout found no line: the picture's
+    // own may have.
+    if (cleanedUp)
+        settle();
 
+    QList<PlainLine> plainFloor;
+    for (const PlainRead& read : std::as_const(plain))
+        plainFloor.append(read.line);
     TextRecognitionResult result;
-    for (const QList<RecognizedLine>& lines : read)
-        result.lines += lines;
-    // Where the clean-up changed the picture, its layout may have missed
-    // lines or cut them short that the picture as it was shows whole.
-    // Both of the engine's ways of telling ink from ground: its global one
-    // misses dark text on the darker end of a gradient, its adaptive one
-    // breaks a grainy ground into specks. Dark panels of even ground turned
-    // light need no second look: no line runs across their edges.
-    QList<QRect> otherLines;
-    if (gray != original && (flattened || !onlyEvenGroundTurned))
-        otherLines = lineBoxesLocked(original, false) + lineBoxesLocked(original, true);
-    settleDoubts(result.lines, linesInDoubt(result.lines, otherLines, gray, original), original, scale);
+    QList<qsizetype> plainAt;
+    result.lines = overPlainReading(plainFloor, cleaned, image.size(), &plainAt);
+    // The plain lines kept that may be of another language, with the
+    // further models' words (the cleaned-up reading's lines have them).
+    QList<qsizetype> kept;
+    for (qsizetype i = 0; i < plainAt.size(); ++i)
+        if (plainAt[i] >= 0)
+            kept.append(i);
+    onEngines({0, limit}, kept.size(), [&](tesseract::TessBaseAPI&, qsizetype k) {
+        const PlainRead& read = plain[plainAt[kept[k]]];
+        const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
+                               .intersected(original.rect());
+        const Reading best = readWithFurtherModels(original, area, read.reading);
+        if (best.text != read.reading.text && keepsSureWords(read.reading, best)) {
+            result.lines[kept[k]].text = best.text;
+            result.lines[kept[k]].confidence = best.confidence();
+        }
+    });
+    noteRecognition();
+    // What the reading allocated on its threads goes back to the system at
+    // once: glibc keeps it in each thread's arena otherwise.
+    malloc_trim(0);
     return result;
 }

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,18 +40,30 @@ class TessBaseAPI;
 // for one: most screens never need a second. All are shared by every caller
 // one recognition at a time.
 //
-// A picture is cleaned up first: light text on dark ground (terminals,
-// editors, dark themes) is turned dark on light, area by area, because the
-// layout pass does not see it as text otherwise; so is text over a textured
-// ground (a wallpaper, a translucent panel), whose grain the layout pass would
-// otherwise take for marks and cut lines apart at. The layout is found once;
-// its text blocks, cut into runs of lines, are read in parallel, one engine
-// per thread (an engine is not safe to share). The clean-up decides for a
-// whole area, and a gradient, a button or a card may fool it: so every line
-// read unsurely, and every line the layout of the picture as it was finds
-// where the cleaned one found none or only part, is read again from the
-// picture as it was in ways that tell the line from its own ground, and the
-// surest reading is kept (see settleDoubts()).
+// The floor of every recognition is the engine's own reading of the picture
+// as it is, read as the tesseract program reads the same pixels saved to a
+// file (see plainReading()): whatever else is done, no line it read surely is
+// lost or changed for a worse reading, and a user never gets less than the
+// engine alone gives.
+//
+// Where the picture's ground is not one even light shade (light text on a
+// dark ground, a textured or shaded ground, panels of several shades) or the
+// plain reading shows small or unsure lines, the picture is also cleaned up
+// and read again: light text on dark ground (terminals, editors, dark themes)
+// is turned dark on light, area by area, because the layout pass does not see
+// it as text otherwise; so is text over a textured ground (a wallpaper, a
+// translucent panel), whose grain the layout pass would otherwise take for
+// marks and cut lines apart at. That layout's text blocks, cut into runs of
+// lines, are read in parallel, one engine per thread (an engine is not safe
+// to share), each with a threshold of its own, and lines read unsurely there
+// are read again from the picture as it was in ways that tell the line from
+// its own ground (see settleDoubts()). The two readings are then laid over
+// each other (see overPlainReading()): the cleaned-up reading adds the lines
+// the plain one missed, and takes the place of a plain line only where it
+// read that same line, and no other, more surely or further along it, and
+// kept every word the plain reading read surely. On a plain light page the
+// clean-up adds nothing and does not run. The plain reading runs beside the
+// clean-up's, on an engine of its own.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
     static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
@@ -78,6 +92,10 @@ public:
     void waitUntilLoadedAhead();
     // How many engines of each model are loaded, the first model first.
     QList<int> loadedEngines();
+    // How long after the last recognition the engines are renewed (see
+    // noteRecognition()), and how many times they were.
+    static constexpr std::chrono::seconds renewalQuiet{3};
+    quint64 renewals();
 
     // Line height in pixels under which text is enlarged before recognition:
     // the engine reads lines from this height on as well as enlarged ones.
@@ -223,6 +241,41 @@ public:
     static QList<LineInDoubt> linesInDoubt(const QList<RecognizedLine>& lines, const QList<QRect>& otherLines,
                                            const QImage& cleaned, const QImage& original);
 
+    // A line of the plain reading, and the words of it the engine read at
+    // least `sureWordConfidence` surely.
+    struct PlainLine {
+        RecognizedLine line;
+        QStringList sureWords;
+    };
+    // From this confidence on (0..100) the engine rarely misreads a word:
+    // no other reading takes the place of a line that holds one unless it
+    // holds that word too.
+    static constexpr double sureWordConfidence = 90;
+    // The lines of the plain reading (`plain`) with those of the cleaned-up
+    // one (`cleaned`) laid over them, on a picture of `size`: a cleaned-up
+    // line over no plain line is added where it was read at least
+    // `newLineConfidence` surely; one that stands over exactly one plain
+    // line, which stands under no other, takes its place where it covers it
+    // along its length, holds every word of it read surely (or a word that
+    // one is part of), and is either surer or reads
+    // more words (the plain reading saw only part of the line) and is sure
+    // enough for a new line.
+    // Every other cleaned-up line is left out, so no line comes twice. The
+    // plain lines keep their order; added lines go where they stand.
+    // `plainAt`, when given, gets for each line the plain line it is, or -1.
+    // Below this confidence a plain line over which the cleaned-up reading,
+    // where there is one, found nothing is grain, and left out.
+    static constexpr double grainConfidence = 30;
+    static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
+                                                  const QSize& size, QList<qsizetype>* plainAt = nullptr);
+    // Whether `gray` is one even ground: most of its pixels within
+    // `evenGroundSpread` of its middle shade, which is light. Text on such
+    // a ground is read as well by the plain reading alone.
+    static bool isEvenLightGround(const QImage& gray);
+    // A picture whose plain layout has more lines than this is read block
+    // by block on every engine at once rather than whole on one.
+    static constexpr int wholePageLines = 16;
+
 private:
     // The words of a line as one model read them: their text joined, the
     // average and the lowest of their confidences, and what they tell of the
@@ -273,11 +326,20 @@ private:
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.
     Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
+    // Whether `other`, another reading of the line `first` read, holds every
+    // word `first` read surely, or an accented word where it stood: the
+    // further models may put accents on a word, never another word in place
+    // of one read surely.
+    static bool keepsSureWords(const Reading& first, const Reading& other);
 
     // Sets up OpenMP for a thread that reads alone or beside others.
     static void letOpenMpAdjustToLoad(bool alone);
     QString prepareLocked();
     void loadEnginesAhead();
+    // Wakes the renewal of the engines after a quiet spell.
+    void noteRecognition();
+    void renewEnginesWhenQuiet();
+    void renewEngines();
     // The model file as an engine loads it; empty if it cannot be read.
     QByteArray modelData(const QString& language) const;
     // `data`: the model file from modelData(), or empty to read it now.
@@ -292,13 +354,47 @@ private:
     // cannot be loaded.
     tesseract::TessBaseAPI* borrowEngine(std::size_t language);
     void giveBack(std::size_t language, tesseract::TessBaseAPI* engine);
-    QList<Piece> layoutLocked(const QImage& gray, int* medianLineHeight);
+    // The engines a reading may use: `first` and the `count` - 1 after it.
+    struct Engines {
+        std::size_t first = 0;
+        int count = 1;
+    };
+    // The text blocks the layout pass finds on `picture` (8-bit gray or
+    // 24-bit colour), cut into runs of lines; `lineCount`, when given, gets
+    // how many lines they hold.
+    QList<Piece> layoutLocked(tesseract::TessBaseAPI& api, const QImage& picture, int* medianLineHeight,
+                              int resolution, int* lineCount);
     // Every line the layout pass finds on `gray`, in pixels; `adaptive`: with
     // the engine's adaptive threshold instead of its global one.
-    QList<QRect> lineBoxesLocked(const QImage& gray, bool adaptive);
+    static QList<QRect> lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive);
     // Reads `doubts` again from `original` and keeps the surer readings.
     void settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts, const QImage& original,
-                      double scale);
+                      double scale, Engines engines);
+    // A line of the plain reading with the first model's words.
+    struct PlainRead {
+        PlainLine line;
+        Reading reading;
+        QRect box;  // in pixels, y down
+    };
+    // The engine's own reading of `colour` as it is, every setting the
+    // engine's default, as the tesseract program reads it from a file of
+    // `resolution` dots per inch (0: the engine guesses, as it does for a
+    // file that does not say). `area`, when given, is read alone as one
+    // block of text.
+    QList<PlainRead> plainReading(tesseract::TessBaseAPI& api, const QImage& colour, int resolution,
+                                  const QRect& area = {});
+    // Runs `task` for each of `tasks` on as many threads as `engines`, each
+    // with an engine of its own.
+    void onEngines(Engines engines, qsizetype tasks,
+                   const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task);
+    // Reads the lines in doubt of `lines`, the reading of `gray`, the
+    // clean-up's picture of `original`, again (see settleDoubts()), but for
+    // those that lie along one of `surelyRead`, lines the plain reading read
+    // at least `doubtfulLineConfidence` surely: read again they seldom read
+    // surer than that, at three readings a line (on a terminal's screen,
+    // most of the time it took).
+    void settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray, bool flattened,
+                       bool onlyEvenGroundTurned, double scale, Engines engines, const QList<QRect>& surelyRead);
     // Reads `piece` with `api`, one of the first model's engines; doubtful
     // lines again with engines of the further models.
     QList<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& gray, const Piece& piece, double scale,
@@ -327,4 +423,10 @@ private:
     std::mutex aheadMutex_;
     std::thread ahead_;
     std::atomic<bool> stopping_{false};
+    std::mutex renewMutex_;
+    std::condition_variable renewWake_;
+    std::thread renewer_;
+    quint64 recognitions_ = 0;
+    quint64 renewals_ = 0;
+    std::chrono::steady_clock::time_point lastRecognition_;
 };

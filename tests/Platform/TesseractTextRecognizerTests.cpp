@@ -4,13 +4,18 @@
 #include "support/TextPages.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QLinearGradient>
 #include <QMap>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <iostream>
+
+#include <cmath>
 
 #include <cstring>
 #include <thread>
@@ -566,4 +571,276 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineForEachProcessorItMayUse)
     EXPECT_EQ(after.value(0), 2) << "a recognition loaded an engine of the first model";
     for (qsizetype model = 1; model < after.size(); ++model)
         EXPECT_TRUE(after[model] == 1 || after[model] == 2) << "model " << model << ": " << after[model] << " engines";
+}
+
+namespace {
+
+// A capture of one block alone, as a user takes it: its picture and the
+// lines drawn on it.
+struct Capture {
+    const char* name;
+    QImage image;
+    QStringList lines;
+};
+
+// A colourful plasma; `scale` stretches its waves (a large scale gives the
+// soft blur of a wallpaper seen behind a panel), `hues` chooses its colours.
+QImage plasmaGround(const QSize& size, double scale, double hueFrom, double hueSpan)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double v = std::sin(x / (16.0 * scale)) + std::sin(y / (9.0 * scale))
+                + std::sin((x + y) / (21.0 * scale)) + std::sin(std::hypot(x - 200.0, y - 40.0) / (11.0 * scale));
+            const double hue = hueFrom + hueSpan * (v + 4) / 8;
+            line[x] = QColor::fromHsvF(float(std::fmod(hue, 1.0)), 0.75f, 0.85f).rgb();
+        }
+    }
+    return image;
+}
+
+// Two lines of 24 px black text on a linear gradient from `from` to `to`
+// along `direction`, as header bands of web pages and dialogs have them.
+Capture onGradient(const char* name, QColor from, QColor to, QPointF direction, const QStringList& lines)
+{
+    const QSize size(620, 110);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(QPointF(0, 0), QPointF(direction.x() * size.width(), direction.y() * size.height()));
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    return {name, renderOver(image, {{lines[0], 24, 22, 44}, {lines[1], 24, 22, 86}}), lines};
+}
+
+// Three lines of 28 px black text on a translucent light card over a
+// plasma, captured with a plain margin of `margin` around the plasma.
+Capture cardWithMargin(const char* name, QColor margin)
+{
+    const QStringList lines = {QStringLiteral("Quick brown foxes jump over lazy dogs"),
+                               QStringLiteral("the lazy dog near the river bank"),
+                               QStringLiteral("Sunny mornings bring fresh bread")};
+    QImage image(760, 230, QImage::Format_RGB32);
+    image.fill(margin);
+    QPainter painter(&image);
+    const QRect plasmaArea(30, 24, 700, 182);
+    painter.drawImage(plasmaArea.topLeft(), plasmaGround(plasmaArea.size(), 1, 0.0, 1.0));
+    QPainterPath card;
+    card.addRoundedRect(QRectF(plasmaArea.adjusted(14, 10, -30, -10)), 12, 12);
+    painter.fillPath(card, QColor(225, 225, 225, 190));
+    painter.end();
+    return {name, renderOver(image, {{lines[0], 28, 56, 78}, {lines[1], 28, 56, 126}, {lines[2], 28, 56, 174}}),
+            lines};
+}
+
+// A row of blue buttons with white titles on a light page.
+Capture buttons()
+{
+    const QStringList titles = {QStringLiteral("Cancel"), QStringLiteral("Save changes"),
+                                QStringLiteral("Open folder")};
+    QImage image(560, 70, QImage::Format_RGB32);
+    image.fill(QColor(246, 246, 248));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    painter.setFont(font);
+    int left = 16;
+    for (const QString& title : titles) {
+        const int width = QFontMetrics(font).horizontalAdvance(title) + 44;
+        const QRect button(left, 14, width, 40);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(button), 6, 6);
+        painter.fillPath(shape, QColor(37, 99, 235));
+        painter.setPen(Qt::white);
+        painter.drawText(button, Qt::AlignCenter, title);
+        left += width + 24;
+    }
+    painter.end();
+    return {"buttons", image, {titles.join(u' ')}};
+}
+
+// A dark code block as editors show it: grey comments, keys in light blue
+// and their values in yellow.
+Capture darkCode()
+{
+    struct Part {
+        QString text;
+        QColor ink;
+    };
+    const QColor comment(120, 124, 130), key(156, 220, 254), value(230, 219, 116), plain(212, 212, 212);
+    const QList<QList<Part>> rows = {
+        {{QStringLiteral("# settings for the nightly export"), comment}},
+        {{QStringLiteral("server:"), key}, {QStringLiteral("backup.example.org"), value}},
+        {{QStringLiteral("retries:"), key}, {QStringLiteral("three"), value}},
+        {{QStringLiteral("# keep old copies for a month"), comment}},
+        {{QStringLiteral("folder:"), key}, {QStringLiteral("/var/lib/exports"), value}},
+    };
+    QImage image(520, 40 + 26 * int(rows.size()), QImage::Format_RGB32);
+    image.fill(QColor(30, 30, 30));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(16);
+    painter.setFont(font);
+    QStringList lines;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        int x = 18;
+        QStringList words;
+        for (const Part& part : rows[r]) {
+            painter.setPen(part.ink);
+            painter.drawText(x, 36 + 26 * int(r), part.text);
+            x += QFontMetrics(font).horizontalAdvance(part.text + u' ');
+            words << part.text;
+        }
+        lines << words.join(u' ');
+    }
+    painter.end();
+    return {"dark code", image, lines};
+}
+
+}  // namespace
+
+// Captures of one block alone, as a user takes them from web pages, dialogs
+// and editors: on none does the recognizer read fewer of the words than the
+// tesseract program reads from the same pixels, and no line comes back
+// twice (Select All and Copy would put it on the clipboard twice).
+TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgramAndNoLineTwice)
+{
+    const QStringList header = {QStringLiteral("Welcome back to your project dashboard"),
+                                QStringLiteral("Three reports are waiting for review")};
+    const QStringList other = {QStringLiteral("Order history and saved addresses"),
+                               QStringLiteral("Delivery usually takes two working days")};
+    QImage blurred = plasmaGround(QSize(620, 110), 6, 0.35, 0.25);
+    const QList<Capture> captures = {
+        onGradient("light blue to green", QColor(173, 216, 240), QColor(150, 225, 160), {1, 0}, header),
+        onGradient("peach to lavender, down", QColor(255, 214, 180), QColor(200, 184, 255), {0, 1}, other),
+        onGradient("sand to sky, across", QColor(250, 236, 190), QColor(120, 190, 250), {1, 1}, header),
+        onGradient("mint to teal", QColor(200, 245, 225), QColor(70, 170, 160), {1, 0}, other),
+        onGradient("sky to grass", QColor(110, 190, 250), QColor(60, 190, 90), {1, 0}, header),
+        onGradient("rose to violet, down", QColor(250, 170, 190), QColor(120, 100, 220), {0, 1}, other),
+        cardWithMargin("card over plasma, grey margin", QColor(236, 236, 236)),
+        cardWithMargin("card over plasma, white margin", Qt::white),
+        {"black on a blurred plasma", renderOver(blurred, {{header[0], 24, 22, 44}, {header[1], 24, 22, 86}}), header},
+        buttons(),
+        darkCode(),
+    };
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
+        << "scripts/install-deps installs the tesseract program";
+    TesseractTextRecognizer recognizer;
+    for (const Capture& capture : captures) {
+        const TextRecognitionResult result = recognizer.recognize(capture.image);
+        ASSERT_TRUE(result.succeeded()) << capture.name << ": " << result.error.toStdString();
+        const QString theirs = tesseractProgramReads(capture.image);
+        const QStringList read = textsOf(result);
+        const TextPages::Tally ours = TextPages::wordsFound(capture.lines, read.join(u'\n'));
+        const TextPages::Tally program = TextPages::wordsFound(capture.lines, theirs);
+        std::cout << capture.name << ": " << ours.right << " of " << ours.drawn << " words (tesseract program "
+                  << program.right << ")\n";
+        EXPECT_GE(ours.right, program.right) << capture.name << ": " << read.join(u'|').toStdString() << " against "
+                                             << theirs.simplified().toStdString();
+        // No line twice: no two lines stand over each other, and no drawn
+        // line is found whole in two of them.
+        for (qsizetype i = 0; i < result.lines.size(); ++i)
+            for (qsizetype j = i + 1; j < result.lines.size(); ++j) {
+                const QRectF a = result.lines[i].boundingBox, b = result.lines[j].boundingBox;
+                const QRectF common = a.intersected(b);
+                const double smaller = std::min(a.width() * a.height(), b.width() * b.height());
+                EXPECT_LT(common.width() * common.height(), smaller / 2)
+                    << capture.name << ": \"" << read[i].toStdString() << "\" over \"" << read[j].toStdString() << "\"";
+            }
+        for (const QString& line : capture.lines) {
+            qsizetype found = 0;
+            for (const QString& text : read)
+                found += TextPages::wordsFound({line}, text).right * 2 > line.split(u' ').size() ? 1 : 0;
+            EXPECT_LE(found, 1) << capture.name << ": \"" << line.toStdString() << "\" read "
+                                << read.join(u'|').toStdString();
+        }
+    }
+}
+
+// How the clean-up's reading is laid over the engine's plain reading of a
+// capture: it adds what the plain reading missed and takes a plain line's
+// place only where it read that same line better, so nothing read surely is
+// lost and no line comes twice.
+TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosingWhatWasReadSurely)
+{
+    const QSize size(1000, 400);
+    // A line at (x, y) in pixels, y down, `width` by 20.
+    const auto at = [&](const char* text, int x, int y, int width, double confidence) {
+        return RecognizedLine{QString::fromUtf8(text),
+                              QRectF(double(x) / size.width(), double(size.height() - y - 20) / size.height(),
+                                     double(width) / size.width(), 20.0 / size.height()),
+                              confidence};
+    };
+    const auto plain = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
+        const QString words = QString::fromUtf8(sure);
+        return TesseractTextRecognizer::PlainLine{at(text, x, y, width, confidence),
+                                                  words.split(u' ', Qt::SkipEmptyParts)};
+    };
+    struct Case {
+        const char* name;
+        QList<TesseractTextRecognizer::PlainLine> plain;
+        QList<RecognizedLine> cleaned;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"a surer reading of the same line takes its place",
+         {plain("Welcome hack", 20, 10, 300, 80, "Welcome")},
+         {at("Welcome back", 18, 10, 304, 93)},
+         {QStringLiteral("Welcome back")}},
+        {"a less sure one does not",
+         {plain("Welcome back", 20, 10, 300, 90, "Welcome back")},
+         {at("Welcome hack", 20, 10, 300, 85)},
+         {QStringLiteral("Welcome back")}},
+        {"nor a surer one that lost a word read surely",
+         {plain("Three reports waiting", 20, 10, 300, 85, "Three reports")},
+         {at("Thee reports waiting", 20, 10, 300, 95)},
+         {QStringLiteral("Three reports waiting")}},
+        {"one that read further along the line does",
+         {plain("Sign in with your", 20, 10, 200, 95, "Sign in with your")},
+         {at("Sign in with your work account", 0, 10, 330, 88)},
+         {QStringLiteral("Sign in with your work account")}},
+        {"one that put accents on words read surely does",
+         {plain("Bucher und Hefte", 20, 10, 300, 88, "Bucher und Hefte")},
+         {at("B\xc3\xbc" "cher und Hefte", 20, 10, 300, 91)},
+         {QString::fromUtf8("B\xc3\xbc" "cher und Hefte")}},
+        {"one over two plain lines takes neither's place",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back"), plain("Three reports", 20, 40, 300, 94, "Three reports")},
+         {at("po", 20, 20, 300, 99)},
+         {QStringLiteral("Welcome back"), QStringLiteral("Three reports")}},
+        {"two over one plain line take its place neither",
+         {plain("Order history and saved addresses", 20, 10, 600, 70, "Order")},
+         {at("Order history", 20, 10, 250, 96), at("and saved addresses", 300, 10, 320, 96)},
+         {QStringLiteral("Order history and saved addresses")}},
+        {"a line the plain reading missed is added once, where it stands",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back"), plain("Three reports", 20, 100, 300, 94, "Three reports")},
+         {at("Delivery takes two days", 20, 55, 300, 90), at("Delivery takes two days", 24, 56, 296, 84)},
+         {QStringLiteral("Welcome back"), QStringLiteral("Delivery takes two days"), QStringLiteral("Three reports")}},
+        {"one that holds whole a word read surely in two pieces does",
+         {plain("1 ox jum ps", 240, 10, 180, 78, "jum ps")},
+         {at("The quick brown fox jumps over the lazy dog", 20, 10, 630, 96)},
+         {QStringLiteral("The quick brown fox jumps over the lazy dog")}},
+        {"a plain line read as unsurely as grain goes where the cleaned-up reading found nothing",
+         {plain("y", 250, 100, 14, TesseractTextRecognizer::grainConfidence - 10, ""),
+          plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Welcome back", 20, 10, 300, 95)},
+         {QStringLiteral("Welcome back")}},
+        {"but not where there is no cleaned-up reading",
+         {plain("y", 250, 100, 14, TesseractTextRecognizer::grainConfidence - 10, "")},
+         {},
+         {QStringLiteral("y")}},
+        {"but not where it was read as unsurely as grain is",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("ET |", 500, 200, 60, TesseractTextRecognizer::newLineConfidence - 20)},
+         {QStringLiteral("Welcome back")}},
+    };
+    for (const Case& c : cases) {
+        const QList<RecognizedLine> lines = TesseractTextRecognizer::overPlainReading(c.plain, c.cleaned, size);
+        QStringList texts;
+        for (const RecognizedLine& line : lines)
+            texts << line.text;
+        EXPECT_EQ(texts, c.expected) << c.name << ": " << texts.join(u'|').toStdString();
+    }
 }
