@@ -4,6 +4,7 @@
 // our wrapper does once per run of Pelloquin.
 #include "BenchSupport.h"
 #include "Platform/TesseractTextRecognizer.h"
+#include "support/ConfinedProcessors.h"
 #include "support/HeldOutPictures.h"
 #include "support/TextPages.h"
 
@@ -25,7 +26,6 @@
 #include <cstring>
 #include <iostream>
 
-#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -303,31 +303,6 @@ void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
 // machine: our engines and the program's threads alike (a child process
 // keeps its parent's processors).
 constexpr int heldOutProcessors = 2;
-
-// Confines this process (and the programs it starts) to `count` of the
-// processors it may use now, for the life of the object.
-class ConfinedProcessors {
-public:
-    explicit ConfinedProcessors(int count)
-    {
-        CPU_ZERO(&before_);
-        sched_getaffinity(0, sizeof before_, &before_);
-        cpu_set_t fewer;
-        CPU_ZERO(&fewer);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
-            if (CPU_ISSET(cpu, &before_)) {
-                CPU_SET(cpu, &fewer);
-                ++taken;
-            }
-        sched_setaffinity(0, sizeof fewer, &fewer);
-    }
-    ~ConfinedProcessors() { sched_setaffinity(0, sizeof before_, &before_); }
-    ConfinedProcessors(const ConfinedProcessors&) = delete;
-    ConfinedProcessors& operator=(const ConfinedProcessors&) = delete;
-
-private:
-    cpu_set_t before_;
-};
 
 const QList<HeldOutPictures::Picture>& heldOutPictures(QString* error)
 {

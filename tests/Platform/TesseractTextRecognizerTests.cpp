@@ -1,5 +1,6 @@
 #include "Platform/TesseractTextRecognizer.h"
 
+#include "support/ConfinedProcessors.h"
 #include "support/RenderedText.h"
 #include "support/TextPages.h"
 
@@ -19,8 +20,6 @@
 
 #include <cstring>
 #include <thread>
-
-#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -506,35 +505,6 @@ TEST(TesseractTextRecognizer, ReadsAccentedPagesOverEveryGroundAccentsAndAll)
     EXPECT_GE(all.recall(), 0.95);
     EXPECT_GE(accented.recall(), 0.95);
 }
-
-namespace {
-
-// Confines this process to `count` of the processors it may use now, for
-// the life of the object.
-class ConfinedProcessors {
-public:
-    explicit ConfinedProcessors(int count)
-    {
-        CPU_ZERO(&before_);
-        sched_getaffinity(0, sizeof before_, &before_);
-        cpu_set_t fewer;
-        CPU_ZERO(&fewer);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
-            if (CPU_ISSET(cpu, &before_)) {
-                CPU_SET(cpu, &fewer);
-                ++taken;
-            }
-        confined_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
-    }
-    ~ConfinedProcessors() { sched_setaffinity(0, sizeof before_, &before_); }
-    bool confined() const { return confined_; }
-
-private:
-    cpu_set_t before_;
-    bool confined_ = false;
-};
-
-}  // namespace
 
 // A process that may run on two processors (taskset, a container) reads
 // with two engines, however many the machine has; loading ahead fills them,
