@@ -43,15 +43,7 @@ TEST_F(QuitJourney, DiscardThenCancelKeepsTheCaptureOpenAndRestorable)
     xdotool({"type", "unsaved"});
     ASSERT_TRUE(waitForLog(QStringLiteral("No space left on device"))) << "the note was saved on a full disk?";
     // Hide Note: the second item from the bottom of the note's own menu.
-    const QList<Window> notes = windowsNamed(noteTitle);
-    ASSERT_EQ(notes.size(), 1);
-    const qsizetype windows = windowsOf(pid()).size();
-    const QPoint onNote = notes.first().frame.topLeft() + QPoint(110, 60);
-    xdotool({"mousemove", QString::number(onNote.x()), QString::number(onNote.y()), "click", "3"});
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() > windows; })) << "the note's menu did not open";
-    pressKeys(QStringLiteral("Up"));
-    pressKeys(QStringLiteral("Up"));
-    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(chooseFromNoteMenu(noteTitle, 2)) << "the note's menu did not open";
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(noteTitle).isEmpty(); })) << "the note stayed on screen";
 
     ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();

@@ -616,6 +616,22 @@ bool JourneyTest::chooseFromTrayMenu(const QStringList& keys, QString* why)
     return pressKeys(QStringLiteral("Return"));
 }
 
+bool JourneyTest::chooseFromNoteMenu(const QString& noteTitle, int fromBottom)
+{
+    const QList<Window> notes = windowsNamed(noteTitle);
+    if (notes.size() != 1)
+        return false;
+    const qsizetype windows = windowsOf(pid()).size();
+    const QPoint onNote = notes.first().frame.topLeft() + QPoint(110, 60);
+    if (!xdotool({"mousemove", QString::number(onNote.x()), QString::number(onNote.y()), "click", "3"})
+        || !TestEnvironment::waitFor([&] { return windowsOf(pid()).size() > windows; }))
+        return false;
+    for (int i = 0; i < fromBottom; ++i)
+        if (!pressKeys(QStringLiteral("Up")))
+            return false;
+    return pressKeys(QStringLiteral("Return"));
+}
+
 bool JourneyTest::chooseTrayMenuItem(const QString& title, QString* why)
 {
     const QRect menu = openTrayMenuOfProgram(why);

@@ -209,6 +209,11 @@ protected:
     // Opens the capture's menu over `area` and clicks the item reading `title`.
     bool chooseFromCaptureMenu(const QRect& area, const QString& title, QString* why = nullptr);
 
+    // Right-clicks the one note window named `noteTitle`, waits for its own
+    // menu and takes the item `fromBottom` places from its end (1: the last)
+    // with the keyboard, as a user does. False when no single note or no
+    // menu showed.
+    bool chooseFromNoteMenu(const QString& noteTitle, int fromBottom);
     // Opens the tray icon's menu and clicks the item reading `title`. False,
     // with the reason in `why`, when no icon, menu or such item shows.
     bool chooseTrayMenuItem(const QString& title, QString* why = nullptr);
