@@ -3,6 +3,7 @@
 // last question leaves every capture where it was.
 #include "App/AppDelegate.h"
 
+#include "Cache/CacheManager.h"
 #include "Core/Logger.h"
 #include "Overlay/OverlayFixture.h"
 #include "support/ScriptedAlert.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,13 @@ protected:
 
     void TearDown() override
     {
+        // A closed capture asks the keyring for the cache key off the GUI
+        // thread and is written on the cache's queue; work still running
+        // when the program ends died with the program's statics under it,
+        // now and then.
+        QThreadPool::globalInstance()->waitForDone();
+        CacheManager::shared().waitForPendingWrites();
+        Logger::shared().waitForPendingWrites();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const QPointer<OverlayWindow>& capture : captures_)
             delete capture.data();
