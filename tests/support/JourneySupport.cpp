@@ -70,12 +70,18 @@ bool pressKeys(const QString& keys)
 
 bool drag(QPoint from, QPoint to, int steps)
 {
+    // A hand rests a moment after pressing and before letting go. Without the
+    // rests the window manager, handed a move on the press, may take its grab
+    // after the first steps have gone by, and the window lands short.
+    const auto rest = [] { TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(80)); };
     if (!xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) || !xdotool({"mousedown", "1"}))
         return false;
+    rest();
     for (int step = 1; step <= steps; ++step) {
         const QPoint at = from + (to - from) * step / steps;
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
     }
+    rest();
     return xdotool({"mouseup", "1"});
 }
 
