@@ -1,11 +1,10 @@
 // How the program ends when the session does: SIGTERM right after a capture is
 // closed still leaves that capture in the cache, and the program ends
-// through its own teardown, log flushed. Killed outright (kill -9) soon
-// after a close, it has the capture on disk already.
+// through its own teardown, log flushed. Killed outright (kill -9) as soon
+// as a closed capture's record is on disk, the capture is whole.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -25,17 +24,6 @@ protected:
     QStringList cachedRecords() const
     {
         return QDir(profilePath() + QStringLiteral("/.local/share/Pelloquin/Cache")).entryList({QStringLiteral("*.json")}, QDir::Files);
-    }
-
-    // When the program logged `line` first, by its own clock (the log's stamp).
-    QDateTime loggedAt(const QString& line) const
-    {
-        const QString log = logText();
-        const qsizetype at = log.indexOf(line);
-        if (at < 0)
-            return {};
-        const qsizetype start = log.lastIndexOf(QLatin1Char('\n'), at) + 1;
-        return QDateTime::fromString(log.mid(start, 23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     }
 };
 
@@ -120,11 +108,12 @@ TEST_F(EndingJourney, SigtermWhileTheDiskStallsEndsCleanlyOnceTheCaptureIsWritte
     EXPECT_TRUE(logText().contains(QStringLiteral("Cached screenshot: ")));
 }
 
-// Before, the capture reached the disk 0.3 to 0.8 s after its close at
-// 1920x1080 (most of it spent making a full-size copy of the image to write),
-// and a kill within that lost it. A capture of nearly the whole screen, killed
-// 200 ms after its close, comes back on the next start, pixel for pixel.
-TEST_F(EndingJourney, KillTwoHundredMillisecondsAfterACloseKeepsTheCapture)
+// A capture of nearly the whole screen, killed outright the moment its record
+// shows in the cache folder (while its image may still be being compressed
+// and replaced), comes back on the next start, pixel for pixel: whatever of it
+// is on disk is whole. How soon after a close it gets there is measured by the
+// bench (BM_CloseToCachedOnDisk), not here.
+TEST_F(EndingJourney, KillRightAfterItsRecordIsWrittenKeepsTheCapture)
 {
     writePreferences(setUpDone());
     const QImage page = TestEnvironment::patternImage(1800, 1000, 5);
@@ -138,14 +127,7 @@ TEST_F(EndingJourney, KillTwoHundredMillisecondsAfterACloseKeepsTheCapture)
     window.hide();
     ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
     ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
-    const QString closedLine = QStringLiteral("Overlay closed, remaining overlays: 0");
-    ASSERT_TRUE(waitForLog(closedLine));
-    // The kill comes 200 ms after the close by the program's own stamp (or at
-    // once, when this process saw the line later than that).
-    const QDateTime closed = loggedAt(closedLine);
-    ASSERT_TRUE(closed.isValid()) << logText().toStdString();
-    const QDateTime killAt = closed.addMSecs(200);
-    TestEnvironment::waitFor([&] { return QDateTime::currentDateTime() >= killAt; }, 1s);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !cachedRecords().isEmpty(); }, 20s)) << logText().toStdString();
     ASSERT_EQ(::kill(pid_t(pid()), SIGKILL), 0);
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s));
     EXPECT_EQ(cachedRecords().size(), 1) << "the capture was lost";
