@@ -107,10 +107,15 @@ protected:
         ASSERT_TRUE(drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()), 6));
         ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), pinned + 1, 30s));
         screenshot(step);
+        // Every round's capture has the same size: the clipboard still holds
+        // the last round's until this copy arrives.
+        const QImage before = clipboardImage();
         ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+c")));
         QImage copied;
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return (copied = clipboardImage()).size() == area.size(); }, 20s))
-            << "the capture did not reach the clipboard at its size";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            copied = clipboardImage();
+            return copied.size() == area.size() && copied != before;
+        }, 20s)) << "the capture did not reach the clipboard at its size";
         const QImage expected = picture.copy(QRect(area.topLeft() - origin, area.size()));
         int edge = 0, inside = 0;
         for (int y = 0; y < area.height(); ++y)

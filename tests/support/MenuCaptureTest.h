@@ -20,30 +20,20 @@ protected:
         QJsonObject preferences = setUpDone();
         preferences.insert("AutoCopyEnabled", true);
         writePreferences(preferences);
+        // The desktop's notifications held back: the notice that the program
+        // runs in the background shows whenever the busy machine gets to it,
+        // and one shown as the capture is taken is part of its pixels.
+        bool paused = false;
+        TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"set-paused", "true"}, &paused);
+        ASSERT_TRUE(paused) << "the notification daemon could not be paused";
         const QImage picture = TestEnvironment::patternImage(pinned.width(), pinned.height(), 29);
         PictureWindow wallpaper(picture, pinned.topLeft());
         ASSERT_TRUE(wallpaper.showAndWait());
         startReadyProgram();
-        dismissNotifications();
         ASSERT_TRUE(startCaptureByHotkey());
         ASSERT_TRUE(dragAndPin(pinned));
         wallpaper.hide();
-        // On a busy machine the start-up notice can show only now, over the
-        // capture: a user closes it and looks again.
-        ASSERT_TRUE(TestEnvironment::waitFor([&] {
-            TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"close-all"});
-            return waitForPixels(pinned, picture, pinned.topLeft(), pinnedCorner, 2s);
-        }, 20s));
-    }
-
-    // The notice that the program runs in the background, once it shows,
-    // closed as a user closes it: it would stand over the tray menu.
-    static void dismissNotifications()
-    {
-        const auto shown = [] { return !windowsNamed(QStringLiteral("Dunst")).isEmpty(); };
-        TestEnvironment::waitFor(shown, 3s);
-        TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"close-all"});
-        TestEnvironment::waitFor([&] { return !shown(); });
+        ASSERT_TRUE(waitForPixels(pinned, picture, pinned.topLeft(), pinnedCorner)) << "the pinned capture differs from the screen it took";
     }
 
     // Drags `area` out in a capture started from a menu and checks its pixels
