@@ -198,9 +198,12 @@ TEST_F(OverlayX11Test, SpaceHeldDragMovesTheCaptureInsteadOfDrawing)
     xdotool({"mousedown", "1"});
     moveTo(middle + QPoint(60, 0));
     moveTo(middle + QPoint(80, 10));
+    // The keys stay down until the capture has followed, as a hand holds
+    // them: the press may be taken in only after the last move.
+    const bool followed = TestEnvironment::waitFor([&] { return window.geometry().topLeft() == QPoint(480, 390); });
     xdotool({"mouseup", "1"});
     xdotool({"keyup", "space"});
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.geometry().topLeft() == QPoint(480, 390); }));
+    ASSERT_TRUE(followed) << "moved to " << window.geometry().x() << "," << window.geometry().y();
     EXPECT_TRUE(window.metadata().annotations.isEmpty());
     EXPECT_TRUE(window.annotationLayer()->getAllStrokes().isEmpty());
     EXPECT_EQ(owner.closes, 0);
