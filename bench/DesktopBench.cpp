@@ -432,15 +432,16 @@ bool isPlain(const XServerWatch::Window& window)
 // manager and compositor, its content put in at its first expose as the
 // program does; from its map request to the compositor's frame showing it.
 // What the X server and the compositor take of the pin's time whatever the
-// program does.
-void BM_PlainAlphaWindowShown(benchmark::State& state)
+// program does. The same for an opaque window of the capture's size (no
+// margin, so no shadow), to show what the alpha channel costs them.
+void plainWindowShown(benchmark::State& state, bool alpha)
 {
     double mapped = 0;
     double painted = 0;
     const QRect region = captureRegion();
     for (auto _ : state) {
-        const auto shown = shownAfter(xServer().mapPlainAlphaWindow(region.size(), kShadowMargin), isPlain);
-        xServer().destroyPlainAlphaWindow();
+        const auto shown = shownAfter(xServer().mapPlainWindow(region.size(), kShadowMargin, alpha), isPlain);
+        xServer().destroyPlainWindow();
         if (!shown)
             return fail(state, "the plain window was not shown");
         state.SetIterationTime(shown->shownSeconds);
@@ -459,7 +460,19 @@ void BM_PlainAlphaWindowShown(benchmark::State& state)
     }
     addCounter(state, "mapped_ms", mapped);
     addCounter(state, "painted_ms", painted);
-    state.SetLabel(QStringLiteral("%1x%2 and a %3 px margin").arg(region.width()).arg(region.height()).arg(kShadowMargin).toStdString());
+    const QString size = QStringLiteral("%1x%2").arg(region.width()).arg(region.height());
+    state.SetLabel((alpha ? size + QStringLiteral(" and a %1 px margin").arg(kShadowMargin) : size + QStringLiteral(", opaque"))
+                       .toStdString());
+}
+
+void BM_PlainAlphaWindowShown(benchmark::State& state)
+{
+    plainWindowShown(state, true);
+}
+
+void BM_PlainOpaqueWindowShown(benchmark::State& state)
+{
+    plainWindowShown(state, false);
 }
 
 void BM_CloseToCachedOnDisk(benchmark::State& state)
@@ -755,8 +768,10 @@ int main(int argc, char** argv)
     add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 15);
     add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 15);
     add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 12);
-    if (!composited.empty())
+    if (!composited.empty()) {
         add("BM_PlainAlphaWindowShown", BM_PlainAlphaWindowShown, 12);
+        add("BM_PlainOpaqueWindowShown", BM_PlainOpaqueWindowShown, 12);
+    }
     add("BM_CloseToCachedOnDisk", BM_CloseToCachedOnDisk, 8);
     add("BM_RestoreLastClosed", BM_RestoreLastClosed, 8);
     add("BM_RestoreAfterRestart", BM_RestoreAfterRestart, 8);

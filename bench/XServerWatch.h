@@ -152,9 +152,10 @@ public:
     // than `size` on every side, where a pinned capture of `size` would be:
     // at its first expose a copy of the screen's top-left goes in its middle
     // through Render and the margin is made clear, as the program does. What
-    // such a window costs the X server and the compositor alone. The time of
-    // the map request; its windows' instance is "plain".
-    Clock::time_point mapPlainAlphaWindow(QSize size, int margin)
+    // such a window costs the X server and the compositor alone. Without
+    // `alpha`, an opaque window of the screen's depth and `size` alone. The
+    // time of the map request; its windows' instance is "plain".
+    Clock::time_point mapPlainWindow(QSize size, int margin, bool alpha = true)
     {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         XcbPlain& plain = plain_;
@@ -166,7 +167,11 @@ public:
                 if (depth.data->depth == 32 && depth.data->visuals_len)
                     plain.visual = xcb_depth_visuals_iterator(depth.data).data->visual_id;
         }
+        if (!alpha)
+            margin = 0;
         const QSize whole = size + QSize(2 * margin, 2 * margin);
+        const xcb_visualid_t visual = alpha ? plain.visual : screen->root_visual;
+        plain.windowVisual = visual;
         plain.size = size;
         plain.margin = margin;
         plain.source = xcb_generate_id(connection_);
@@ -179,13 +184,13 @@ public:
                       uint16_t(size.height()));
         xcb_free_gc(connection_, context);
         plain.colormap = xcb_generate_id(connection_);
-        xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, plain.colormap, root_, plain.visual);
+        xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, plain.colormap, root_, visual);
         plain.window = xcb_generate_id(connection_);
         const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0,
                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY, plain.colormap};
-        xcb_create_window(connection_, 32, plain.window, root_, int16_t(-margin), int16_t(-margin),
-                          uint16_t(whole.width()), uint16_t(whole.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          plain.visual, XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+        xcb_create_window(connection_, alpha ? 32 : screen->root_depth, plain.window, root_, int16_t(-margin),
+                          int16_t(-margin), uint16_t(whole.width()), uint16_t(whole.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
                           values);
         const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
         const uint32_t undecorated[] = {2, 0, 0, 0, 0};
@@ -205,7 +210,7 @@ public:
         return send();
     }
 
-    void destroyPlainAlphaWindow()
+    void destroyPlainWindow()
     {
         if (!plain_.window)
             return;
@@ -317,7 +322,7 @@ private:
             const auto at = Clock::now();
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_EXPOSE && reinterpret_cast<xcb_expose_event_t*>(event)->window == plain_.window) {
-                drawPlainAlphaWindow();
+                drawPlainWindow();
             } else if (type == XCB_CREATE_NOTIFY) {
                 watch(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
             } else if (type == XCB_MAP_NOTIFY) {
@@ -352,7 +357,7 @@ private:
         }
     }
 
-    void drawPlainAlphaWindow()
+    void drawPlainWindow()
     {
         XcbPlain& plain = plain_;
         if (plain.exposed || !plain.formats)
@@ -373,7 +378,7 @@ private:
         const xcb_render_picture_t source = xcb_generate_id(connection_);
         const xcb_render_picture_t target = xcb_generate_id(connection_);
         xcb_render_create_picture(connection_, source, plain.source, formatOf(screen->root_visual), 0, nullptr);
-        xcb_render_create_picture(connection_, target, plain.window, formatOf(plain.visual), 0, nullptr);
+        xcb_render_create_picture(connection_, target, plain.window, formatOf(plain.windowVisual), 0, nullptr);
         const auto w = uint16_t(plain.size.width()), h = uint16_t(plain.size.height()), m = uint16_t(plain.margin);
         xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, target, 0, 0, 0, 0, int16_t(m),
                              int16_t(m), w, h);
@@ -381,8 +386,9 @@ private:
                                           {0, int16_t(m + h), uint16_t(w + 2 * m), m},
                                           {0, int16_t(m), m, h},
                                           {int16_t(m + w), int16_t(m), m, h}};
-        xcb_render_fill_rectangles(connection_, XCB_RENDER_PICT_OP_SRC, target, xcb_render_color_t{0, 0, 0, 0}, 4,
-                                   around);
+        if (m > 0)
+            xcb_render_fill_rectangles(connection_, XCB_RENDER_PICT_OP_SRC, target, xcb_render_color_t{0, 0, 0, 0}, 4,
+                                       around);
         xcb_render_free_picture(connection_, source);
         xcb_render_free_picture(connection_, target);
         xcb_flush(connection_);
@@ -466,7 +472,8 @@ private:
     xcb_connection_t* connection_ = nullptr;
     struct XcbPlain {
         xcb_render_query_pict_formats_reply_t* formats = nullptr;
-        xcb_visualid_t visual = 0;
+        xcb_visualid_t visual = 0;   // the screen's alpha visual
+        xcb_visualid_t windowVisual = 0;
         xcb_window_t window = 0;
         xcb_colormap_t colormap = 0;
         xcb_pixmap_t source = 0;
