@@ -10,6 +10,8 @@
 // A time starts when the key or button is sent to the X server (or a second
 // start is started) and ends when the window's map or first paint reaches
 // this process: the figures include both trips through the local socket.
+// Under a compositor a window's paint reaches the screen only in the
+// compositor's next frame over it: the pin is timed to that frame.
 #include "BenchSupport.h"
 #include "XServerWatch.h"
 
@@ -70,6 +72,9 @@ XServerWatch& xServer()
     return watch;
 }
 
+// The clear margin a pinned capture draws its shadow in under a compositor.
+constexpr int kShadowMargin = 20;
+
 // X keysyms of the keys the figures press.
 constexpr xcb_keysym_t kSuper = 0xffeb, kEscape = 0xff1b, kN = 'n', kW = 'w', kZ = 'z';
 
@@ -106,10 +111,13 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return secondsUntil(Clock::now(), condition, timeout).has_value();
 }
 
-// How long after `start` a window came: its map and its first paint.
+// How long after `start` a window came: its map, its first paint and the
+// screen showing it (under a compositor, the compositor's first frame over
+// it after that paint; without one, the paint).
 struct Shown {
     double mappedSeconds = 0;
     double paintedSeconds = 0;
+    double shownSeconds = 0;
 };
 
 std::optional<Shown> shownAfter(Clock::time_point start, bool (*matches)(const XServerWatch::Window&),
@@ -118,7 +126,9 @@ std::optional<Shown> shownAfter(Clock::time_point start, bool (*matches)(const X
     const auto window = xServer().waitForWindow(start, matches, 15s, tick);
     if (!window)
         return std::nullopt;
-    return Shown{secondsBetween(start, window->mappedAt), secondsBetween(start, *window->paintedAt)};
+    const double painted = secondsBetween(start, *window->paintedAt);
+    return Shown{secondsBetween(start, window->mappedAt), painted,
+                 window->shownAt ? secondsBetween(start, *window->shownAt) : painted};
 }
 
 QSize screenSize()
@@ -387,23 +397,82 @@ void BM_LinkToSelectionPanels(benchmark::State& state)
     state.counters["loadOnlyRunTime_ms"] = benchmark::Counter(bareSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
+// Under a compositor the time runs to the compositor's frame that shows the
+// capture (what the user waits for); its paint into its window is a counter.
 void BM_MouseUpToPinnedWindow(benchmark::State& state)
 {
     double mapped = 0;
+    double painted = 0;
     for (auto _ : state) {
         const auto shown = pinCapture();
         if (!shown)
             return fail(state, pinFailure);
-        state.SetIterationTime(shown->paintedSeconds);
+        state.SetIterationTime(shown->shownSeconds);
         mapped += shown->mappedSeconds;
+        painted += shown->paintedSeconds;
         state.PauseTiming();
         if (!closeCurrent())
             return fail(state, "the capture was not cached on close");
         state.ResumeTiming();
     }
     addCounter(state, "mapped_ms", mapped);
+    if (xServer().compositing())
+        addCounter(state, "painted_ms", painted);
     const QRect region = captureRegion();
     state.SetLabel(QStringLiteral("%1x%2 region").arg(region.width()).arg(region.height()).toStdString());
+}
+
+bool isPlain(const XServerWatch::Window& window)
+{
+    return window.instance == QStringLiteral("plain");
+}
+
+// Beside the pin under a compositor: a plain window of our own with an
+// alpha channel and the pin's size and margin, mapped under the same window
+// manager and compositor, its content put in at its first expose as the
+// program does; from its map request to the compositor's frame showing it.
+// What the X server and the compositor take of the pin's time whatever the
+// program does. The same for an opaque window of the capture's size (no
+// margin, so no shadow), to show what the alpha channel costs them.
+void plainWindowShown(benchmark::State& state, bool alpha)
+{
+    double mapped = 0;
+    double painted = 0;
+    const QRect region = captureRegion();
+    for (auto _ : state) {
+        const auto shown = shownAfter(xServer().mapPlainWindow(region.size(), kShadowMargin, alpha), isPlain);
+        xServer().destroyPlainWindow();
+        if (!shown)
+            return fail(state, "the plain window was not shown");
+        state.SetIterationTime(shown->shownSeconds);
+        mapped += shown->mappedSeconds;
+        painted += shown->paintedSeconds;
+        state.PauseTiming();
+        xServer().waitUntil(
+            [](const auto& windows) {
+                for (const auto& [id, window] : windows)
+                    if (window.viewable && isPlain(window))
+                        return false;
+                return true;
+            },
+            5s);
+        state.ResumeTiming();
+    }
+    addCounter(state, "mapped_ms", mapped);
+    addCounter(state, "painted_ms", painted);
+    const QString size = QStringLiteral("%1x%2").arg(region.width()).arg(region.height());
+    state.SetLabel((alpha ? size + QStringLiteral(" and a %1 px margin").arg(kShadowMargin) : size + QStringLiteral(", opaque"))
+                       .toStdString());
+}
+
+void BM_PlainAlphaWindowShown(benchmark::State& state)
+{
+    plainWindowShown(state, true);
+}
+
+void BM_PlainOpaqueWindowShown(benchmark::State& state)
+{
+    plainWindowShown(state, false);
 }
 
 void BM_CloseToCachedOnDisk(benchmark::State& state)
@@ -699,6 +768,10 @@ int main(int argc, char** argv)
     add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 15);
     add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 15);
     add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 12);
+    if (!composited.empty()) {
+        add("BM_PlainAlphaWindowShown", BM_PlainAlphaWindowShown, 12);
+        add("BM_PlainOpaqueWindowShown", BM_PlainOpaqueWindowShown, 12);
+    }
     add("BM_CloseToCachedOnDisk", BM_CloseToCachedOnDisk, 8);
     add("BM_RestoreLastClosed", BM_RestoreLastClosed, 8);
     add("BM_RestoreAfterRestart", BM_RestoreAfterRestart, 8);

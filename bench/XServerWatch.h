@@ -3,15 +3,19 @@
 // Times the program as the X server sees it: input is sent with XTest from
 // this process (no helper program to start), and every top-level window is
 // watched for its map and for the moment drawing since the map has covered
-// it (Damage). Each event is stamped when it arrives here, so a figure runs from
-// the input reaching the server to the window mapped or painted, give or take
-// the microseconds of a local socket.
+// it (Damage). Under a compositor a window's drawing goes to a picture off
+// the screen, which the user sees only in the compositor's next frame that
+// covers it: that moment (the screen's own damage) is watched too. Each event
+// is stamped when it arrives here, so a figure runs from the input reaching
+// the server to the window mapped, painted or shown, give or take the
+// microseconds of a local socket.
 
 #include <QRect>
 #include <QRegion>
 #include <QString>
 
 #include <xcb/damage.h>
+#include <xcb/render.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -36,10 +40,17 @@ public:
         QString name;   // _NET_WM_NAME, else WM_NAME
         QString instance;   // WM_CLASS's first half
         QRect frame;   // as mapped, relative to its parent
+        QRect onScreen;   // as mapped, in the root's coordinates and cut to the screen
         bool viewable = false;
         Clock::time_point mappedAt;
         QRegion drawn;   // since the map
         std::optional<Clock::time_point> paintedAt;   // when `drawn` first covered nearly all of it
+        // Under a compositor: what its frames drew on the screen over the
+        // window since it was painted, and when that first covered nearly
+        // all of it. Without one, drawing into a window is drawing on the
+        // screen, and it is shown when it is painted.
+        QRegion composited;
+        std::optional<Clock::time_point> shownAt;
     };
 
     XServerWatch()
@@ -47,7 +58,9 @@ public:
         connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_))
             return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        screen_ = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         const auto* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
         const auto* xtest = xcb_get_extension_data(connection_, &xcb_test_id);
         if (!damage || !damage->present || !xtest || !xtest->present)
@@ -58,6 +71,11 @@ public:
 
         const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &rootMask);
+        // The root's damage is what reaches the screen: with a compositor,
+        // its frames (the programs' windows draw off the screen).
+        composited_ = compositing();
+        if (composited_)
+            xcb_damage_create(connection_, xcb_generate_id(connection_), root_, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         // Windows made before this watch: every child of the root and of its
         // children (a window manager's frames hold the programs' windows).
         for (xcb_window_t top : children(root_)) {
@@ -71,6 +89,7 @@ public:
 
     ~XServerWatch()
     {
+        free(plain_.formats);
         if (keySymbols_)
             xcb_key_symbols_free(keySymbols_);
         if (connection_)
@@ -129,6 +148,79 @@ public:
         return send();
     }
 
+    // Maps a plain window of our own with an alpha channel, `margin` larger
+    // than `size` on every side, where a pinned capture of `size` would be:
+    // at its first expose a copy of the screen's top-left goes in its middle
+    // through Render and the margin is made clear, as the program does. What
+    // such a window costs the X server and the compositor alone. Without
+    // `alpha`, an opaque window of the screen's depth and `size` alone. The
+    // time of the map request; its windows' instance is "plain".
+    Clock::time_point mapPlainWindow(QSize size, int margin, bool alpha = true)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        XcbPlain& plain = plain_;
+        if (!plain.formats) {
+            free(xcb_render_query_version_reply(connection_, xcb_render_query_version(connection_, 0, 11), nullptr));
+            plain.formats = xcb_render_query_pict_formats_reply(connection_, xcb_render_query_pict_formats(connection_),
+                                                                nullptr);
+            for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem; xcb_depth_next(&depth))
+                if (depth.data->depth == 32 && depth.data->visuals_len)
+                    plain.visual = xcb_depth_visuals_iterator(depth.data).data->visual_id;
+        }
+        if (!alpha)
+            margin = 0;
+        const QSize whole = size + QSize(2 * margin, 2 * margin);
+        const xcb_visualid_t visual = alpha ? plain.visual : screen->root_visual;
+        plain.windowVisual = visual;
+        plain.size = size;
+        plain.margin = margin;
+        plain.source = xcb_generate_id(connection_);
+        xcb_create_pixmap(connection_, screen->root_depth, plain.source, root_, uint16_t(size.width()),
+                          uint16_t(size.height()));
+        const xcb_gcontext_t context = xcb_generate_id(connection_);
+        const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+        xcb_create_gc(connection_, context, plain.source, XCB_GC_SUBWINDOW_MODE, &inferiors);
+        xcb_copy_area(connection_, root_, plain.source, context, 0, 0, 0, 0, uint16_t(size.width()),
+                      uint16_t(size.height()));
+        xcb_free_gc(connection_, context);
+        plain.colormap = xcb_generate_id(connection_);
+        xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, plain.colormap, root_, visual);
+        plain.window = xcb_generate_id(connection_);
+        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0,
+                                   XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY, plain.colormap};
+        xcb_create_window(connection_, alpha ? 32 : screen->root_depth, plain.window, root_, int16_t(-margin),
+                          int16_t(-margin), uint16_t(whole.width()), uint16_t(whole.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                          values);
+        const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
+        const uint32_t undecorated[] = {2, 0, 0, 0, 0};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, plain.window, motif, motif, 32, 5, undecorated);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, plain.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            12, "plain\0Plain\0");
+        // Its place and size are the user's (as the program says of a pin's),
+        // so the window manager does not fit it into the screen.
+        const uint32_t userPlaced = 1 | 2 | 0x200, northWest = 1;
+        const uint32_t sizeHints[18] = {userPlaced, uint32_t(-margin), uint32_t(-margin), uint32_t(whole.width()),
+                                        uint32_t(whole.height()), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, northWest};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, plain.window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
+        plain.exposed = false;
+        send();
+        xcb_map_window(connection_, plain.window);
+        return send();
+    }
+
+    void destroyPlainWindow()
+    {
+        if (!plain_.window)
+            return;
+        xcb_destroy_window(connection_, plain_.window);
+        xcb_free_colormap(connection_, plain_.colormap);
+        xcb_free_pixmap(connection_, plain_.source);
+        plain_.window = 0;
+        send();
+    }
+
     // Handles events until `condition` holds over the windows seen, or the
     // timeout passes; `condition` is asked at least every `step`.
     bool waitUntil(const std::function<bool(const std::map<xcb_window_t, Window>&)>& condition,
@@ -148,7 +240,8 @@ public:
     }
 
     // The first window mapped after `since` that `matches`, once it is
-    // painted; `tick`, when given, runs every millisecond meanwhile.
+    // painted and, under a compositor, shown in its frame; `tick`, when
+    // given, runs every millisecond meanwhile.
     std::optional<Window> waitForWindow(Clock::time_point since, const std::function<bool(const Window&)>& matches,
                                         std::chrono::milliseconds timeout, const std::function<void()>& tick = {})
     {
@@ -158,7 +251,8 @@ public:
                 if (tick)
                     tick();
                 for (const auto& [id, window] : windows) {
-                    if (window.viewable && window.mappedAt >= since && window.paintedAt && matches(window)) {
+                    if (window.viewable && window.mappedAt >= since && window.paintedAt
+                        && (!composited_ || window.shownAt) && matches(window)) {
                         found = window;
                         return true;
                     }
@@ -185,7 +279,7 @@ private:
     // mapped before the selection took effect counts as mapped now.
     void watch(xcb_window_t id)
     {
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (id == plain_.window ? XCB_EVENT_MASK_EXPOSURE : 0);
         xcb_change_window_attributes(connection_, id, XCB_CW_EVENT_MASK, &mask);
         xcb_damage_create(connection_, xcb_generate_id(connection_), id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         Window& window = windows_[id];
@@ -204,6 +298,8 @@ private:
         window.mappedAt = at;
         window.drawn = QRegion();
         window.paintedAt.reset();
+        window.composited = QRegion();
+        window.shownAt.reset();
         window.name = property(window.id, atom("_NET_WM_NAME"));
         if (window.name.isEmpty())
             window.name = property(window.id, XCB_ATOM_WM_NAME);
@@ -212,6 +308,12 @@ private:
             window.frame = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
             free(geometry);
         }
+        window.onScreen = QRect();
+        if (auto* place = xcb_translate_coordinates_reply(
+                connection_, xcb_translate_coordinates(connection_, window.id, root_, 0, 0), nullptr)) {
+            window.onScreen = QRect(QPoint(place->dst_x, place->dst_y), window.frame.size()) & screen_;
+            free(place);
+        }
     }
 
     void drain()
@@ -219,7 +321,9 @@ private:
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             const auto at = Clock::now();
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_CREATE_NOTIFY) {
+            if (type == XCB_EXPOSE && reinterpret_cast<xcb_expose_event_t*>(event)->window == plain_.window) {
+                drawPlainWindow();
+            } else if (type == XCB_CREATE_NOTIFY) {
                 watch(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
             } else if (type == XCB_MAP_NOTIFY) {
                 const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
@@ -233,6 +337,11 @@ private:
                 windows_.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
             } else if (type == damageEvent_) {
                 const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                if (damage->drawable == root_) {
+                    composited(QRect(damage->area.x, damage->area.y, damage->area.width, damage->area.height), at);
+                    free(event);
+                    continue;
+                }
                 auto found = windows_.find(damage->drawable);
                 if (found != windows_.end() && found->second.viewable && !found->second.paintedAt) {
                     Window& window = found->second;
@@ -245,6 +354,56 @@ private:
                 }
             }
             free(event);
+        }
+    }
+
+    void drawPlainWindow()
+    {
+        XcbPlain& plain = plain_;
+        if (plain.exposed || !plain.formats)
+            return;
+        plain.exposed = true;
+        const auto formatOf = [&](xcb_visualid_t visual) {
+            for (auto screen = xcb_render_query_pict_formats_screens_iterator(plain.formats); screen.rem;
+                 xcb_render_pictscreen_next(&screen))
+                for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
+                     xcb_render_pictdepth_next(&depth))
+                    for (auto v = xcb_render_pictdepth_visuals_iterator(depth.data); v.rem;
+                         xcb_render_pictvisual_next(&v))
+                        if (v.data->visual == visual)
+                            return v.data->format;
+            return xcb_render_pictformat_t(0);
+        };
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_render_picture_t source = xcb_generate_id(connection_);
+        const xcb_render_picture_t target = xcb_generate_id(connection_);
+        xcb_render_create_picture(connection_, source, plain.source, formatOf(screen->root_visual), 0, nullptr);
+        xcb_render_create_picture(connection_, target, plain.window, formatOf(plain.windowVisual), 0, nullptr);
+        const auto w = uint16_t(plain.size.width()), h = uint16_t(plain.size.height()), m = uint16_t(plain.margin);
+        xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, target, 0, 0, 0, 0, int16_t(m),
+                             int16_t(m), w, h);
+        const xcb_rectangle_t around[] = {{0, 0, uint16_t(w + 2 * m), m},
+                                          {0, int16_t(m + h), uint16_t(w + 2 * m), m},
+                                          {0, int16_t(m), m, h},
+                                          {int16_t(m + w), int16_t(m), m, h}};
+        if (m > 0)
+            xcb_render_fill_rectangles(connection_, XCB_RENDER_PICT_OP_SRC, target, xcb_render_color_t{0, 0, 0, 0}, 4,
+                                       around);
+        xcb_render_free_picture(connection_, source);
+        xcb_render_free_picture(connection_, target);
+        xcb_flush(connection_);
+    }
+
+    // A compositor's frame drew `area` of the screen: it shows the windows
+    // painted before it that lie there.
+    void composited(const QRect& area, Clock::time_point at)
+    {
+        for (auto& [id, window] : windows_) {
+            if (!window.viewable || !window.paintedAt || window.shownAt || window.onScreen.isEmpty())
+                continue;
+            window.composited += area & window.onScreen;
+            if (XServerWatch::area(window.composited) >= 0.9 * XServerWatch::area(QRegion(window.onScreen)))
+                window.shownAt = at;
         }
     }
 
@@ -311,7 +470,22 @@ private:
     }
 
     xcb_connection_t* connection_ = nullptr;
+    struct XcbPlain {
+        xcb_render_query_pict_formats_reply_t* formats = nullptr;
+        xcb_visualid_t visual = 0;   // the screen's alpha visual
+        xcb_visualid_t windowVisual = 0;
+        xcb_window_t window = 0;
+        xcb_colormap_t colormap = 0;
+        xcb_pixmap_t source = 0;
+        QSize size;
+        int margin = 0;
+        bool exposed = false;
+    };
+
     xcb_window_t root_ = 0;
+    QRect screen_;
+    XcbPlain plain_;
+    bool composited_ = false;
     xcb_key_symbols_t* keySymbols_ = nullptr;
     uint8_t damageEvent_ = 0;
     bool ready_ = false;
