@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -1091,10 +1092,172 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         from.append(p);
         boxes.append(plainBoxes[p]);
     }
+    // Marks alone (a bar, a dash: the edge of a panel, grain) are no
+    // words read further.
+    const auto wordCount = [](const QString& text) {
+        const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+        return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
+            return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        });
+    };
+    // The first model reads an accented word without its accents as
+    // surely as it reads English: the further models' accents are no
+    // change of word; nor is a mark the engine took for part of the
+    // word at its start or end (a quote, a bracket, a dot), which it
+    // reads least surely of all.
+    const auto bareWord = [](const QString& word) {
+        QString bare = withoutAccents(word);
+        qsizetype first = 0, last = bare.size();
+        while (first < last && !bare[first].isLetterOrNumber())
+            ++first;
+        while (last > first && !bare[last - 1].isLetterOrNumber())
+            --last;
+        return bare.mid(first, last - first);
+    };
+    // Whether `texts`, another reading of the place of plain lines
+    // `places`, holds every word of them read surely. A word read surely may
+    // be part of one: the plain reading cut a word in two ("jum ps") or the
+    // line short in the middle of one.
+    // Plain lines over each other read the same words: each is weighed
+    // against all of them. Nor is a capital read surely a change of word.
+    const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places) {
+        QStringList all;
+        for (const QString& text : texts)
+            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                all.append(bareWord(word).toLower());
+        return std::all_of(places.cbegin(), places.cend(), [&](qsizetype p) {
+            QStringList words = all;
+            const auto keeps = [&](const QString& sure) {
+                const QString bare = bareWord(sure).toLower();
+                if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
+                    words.erase(at);
+                    return true;
+                }
+                return std::any_of(words.cbegin(), words.cend(),
+                                   [&](const QString& word) { return word.contains(bare); });
+            };
+            return std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
+        });
+    };
+    // How many words `texts` hold, and their mean confidence, each line's
+    // weighed by its words.
+    const auto weighed = [&](const QList<const RecognizedLine*>& texts) {
+        qsizetype words = 0;
+        double sum = 0;
+        for (const RecognizedLine* line : texts) {
+            const qsizetype count = std::max<qsizetype>(1, wordCount(line->text));
+            words += count;
+            sum += line->confidence * double(count);
+        }
+        return std::pair{words, words ? sum / double(words) : 0.0};
+    };
+
+    // Where the plain reading's layout tangled lines (it took a card's lines
+    // for one across a wide margin, or read boxes over each other), the
+    // cleaned-up lines over them are no one-to-one match: the plain lines
+    // and the cleaned-up lines that stand over each other, directly or
+    // through others, are a tangle, and its cleaned-up lines, one below the
+    // other, take the place of all its plain lines together, or none does.
+    QList<qsizetype> tangle(plain.size() + cleaned.size());
+    std::iota(tangle.begin(), tangle.end(), 0);
+    const auto root = [&](qsizetype node) {
+        while (tangle[node] != node)
+            node = tangle[node] = tangle[tangle[node]];
+        return node;
+    };
+    for (qsizetype c = 0; c < cleaned.size(); ++c)
+        if (!cleaned[c].text.trimmed().isEmpty())
+            for (const qsizetype p : std::as_const(under[c]))
+                tangle[root(plain.size() + c)] = root(p);
+    QList<bool> inTangle(cleaned.size(), false);
+    for (qsizetype p = 0; p < plain.size(); ++p) {
+        QList<qsizetype> places, group;
+        for (qsizetype q = 0; q < plain.size(); ++q)
+            if (root(q) == root(p))
+                places.append(q);
+        if (places.front() != p)
+            continue;  // weighed with the first of its plain lines
+        for (qsizetype c = 0; c < cleaned.size(); ++c)
+            if (!cleaned[c].text.trimmed().isEmpty() && root(plain.size() + c) == root(p))
+                group.append(c);
+        if (group.isEmpty() || (group.size() == 1 && places.size() == 1))
+            continue;
+        std::sort(group.begin(), group.end(),
+                  [&](qsizetype a, qsizetype b) { return cleanedBoxes[a].top() < cleanedBoxes[b].top(); });
+        // One below the other, not beside each other: each shares less than
+        // half the height of the lower one with the one above.
+        bool stacked = true;
+        QRect covered;
+        QStringList texts;
+        QList<const RecognizedLine*> theirs, mine;
+        double weakest = 100;
+        for (qsizetype k = 0; k < group.size(); ++k) {
+            const QRect& box = cleanedBoxes[group[k]];
+            if (k > 0) {
+                const QRect& above = cleanedBoxes[group[k - 1]];
+                const int shared = std::min(box.bottom(), above.bottom()) - std::max(box.top(), above.top()) + 1;
+                stacked = stacked && shared * 2 < std::min(box.height(), above.height());
+            }
+            covered |= box;
+            texts.append(cleaned[group[k]].text);
+            theirs.append(&cleaned[group[k]]);
+            weakest = std::min(weakest, cleaned[group[k]].confidence);
+        }
+        // Together they run along most of each plain line they take the
+        // place of (what they leave out of it is at most its ragged end); a
+        // plain line mostly beside them (a speck in the margin) stays.
+        bool along = true;
+        QList<qsizetype> aside;
+        for (const qsizetype q : std::as_const(places)) {
+            const QRect common = covered.intersected(plainBoxes[q]);
+            if (common.width() * 2 < plainBoxes[q].width()) {
+                aside.append(q);
+                continue;
+            }
+            mine.append(&plain[q].line);
+            along = along && common.width() * 5 >= plainBoxes[q].width() * 4;
+        }
+        for (const qsizetype q : std::as_const(aside))
+            places.removeOne(q);
+        if (!stacked || !along || places.isEmpty())
+            continue;
+        const auto [theirWords, theirConfidence] = weighed(theirs);
+        const auto [myWords, myConfidence] = weighed(mine);
+        const bool longer = theirWords > myWords;
+        if (theirConfidence <= myConfidence && !(longer && weakest >= newLineConfidence))
+            continue;
+        if (!holdsSureWords(texts, places))
+            continue;
+        qsizetype at = -1;
+        for (const qsizetype q : std::as_const(places))
+            if (const qsizetype i = from.indexOf(q); i >= 0) {
+                at = at < 0 ? i : std::min(at, i);
+            }
+        if (at < 0)
+            continue;
+        for (const qsizetype q : std::as_const(places))
+            if (const qsizetype i = from.indexOf(q); i >= 0 && i != at) {
+                lines.removeAt(i);
+                boxes.removeAt(i);
+                from.removeAt(i);
+                at -= i < at ? 1 : 0;
+            }
+        lines[at] = cleaned[group.front()];
+        boxes[at] = cleanedBoxes[group.front()];
+        from[at] = -1;
+        for (qsizetype k = 1; k < group.size(); ++k) {
+            lines.insert(at + k, cleaned[group[k]]);
+            boxes.insert(at + k, cleanedBoxes[group[k]]);
+            from.insert(at + k, -1);
+        }
+        for (const qsizetype c : std::as_const(group))
+            inTangle[c] = true;
+    }
+
     QList<std::pair<RecognizedLine, QRect>> added;
     for (qsizetype c = 0; c < cleaned.size(); ++c) {
         const RecognizedLine& line = cleaned[c];
-        if (line.text.trimmed().isEmpty())
+        if (line.text.trimmed().isEmpty() || inTangle[c])
             continue;
         if (under[c].isEmpty()) {
             if (line.confidence >= newLineConfidence)
@@ -1111,46 +1274,10 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         // reading saw only part of it) and sure enough for a new line.
         if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
             continue;
-        // Marks alone (a bar, a dash: the edge of a panel, grain) are no
-        // words read further.
-        const auto wordCount = [](const QString& text) {
-            const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-            return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
-                return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-            });
-        };
         const bool longer = wordCount(line.text) > wordCount(plain[p].line.text);
         if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
             continue;
-        // The first model reads an accented word without its accents as
-        // surely as it reads English: the further models' accents are no
-        // change of word; nor is a mark the engine took for part of the
-        // word at its start or end (a quote, a bracket, a dot), which it
-        // reads least surely of all.
-        const auto bareWord = [](const QString& word) {
-            QString bare = withoutAccents(word);
-            qsizetype first = 0, last = bare.size();
-            while (first < last && !bare[first].isLetterOrNumber())
-                ++first;
-            while (last > first && !bare[last - 1].isLetterOrNumber())
-                --last;
-            return bare.mid(first, last - first);
-        };
-        QStringList words;
-        for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
-            words.append(bareWord(word));
-        // A word read surely may be part of one: the plain reading cut a
-        // word in two ("jum ps") or the line short in the middle of one.
-        const auto keeps = [&](const QString& sure) {
-            const QString bare = bareWord(sure);
-            if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
-                words.erase(at);
-                return true;
-            }
-            return std::any_of(words.cbegin(), words.cend(), [&](const QString& word) { return word.contains(bare); });
-        };
-        const bool keepsSureWords = std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
-        if (!keepsSureWords)
+        if (!holdsSureWords({line.text}, {p}))
             continue;
         const qsizetype at = from.indexOf(p);
         if (at < 0)

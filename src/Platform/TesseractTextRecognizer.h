@@ -259,7 +259,12 @@ public:
     // along its length, holds every word of it read surely (or a word that
     // one is part of), and is either surer or reads
     // more words (the plain reading saw only part of the line) and is sure
-    // enough for a new line.
+    // enough for a new line. Where the plain reading's layout tangled lines
+    // (took a card's lines for one, or read boxes over each other), the
+    // cleaned-up lines over them, one below the other, take the place of
+    // all of those plain lines they run along together: where they hold
+    // every word of them read surely, and are surer on average or read more
+    // words and are each sure enough for a new line.
     // Every other cleaned-up line is left out, so no line comes twice. The
     // plain lines keep their order; added lines go where they stand.
     // `plainAt`, when given, gets for each line the plain line it is, or -1.

@@ -749,6 +749,13 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
         return TesseractTextRecognizer::PlainLine{at(text, x, y, width, confidence),
                                                   words.split(u' ', Qt::SkipEmptyParts)};
     };
+    // A plain line the engine took three lines for, at (x, y), `width` by 60.
+    const auto threeHigh = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
+        TesseractTextRecognizer::PlainLine line = plain(text, x, y, width, confidence, sure);
+        line.line.boundingBox = QRectF(double(x) / size.width(), double(size.height() - y - 60) / size.height(),
+                                       double(width) / size.width(), 60.0 / size.height());
+        return line;
+    };
     struct Case {
         const char* name;
         QList<TesseractTextRecognizer::PlainLine> plain;
@@ -784,6 +791,30 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {plain("Order history and saved addresses", 20, 10, 600, 70, "Order")},
          {at("Order history", 20, 10, 250, 96), at("and saved addresses", 300, 10, 320, 96)},
          {QStringLiteral("Order history and saved addresses")}},
+        {"lines one below the other over a plain line read as one take its place together",
+         {threeHigh("Sales rose ty i Bach tam", 20, 100, 400, 62, "Sales"),
+          plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Sales rose by a third", 22, 100, 390, 94), at("in the spring, and", 22, 120, 300, 92),
+          at("each team grew", 22, 140, 250, 95), at("Welcome back", 20, 10, 300, 95)},
+         {QStringLiteral("Sales rose by a third"), QStringLiteral("in the spring, and"),
+          QStringLiteral("each team grew"), QStringLiteral("Welcome back")}},
+        {"and those over plain lines read over each other take the place of all of them, but a speck beside them",
+         {threeHigh("Photos from the online", 20, 100, 400, 70, "Photos from"),
+          plain("Pareiigian gee March 4", 20, 110, 500, 50, ""), plain("san'", 440, 120, 80, 40, "")},
+         {at("Photos from the trip are online", 22, 100, 430, 95), at("Parents can download them", 22, 120, 390, 96),
+          at("until March", 22, 140, 200, 97)},
+         {QStringLiteral("Photos from the trip are online"), QStringLiteral("Parents can download them"),
+          QStringLiteral("until March"), QStringLiteral("san'")}},
+        {"but none of them where together they lost a word read surely",
+         {threeHigh("Sales rose by a third in", 20, 100, 400, 62, "Sales rose third")},
+         {at("Sales rose by a", 22, 100, 390, 94), at("in the spring, and", 22, 120, 300, 92),
+          at("each team grew", 22, 140, 250, 95)},
+         {QStringLiteral("Sales rose by a third in")}},
+        {"nor where they are less sure together",
+         {threeHigh("Sales rose by a third in the spring and each team grew", 20, 100, 400, 93, "Sales")},
+         {at("Sales rose by a third", 22, 100, 390, 94), at("in the spring, and", 22, 120, 300, 80),
+          at("each team grew", 22, 140, 250, 85)},
+         {QStringLiteral("Sales rose by a third in the spring and each team grew")}},
         {"a line the plain reading missed is added once, where it stands",
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back"), plain("Three reports", 20, 100, 300, 94, "Three reports")},
          {at("Delivery takes two days", 20, 55, 300, 90), at("Delivery takes two days", 24, 56, 296, 84)},
