@@ -523,7 +523,8 @@ double TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
 // between its lines into pieces for the threads.
 QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tesseract::TessBaseAPI& api,
                                                                             const QImage& gray, int* medianLineHeight,
-                                                                            int resolution, int* lineCount)
+                                                                            int resolution, int* lineCount,
+                                                                            bool oneBlock)
 {
     api.SetImage(gray.constBits(), gray.width(), gray.height(), gray.depth() / 8, static_cast<int>(gray.bytesPerLine()));
     if (resolution > 0)
@@ -562,6 +563,25 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
     }
     if (lineCount)
         *lineCount = int(heights.size());
+    if (oneBlock) {
+        // Every block's lines in one, rows of lines side by side joined into
+        // one line, so that no piece is cut through a row.
+        Block all;
+        QList<QRect> lines;
+        for (const Block& block : std::as_const(blocks))
+            if (!block.box.isNull()) {
+                all.box |= block.box;
+                lines += block.lines;
+            }
+        std::sort(lines.begin(), lines.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+        for (const QRect& line : std::as_const(lines)) {
+            if (!all.lines.isEmpty() && line.top() <= all.lines.last().bottom())
+                all.lines.last() |= line;
+            else
+                all.lines.append(line);
+        }
+        blocks = {all};
+    }
     const int perPiece = linesPerPiece(int(heights.size()), engineLimit());
     const QRect whole = gray.rect();
     QList<Piece> pieces;
@@ -1378,7 +1398,12 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
             return;
         cleanedUp = true;
         int lineHeight = 0;
-        const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr);
+        // A screen of one even ground the clean-up turned light (a terminal,
+        // an editor) is a grid of rows, whatever gaps run down it between
+        // its columns: each row is read as one line, not each column as a
+        // block of its own, whose narrow pieces the engine misreads.
+        const bool rows = gray != original && isEvenLightGround(gray);
+        const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
         scale = upscaleFactor(lineHeight);
         std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
         onEngines(engines, pieces.size(), [&](tesseract::TessBaseAPI& engine, qsizetype piece) {

@@ -366,9 +366,10 @@ private:
     };
     // The text blocks the layout pass finds on `picture` (8-bit gray or
     // 24-bit colour), cut into runs of lines; `lineCount`, when given, gets
-    // how many lines they hold.
+    // how many lines they hold. `oneBlock`: every block taken together as
+    // one, cut only between rows of lines.
     QList<Piece> layoutLocked(tesseract::TessBaseAPI& api, const QImage& picture, int* medianLineHeight,
-                              int resolution, int* lineCount);
+                              int resolution, int* lineCount, bool oneBlock = false);
     // Every line the layout pass finds on `gray`, in pixels; `adaptive`: with
     // the engine's adaptive threshold instead of its global one.
     static QList<QRect> lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive);

@@ -730,6 +730,52 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
     }
 }
 
+// A terminal's long listing: columns of permissions, owners, sizes, dates
+// and names on one dark ground. Each row is what a user copies and means
+// ("-rw-r--r-- 1 root root 636 May 2 notes.txt"); read column by column, the
+// rows came back as lists of single fields and the narrow permission column
+// was misread.
+TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
+{
+    const QStringList names = {QStringLiteral("CHANGELOG.md"), QStringLiteral("config.toml"),
+                               QStringLiteral("assets"),       QStringLiteral("run-tests.sh"),
+                               QStringLiteral("server.log"),   QStringLiteral("main.go"),
+                               QStringLiteral("notes-2026.txt"), QStringLiteral("kite.service")};
+    const QStringList modes = {QStringLiteral("-rw-r--r--"), QStringLiteral("-rw-r--r--"), QStringLiteral("drwxr-xr-x"),
+                               QStringLiteral("-rwxr-xr-x"), QStringLiteral("-rw-r--r--"), QStringLiteral("-rw-r--r--"),
+                               QStringLiteral("-rw-r--r--"), QStringLiteral("-rw-r--r--")};
+    const QStringList sizes = {QStringLiteral("636"), QStringLiteral("80"),  QStringLiteral("4096"),
+                               QStringLiteral("636"), QStringLiteral("530"), QStringLiteral("371"),
+                               QStringLiteral("742"), QStringLiteral("636")};
+    QStringList rows;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        rows << QStringLiteral("%1 1 root root %2 May  2 14:05 %3").arg(modes[i], sizes[i].rightJustified(4), names[i]);
+    QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
+    image.fill(QColor(46, 52, 54));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(QColor(238, 238, 236));
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        painter.drawText(8, 20 + 17 * int(r), rows[r]);
+    painter.end();
+
+    TesseractTextRecognizer recognizer;
+    const TextRecognitionResult result = recognizer.recognize(image);
+    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    const QStringList read = textsOf(result);
+    for (const QString& row : std::as_const(rows)) {
+        const QString words = row.simplified();
+        int best = 0;
+        for (const QString& line : read)
+            best = std::max(best, TextPages::wordsFound({words}, line).right);
+        // Every field of the row on one line; one at most misread.
+        EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
+                                                            << read.join(u'\n').toStdString();
+    }
+}
+
 // How the clean-up's reading is laid over the engine's plain reading of a
 // capture: it adds what the plain reading missed and takes a plain line's
 // place only where it read that same line better, so nothing read surely is
