@@ -392,3 +392,82 @@ QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
     }
     return out;
 }
+
+bool TesseractTextRecognizer::removeRules(QImage& gray)
+{
+    const int width = gray.width(), height = gray.height();
+    if (width < ruleLength && height < ruleLength)
+        return false;
+    // The ground: the picture's middle shade, light once dark areas are
+    // turned. A rule is a step darker than it, as ink is.
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            ++histogram[line[x]];
+    }
+    const qint64 total = qint64(width) * height;
+    int ground = 0;
+    for (qint64 seen = histogram[0]; seen * 2 < total && ground < 255; seen += histogram[std::size_t(++ground)]) {
+    }
+    if (ground < minimumInkContrast * 4)
+        return false;  // no light ground to take rules from
+    const int inkBelow = ground - minimumInkContrast;
+    // Pixels on a long run of ink along their row (`across`) or column.
+    const auto runs = [&](bool across) {
+        std::vector<quint8> onRun(std::size_t(width) * std::size_t(height), 0);
+        const int lines = across ? height : width, length = across ? width : height;
+        for (int l = 0; l < lines; ++l) {
+            int start = -1;
+            for (int k = 0; k <= length; ++k) {
+                const bool ink = k < length && (across ? gray.constScanLine(l)[k] : gray.constScanLine(k)[l]) < inkBelow;
+                if (ink && start < 0)
+                    start = k;
+                if (ink || start < 0)
+                    continue;
+                if (k - start >= ruleLength)
+                    for (int r = start; r < k; ++r)
+                        onRun[across ? std::size_t(l) * std::size_t(width) + std::size_t(r)
+                                     : std::size_t(r) * std::size_t(width) + std::size_t(l)] = 1;
+                start = -1;
+            }
+        }
+        return onRun;
+    };
+    const std::vector<quint8> rows = runs(true), columns = runs(false);
+    // Of those, the thin ones: a run of rows at most `ruleThickness` deep,
+    // not a bar or a panel, whose rows are long runs too.
+    std::vector<quint8> rule(rows.size(), 0);
+    const auto thin = [&](const std::vector<quint8>& onRun, bool across) {
+        const int lines = across ? width : height, length = across ? height : width;
+        for (int l = 0; l < lines; ++l) {
+            int start = -1;
+            for (int k = 0; k <= length; ++k) {
+                const std::size_t at = across ? std::size_t(k) * std::size_t(width) + std::size_t(l)
+                                              : std::size_t(l) * std::size_t(width) + std::size_t(k);
+                const bool set = k < length && onRun[at];
+                if (set && start < 0)
+                    start = k;
+                if (set || start < 0)
+                    continue;
+                if (k - start <= ruleThickness)
+                    for (int r = start; r < k; ++r)
+                        rule[across ? std::size_t(r) * std::size_t(width) + std::size_t(l)
+                                    : std::size_t(l) * std::size_t(width) + std::size_t(r)] = 1;
+                start = -1;
+            }
+        }
+    };
+    thin(rows, true);
+    thin(columns, false);
+    bool removed = false;
+    for (int y = 0; y < height; ++y) {
+        uchar* line = gray.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            if (rule[std::size_t(y) * std::size_t(width) + std::size_t(x)]) {
+                line[x] = uchar(ground);
+                removed = true;
+            }
+    }
+    return removed;
+}

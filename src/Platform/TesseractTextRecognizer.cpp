@@ -1041,6 +1041,40 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     settleDoubts(lines, doubts, original, scale, engines);
 }
 
+int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
+{
+    // Ink: a step darker than the picture's middle shade.
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            ++histogram[line[x]];
+    }
+    const qint64 total = qint64(gray.width()) * gray.height();
+    int median = 0;
+    for (qint64 seen = histogram[0]; seen * 2 < total && median < 255; seen += histogram[std::size_t(++median)]) {
+    }
+    std::vector<int> heights;
+    int run = 0;
+    for (int y = 0; y <= gray.height(); ++y) {
+        bool ink = false;
+        if (y < gray.height()) {
+            const uchar* line = gray.constScanLine(y);
+            ink = std::any_of(line, line + gray.width(), [&](uchar v) { return v + minimumInkContrast < median; });
+        }
+        if (ink) {
+            ++run;
+        } else if (run > 0) {
+            heights.push_back(run);
+            run = 0;
+        }
+    }
+    if (heights.empty())
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
 bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
 {
     std::array<qint64, 256> histogram{};
@@ -1386,6 +1420,10 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const bool flattened = flattenTexturedGround(gray);
     bool onlyEvenGroundTurned = true;
     turnDarkAreasLight(gray, &onlyEvenGroundTurned);
+    // Only over one even light ground: over a texture, a long run of ink
+    // is as likely its grain or a card's edge.
+    if (!flattened && isEvenLightGround(gray))
+        removeRules(gray);
     // The clean-up's reading, its lines in doubt read again once the plain
     // reading is done: where the plain reading read the line surely enough,
     // they are not.
@@ -1440,6 +1478,17 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     });
     if (!uneven && ((plainLines > 0 && upscaleFactor(plainLineHeight) > 1) || unsure))
         readCleaned({0, limit});
+    // Where neither layout found a line at all (a grid of small text, which
+    // the layout pass takes for a picture), the cleaned picture is read as
+    // one block, at the scale the height of its rows of ink calls for.
+    if (plain.isEmpty() && cleaned.isEmpty()) {
+        if (const int rowHeight = inkRowHeight(gray); rowHeight > 0)
+            if (tesseract::TessBaseAPI* api = engineLocked(0)) {
+                cleanedUp = true;
+                scale = upscaleFactor(rowHeight);
+                cleaned = readPiece(*api, gray, {gray.rect()}, scale, image.size());
+            }
+    }
     // Even where the cleaned picture's layout found no line: the picture's
     // own may have.
     if (cleanedUp)

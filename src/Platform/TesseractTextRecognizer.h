@@ -129,6 +129,14 @@ public:
     // dark or light, dark on a plain white ground; plain parts stay as
     // they are. Whether any part was turned.
     static bool flattenTexturedGround(QImage& gray);
+    // Paints the rules of a gray picture of light ground (a table's grid, a
+    // line under a heading or between panels) in the ground's shade: thin
+    // straight runs of ink along a row or a column, far longer than a letter
+    // is high. The layout pass takes a grid of small text for a picture and
+    // finds no line in it. Whether any rule was painted out.
+    static bool removeRules(QImage& gray);
+    static constexpr int ruleLength = 60;
+    static constexpr int ruleThickness = 3;
     // Square tiles (in pixels) over which the ground's variation is measured.
     static constexpr int texturedTile = 32;
     // How far around a pixel its ground is taken from: wider than a letter.
@@ -277,6 +285,10 @@ public:
     // `evenGroundSpread` of its middle shade, which is light. Text on such
     // a ground is read as well by the plain reading alone.
     static bool isEvenLightGround(const QImage& gray);
+    // The height of the rows of ink of `gray` (runs of pixel rows with a
+    // pixel darker than its middle shade), the middle one; 0 when it has
+    // none.
+    static int inkRowHeight(const QImage& gray);
     // A picture whose plain layout has more lines than this is read block
     // by block on every engine at once rather than whole on one.
     static constexpr int wholePageLines = 16;

@@ -776,6 +776,57 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     }
 }
 
+// A spreadsheet's grid of 10 px text: the layout pass takes the ruled grid
+// for a picture and finds no line in it, nor does the tesseract program. Its
+// rules are painted out, and where no layout finds a line the picture is
+// read as one block, enlarged to the height the engine reads best.
+TEST(TesseractTextRecognizer, ReadsASmallRuledGrid)
+{
+    const QList<QStringList> rows = {{QStringLiteral("Item"), QStringLiteral("Price"), QStringLiteral("Stock")},
+                                     {QStringLiteral("Apples"), QStringLiteral("1.20"), QStringLiteral("340")},
+                                     {QStringLiteral("Pears"), QStringLiteral("0.95"), QStringLiteral("128")},
+                                     {QStringLiteral("Plums"), QStringLiteral("2.10"), QStringLiteral("77")},
+                                     {QStringLiteral("Sum"), QStringLiteral("4.25"), QStringLiteral("545")}};
+    const int cell = 17, columns[] = {12, 72, 120, 168};
+    QImage image(200, 24 + cell * int(rows.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QColor(192, 192, 192));
+    for (qsizetype r = 0; r <= rows.size(); ++r)
+        painter.drawLine(columns[0], 12 + cell * int(r), columns[3], 12 + cell * int(r));
+    for (const int x : columns)
+        painter.drawLine(x, 12, x, 12 + cell * int(rows.size()));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    QStringList lines;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            painter.drawText(columns[c] + 5, 12 + cell * int(r) + 12, rows[r][c]);
+        lines << rows[r].join(u' ');
+    }
+    painter.end();
+
+    // The rules go, every pixel of the text stays as it was.
+    const QImage before = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray = before;
+    ASSERT_TRUE(TesseractTextRecognizer::removeRules(gray));
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x) {
+            const bool onRule = ((y - 12) % cell == 0 && x >= columns[0] && x <= columns[3])
+                || std::find(std::begin(columns), std::end(columns), x) != std::end(columns);
+            ASSERT_EQ(gray.constScanLine(y)[x], onRule ? 255 : before.constScanLine(y)[x]) << x << "," << y;
+        }
+
+    TesseractTextRecognizer recognizer;
+    const TextRecognitionResult result = recognizer.recognize(image);
+    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    const QStringList read = textsOf(result);
+    const TextPages::Tally tally = TextPages::wordsFound(lines, read.join(u'\n'));
+    EXPECT_GE(tally.right * 3, tally.drawn * 2) << read.join(u'\n').toStdString();
+}
+
 // How the clean-up's reading is laid over the engine's plain reading of a
 // capture: it adds what the plain reading missed and takes a plain line's
 // place only where it read that same line better, so nothing read surely is
