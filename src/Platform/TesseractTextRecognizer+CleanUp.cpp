@@ -198,17 +198,42 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGro
         // area took in), and next to nothing darker. A dark ground turned as
         // it is comes out light enough, and a grainy or shaded one is left
         // to that too: stretched, its grain would stand out as its text does.
+        // The page around it that the closing took in (the margin between
+        // buttons, a strip along the picture's edge) is neither its ground
+        // nor its ink: it is weighed without it.
+        markPageAround(area, median);
+        std::array<int, 256> own{};
+        std::size_t ownSize = 0;
+        for (const quint32 at : area)
+            if (!page[at]) {
+                const int y = int(at / quint32(width));
+                ++own[gray.constScanLine(y)[at - quint32(y) * quint32(width)]];
+                ++ownSize;
+            }
+        int ownMedian = 0;
+        for (std::size_t seen = std::size_t(own[0]); seen * 2 < ownSize && ownMedian < 255;
+             seen += std::size_t(own[std::size_t(++ownMedian)])) {
+        }
+        std::size_t ownLighter = 0, ownDarker = 0, ownNear = 0;
+        for (int v = 0; v < 256; ++v) {
+            ownLighter += v > ownMedian + 48 ? std::size_t(own[std::size_t(v)]) : 0;
+            ownDarker += v < ownMedian - 48 ? std::size_t(own[std::size_t(v)]) : 0;
+            ownNear += std::abs(v - ownMedian) <= flatGroundSpread ? std::size_t(own[std::size_t(v)]) : 0;
+        }
         int lightest = 255;
-        for (std::size_t above = std::size_t(levels[255]); above * 100 < area.size();
-             above += std::size_t(levels[std::size_t(--lightest)])) {
+        for (std::size_t above = std::size_t(own[255]); above * 100 < ownSize && lightest > 0;
+             above += std::size_t(own[std::size_t(--lightest)])) {
         }
         std::size_t between = 0;
-        for (int v = median + 49; v < lightest - 48; ++v)
-            between += std::size_t(levels[std::size_t(v)]);
-        const bool flat = median >= 64 && near(flatGroundSpread) * 4 >= area.size() * 3 && lighter * 5 <= area.size()
-            && darker * 50 < area.size() && between * 2 < lighter;
+        for (int v = ownMedian + 49; v < lightest - 48; ++v)
+            between += std::size_t(own[std::size_t(v)]);
+        const bool flat = ownSize > 0 && ownMedian >= 64 && ownNear * 4 >= ownSize * 3 && ownLighter * 5 <= ownSize
+            && ownDarker * 50 < ownSize && between * 2 < ownLighter;
         if (flat)
-            markPageAround(area, median);
+            median = ownMedian;
+        else
+            for (const quint32 at : area)
+                page[at] = 0;
         const int span = std::max(1, 255 - median);
         for (const quint32 at : area) {
             const int y = int(at / quint32(width));

@@ -606,31 +606,53 @@ Capture cardWithMargin(const char* name, QColor margin)
 }
 
 // A row of blue buttons with white titles on a light page.
-Capture buttons()
+// `top`: how far below the capture's top edge the buttons stand; `gap`:
+// how far apart.
+Capture buttons(int top = 14, int gap = 24, int pixelSize = 16)
 {
     const QStringList titles = {QStringLiteral("Cancel"), QStringLiteral("Save changes"),
                                 QStringLiteral("Open folder")};
-    QImage image(560, 70, QImage::Format_RGB32);
+    QImage image(560, top + 56, QImage::Format_RGB32);
     image.fill(QColor(246, 246, 248));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(16);
+    font.setPixelSize(pixelSize);
     painter.setFont(font);
     int left = 16;
     for (const QString& title : titles) {
         const int width = QFontMetrics(font).horizontalAdvance(title) + 44;
-        const QRect button(left, 14, width, 40);
+        const QRect button(left, top, width, 2 * pixelSize + 8);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(button), 6, 6);
         painter.fillPath(shape, QColor(37, 99, 235));
         painter.setPen(Qt::white);
         painter.drawText(button, Qt::AlignCenter, title);
-        left += width + 24;
+        left += width + gap;
     }
     painter.end();
     return {"buttons", image, {titles.join(u' ')}};
 }
+
+}  // namespace
+
+// Buttons captured with little of the page around them: a strip of page
+// along the capture's edge and the narrow margins between the buttons are
+// taken in with their blue when it is turned light, and are no part of
+// their ground; weighed with it, the blue was not flat enough to come out
+// white, and nothing of their titles was read.
+TEST(TesseractTextRecognizer, ReadsTheWhiteTitlesOfButtonsCloseTogetherAtTheCapturesEdge)
+{
+    TesseractTextRecognizer recognizer;
+    for (const int pixelSize : {14, 16}) {
+        const Capture capture = buttons(6, 12, pixelSize);
+        const TextRecognitionResult result = recognizer.recognize(capture.image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        EXPECT_EQ(textsOf(result), capture.lines) << pixelSize << " px: " << textsOf(result).join(u'|').toStdString();
+    }
+}
+
+namespace {
 
 // A dark code block as editors show it: grey comments, keys in light blue
 // and their values in yellow.
