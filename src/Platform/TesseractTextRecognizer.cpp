@@ -512,11 +512,11 @@ int TesseractTextRecognizer::engineLimit()
     return std::clamp(usableProcessors(), 1, maximumEngines);
 }
 
-double TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
+double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
 {
-    if (medianLineHeight <= 0 || medianLineHeight >= smallTextLineHeight)
+    if (medianLineHeight <= 0 || medianLineHeight >= height)
         return 1;
-    return std::min(3.0, double(smallTextLineHeight) / medianLineHeight);
+    return std::min(3.0, double(height) / medianLineHeight);
 }
 
 // The one layout pass: the text blocks in reading order, each cut at the gaps
@@ -1430,7 +1430,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     QList<RecognizedLine> cleaned;
     double scale = 1;
     bool cleanedUp = false;
-    const auto readCleaned = [&](Engines engines) {
+    const auto readCleaned = [&](Engines engines, int readable) {
         tesseract::TessBaseAPI* api = engineLocked(engines.first);
         if (!api)
             return;
@@ -1442,7 +1442,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         // block of its own, whose narrow pieces the engine misreads.
         const bool rows = gray != original && isEvenLightGround(gray);
         const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
-        scale = upscaleFactor(lineHeight);
+        scale = upscaleFactor(lineHeight, readable);
         std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
         onEngines(engines, pieces.size(), [&](tesseract::TessBaseAPI& engine, qsizetype piece) {
             read[std::size_t(piece)] = readPiece(engine, gray, pieces[piece], scale, image.size());
@@ -1459,7 +1459,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     };
     const bool uneven = gray != original || !isEvenLightGround(original);
     if (uneven)
-        readCleaned(others);
+        readCleaned(others, readableLineHeight);
     if (beside.joinable())
         beside.join();
     if (!whole) {
@@ -1476,8 +1476,10 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const bool unsure = std::any_of(plain.cbegin(), plain.cend(), [](const PlainRead& read) {
         return read.line.line.confidence < doubtfulLineConfidence;
     });
-    if (!uneven && ((plainLines > 0 && upscaleFactor(plainLineHeight) > 1) || unsure))
-        readCleaned({0, limit});
+    // There the plain reading reads lines from `smallTextLineHeight` on
+    // as well as enlarged ones.
+    if (!uneven && ((plainLines > 0 && plainLineHeight < smallTextLineHeight) || unsure))
+        readCleaned({0, limit}, smallTextLineHeight);
     // Where neither layout found a line at all (a grid of small text, which
     // the layout pass takes for a picture), the cleaned picture is read as
     // one block, at the scale the height of its rows of ink calls for.

@@ -97,15 +97,20 @@ public:
     static constexpr std::chrono::seconds renewalQuiet{3};
     quint64 renewals();
 
-    // Line height in pixels under which text is enlarged before recognition:
-    // the engine reads lines from this height on as well as enlarged ones.
-    // Smaller text is enlarged to just this height: further only costs time,
-    // since every line is scaled to the network's own height anyway.
+    // Line height in pixels under which text on an even light page, which
+    // the plain reading alone reads otherwise, is read again enlarged.
     static constexpr int smallTextLineHeight = 12;
+    // The line height the engine reads best at: lower lines the clean-up
+    // reads are enlarged to it (a terminal's 11 pt lines, a grid of 11 px
+    // cells lost dots, dashes and letters at their own height). Further
+    // only costs time, since every line is scaled to the network's own
+    // height anyway.
+    static constexpr int readableLineHeight = 18;
 
     // The factor the picture is enlarged by for text whose lines are
-    // `medianLineHeight` pixels high (1 = as is, at most 3).
-    static double upscaleFactor(int medianLineHeight);
+    // `medianLineHeight` pixels high to be `height` high (1 = as is, at
+    // most 3).
+    static double upscaleFactor(int medianLineHeight, int height = readableLineHeight);
     // How many engines read at most at once: one per processor this process
     // may run on, within reason.
     static int engineLimit();

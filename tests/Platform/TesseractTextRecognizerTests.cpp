@@ -149,8 +149,8 @@ TEST(TesseractTextRecognizer, EnlargesOnlySmallTextAndOnlyToAReadableHeight)
         int lineHeight;
         double factor;
     };
-    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{4, 3}, Case{6, 2}, Case{10, 1.2}, Case{11, 12.0 / 11},
-                          Case{12, 1}, Case{16, 1}, Case{40, 1}})
+    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{6, 3}, Case{9, 2}, Case{12, 1.5}, Case{16, 18.0 / 16},
+                          Case{18, 1}, Case{24, 1}, Case{40, 1}})
         EXPECT_DOUBLE_EQ(TesseractTextRecognizer::upscaleFactor(c.lineHeight), c.factor) << c.lineHeight;
 
     // A fractional factor keeps the picture's content where it was: a dark
