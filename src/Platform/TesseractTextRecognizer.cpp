@@ -564,23 +564,49 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
     if (lineCount)
         *lineCount = int(heights.size());
     if (oneBlock) {
-        // Every block's lines in one, rows of lines side by side joined into
+        // Blocks side by side with no more than a few letters between them
+        // (the columns of a listing, not the columns of a page, whose gutter
+        // is wider) are one, their rows of lines side by side joined into
         // one line, so that no piece is cut through a row.
-        Block all;
-        QList<QRect> lines;
-        for (const Block& block : std::as_const(blocks))
-            if (!block.box.isNull()) {
-                all.box |= block.box;
-                lines += block.lines;
+        blocks.removeIf([](const Block& block) { return block.box.isNull() || block.lines.isEmpty(); });
+        const int gutter = 5 * std::max(1, *medianLineHeight);
+        QList<qsizetype> group(blocks.size());
+        std::iota(group.begin(), group.end(), 0);
+        const auto root = [&](qsizetype b) {
+            while (group[b] != b)
+                b = group[b] = group[group[b]];
+            return b;
+        };
+        for (qsizetype a = 0; a < blocks.size(); ++a)
+            for (qsizetype b = a + 1; b < blocks.size(); ++b) {
+                const QRect& one = blocks[a].box;
+                const QRect& other = blocks[b].box;
+                const bool sameRows = one.top() <= other.bottom() && other.top() <= one.bottom();
+                const int gap = std::max(one.left(), other.left()) - std::min(one.right(), other.right());
+                if (sameRows && gap <= gutter)
+                    group[root(b)] = root(a);
             }
-        std::sort(lines.begin(), lines.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-        for (const QRect& line : std::as_const(lines)) {
-            if (!all.lines.isEmpty() && line.top() <= all.lines.last().bottom())
-                all.lines.last() |= line;
-            else
-                all.lines.append(line);
+        QList<Block> joined;
+        for (qsizetype a = 0; a < blocks.size(); ++a) {
+            if (root(a) != a)
+                continue;
+            Block all;
+            QList<QRect> lines;
+            for (qsizetype b = 0; b < blocks.size(); ++b)
+                if (root(b) == a) {
+                    all.box |= blocks[b].box;
+                    lines += blocks[b].lines;
+                }
+            std::sort(lines.begin(), lines.end(), [](const QRect& x, const QRect& y) { return x.top() < y.top(); });
+            for (const QRect& line : std::as_const(lines)) {
+                if (!all.lines.isEmpty() && line.top() <= all.lines.last().bottom())
+                    all.lines.last() |= line;
+                else
+                    all.lines.append(line);
+            }
+            joined.append(all);
         }
-        blocks = {all};
+        blocks = joined;
     }
     const int perPiece = linesPerPiece(int(heights.size()), engineLimit());
     const QRect whole = gray.rect();
@@ -1437,9 +1463,10 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         cleanedUp = true;
         int lineHeight = 0;
         // A screen of one even ground the clean-up turned light (a terminal,
-        // an editor) is a grid of rows, whatever gaps run down it between
-        // its columns: each row is read as one line, not each column as a
-        // block of its own, whose narrow pieces the engine misreads.
+        // an editor) is a grid of rows, whatever narrow gaps run down it
+        // between its columns: each row is read as one line, not each
+        // column as a block of its own, whose narrow pieces the engine
+        // misreads.
         const bool rows = gray != original && isEvenLightGround(gray);
         const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
         scale = upscaleFactor(lineHeight, readable);

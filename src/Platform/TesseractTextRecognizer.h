@@ -383,8 +383,9 @@ private:
     };
     // The text blocks the layout pass finds on `picture` (8-bit gray or
     // 24-bit colour), cut into runs of lines; `lineCount`, when given, gets
-    // how many lines they hold. `oneBlock`: every block taken together as
-    // one, cut only between rows of lines.
+    // how many lines they hold. `oneBlock`: blocks side by side with a gap
+    // of a few letters between them taken together as one, cut only
+    // between rows of lines.
     QList<Piece> layoutLocked(tesseract::TessBaseAPI& api, const QImage& picture, int* medianLineHeight,
                               int resolution, int* lineCount, bool oneBlock = false);
     // Every line the layout pass finds on `gray`, in pixels; `adaptive`: with

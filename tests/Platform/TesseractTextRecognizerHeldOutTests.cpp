@@ -72,7 +72,7 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
         print(it.key(), it.value());
     print(QStringLiteral("all"), total);
     std::cout << table.str();
-    // Nearly every word of the set: 0.972 now, against the tesseract
+    // Nearly every word of the set: 0.971 now, against the tesseract
     // program's 0.881. What is still missed is mostly the engine's own
     // misreading of single letters and marks (a dot or a dash in a small
     // grid's number, a bracket beside a word where a rule was).
