@@ -198,17 +198,42 @@ bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGro
         // area took in), and next to nothing darker. A dark ground turned as
         // it is comes out light enough, and a grainy or shaded one is left
         // to that too: stretched, its grain would stand out as its text does.
+        // The page around it that the closing took in (the margin between
+        // buttons, a strip along the picture's edge) is neither its ground
+        // nor its ink: it is weighed without it.
+        markPageAround(area, median);
+        std::array<int, 256> own{};
+        std::size_t ownSize = 0;
+        for (const quint32 at : area)
+            if (!page[at]) {
+                const int y = int(at / quint32(width));
+                ++own[gray.constScanLine(y)[at - quint32(y) * quint32(width)]];
+                ++ownSize;
+            }
+        int ownMedian = 0;
+        for (std::size_t seen = std::size_t(own[0]); seen * 2 < ownSize && ownMedian < 255;
+             seen += std::size_t(own[std::size_t(++ownMedian)])) {
+        }
+        std::size_t ownLighter = 0, ownDarker = 0, ownNear = 0;
+        for (int v = 0; v < 256; ++v) {
+            ownLighter += v > ownMedian + 48 ? std::size_t(own[std::size_t(v)]) : 0;
+            ownDarker += v < ownMedian - 48 ? std::size_t(own[std::size_t(v)]) : 0;
+            ownNear += std::abs(v - ownMedian) <= flatGroundSpread ? std::size_t(own[std::size_t(v)]) : 0;
+        }
         int lightest = 255;
-        for (std::size_t above = std::size_t(levels[255]); above * 100 < area.size();
-             above += std::size_t(levels[std::size_t(--lightest)])) {
+        for (std::size_t above = std::size_t(own[255]); above * 100 < ownSize && lightest > 0;
+             above += std::size_t(own[std::size_t(--lightest)])) {
         }
         std::size_t between = 0;
-        for (int v = median + 49; v < lightest - 48; ++v)
-            between += std::size_t(levels[std::size_t(v)]);
-        const bool flat = median >= 64 && near(flatGroundSpread) * 4 >= area.size() * 3 && lighter * 5 <= area.size()
-            && darker * 50 < area.size() && between * 2 < lighter;
+        for (int v = ownMedian + 49; v < lightest - 48; ++v)
+            between += std::size_t(own[std::size_t(v)]);
+        const bool flat = ownSize > 0 && ownMedian >= 64 && ownNear * 4 >= ownSize * 3 && ownLighter * 5 <= ownSize
+            && ownDarker * 50 < ownSize && between * 2 < ownLighter;
         if (flat)
-            markPageAround(area, median);
+            median = ownMedian;
+        else
+            for (const quint32 at : area)
+                page[at] = 0;
         const int span = std::max(1, 255 - median);
         for (const quint32 at : area) {
             const int y = int(at / quint32(width));
@@ -391,4 +416,83 @@ QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
         }
     }
     return out;
+}
+
+bool TesseractTextRecognizer::removeRules(QImage& gray)
+{
+    const int width = gray.width(), height = gray.height();
+    if (width < ruleLength && height < ruleLength)
+        return false;
+    // The ground: the picture's middle shade, light once dark areas are
+    // turned. A rule is a step darker than it, as ink is.
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            ++histogram[line[x]];
+    }
+    const qint64 total = qint64(width) * height;
+    int ground = 0;
+    for (qint64 seen = histogram[0]; seen * 2 < total && ground < 255; seen += histogram[std::size_t(++ground)]) {
+    }
+    if (ground < minimumInkContrast * 4)
+        return false;  // no light ground to take rules from
+    const int inkBelow = ground - minimumInkContrast;
+    // Pixels on a long run of ink along their row (`across`) or column.
+    const auto runs = [&](bool across) {
+        std::vector<quint8> onRun(std::size_t(width) * std::size_t(height), 0);
+        const int lines = across ? height : width, length = across ? width : height;
+        for (int l = 0; l < lines; ++l) {
+            int start = -1;
+            for (int k = 0; k <= length; ++k) {
+                const bool ink = k < length && (across ? gray.constScanLine(l)[k] : gray.constScanLine(k)[l]) < inkBelow;
+                if (ink && start < 0)
+                    start = k;
+                if (ink || start < 0)
+                    continue;
+                if (k - start >= ruleLength)
+                    for (int r = start; r < k; ++r)
+                        onRun[across ? std::size_t(l) * std::size_t(width) + std::size_t(r)
+                                     : std::size_t(r) * std::size_t(width) + std::size_t(l)] = 1;
+                start = -1;
+            }
+        }
+        return onRun;
+    };
+    const std::vector<quint8> rows = runs(true), columns = runs(false);
+    // Of those, the thin ones: a run of rows at most `ruleThickness` deep,
+    // not a bar or a panel, whose rows are long runs too.
+    std::vector<quint8> rule(rows.size(), 0);
+    const auto thin = [&](const std::vector<quint8>& onRun, bool across) {
+        const int lines = across ? width : height, length = across ? height : width;
+        for (int l = 0; l < lines; ++l) {
+            int start = -1;
+            for (int k = 0; k <= length; ++k) {
+                const std::size_t at = across ? std::size_t(k) * std::size_t(width) + std::size_t(l)
+                                              : std::size_t(l) * std::size_t(width) + std::size_t(k);
+                const bool set = k < length && onRun[at];
+                if (set && start < 0)
+                    start = k;
+                if (set || start < 0)
+                    continue;
+                if (k - start <= ruleThickness)
+                    for (int r = start; r < k; ++r)
+                        rule[across ? std::size_t(r) * std::size_t(width) + std::size_t(l)
+                                    : std::size_t(l) * std::size_t(width) + std::size_t(r)] = 1;
+                start = -1;
+            }
+        }
+    };
+    thin(rows, true);
+    thin(columns, false);
+    bool removed = false;
+    for (int y = 0; y < height; ++y) {
+        uchar* line = gray.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            if (rule[std::size_t(y) * std::size_t(width) + std::size_t(x)]) {
+                line[x] = uchar(ground);
+                removed = true;
+            }
+    }
+    return removed;
 }

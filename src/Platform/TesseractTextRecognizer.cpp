@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -511,18 +512,19 @@ int TesseractTextRecognizer::engineLimit()
     return std::clamp(usableProcessors(), 1, maximumEngines);
 }
 
-double TesseractTextRecognizer::upscaleFactor(int medianLineHeight)
+double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
 {
-    if (medianLineHeight <= 0 || medianLineHeight >= smallTextLineHeight)
+    if (medianLineHeight <= 0 || medianLineHeight >= height)
         return 1;
-    return std::min(3.0, double(smallTextLineHeight) / medianLineHeight);
+    return std::min(3.0, double(height) / medianLineHeight);
 }
 
 // The one layout pass: the text blocks in reading order, each cut at the gaps
 // between its lines into pieces for the threads.
 QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tesseract::TessBaseAPI& api,
                                                                             const QImage& gray, int* medianLineHeight,
-                                                                            int resolution, int* lineCount)
+                                                                            int resolution, int* lineCount,
+                                                                            bool oneBlock)
 {
     api.SetImage(gray.constBits(), gray.width(), gray.height(), gray.depth() / 8, static_cast<int>(gray.bytesPerLine()));
     if (resolution > 0)
@@ -561,6 +563,51 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
     }
     if (lineCount)
         *lineCount = int(heights.size());
+    if (oneBlock) {
+        // Blocks side by side with no more than a few letters between them
+        // (the columns of a listing, not the columns of a page, whose gutter
+        // is wider) are one, their rows of lines side by side joined into
+        // one line, so that no piece is cut through a row.
+        blocks.removeIf([](const Block& block) { return block.box.isNull() || block.lines.isEmpty(); });
+        const int gutter = 5 * std::max(1, *medianLineHeight);
+        QList<qsizetype> group(blocks.size());
+        std::iota(group.begin(), group.end(), 0);
+        const auto root = [&](qsizetype b) {
+            while (group[b] != b)
+                b = group[b] = group[group[b]];
+            return b;
+        };
+        for (qsizetype a = 0; a < blocks.size(); ++a)
+            for (qsizetype b = a + 1; b < blocks.size(); ++b) {
+                const QRect& one = blocks[a].box;
+                const QRect& other = blocks[b].box;
+                const bool sameRows = one.top() <= other.bottom() && other.top() <= one.bottom();
+                const int gap = std::max(one.left(), other.left()) - std::min(one.right(), other.right());
+                if (sameRows && gap <= gutter)
+                    group[root(b)] = root(a);
+            }
+        QList<Block> joined;
+        for (qsizetype a = 0; a < blocks.size(); ++a) {
+            if (root(a) != a)
+                continue;
+            Block all;
+            QList<QRect> lines;
+            for (qsizetype b = 0; b < blocks.size(); ++b)
+                if (root(b) == a) {
+                    all.box |= blocks[b].box;
+                    lines += blocks[b].lines;
+                }
+            std::sort(lines.begin(), lines.end(), [](const QRect& x, const QRect& y) { return x.top() < y.top(); });
+            for (const QRect& line : std::as_const(lines)) {
+                if (!all.lines.isEmpty() && line.top() <= all.lines.last().bottom())
+                    all.lines.last() |= line;
+                else
+                    all.lines.append(line);
+            }
+            joined.append(all);
+        }
+        blocks = joined;
+    }
     const int perPiece = linesPerPiece(int(heights.size()), engineLimit());
     const QRect whole = gray.rect();
     QList<Piece> pieces;
@@ -1020,6 +1067,40 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     settleDoubts(lines, doubts, original, scale, engines);
 }
 
+int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
+{
+    // Ink: a step darker than the picture's middle shade.
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            ++histogram[line[x]];
+    }
+    const qint64 total = qint64(gray.width()) * gray.height();
+    int median = 0;
+    for (qint64 seen = histogram[0]; seen * 2 < total && median < 255; seen += histogram[std::size_t(++median)]) {
+    }
+    std::vector<int> heights;
+    int run = 0;
+    for (int y = 0; y <= gray.height(); ++y) {
+        bool ink = false;
+        if (y < gray.height()) {
+            const uchar* line = gray.constScanLine(y);
+            ink = std::any_of(line, line + gray.width(), [&](uchar v) { return v + minimumInkContrast < median; });
+        }
+        if (ink) {
+            ++run;
+        } else if (run > 0) {
+            heights.push_back(run);
+            run = 0;
+        }
+    }
+    if (heights.empty())
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
 bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
 {
     std::array<qint64, 256> histogram{};
@@ -1091,10 +1172,172 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         from.append(p);
         boxes.append(plainBoxes[p]);
     }
+    // Marks alone (a bar, a dash: the edge of a panel, grain) are no
+    // words read further.
+    const auto wordCount = [](const QString& text) {
+        const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+        return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
+            return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        });
+    };
+    // The first model reads an accented word without its accents as
+    // surely as it reads English: the further models' accents are no
+    // change of word; nor is a mark the engine took for part of the
+    // word at its start or end (a quote, a bracket, a dot), which it
+    // reads least surely of all.
+    const auto bareWord = [](const QString& word) {
+        QString bare = withoutAccents(word);
+        qsizetype first = 0, last = bare.size();
+        while (first < last && !bare[first].isLetterOrNumber())
+            ++first;
+        while (last > first && !bare[last - 1].isLetterOrNumber())
+            --last;
+        return bare.mid(first, last - first);
+    };
+    // Whether `texts`, another reading of the place of plain lines
+    // `places`, holds every word of them read surely. A word read surely may
+    // be part of one: the plain reading cut a word in two ("jum ps") or the
+    // line short in the middle of one.
+    // Plain lines over each other read the same words: each is weighed
+    // against all of them. Nor is a capital read surely a change of word.
+    const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places) {
+        QStringList all;
+        for (const QString& text : texts)
+            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                all.append(bareWord(word).toLower());
+        return std::all_of(places.cbegin(), places.cend(), [&](qsizetype p) {
+            QStringList words = all;
+            const auto keeps = [&](const QString& sure) {
+                const QString bare = bareWord(sure).toLower();
+                if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
+                    words.erase(at);
+                    return true;
+                }
+                return std::any_of(words.cbegin(), words.cend(),
+                                   [&](const QString& word) { return word.contains(bare); });
+            };
+            return std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
+        });
+    };
+    // How many words `texts` hold, and their mean confidence, each line's
+    // weighed by its words.
+    const auto weighed = [&](const QList<const RecognizedLine*>& texts) {
+        qsizetype words = 0;
+        double sum = 0;
+        for (const RecognizedLine* line : texts) {
+            const qsizetype count = std::max<qsizetype>(1, wordCount(line->text));
+            words += count;
+            sum += line->confidence * double(count);
+        }
+        return std::pair{words, words ? sum / double(words) : 0.0};
+    };
+
+    // Where the plain reading's layout tangled lines (it took a card's lines
+    // for one across a wide margin, or read boxes over each other), the
+    // cleaned-up lines over them are no one-to-one match: the plain lines
+    // and the cleaned-up lines that stand over each other, directly or
+    // through others, are a tangle, and its cleaned-up lines, one below the
+    // other, take the place of all its plain lines together, or none does.
+    QList<qsizetype> tangle(plain.size() + cleaned.size());
+    std::iota(tangle.begin(), tangle.end(), 0);
+    const auto root = [&](qsizetype node) {
+        while (tangle[node] != node)
+            node = tangle[node] = tangle[tangle[node]];
+        return node;
+    };
+    for (qsizetype c = 0; c < cleaned.size(); ++c)
+        if (!cleaned[c].text.trimmed().isEmpty())
+            for (const qsizetype p : std::as_const(under[c]))
+                tangle[root(plain.size() + c)] = root(p);
+    QList<bool> inTangle(cleaned.size(), false);
+    for (qsizetype p = 0; p < plain.size(); ++p) {
+        QList<qsizetype> places, group;
+        for (qsizetype q = 0; q < plain.size(); ++q)
+            if (root(q) == root(p))
+                places.append(q);
+        if (places.front() != p)
+            continue;  // weighed with the first of its plain lines
+        for (qsizetype c = 0; c < cleaned.size(); ++c)
+            if (!cleaned[c].text.trimmed().isEmpty() && root(plain.size() + c) == root(p))
+                group.append(c);
+        if (group.isEmpty() || (group.size() == 1 && places.size() == 1))
+            continue;
+        std::sort(group.begin(), group.end(),
+                  [&](qsizetype a, qsizetype b) { return cleanedBoxes[a].top() < cleanedBoxes[b].top(); });
+        // One below the other, not beside each other: each shares less than
+        // half the height of the lower one with the one above.
+        bool stacked = true;
+        QRect covered;
+        QStringList texts;
+        QList<const RecognizedLine*> theirs, mine;
+        double weakest = 100;
+        for (qsizetype k = 0; k < group.size(); ++k) {
+            const QRect& box = cleanedBoxes[group[k]];
+            if (k > 0) {
+                const QRect& above = cleanedBoxes[group[k - 1]];
+                const int shared = std::min(box.bottom(), above.bottom()) - std::max(box.top(), above.top()) + 1;
+                stacked = stacked && shared * 2 < std::min(box.height(), above.height());
+            }
+            covered |= box;
+            texts.append(cleaned[group[k]].text);
+            theirs.append(&cleaned[group[k]]);
+            weakest = std::min(weakest, cleaned[group[k]].confidence);
+        }
+        // Together they run along most of each plain line they take the
+        // place of (what they leave out of it is at most its ragged end); a
+        // plain line mostly beside them (a speck in the margin) stays.
+        bool along = true;
+        QList<qsizetype> aside;
+        for (const qsizetype q : std::as_const(places)) {
+            const QRect common = covered.intersected(plainBoxes[q]);
+            if (common.width() * 2 < plainBoxes[q].width()) {
+                aside.append(q);
+                continue;
+            }
+            mine.append(&plain[q].line);
+            along = along && common.width() * 5 >= plainBoxes[q].width() * 4;
+        }
+        for (const qsizetype q : std::as_const(aside))
+            places.removeOne(q);
+        if (!stacked || !along || places.isEmpty())
+            continue;
+        const auto [theirWords, theirConfidence] = weighed(theirs);
+        const auto [myWords, myConfidence] = weighed(mine);
+        const bool longer = theirWords > myWords;
+        if (theirConfidence <= myConfidence && !(longer && weakest >= newLineConfidence))
+            continue;
+        if (!holdsSureWords(texts, places))
+            continue;
+        qsizetype at = -1;
+        for (const qsizetype q : std::as_const(places))
+            if (const qsizetype i = from.indexOf(q); i >= 0) {
+                at = at < 0 ? i : std::min(at, i);
+            }
+        if (at < 0)
+            continue;
+        for (const qsizetype q : std::as_const(places))
+            if (const qsizetype i = from.indexOf(q); i >= 0 && i != at) {
+                lines.removeAt(i);
+                boxes.removeAt(i);
+                from.removeAt(i);
+                at -= i < at ? 1 : 0;
+            }
+        lines[at] = cleaned[group.front()];
+        boxes[at] = cleanedBoxes[group.front()];
+        from[at] = -1;
+        for (qsizetype k = 1; k < group.size(); ++k) {
+            lines.insert(at + k, cleaned[group[k]]);
+            boxes.insert(at + k, cleanedBoxes[group[k]]);
+            from.insert(at + k, -1);
+        }
+        for (const qsizetype c : std::as_const(group))
+            inTangle[c] = true;
+    }
+
     QList<std::pair<RecognizedLine, QRect>> added;
     for (qsizetype c = 0; c < cleaned.size(); ++c) {
         const RecognizedLine& line = cleaned[c];
-        if (line.text.trimmed().isEmpty())
+        if (line.text.trimmed().isEmpty() || inTangle[c])
             continue;
         if (under[c].isEmpty()) {
             if (line.confidence >= newLineConfidence)
@@ -1111,46 +1354,10 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         // reading saw only part of it) and sure enough for a new line.
         if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
             continue;
-        // Marks alone (a bar, a dash: the edge of a panel, grain) are no
-        // words read further.
-        const auto wordCount = [](const QString& text) {
-            const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-            return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
-                return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-            });
-        };
         const bool longer = wordCount(line.text) > wordCount(plain[p].line.text);
         if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
             continue;
-        // The first model reads an accented word without its accents as
-        // surely as it reads English: the further models' accents are no
-        // change of word; nor is a mark the engine took for part of the
-        // word at its start or end (a quote, a bracket, a dot), which it
-        // reads least surely of all.
-        const auto bareWord = [](const QString& word) {
-            QString bare = withoutAccents(word);
-            qsizetype first = 0, last = bare.size();
-            while (first < last && !bare[first].isLetterOrNumber())
-                ++first;
-            while (last > first && !bare[last - 1].isLetterOrNumber())
-                --last;
-            return bare.mid(first, last - first);
-        };
-        QStringList words;
-        for (const QString& word : line.text.split(u' ', Qt::SkipEmptyParts))
-            words.append(bareWord(word));
-        // A word read surely may be part of one: the plain reading cut a
-        // word in two ("jum ps") or the line short in the middle of one.
-        const auto keeps = [&](const QString& sure) {
-            const QString bare = bareWord(sure);
-            if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
-                words.erase(at);
-                return true;
-            }
-            return std::any_of(words.cbegin(), words.cend(), [&](const QString& word) { return word.contains(bare); });
-        };
-        const bool keepsSureWords = std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
-        if (!keepsSureWords)
+        if (!holdsSureWords({line.text}, {p}))
             continue;
         const qsizetype at = from.indexOf(p);
         if (at < 0)
@@ -1239,20 +1446,30 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const bool flattened = flattenTexturedGround(gray);
     bool onlyEvenGroundTurned = true;
     turnDarkAreasLight(gray, &onlyEvenGroundTurned);
+    // Only over one even light ground: over a texture, a long run of ink
+    // is as likely its grain or a card's edge.
+    if (!flattened && isEvenLightGround(gray))
+        removeRules(gray);
     // The clean-up's reading, its lines in doubt read again once the plain
     // reading is done: where the plain reading read the line surely enough,
     // they are not.
     QList<RecognizedLine> cleaned;
     double scale = 1;
     bool cleanedUp = false;
-    const auto readCleaned = [&](Engines engines) {
+    const auto readCleaned = [&](Engines engines, int readable) {
         tesseract::TessBaseAPI* api = engineLocked(engines.first);
         if (!api)
             return;
         cleanedUp = true;
         int lineHeight = 0;
-        const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr);
-        scale = upscaleFactor(lineHeight);
+        // A screen of one even ground the clean-up turned light (a terminal,
+        // an editor) is a grid of rows, whatever narrow gaps run down it
+        // between its columns: each row is read as one line, not each
+        // column as a block of its own, whose narrow pieces the engine
+        // misreads.
+        const bool rows = gray != original && isEvenLightGround(gray);
+        const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
+        scale = upscaleFactor(lineHeight, readable);
         std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
         onEngines(engines, pieces.size(), [&](tesseract::TessBaseAPI& engine, qsizetype piece) {
             read[std::size_t(piece)] = readPiece(engine, gray, pieces[piece], scale, image.size());
@@ -1269,7 +1486,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     };
     const bool uneven = gray != original || !isEvenLightGround(original);
     if (uneven)
-        readCleaned(others);
+        readCleaned(others, readableLineHeight);
     if (beside.joinable())
         beside.join();
     if (!whole) {
@@ -1286,8 +1503,21 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const bool unsure = std::any_of(plain.cbegin(), plain.cend(), [](const PlainRead& read) {
         return read.line.line.confidence < doubtfulLineConfidence;
     });
-    if (!uneven && ((plainLines > 0 && upscaleFactor(plainLineHeight) > 1) || unsure))
-        readCleaned({0, limit});
+    // There the plain reading reads lines from `smallTextLineHeight` on
+    // as well as enlarged ones.
+    if (!uneven && ((plainLines > 0 && plainLineHeight < smallTextLineHeight) || unsure))
+        readCleaned({0, limit}, smallTextLineHeight);
+    // Where neither layout found a line at all (a grid of small text, which
+    // the layout pass takes for a picture), the cleaned picture is read as
+    // one block, at the scale the height of its rows of ink calls for.
+    if (plain.isEmpty() && cleaned.isEmpty()) {
+        if (const int rowHeight = inkRowHeight(gray); rowHeight > 0)
+            if (tesseract::TessBaseAPI* api = engineLocked(0)) {
+                cleanedUp = true;
+                scale = upscaleFactor(rowHeight);
+                cleaned = readPiece(*api, gray, {gray.rect()}, scale, image.size());
+            }
+    }
     // Even where the cleaned picture's layout found no line: the picture's
     // own may have.
     if (cleanedUp)

@@ -97,15 +97,20 @@ public:
     static constexpr std::chrono::seconds renewalQuiet{3};
     quint64 renewals();
 
-    // Line height in pixels under which text is enlarged before recognition:
-    // the engine reads lines from this height on as well as enlarged ones.
-    // Smaller text is enlarged to just this height: further only costs time,
-    // since every line is scaled to the network's own height anyway.
+    // Line height in pixels under which text on an even light page, which
+    // the plain reading alone reads otherwise, is read again enlarged.
     static constexpr int smallTextLineHeight = 12;
+    // The line height the engine reads best at: lower lines the clean-up
+    // reads are enlarged to it (a terminal's 11 pt lines, a grid of 11 px
+    // cells lost dots, dashes and letters at their own height). Further
+    // only costs time, since every line is scaled to the network's own
+    // height anyway.
+    static constexpr int readableLineHeight = 18;
 
     // The factor the picture is enlarged by for text whose lines are
-    // `medianLineHeight` pixels high (1 = as is, at most 3).
-    static double upscaleFactor(int medianLineHeight);
+    // `medianLineHeight` pixels high to be `height` high (1 = as is, at
+    // most 3).
+    static double upscaleFactor(int medianLineHeight, int height = readableLineHeight);
     // How many engines read at most at once: one per processor this process
     // may run on, within reason.
     static int engineLimit();
@@ -129,6 +134,14 @@ public:
     // dark or light, dark on a plain white ground; plain parts stay as
     // they are. Whether any part was turned.
     static bool flattenTexturedGround(QImage& gray);
+    // Paints the rules of a gray picture of light ground (a table's grid, a
+    // line under a heading or between panels) in the ground's shade: thin
+    // straight runs of ink along a row or a column, far longer than a letter
+    // is high. The layout pass takes a grid of small text for a picture and
+    // finds no line in it. Whether any rule was painted out.
+    static bool removeRules(QImage& gray);
+    static constexpr int ruleLength = 60;
+    static constexpr int ruleThickness = 3;
     // Square tiles (in pixels) over which the ground's variation is measured.
     static constexpr int texturedTile = 32;
     // How far around a pixel its ground is taken from: wider than a letter.
@@ -259,7 +272,12 @@ public:
     // along its length, holds every word of it read surely (or a word that
     // one is part of), and is either surer or reads
     // more words (the plain reading saw only part of the line) and is sure
-    // enough for a new line.
+    // enough for a new line. Where the plain reading's layout tangled lines
+    // (took a card's lines for one, or read boxes over each other), the
+    // cleaned-up lines over them, one below the other, take the place of
+    // all of those plain lines they run along together: where they hold
+    // every word of them read surely, and are surer on average or read more
+    // words and are each sure enough for a new line.
     // Every other cleaned-up line is left out, so no line comes twice. The
     // plain lines keep their order; added lines go where they stand.
     // `plainAt`, when given, gets for each line the plain line it is, or -1.
@@ -272,6 +290,10 @@ public:
     // `evenGroundSpread` of its middle shade, which is light. Text on such
     // a ground is read as well by the plain reading alone.
     static bool isEvenLightGround(const QImage& gray);
+    // The height of the rows of ink of `gray` (runs of pixel rows with a
+    // pixel darker than its middle shade), the middle one; 0 when it has
+    // none.
+    static int inkRowHeight(const QImage& gray);
     // A picture whose plain layout has more lines than this is read block
     // by block on every engine at once rather than whole on one.
     static constexpr int wholePageLines = 16;
@@ -361,9 +383,11 @@ private:
     };
     // The text blocks the layout pass finds on `picture` (8-bit gray or
     // 24-bit colour), cut into runs of lines; `lineCount`, when given, gets
-    // how many lines they hold.
+    // how many lines they hold. `oneBlock`: blocks side by side with a gap
+    // of a few letters between them taken together as one, cut only
+    // between rows of lines.
     QList<Piece> layoutLocked(tesseract::TessBaseAPI& api, const QImage& picture, int* medianLineHeight,
-                              int resolution, int* lineCount);
+                              int resolution, int* lineCount, bool oneBlock = false);
     // Every line the layout pass finds on `gray`, in pixels; `adaptive`: with
     // the engine's adaptive threshold instead of its global one.
     static QList<QRect> lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive);

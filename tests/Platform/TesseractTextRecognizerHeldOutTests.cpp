@@ -72,12 +72,11 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
         print(it.key(), it.value());
     print(QStringLiteral("all"), total);
     std::cout << table.str();
-    // Nearly every word of the set: 0.948 now, against the tesseract
-    // program's 0.881. What is still missed is the engine's own (spaces read
-    // into monospaced words, small spreadsheet grids, white titles on blue
-    // buttons that neither reading sees); the aim is 0.97, and this bar
-    // keeps what has been reached.
-    EXPECT_GE(total.ours.recall(), 0.94) << table.str();
+    // Nearly every word of the set: 0.971 now, against the tesseract
+    // program's 0.881. What is still missed is mostly the engine's own
+    // misreading of single letters and marks (a dot or a dash in a small
+    // grid's number, a bracket beside a word where a rule was).
+    EXPECT_GE(total.ours.recall(), 0.97) << table.str();
 }
 
 // The pages the clean-up was tuned on, beside what the tesseract program read

@@ -149,8 +149,8 @@ TEST(TesseractTextRecognizer, EnlargesOnlySmallTextAndOnlyToAReadableHeight)
         int lineHeight;
         double factor;
     };
-    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{4, 3}, Case{6, 2}, Case{10, 1.2}, Case{11, 12.0 / 11},
-                          Case{12, 1}, Case{16, 1}, Case{40, 1}})
+    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{6, 3}, Case{9, 2}, Case{12, 1.5}, Case{16, 18.0 / 16},
+                          Case{18, 1}, Case{24, 1}, Case{40, 1}})
         EXPECT_DOUBLE_EQ(TesseractTextRecognizer::upscaleFactor(c.lineHeight), c.factor) << c.lineHeight;
 
     // A fractional factor keeps the picture's content where it was: a dark
@@ -606,31 +606,53 @@ Capture cardWithMargin(const char* name, QColor margin)
 }
 
 // A row of blue buttons with white titles on a light page.
-Capture buttons()
+// `top`: how far below the capture's top edge the buttons stand; `gap`:
+// how far apart.
+Capture buttons(int top = 14, int gap = 24, int pixelSize = 16)
 {
     const QStringList titles = {QStringLiteral("Cancel"), QStringLiteral("Save changes"),
                                 QStringLiteral("Open folder")};
-    QImage image(560, 70, QImage::Format_RGB32);
+    QImage image(560, top + 56, QImage::Format_RGB32);
     image.fill(QColor(246, 246, 248));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(16);
+    font.setPixelSize(pixelSize);
     painter.setFont(font);
     int left = 16;
     for (const QString& title : titles) {
         const int width = QFontMetrics(font).horizontalAdvance(title) + 44;
-        const QRect button(left, 14, width, 40);
+        const QRect button(left, top, width, 2 * pixelSize + 8);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(button), 6, 6);
         painter.fillPath(shape, QColor(37, 99, 235));
         painter.setPen(Qt::white);
         painter.drawText(button, Qt::AlignCenter, title);
-        left += width + 24;
+        left += width + gap;
     }
     painter.end();
     return {"buttons", image, {titles.join(u' ')}};
 }
+
+}  // namespace
+
+// Buttons captured with little of the page around them: a strip of page
+// along the capture's edge and the narrow margins between the buttons are
+// taken in with their blue when it is turned light, and are no part of
+// their ground; weighed with it, the blue was not flat enough to come out
+// white, and nothing of their titles was read.
+TEST(TesseractTextRecognizer, ReadsTheWhiteTitlesOfButtonsCloseTogetherAtTheCapturesEdge)
+{
+    TesseractTextRecognizer recognizer;
+    for (const int pixelSize : {14, 16}) {
+        const Capture capture = buttons(6, 12, pixelSize);
+        const TextRecognitionResult result = recognizer.recognize(capture.image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        EXPECT_EQ(textsOf(result), capture.lines) << pixelSize << " px: " << textsOf(result).join(u'|').toStdString();
+    }
+}
+
+namespace {
 
 // A dark code block as editors show it: grey comments, keys in light blue
 // and their values in yellow.
@@ -730,6 +752,103 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
     }
 }
 
+// A terminal's long listing: columns of permissions, owners, sizes, dates
+// and names on one dark ground. Each row is what a user copies and means
+// ("-rw-r--r-- 1 root root 636 May 2 notes.txt"); read column by column, the
+// rows came back as lists of single fields and the narrow permission column
+// was misread.
+TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
+{
+    const QStringList names = {QStringLiteral("CHANGELOG.md"), QStringLiteral("config.toml"),
+                               QStringLiteral("assets"),       QStringLiteral("run-tests.sh"),
+                               QStringLiteral("server.log"),   QStringLiteral("main.go"),
+                               QStringLiteral("notes-2026.txt"), QStringLiteral("kite.service")};
+    const QStringList modes = {QStringLiteral("-rw-r--r--"), QStringLiteral("-rw-r--r--"), QStringLiteral("drwxr-xr-x"),
+                               QStringLiteral("-rwxr-xr-x"), QStringLiteral("-rw-r--r--"), QStringLiteral("-rw-r--r--"),
+                               QStringLiteral("-rw-r--r--"), QStringLiteral("-rw-r--r--")};
+    const QStringList sizes = {QStringLiteral("636"), QStringLiteral("80"),  QStringLiteral("4096"),
+                               QStringLiteral("636"), QStringLiteral("530"), QStringLiteral("371"),
+                               QStringLiteral("742"), QStringLiteral("636")};
+    QStringList rows;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        rows << QStringLiteral("%1 1 root root %2 May  2 14:05 %3").arg(modes[i], sizes[i].rightJustified(4), names[i]);
+    QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
+    image.fill(QColor(46, 52, 54));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(QColor(238, 238, 236));
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        painter.drawText(8, 20 + 17 * int(r), rows[r]);
+    painter.end();
+
+    TesseractTextRecognizer recognizer;
+    const TextRecognitionResult result = recognizer.recognize(image);
+    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    const QStringList read = textsOf(result);
+    for (const QString& row : std::as_const(rows)) {
+        const QString words = row.simplified();
+        int best = 0;
+        for (const QString& line : read)
+            best = std::max(best, TextPages::wordsFound({words}, line).right);
+        // Every field of the row on one line; one at most misread.
+        EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
+                                                            << read.join(u'\n').toStdString();
+    }
+}
+
+// A spreadsheet's grid of 10 px text: the layout pass takes the ruled grid
+// for a picture and finds no line in it, nor does the tesseract program. Its
+// rules are painted out, and where no layout finds a line the picture is
+// read as one block, enlarged to the height the engine reads best.
+TEST(TesseractTextRecognizer, ReadsASmallRuledGrid)
+{
+    const QList<QStringList> rows = {{QStringLiteral("Item"), QStringLiteral("Price"), QStringLiteral("Stock")},
+                                     {QStringLiteral("Apples"), QStringLiteral("1.20"), QStringLiteral("340")},
+                                     {QStringLiteral("Pears"), QStringLiteral("0.95"), QStringLiteral("128")},
+                                     {QStringLiteral("Plums"), QStringLiteral("2.10"), QStringLiteral("77")},
+                                     {QStringLiteral("Sum"), QStringLiteral("4.25"), QStringLiteral("545")}};
+    const int cell = 17, columns[] = {12, 72, 120, 168};
+    QImage image(200, 24 + cell * int(rows.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QColor(192, 192, 192));
+    for (qsizetype r = 0; r <= rows.size(); ++r)
+        painter.drawLine(columns[0], 12 + cell * int(r), columns[3], 12 + cell * int(r));
+    for (const int x : columns)
+        painter.drawLine(x, 12, x, 12 + cell * int(rows.size()));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    QStringList lines;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            painter.drawText(columns[c] + 5, 12 + cell * int(r) + 12, rows[r][c]);
+        lines << rows[r].join(u' ');
+    }
+    painter.end();
+
+    // The rules go, every pixel of the text stays as it was.
+    const QImage before = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray = before;
+    ASSERT_TRUE(TesseractTextRecognizer::removeRules(gray));
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x) {
+            const bool onRule = ((y - 12) % cell == 0 && x >= columns[0] && x <= columns[3])
+                || std::find(std::begin(columns), std::end(columns), x) != std::end(columns);
+            ASSERT_EQ(gray.constScanLine(y)[x], onRule ? 255 : before.constScanLine(y)[x]) << x << "," << y;
+        }
+
+    TesseractTextRecognizer recognizer;
+    const TextRecognitionResult result = recognizer.recognize(image);
+    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    const QStringList read = textsOf(result);
+    const TextPages::Tally tally = TextPages::wordsFound(lines, read.join(u'\n'));
+    EXPECT_GE(tally.right * 3, tally.drawn * 2) << read.join(u'\n').toStdString();
+}
+
 // How the clean-up's reading is laid over the engine's plain reading of a
 // capture: it adds what the plain reading missed and takes a plain line's
 // place only where it read that same line better, so nothing read surely is
@@ -748,6 +867,13 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
         const QString words = QString::fromUtf8(sure);
         return TesseractTextRecognizer::PlainLine{at(text, x, y, width, confidence),
                                                   words.split(u' ', Qt::SkipEmptyParts)};
+    };
+    // A plain line the engine took three lines for, at (x, y), `width` by 60.
+    const auto threeHigh = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
+        TesseractTextRecognizer::PlainLine line = plain(text, x, y, width, confidence, sure);
+        line.line.boundingBox = QRectF(double(x) / size.width(), double(size.height() - y - 60) / size.height(),
+                                       double(width) / size.width(), 60.0 / size.height());
+        return line;
     };
     struct Case {
         const char* name;
@@ -784,6 +910,30 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {plain("Order history and saved addresses", 20, 10, 600, 70, "Order")},
          {at("Order history", 20, 10, 250, 96), at("and saved addresses", 300, 10, 320, 96)},
          {QStringLiteral("Order history and saved addresses")}},
+        {"lines one below the other over a plain line read as one take its place together",
+         {threeHigh("Sales rose ty i Bach tam", 20, 100, 400, 62, "Sales"),
+          plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Sales rose by a third", 22, 100, 390, 94), at("in the spring, and", 22, 120, 300, 92),
+          at("each team grew", 22, 140, 250, 95), at("Welcome back", 20, 10, 300, 95)},
+         {QStringLiteral("Sales rose by a third"), QStringLiteral("in the spring, and"),
+          QStringLiteral("each team grew"), QStringLiteral("Welcome back")}},
+        {"and those over plain lines read over each other take the place of all of them, but a speck beside them",
+         {threeHigh("Photos from the online", 20, 100, 400, 70, "Photos from"),
+          plain("Pareiigian gee March 4", 20, 110, 500, 50, ""), plain("san'", 440, 120, 80, 40, "")},
+         {at("Photos from the trip are online", 22, 100, 430, 95), at("Parents can download them", 22, 120, 390, 96),
+          at("until March", 22, 140, 200, 97)},
+         {QStringLiteral("Photos from the trip are online"), QStringLiteral("Parents can download them"),
+          QStringLiteral("until March"), QStringLiteral("san'")}},
+        {"but none of them where together they lost a word read surely",
+         {threeHigh("Sales rose by a third in", 20, 100, 400, 62, "Sales rose third")},
+         {at("Sales rose by a", 22, 100, 390, 94), at("in the spring, and", 22, 120, 300, 92),
+          at("each team grew", 22, 140, 250, 95)},
+         {QStringLiteral("Sales rose by a third in")}},
+        {"nor where they are less sure together",
+         {threeHigh("Sales rose by a third in the spring and each team grew", 20, 100, 400, 93, "Sales")},
+         {at("Sales rose by a third", 22, 100, 390, 94), at("in the spring, and", 22, 120, 300, 80),
+          at("each team grew", 22, 140, 250, 85)},
+         {QStringLiteral("Sales rose by a third in the spring and each team grew")}},
         {"a line the plain reading missed is added once, where it stands",
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back"), plain("Three reports", 20, 100, 300, 94, "Three reports")},
          {at("Delivery takes two days", 20, 55, 300, 90), at("Delivery takes two days", 24, 56, 296, 84)},
