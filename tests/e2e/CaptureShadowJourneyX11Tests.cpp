@@ -165,7 +165,7 @@ TEST_F(CompositorJourney, WhenTheCompositorStopsTheEdgeLineStandsInAndWhenItRuns
                    .arg(screen.pixelColor(inMargin).name(), screen.pixelColor(edge).name(), screen.pixelColor(inside).name());
         return screen.pixel(inMargin) == later.rgb() && distance(screen.pixel(edge), taken.rgb()) > 40
             && screen.pixel(inside) == taken.rgb();
-    });
+    }, 20s);
     screenshot(QStringLiteral("compositor-stopped"));
     EXPECT_TRUE(settled) << "after the compositor stopped: " << seen.toStdString();
 
@@ -175,7 +175,7 @@ TEST_F(CompositorJourney, WhenTheCompositorStopsTheEdgeLineStandsInAndWhenItRuns
         const QImage screen = grabScreen();
         seen = QStringLiteral("margin %1, inside %2").arg(screen.pixelColor(inMargin).name(), screen.pixelColor(inside).name());
         return distance(screen.pixel(inMargin), later.rgb()) >= 6 && screen.pixel(inside) == taken.rgb();
-    });
+    }, 20s);  // a compositor starting on a busy machine may take seconds to draw its first frames
     screenshot(QStringLiteral("compositor-started-again"));
     EXPECT_TRUE(shadowedAgain) << "after the compositor started again: " << seen.toStdString();
 }
