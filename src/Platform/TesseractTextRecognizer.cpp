@@ -16,6 +16,7 @@
 #include <functional>
 #include <array>
 #include <atomic>
+#include <latch>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -68,6 +69,45 @@ int resolutionOf(const QImage& image)
 {
     const int dotsPerInch = int(image.dotsPerMeterY() * 0.0254 + 0.5);
     return dotsPerInch >= 70 && dotsPerInch <= 2400 ? dotsPerInch : 0;
+}
+
+// The rows of ink in `box` of `gray` (dark ink on a light ground), where
+// `box` is over two lines high: runs of pixel rows with ink, split at pixel
+// rows without any. A run lower than half a line (the dots over a row's
+// letters) belongs with the run below it. None where no blank pixel row
+// divides the box.
+QList<QRect> inkRows(const QImage& gray, const QRect& box, int lineHeight)
+{
+    QList<QRect> rows;
+    const QRect inside = box.intersected(gray.rect());
+    if (gray.format() != QImage::Format_Grayscale8 || lineHeight <= 0 || inside.height() <= 2 * lineHeight)
+        return rows;
+    constexpr uchar inkLevel = 128;
+    int start = -1;
+    for (int y = inside.top(); y <= inside.bottom() + 1; ++y) {
+        bool inked = false;
+        if (y <= inside.bottom()) {
+            const uchar* line = gray.constScanLine(y);
+            inked = std::any_of(line + inside.left(), line + inside.right() + 1, [](uchar v) { return v < inkLevel; });
+        }
+        if (inked && start < 0)
+            start = y;
+        if (!inked && start >= 0) {
+            rows.append(QRect(inside.left(), start, inside.width(), y - start));
+            start = -1;
+        }
+    }
+    QList<QRect> whole;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QRect row = rows[i];
+        while (row.height() * 2 < lineHeight && i + 1 < rows.size())
+            row |= rows[++i];
+        if (row.height() * 2 < lineHeight && !whole.isEmpty())
+            whole.last() |= row;
+        else
+            whole.append(row);
+    }
+    return whole;
 }
 
 // Pieces of up to this many lines balance the threads on a full screen of
@@ -604,11 +644,27 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
                 else
                     all.lines.append(line);
             }
+            // Where the columns' lines overlapped into one tall box (a
+            // listing's column read as one line), its rows are told apart by
+            // the blank pixel rows between them, so that the block is still
+            // cut between rows into pieces for every engine.
+            QList<QRect> rows;
+            for (const QRect& line : std::as_const(all.lines)) {
+                const QList<QRect> inked = inkRows(gray, line, *medianLineHeight);
+                rows += inked.size() > 1 ? inked : QList<QRect>{line};
+            }
+            all.lines = rows;
             joined.append(all);
         }
         blocks = joined;
     }
-    const int perPiece = linesPerPiece(int(heights.size()), engineLimit());
+    // Counted as they are read: a listing's rows, not its columns' pieces of
+    // them, lest all of a terminal's rows make one piece for one engine.
+    int linesRead = 0;
+    for (const Block& block : std::as_const(blocks))
+        if (!block.box.isNull())
+            linesRead += int(block.lines.size());
+    const int perPiece = linesPerPiece(linesRead, engineLimit());
     const QRect whole = gray.rect();
     QList<Piece> pieces;
     for (const Block& block : std::as_const(blocks)) {
@@ -1419,21 +1475,50 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // the clean-up's reading on the others: a picture of a few lines (most
     // captures) is read whole there, as the tesseract program reads it; of
     // a page of many only the layout is found there, and its blocks are
-    // read on every engine afterwards, lest a full screen of text take
-    // seconds.
+    // read by whichever engine is free, lest a full screen of text take
+    // seconds. Each engine, done with its own reading, takes on the other's
+    // pieces still unread: on a dark screen the clean-up's reading of few,
+    // wide, enlarged rows outlasts the plain layout by seconds, and an
+    // engine idle meanwhile is a processor idle.
     QList<Piece> plainPieces;
     int plainLines = 0, plainLineHeight = 0;
     bool whole = false;
     QList<PlainRead> plain;
+    std::vector<QList<PlainRead>> plainRead;
+    std::atomic<qsizetype> nextPlainPiece{0};
+    std::latch plainLaidOut(1);
+    const auto readPlainPieces = [&](tesseract::TessBaseAPI& api) {
+        for (qsizetype i = nextPlainPiece++; i < plainPieces.size(); i = nextPlainPiece++)
+            plainRead[std::size_t(i)] = plainReading(api, colour, resolution, plainPieces[i].area);
+    };
+    QImage gray = original;
+    QList<Piece> cleanedPieces;
+    std::vector<QList<RecognizedLine>> cleanedRead;
+    std::atomic<qsizetype> nextCleanedPiece{0};
+    std::atomic<bool> cleanedLaidOut{false};
+    double scale = 1;
+    const auto readCleanedPieces = [&](tesseract::TessBaseAPI& api) {
+        for (qsizetype i = nextCleanedPiece++; i < cleanedPieces.size(); i = nextCleanedPiece++)
+            cleanedRead[std::size_t(i)] = readPiece(api, gray, cleanedPieces[i], scale, image.size());
+    };
     const auto readPlain = [&] {
         letOpenMpAdjustToLoad(limit <= 1);
         tesseract::TessBaseAPI* api = engineLocked(0);
-        if (!api)
+        if (!api) {
+            plainLaidOut.count_down();
             return;
+        }
         plainPieces = layoutLocked(*api, colour, &plainLineHeight, resolution, &plainLines);
         whole = plainLines <= wholePageLines || limit <= 1;
+        if (!whole)
+            plainRead.resize(std::size_t(plainPieces.size()));
+        plainLaidOut.count_down();
         if (whole && plainLines > 0)
             plain = plainReading(*api, colour, resolution);
+        else if (!whole)
+            readPlainPieces(*api);
+        if (cleanedLaidOut.load(std::memory_order_acquire))
+            readCleanedPieces(*api);
     };
     std::thread beside;
     if (limit > 1)
@@ -1442,7 +1527,6 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         readPlain();
     const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
 
-    QImage gray = original;
     const bool flattened = flattenTexturedGround(gray);
     bool onlyEvenGroundTurned = true;
     turnDarkAreasLight(gray, &onlyEvenGroundTurned);
@@ -1454,9 +1538,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // reading is done: where the plain reading read the line surely enough,
     // they are not.
     QList<RecognizedLine> cleaned;
-    double scale = 1;
     bool cleanedUp = false;
-    const auto readCleaned = [&](Engines engines, int readable) {
+    // `alone`: no other thread reads beside these engines.
+    const auto readCleaned = [&](Engines engines, int readable, bool alone) {
         tesseract::TessBaseAPI* api = engineLocked(engines.first);
         if (!api)
             return;
@@ -1468,14 +1552,21 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         // column as a block of its own, whose narrow pieces the engine
         // misreads.
         const bool rows = gray != original && isEvenLightGround(gray);
-        const QList<Piece> pieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
+        cleanedPieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
         scale = upscaleFactor(lineHeight, readable);
-        std::vector<QList<RecognizedLine>> read(static_cast<std::size_t>(pieces.size()));
-        onEngines(engines, pieces.size(), [&](tesseract::TessBaseAPI& engine, qsizetype piece) {
-            read[std::size_t(piece)] = readPiece(engine, gray, pieces[piece], scale, image.size());
-        });
-        for (const QList<RecognizedLine>& lines : read)
-            cleaned += lines;
+        cleanedRead.assign(std::size_t(cleanedPieces.size()), {});
+        nextCleanedPiece = 0;
+        if (!alone)
+            cleanedLaidOut.store(true, std::memory_order_release);
+        // Each task takes the next piece no engine has taken yet.
+        onEngines(engines, cleanedPieces.size(),
+                  [&](tesseract::TessBaseAPI& engine, qsizetype) { readCleanedPieces(engine); });
+    };
+    // Once every engine that reads them is done.
+    const auto gatherCleaned = [&] {
+        for (QList<RecognizedLine>& lines : cleanedRead)
+            cleaned += std::move(lines);
+        cleanedRead.clear();
     };
     const auto settle = [&] {
         QList<QRect> surelyRead;
@@ -1486,17 +1577,18 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     };
     const bool uneven = gray != original || !isEvenLightGround(original);
     if (uneven)
-        readCleaned(others, readableLineHeight);
+        readCleaned(others, readableLineHeight, limit <= 1);
+    // The plain reading's pieces the first engine has not taken yet.
+    if (limit > 1) {
+        plainLaidOut.wait();
+        if (!whole)
+            onEngines(others, plainPieces.size(), [&](tesseract::TessBaseAPI& api, qsizetype) { readPlainPieces(api); });
+    }
     if (beside.joinable())
         beside.join();
-    if (!whole) {
-        std::vector<QList<PlainRead>> read(static_cast<std::size_t>(plainPieces.size()));
-        onEngines({0, limit}, plainPieces.size(), [&](tesseract::TessBaseAPI& api, qsizetype piece) {
-            read[std::size_t(piece)] = plainReading(api, colour, resolution, plainPieces[piece].area);
-        });
-        for (const QList<PlainRead>& lines : read)
-            plain += lines;
-    }
+    gatherCleaned();
+    for (QList<PlainRead>& lines : plainRead)
+        plain += std::move(lines);
     // On an even light ground too, small text reads better enlarged, and a
     // line read unsurely may read surer from a block of its own or told
     // from its own ground.
@@ -1505,8 +1597,10 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     });
     // There the plain reading reads lines from `smallTextLineHeight` on
     // as well as enlarged ones.
-    if (!uneven && ((plainLines > 0 && plainLineHeight < smallTextLineHeight) || unsure))
-        readCleaned({0, limit}, smallTextLineHeight);
+    if (!uneven && ((plainLines > 0 && plainLineHeight < smallTextLineHeight) || unsure)) {
+        readCleaned({0, limit}, smallTextLineHeight, true);
+        gatherCleaned();
+    }
     // Where neither layout found a line at all (a grid of small text, which
     // the layout pass takes for a picture), the cleaned picture is read as
     // one block, at the scale the height of its rows of ink calls for.
