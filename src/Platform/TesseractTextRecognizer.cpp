@@ -1123,19 +1123,36 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     settleDoubts(lines, doubts, original, scale, engines);
 }
 
-int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
-{
-    // Ink: a step darker than the picture's middle shade.
+namespace {
+
+// How many pixels of a gray picture have each shade, and its middle shade.
+struct Shades {
     std::array<qint64, 256> histogram{};
+    qint64 total = 0;
+    int median = 0;
+};
+
+Shades shadesOf(const QImage& gray)
+{
+    Shades shades;
     for (int y = 0; y < gray.height(); ++y) {
         const uchar* line = gray.constScanLine(y);
         for (int x = 0; x < gray.width(); ++x)
-            ++histogram[line[x]];
+            ++shades.histogram[line[x]];
     }
-    const qint64 total = qint64(gray.width()) * gray.height();
-    int median = 0;
-    for (qint64 seen = histogram[0]; seen * 2 < total && median < 255; seen += histogram[std::size_t(++median)]) {
+    shades.total = qint64(gray.width()) * gray.height();
+    for (qint64 seen = shades.histogram[0]; seen * 2 < shades.total && shades.median < 255;
+         seen += shades.histogram[std::size_t(++shades.median)]) {
     }
+    return shades;
+}
+
+}  // namespace
+
+int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
+{
+    // Ink: a step darker than the picture's middle shade.
+    const int median = shadesOf(gray).median;
     std::vector<int> heights;
     int run = 0;
     for (int y = 0; y <= gray.height(); ++y) {
@@ -1159,16 +1176,7 @@ int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
 
 bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
 {
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* line = gray.constScanLine(y);
-        for (int x = 0; x < gray.width(); ++x)
-            ++histogram[line[x]];
-    }
-    const qint64 total = qint64(gray.width()) * gray.height();
-    int median = 0;
-    for (qint64 seen = histogram[0]; seen * 2 < total && median < 255; seen += histogram[std::size_t(++median)]) {
-    }
+    const auto [histogram, total, median] = shadesOf(gray);
     qint64 near = 0;
     for (int v = std::max(0, median - evenGroundSpread); v <= std::min(255, median + evenGroundSpread); ++v)
         near += histogram[std::size_t(v)];
