@@ -25,6 +25,25 @@
 
 namespace {
 
+// Items joined pair by pair into groups; each group is named by one of its
+// items, its root (the first item of a join stays the root).
+class DisjointSets {
+public:
+    explicit DisjointSets(qsizetype size) : parent_(size) { std::iota(parent_.begin(), parent_.end(), 0); }
+
+    qsizetype root(qsizetype item)
+    {
+        while (parent_[item] != item)
+            item = parent_[item] = parent_[parent_[item]];
+        return item;
+    }
+
+    void join(qsizetype kept, qsizetype joined) { parent_[root(joined)] = root(kept); }
+
+private:
+    QList<qsizetype> parent_;
+};
+
 // Screens are about 96 dots per inch; telling Tesseract so keeps it from
 // guessing (and from warning about a missing resolution on every call).
 constexpr int screenResolution = 96;
@@ -610,13 +629,8 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
         // one line, so that no piece is cut through a row.
         blocks.removeIf([](const Block& block) { return block.box.isNull() || block.lines.isEmpty(); });
         const int gutter = 5 * std::max(1, *medianLineHeight);
-        QList<qsizetype> group(blocks.size());
-        std::iota(group.begin(), group.end(), 0);
-        const auto root = [&](qsizetype b) {
-            while (group[b] != b)
-                b = group[b] = group[group[b]];
-            return b;
-        };
+        DisjointSets sideBySide(blocks.size());
+        const auto root = [&](qsizetype b) { return sideBySide.root(b); };
         for (qsizetype a = 0; a < blocks.size(); ++a)
             for (qsizetype b = a + 1; b < blocks.size(); ++b) {
                 const QRect& one = blocks[a].box;
@@ -624,7 +638,7 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
                 const bool sameRows = one.top() <= other.bottom() && other.top() <= one.bottom();
                 const int gap = std::max(one.left(), other.left()) - std::min(one.right(), other.right());
                 if (sameRows && gap <= gutter)
-                    group[root(b)] = root(a);
+                    sideBySide.join(a, b);
             }
         QList<Block> joined;
         for (qsizetype a = 0; a < blocks.size(); ++a) {
@@ -1302,17 +1316,12 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
     // and the cleaned-up lines that stand over each other, directly or
     // through others, are a tangle, and its cleaned-up lines, one below the
     // other, take the place of all its plain lines together, or none does.
-    QList<qsizetype> tangle(plain.size() + cleaned.size());
-    std::iota(tangle.begin(), tangle.end(), 0);
-    const auto root = [&](qsizetype node) {
-        while (tangle[node] != node)
-            node = tangle[node] = tangle[tangle[node]];
-        return node;
-    };
+    DisjointSets tangles(plain.size() + cleaned.size());
+    const auto root = [&](qsizetype node) { return tangles.root(node); };
     for (qsizetype c = 0; c < cleaned.size(); ++c)
         if (!cleaned[c].text.trimmed().isEmpty())
             for (const qsizetype p : std::as_const(under[c]))
-                tangle[root(plain.size() + c)] = root(p);
+                tangles.join(p, plain.size() + c);
     QList<bool> inTangle(cleaned.size(), false);
     for (qsizetype p = 0; p < plain.size(); ++p) {
         QList<qsizetype> places, group;
