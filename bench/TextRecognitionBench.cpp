@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -312,6 +313,25 @@ const QList<HeldOutPictures::Picture>& heldOutPictures(QString* error)
     return pictures;
 }
 
+// The held-out pictures and the tesseract program that reads them beside
+// us; none, and `state` skipped with the reason, when either is missing.
+struct HeldOutPeer {
+    const QList<HeldOutPictures::Picture>* pictures = nullptr;
+    QString program;
+};
+
+std::optional<HeldOutPeer> heldOutWithProgram(benchmark::State& state)
+{
+    QString error;
+    const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (!error.isEmpty() || program.isEmpty()) {
+        state.SkipWithError(program.isEmpty() ? "tesseract program not installed" : qPrintable(error));
+        return std::nullopt;
+    }
+    return HeldOutPeer{&pictures, program};
+}
+
 // One run of the tesseract program as a user runs it on a saved capture:
 // `tesseract FILE -`, default settings, English model.
 struct ProgramRun {
@@ -400,13 +420,11 @@ void BM_RecognizeHeldOut_Pelloquin(benchmark::State& state)
 
 void BM_RecognizeHeldOut_TesseractProgram(benchmark::State& state)
 {
-    QString error;
-    const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
-    if (!error.isEmpty() || program.isEmpty()) {
-        state.SkipWithError(program.isEmpty() ? "tesseract program not installed" : qPrintable(error));
+    const std::optional<HeldOutPeer> peer = heldOutWithProgram(state);
+    if (!peer)
         return;
-    }
+    const QList<HeldOutPictures::Picture>& pictures = *peer->pictures;
+    const QString& program = peer->program;
     ConfinedProcessors two(heldOutProcessors);
     QStringList texts;
     double cpu = 0;
@@ -439,13 +457,11 @@ double median(std::vector<double> values)
 // the error stream.
 void BM_HeldOutPictureTimes(benchmark::State& state)
 {
-    QString error;
-    const QList<HeldOutPictures::Picture>& pictures = heldOutPictures(&error);
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
-    if (!error.isEmpty() || program.isEmpty()) {
-        state.SkipWithError(program.isEmpty() ? "tesseract program not installed" : qPrintable(error));
+    const std::optional<HeldOutPeer> peer = heldOutWithProgram(state);
+    if (!peer)
         return;
-    }
+    const QList<HeldOutPictures::Picture>& pictures = *peer->pictures;
+    const QString& program = peer->program;
     ConfinedProcessors two(heldOutProcessors);
     TesseractTextRecognizer recognizer;
     recognizer.loadAhead();
