@@ -28,10 +28,11 @@ protected:
     QTemporaryDir folder;
     Desktop desktop{QList<Desktop::QtScreen>{{1, QRectF(0, 0, 1440, 900), QRectF(0, 0, 1440, 875), 1.0, "fake"}}};
 
-    std::unique_ptr<StickyNoteManager> makeManager()
+    // A manager keeping its notes in `notesFolder`, by default a fresh one.
+    std::unique_ptr<StickyNoteManager> makeManager(const QString& notesFolder = QString())
     {
         StickyNoteManager::Environment environment;
-        environment.folder = folder.path();
+        environment.folder = notesFolder.isEmpty() ? folder.path() : notesFolder;
         environment.desktop = &desktop;
         return std::make_unique<StickyNoteManager>(environment);
     }
@@ -196,10 +197,8 @@ TEST_F(NoteManager, AWriteThatFailsKeepsTheTextForALaterWrite)
     FullDisk disk;
     if (!disk.mounted())
         GTEST_SKIP() << disk.why().toStdString();
-    StickyNoteManager::Environment environment;
-    environment.folder = disk.path() + QStringLiteral("/notes");
-    environment.desktop = &desktop;
-    StickyNoteManager manager(environment);
+    const std::unique_ptr<StickyNoteManager> owned = makeManager(disk.path() + QStringLiteral("/notes"));
+    StickyNoteManager& manager = *owned;
     QSignalSpy told(&manager, &StickyNoteManager::saveStateChanged);
     write(manager.createNote(), QStringLiteral("closed while full"));
     StickyNoteWindow* open = write(manager.createNote(), QStringLiteral("still open"));
@@ -300,10 +299,8 @@ TEST_F(NoteManager, ANoteThatCannotBeSavedSaysSoInItselfUntilItIsSaved)
     FullDisk disk;
     if (!disk.mounted())
         GTEST_SKIP() << disk.why().toStdString();
-    StickyNoteManager::Environment environment;
-    environment.folder = disk.path() + QStringLiteral("/notes");
-    environment.desktop = &desktop;
-    StickyNoteManager manager(environment);
+    const std::unique_ptr<StickyNoteManager> owned = makeManager(disk.path() + QStringLiteral("/notes"));
+    StickyNoteManager& manager = *owned;
     StickyNoteWindow* first = write(manager.createNote(), QStringLiteral("first"));
     ASSERT_TRUE(manager.saveNow());
     QWidget* strip = first->notSavedStrip();
