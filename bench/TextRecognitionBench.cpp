@@ -23,9 +23,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -534,8 +536,18 @@ void BM_RecognitionMemory(benchmark::State& state)
                 benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
         after = residentMegabytes();
     }
+    // The engines are renewed after a quiet spell; what a user's session
+    // keeps is the figure once that is done.
+    const quint64 renewed = recognizer.renewals();
+    const auto deadline = std::chrono::steady_clock::now() + TesseractTextRecognizer::renewalQuiet * 10;
+    while (recognizer.renewals() == renewed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const QList<int> engines = recognizer.loadedEngines();
+    for (qsizetype i = 0; i < engines.size(); ++i)
+        std::cerr << "engines of model " << i << ": " << engines[i] << "\n";
     state.counters["idleRss_MB"] = idle;
     state.counters["afterRss_MB"] = after;
+    state.counters["afterQuietRss_MB"] = residentMegabytes();
     state.counters["recognitions"] = double(rounds * pictures.size());
 }
 
