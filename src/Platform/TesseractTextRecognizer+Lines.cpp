@@ -271,7 +271,8 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
 // Each line in doubt is read from the picture as it was, three ways: as it
 // is (the engine's own global threshold, over this line only), with the
 // engine's adaptive threshold, and with its contrast stretched along the
-// line. The surest reading replaces the lines it covers where it is surer
+// line, the later ways only while no reading so far is sure. The surest
+// reading replaces the lines it covers where it is surer
 // than they were; a line found only now is kept when it reads surely enough
 // not to be grain.
 void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts,
@@ -305,9 +306,16 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
                     kept = std::move(reading);
                     keptPicture = picture;
                 }
+                // A line read surely one way seldom reads surer another, and
+                // each way is a full reading of the line.
+                if (kept.confidence() >= sureLineConfidence)
+                    break;
             }
             firstSureness[std::size_t(i)] = kept.confidence();
-            if (keptPicture)
+            // A line found only now that the first model reads too unsurely
+            // is left out whatever the further models make of it.
+            const bool mayBeKept = !doubts[i].replaces.isEmpty() || kept.confidence() >= newLineConfidence;
+            if (keptPicture && mayBeKept)
                 kept = readWithFurtherModels(*keptPicture, keptPicture->rect(), std::move(kept));
         }
     };
