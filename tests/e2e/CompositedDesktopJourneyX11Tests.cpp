@@ -159,6 +159,87 @@ TEST_F(CompositedDesktopJourney, UnderPicomOnABusyMachineCapturesAreExactAndTheD
     expectNoTrailAfterALongDrag(QStringLiteral("picom-long-drag"));
 }
 
+// picom with its own shadows on (--shadow), which our window asks it to
+// leave off: a capture stands exactly over its source with one shadow, ours,
+// and no grab holds a trace of a capture's window or shadow. Captured again,
+// over the first capture, the same area gives the first source's pixels:
+// neither a shadow (it would shade the capture's edge rows) nor anything but
+// the first capture's rounded corners differs.
+TEST_F(CompositedDesktopJourney, UnderPicomWithShadowsAPinStandsOverItsSourceWithOneShadowAndLeavesNoTraceInAGrab)
+{
+    bool walled = false;
+    TestEnvironment::runProgram("hsetroot", {"-solid", "#3a6ea5"}, &walled);
+    ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
+    DesktopProgram picom(QStringLiteral("picom"), {"--backend", "xrender", "--config", "/dev/null", "--shadow"});
+    ASSERT_TRUE(picom.started()) << "picom is not installed";
+    ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning)) << "picom did not take the screen";
+
+    const QImage picture = TestEnvironment::patternImage(560, 400, 5);
+    PictureWindow wallpaper(picture, QPoint(200, 180));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    writePreferences(setUpDone());
+    startReadyProgram();
+
+    const QRect area(320, 280, 300, 200);
+    const QPoint origin = wallpaper.pos();
+    ASSERT_TRUE(pin(area));
+    // What lies below changes, and goes below every window as a desktop
+    // would; the capture keeps what it took: every pixel but the rounded
+    // corners, the edge rows included.
+    const QImage later = TestEnvironment::patternImage(560, 400, 9);
+    wallpaper.lower();
+    wallpaper.setPicture(later);
+    const bool exact = TestEnvironment::waitFor(
+        [&] { return mismatches(grabScreen(), area, picture, origin, pinnedCorner, 0) == 0; });
+    screenshot(QStringLiteral("picom-shadow-pinned"));
+    EXPECT_TRUE(exact) << mismatches(grabScreen(), area, picture, origin, pinnedCorner, 0)
+                       << " pixels of the capture differ from its source";
+
+    // Just beyond each edge, our shadow; beyond our window's clear margin,
+    // where picom's own shadow of the window would fall, the source as it is.
+    const struct {
+        const char* side;
+        QPoint beyond, farther;
+    } sides[] = {
+        {"left", QPoint(area.left() - 2, area.center().y()), QPoint(area.left() - 28, area.center().y())},
+        {"top", QPoint(area.center().x(), area.top() - 2), QPoint(area.center().x(), area.top() - 28)},
+        {"right", QPoint(area.right() + 2, area.center().y()), QPoint(area.right() + 28, area.center().y())},
+        {"bottom", QPoint(area.center().x(), area.bottom() + 4), QPoint(area.center().x(), area.bottom() + 28)},
+    };
+    const auto source = [&](QPoint point) { return QColor(later.pixel(point - origin)); };
+    QString seen;
+    const bool oneShadow = TestEnvironment::waitFor([&] {
+        const QImage screen = grabScreen();
+        seen.clear();
+        for (const auto& side : sides) {
+            if (distance(screen.pixelColor(side.beyond), source(side.beyond)) < 6)
+                seen += QStringLiteral(" %1: no shadow beside the capture;").arg(side.side);
+            if (distance(screen.pixelColor(side.farther), source(side.farther)) > 2)
+                seen += QStringLiteral(" %1: %2 instead of %3 beyond the clear margin;")
+                            .arg(side.side, screen.pixelColor(side.farther).name(), source(side.farther).name());
+        }
+        return seen.isEmpty();
+    });
+    EXPECT_TRUE(oneShadow) << seen.toStdString();
+
+    // The same area again, the first capture still over it.
+    const int pinned = logCount(QStringLiteral("OverlayWindow presented"));
+    ASSERT_TRUE(startCaptureByHotkey());
+    ASSERT_TRUE(drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()), 6));
+    ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), pinned + 1, 30s));
+    const QImage before = clipboardImage();
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+c")));
+    QImage copied;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        copied = clipboardImage();
+        return copied.size() == area.size() && copied != before;
+    }, 20s)) << "the second capture did not reach the clipboard at its size";
+    const QImage expected = picture.copy(QRect(area.topLeft() - origin, area.size()));
+    EXPECT_EQ(mismatches(copied, QRect(QPoint(0, 0), area.size()), expected, QPoint(0, 0), pinnedCorner, 0), 0)
+        << "the second capture holds pixels that were not the source's";
+    screenshot(QStringLiteral("picom-shadow-second"));
+}
+
 // xfwm4 with its compositor: the main window, shown at the first start with
 // the welcome window, is stacked below it and lies away from the middle; it
 // never shows above the selection; a capture is exact and a long drag leaves
