@@ -2,6 +2,8 @@
 
 #include "Platform/TextRecognizer.h"
 
+#include <QThreadPool>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +14,14 @@
 class FakeTextRecognizer : public TextRecognizer {
 public:
     explicit FakeTextRecognizer(TextRecognitionResult result = {}) : result_(std::move(result)) {}
+    // A recognition started with recognizeAsync() runs on the global pool
+    // and calls into this object: a test that ends while one is in flight
+    // must not free it under that thread.
+    ~FakeTextRecognizer() override
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     void setResult(TextRecognitionResult result)
     {
