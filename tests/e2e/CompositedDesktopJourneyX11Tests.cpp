@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Journey;
 using XTools::BusyCores;
@@ -98,24 +99,52 @@ protected:
         pressKeys(QStringLiteral("super+w"));
     }
 
-    // An immediate capture of `area` over `picture` (shown at `origin`),
-    // checked through the clipboard: every pixel, the edge included.
-    void expectExactCapture(const QRect& area, const QImage& picture, QPoint origin, const QString& step)
+    // picom over a plain wallpaper of `wall` (hsetroot sets _XROOTPMAP_ID,
+    // which picom paints), with `options` past its plain setup; null, and a
+    // failure recorded, when it could not start.
+    std::unique_ptr<DesktopProgram> startPicom(const QColor& wall, const QStringList& options = {})
+    {
+        bool walled = false;
+        TestEnvironment::runProgram("hsetroot", {"-solid", wall.name()}, &walled);
+        if (!walled) {
+            ADD_FAILURE() << "hsetroot could not set the wallpaper";
+            return nullptr;
+        }
+        auto picom = std::make_unique<DesktopProgram>(
+            QStringLiteral("picom"), QStringList{"--backend", "xrender", "--config", "/dev/null"} + options);
+        if (!picom->started() || !TestEnvironment::waitFor(XTools::compositorRunning)) {
+            ADD_FAILURE() << "picom is not installed or did not take the screen";
+            return nullptr;
+        }
+        return picom;
+    }
+
+    // An immediate capture of `area`, copied to the clipboard: `copied` gets
+    // the copy once it arrives.
+    void captureAndCopy(const QRect& area, QImage* copied, const QString& step = {})
     {
         const int pinned = logCount(QStringLiteral("OverlayWindow presented"));
         ASSERT_TRUE(startCaptureByHotkey());
         ASSERT_TRUE(drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()), 6));
         ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), pinned + 1, 30s));
-        screenshot(step);
-        // Every round's capture has the same size: the clipboard still holds
-        // the last round's until this copy arrives.
+        if (!step.isEmpty())
+            screenshot(step);
+        // Captures of one size follow one another: the clipboard still holds
+        // the last one's until this copy arrives.
         const QImage before = clipboardImage();
         ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+c")));
-        QImage copied;
         ASSERT_TRUE(TestEnvironment::waitFor([&] {
-            copied = clipboardImage();
-            return copied.size() == area.size() && copied != before;
+            *copied = clipboardImage();
+            return copied->size() == area.size() && *copied != before;
         }, 20s)) << "the capture did not reach the clipboard at its size";
+    }
+
+    // An immediate capture of `area` over `picture` (shown at `origin`),
+    // checked through the clipboard: every pixel, the edge included.
+    void expectExactCapture(const QRect& area, const QImage& picture, QPoint origin, const QString& step)
+    {
+        QImage copied;
+        ASSERT_NO_FATAL_FAILURE(captureAndCopy(area, &copied, step));
         const QImage expected = picture.copy(QRect(area.topLeft() - origin, area.size()));
         int edge = 0, inside = 0;
         for (int y = 0; y < area.height(); ++y)
@@ -136,12 +165,8 @@ protected:
 // drag leaves no trail.
 TEST_F(CompositedDesktopJourney, UnderPicomOnABusyMachineCapturesAreExactAndTheDragLeavesNoTrail)
 {
-    bool walled = false;
-    TestEnvironment::runProgram("hsetroot", {"-solid", "#3a6ea5"}, &walled);
-    ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
-    DesktopProgram picom(QStringLiteral("picom"), {"--backend", "xrender", "--config", "/dev/null"});
-    ASSERT_TRUE(picom.started()) << "picom is not installed";
-    ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning)) << "picom did not take the screen";
+    const std::unique_ptr<DesktopProgram> picom = startPicom(QColor(0x3a, 0x6e, 0xa5));
+    ASSERT_TRUE(picom);
 
     const QImage picture = TestEnvironment::patternImage(520, 360, 7);
     PictureWindow wallpaper(picture, QPoint(200, 180));
@@ -167,12 +192,8 @@ TEST_F(CompositedDesktopJourney, UnderPicomOnABusyMachineCapturesAreExactAndTheD
 // the first capture's rounded corners differs.
 TEST_F(CompositedDesktopJourney, UnderPicomWithShadowsAPinStandsOverItsSourceWithOneShadowAndLeavesNoTraceInAGrab)
 {
-    bool walled = false;
-    TestEnvironment::runProgram("hsetroot", {"-solid", "#3a6ea5"}, &walled);
-    ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
-    DesktopProgram picom(QStringLiteral("picom"), {"--backend", "xrender", "--config", "/dev/null", "--shadow"});
-    ASSERT_TRUE(picom.started()) << "picom is not installed";
-    ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning)) << "picom did not take the screen";
+    const std::unique_ptr<DesktopProgram> picom = startPicom(QColor(0x3a, 0x6e, 0xa5), {"--shadow"});
+    ASSERT_TRUE(picom);
 
     const QImage picture = TestEnvironment::patternImage(560, 400, 5);
     PictureWindow wallpaper(picture, QPoint(200, 180));
@@ -223,17 +244,8 @@ TEST_F(CompositedDesktopJourney, UnderPicomWithShadowsAPinStandsOverItsSourceWit
     EXPECT_TRUE(oneShadow) << seen.toStdString();
 
     // The same area again, the first capture still over it.
-    const int pinned = logCount(QStringLiteral("OverlayWindow presented"));
-    ASSERT_TRUE(startCaptureByHotkey());
-    ASSERT_TRUE(drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()), 6));
-    ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), pinned + 1, 30s));
-    const QImage before = clipboardImage();
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+c")));
     QImage copied;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        copied = clipboardImage();
-        return copied.size() == area.size() && copied != before;
-    }, 20s)) << "the second capture did not reach the clipboard at its size";
+    ASSERT_NO_FATAL_FAILURE(captureAndCopy(area, &copied));
     const QImage expected = picture.copy(QRect(area.topLeft() - origin, area.size()));
     EXPECT_EQ(mismatches(copied, QRect(QPoint(0, 0), area.size()), expected, QPoint(0, 0), pinnedCorner, 0), 0)
         << "the second capture holds pixels that were not the source's";
@@ -302,12 +314,8 @@ TEST_F(CompositedDesktopJourney, UnderXfwm4TheMainWindowStaysOutOfTheWayAndTheDr
 TEST_F(CompositedDesktopJourney, UnderPicomOpacityAndGhostModeShowTheDesktopThrough)
 {
     const QColor wall(0x3a, 0x6e, 0xa5);
-    bool walled = false;
-    TestEnvironment::runProgram("hsetroot", {"-solid", wall.name()}, &walled);
-    ASSERT_TRUE(walled) << "hsetroot could not set the wallpaper";
-    DesktopProgram picom(QStringLiteral("picom"), {"--backend", "xrender", "--config", "/dev/null"});
-    ASSERT_TRUE(picom.started()) << "picom is not installed";
-    ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning)) << "picom did not take the screen";
+    const std::unique_ptr<DesktopProgram> picom = startPicom(wall);
+    ASSERT_TRUE(picom);
 
     QImage white(400, 300, QImage::Format_RGB32);
     white.fill(Qt::white);
