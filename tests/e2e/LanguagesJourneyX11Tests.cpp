@@ -304,8 +304,9 @@ TEST_P(LanguagesJourney, TheSaveDialogShowsItsButtonsWholeAndItsPatternsInOrder)
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->isVisible())
             buttons << button->text().remove('&');
-    if (code() == "ar" || code() == "hi" || code() == "pt")
+    if (code() == "ar" || code() == "hi" || code() == "pt") {
         EXPECT_TRUE(buttons.contains(texts.value("btn_cancel").toString())) << buttons.join(" | ").toStdString();
+    }
     dialog->reject();
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return ended; }));
 }
