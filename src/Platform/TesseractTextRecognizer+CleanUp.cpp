@@ -425,16 +425,7 @@ bool TesseractTextRecognizer::removeRules(QImage& gray)
         return false;
     // The ground: the picture's middle shade, light once dark areas are
     // turned. A rule is a step darker than it, as ink is.
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < height; ++y) {
-        const uchar* line = gray.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            ++histogram[line[x]];
-    }
-    const qint64 total = qint64(width) * height;
-    int ground = 0;
-    for (qint64 seen = histogram[0]; seen * 2 < total && ground < 255; seen += histogram[std::size_t(++ground)]) {
-    }
+    const int ground = shadesOf(gray).median;
     if (ground < minimumInkContrast * 4)
         return false;  // no light ground to take rules from
     const int inkBelow = ground - minimumInkContrast;

@@ -1137,16 +1137,7 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     settleDoubts(lines, doubts, original, scale, engines);
 }
 
-namespace {
-
-// How many pixels of a gray picture have each shade, and its middle shade.
-struct Shades {
-    std::array<qint64, 256> histogram{};
-    qint64 total = 0;
-    int median = 0;
-};
-
-Shades shadesOf(const QImage& gray)
+TesseractTextRecognizer::Shades TesseractTextRecognizer::shadesOf(const QImage& gray)
 {
     Shades shades;
     for (int y = 0; y < gray.height(); ++y) {
@@ -1160,8 +1151,6 @@ Shades shadesOf(const QImage& gray)
     }
     return shades;
 }
-
-}  // namespace
 
 int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
 {

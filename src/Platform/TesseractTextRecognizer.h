@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -299,6 +300,14 @@ public:
     static constexpr int wholePageLines = 16;
 
 private:
+    // How many pixels of a gray picture have each shade, and its middle shade.
+    struct Shades {
+        std::array<qint64, 256> histogram{};
+        qint64 total = 0;
+        int median = 0;
+    };
+    static Shades shadesOf(const QImage& gray);
+
     // The words of a line as one model read them: their text joined, the
     // average and the lowest of their confidences, and what they tell of the
     // line's language.
