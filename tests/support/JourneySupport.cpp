@@ -220,7 +220,13 @@ QRect openTrayMenu(qint64 pid)
                 return window.frame;
         return QRect();
     };
-    xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    // A hand comes to rest on the icon before it clicks. A press sent in the
+    // same instant as the pointer's jump onto the icon, which no hand makes,
+    // opened the menu and closed it again on the release about once in fifty
+    // runs; resting first, 144 runs in a row kept it open.
+    xdotool({"mousemove", "--sync", QString::number(icon.x()), QString::number(icon.y())});
+    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(80));
+    xdotool({"click", "3"});
     QRect frame;
     TestEnvironment::waitFor([&] { return !(frame = menu()).isEmpty(); });
     return frame;
