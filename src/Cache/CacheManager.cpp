@@ -1,5 +1,6 @@
 #include "Cache/CacheManager.h"
 
+#include "Core/ImageConversion.h"
 #include "Core/Logger.h"
 #include "Platform/AesGcm.h"
 #include "Platform/FileTimes.h"
@@ -276,14 +277,19 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
     if (writeFault_ == WriteFault::killedWhileCompacting)
         return;
-    rememberWritten(CacheEntry{metadata, image});
+    // Kept from here on in a form with memory of its own: a capture closed
+    // straight after it was taken may still show the screen grab's shared
+    // memory, which the next grab wants back, not three closes and a
+    // compression later.
+    const QImage kept = ImageConversion::compactForKeeping(image);
+    rememberWritten(CacheEntry{metadata, kept});
     removePendingSave(metadata.id, generation);
     pruneCache(metadata.id);
-    compactQueue_.async([this, image, files, generation, compressed] {
+    compactQueue_.async([this, kept, files, generation, compressed] {
         if (compressed)
             syncFiles(files);
         else
-            compactImage(image, files, generation);
+            compactImage(kept, files, generation);
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <future>
+#include <vector>
 
 namespace {
 
@@ -587,6 +588,33 @@ TEST_F(CacheManagerTests, TheCapturesWrittenLastComeBackWithoutDecodingTheirFile
     }
     EXPECT_TRUE(cache->clearAll().isEmpty());
     EXPECT_FALSE(cache->restoreLastClosed(key));
+}
+
+// A capture closed straight after it was taken still shows the screen grab's
+// memory, which the next grab wants back. Once written, the cache keeps a copy
+// of its own: the memory is let go before any restore, and the capture still
+// comes back from memory, pixel for pixel.
+TEST_F(CacheManagerTests, AWrittenCaptureLetsGoOfTheMemoryItCameIn)
+{
+    const QImage pattern = TestEnvironment::patternImage(64, 40, 7).convertToFormat(QImage::Format_RGB32);
+    std::vector<uchar> grabMemory(pattern.constBits(), pattern.constBits() + pattern.sizeInBytes());
+    bool letGo = false;
+    const CaptureMetadata metadata = record(0);
+    {
+        const QImage shown(grabMemory.data(), pattern.width(), pattern.height(), pattern.bytesPerLine(),
+                           QImage::Format_RGB32, [](void* flag) { *static_cast<bool*>(flag) = true; }, &letGo);
+        cache->save(metadata, shown, key);
+    }
+    cache->waitForPendingWrites();
+    EXPECT_TRUE(letGo) << "the cache still holds the memory the capture came in";
+
+    QFile file(folder() + '/' + idString(metadata.id) + ".png");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not an image");
+    file.close();
+    const auto restored = cache->restore(metadata.id, key);
+    ASSERT_TRUE(restored) << "the capture did not come back from memory";
+    EXPECT_TRUE(samePixels(restored->image, pattern));
 }
 
 // A closed capture is whole on disk, uncompressed, as soon as its write has
