@@ -68,20 +68,43 @@ bool pressKeys(const QString& keys)
     return xdotool({"key", "--clearmodifiers", keys});
 }
 
+namespace {
+
+// The moment a hand rests between one move of the mouse and the next.
+void restHand()
+{
+    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(80));
+}
+
+// Moves the pointer to `at`, rests there and clicks `button`, as a hand does.
+// A press sent in the same instant as the pointer's jump, which no hand makes,
+// opened a tray menu and closed it again on the release about once in fifty
+// runs; resting first, 144 runs in a row kept it open.
+bool clickAfterResting(QPoint at, int button)
+{
+    // Not --sync: with the pointer already there, xdotool waits for a move
+    // that never comes.
+    if (!xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}))
+        return false;
+    restHand();
+    return xdotool({"click", QString::number(button)});
+}
+
+}  // namespace
+
 bool drag(QPoint from, QPoint to, int steps)
 {
     // A hand rests a moment after pressing and before letting go. Without the
     // rests the window manager, handed a move on the press, may take its grab
     // after the first steps have gone by, and the window lands short.
-    const auto rest = [] { TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(80)); };
     if (!xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) || !xdotool({"mousedown", "1"}))
         return false;
-    rest();
+    restHand();
     for (int step = 1; step <= steps; ++step) {
         const QPoint at = from + (to - from) * step / steps;
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
     }
-    rest();
+    restHand();
     return xdotool({"mouseup", "1"});
 }
 
@@ -220,13 +243,7 @@ QRect openTrayMenu(qint64 pid)
                 return window.frame;
         return QRect();
     };
-    // A hand comes to rest on the icon before it clicks. A press sent in the
-    // same instant as the pointer's jump onto the icon, which no hand makes,
-    // opened the menu and closed it again on the release about once in fifty
-    // runs; resting first, 144 runs in a row kept it open.
-    xdotool({"mousemove", "--sync", QString::number(icon.x()), QString::number(icon.y())});
-    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(80));
-    xdotool({"click", "3"});
+    clickAfterResting(icon, 3);
     QRect frame;
     TestEnvironment::waitFor([&] { return !(frame = menu()).isEmpty(); });
     return frame;
@@ -611,7 +628,7 @@ QRect JourneyTest::openTrayMenuOfProgram(QString* why)
                 return window.frame;
         return QRect();
     };
-    xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
+    clickAfterResting(icon, 3);
     QRect frame;
     if (!TestEnvironment::waitFor([&] { return !(frame = menuFrame()).isEmpty(); }))
         return fail("the tray menu did not open");
