@@ -107,7 +107,10 @@ TEST_F(OverlayTextSelectionTest, OneFreshViewCoversTheCaptureThroughZoomsAndReco
 {
     TextSelectionOverlay* first = openAndRecognise();
     ASSERT_TRUE(first);
-    EXPECT_EQ(recognizer.lastImage(), overlay->capturedImage());
+    // The capture swaps its image for a compact copy of the same pixels soon
+    // after it opens, which may come between the two: the pixels are compared.
+    EXPECT_EQ(recognizer.lastImage().convertToFormat(QImage::Format_RGB32),
+              overlay->capturedImage().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(first->geometry(), overlay->overlayView()->rect());
 
     QPointer<TextSelectionOverlay> earlier(first);
