@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -290,14 +291,33 @@ QRect captureRegion()
     return QRect(origin, QSize(1920, 1080)).intersected(QRect(QPoint(0, 0), screen - QSize(1, 1)));
 }
 
-// Presses and drags over `region` with the panels up, short of the release.
+// How long the pointer rests on the far corner before the release: 80 ms,
+// as the journeys' drags rest; PELLOQUIN_BENCH_REST_MS sets another (0: none).
+std::chrono::milliseconds restBeforeRelease()
+{
+    bool given = false;
+    const int ms = qEnvironmentVariableIntValue("PELLOQUIN_BENCH_REST_MS", &given);
+    return std::chrono::milliseconds(given ? std::max(0, ms) : 80);
+}
+
+// Presses and drags over `region` with the panels up, short of the release,
+// as a hand does: a mouse reports its moves some 8 ms apart, and the pointer
+// comes to rest on the far corner before the button goes up. A release sent
+// in the same instant as the press and every move timed the program's
+// drawing of the whole drag (the outline, the size label's first showing,
+// the compositor's frames of them) as part of the mouse-up. Under a
+// compositor a release sooner than the rest still waits for the compositor
+// to finish drawing the drag (PELLOQUIN_BENCH_REST_MS=0 shows how long).
 void dragAcross(const QRect& region)
 {
     xServer().moveMouse(region.topLeft());
     xServer().pressButton(1);
-    for (int step = 1; step <= 4; ++step)
-        xServer().moveMouse(region.topLeft() + QPoint(region.width() * step / 5, region.height() * step / 5));
-    xServer().moveMouse(region.topLeft() + QPoint(region.width(), region.height()));
+    constexpr int steps = 60;  // half a second of moves
+    for (int step = 1; step <= steps; ++step) {
+        std::this_thread::sleep_for(8ms);
+        xServer().moveMouse(region.topLeft() + QPoint(region.width() * step / steps, region.height() * step / steps));
+    }
+    xServer().waitUntil([](const auto&) { return false; }, restBeforeRelease());
 }
 
 // Why the last pinCapture() failed.

@@ -18,6 +18,7 @@
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -41,6 +43,8 @@ public:
         QString instance;   // WM_CLASS's first half
         QRect frame;   // as mapped, relative to its parent
         QRect onScreen;   // as mapped, in the root's coordinates and cut to the screen
+        bool identified = false;   // name, instance and place read since the map
+        xcb_window_t parent = 0;   // as last created or reparented
         bool viewable = false;
         Clock::time_point mappedAt;
         QRegion drawn;   // since the map
@@ -79,10 +83,11 @@ public:
         // Windows made before this watch: every child of the root and of its
         // children (a window manager's frames hold the programs' windows).
         for (xcb_window_t top : children(root_)) {
-            watch(top);
+            watch(top, root_, true);
             for (xcb_window_t inner : children(top))
-                watch(inner);
+                watch(inner, top, true);
         }
+        identify(true);
         xcb_flush(connection_);
         ready_ = true;
     }
@@ -251,7 +256,7 @@ public:
                 if (tick)
                     tick();
                 for (const auto& [id, window] : windows) {
-                    if (window.viewable && window.mappedAt >= since && window.paintedAt
+                    if (window.viewable && window.identified && window.mappedAt >= since && window.paintedAt
                         && (!composited_ || window.shownAt) && matches(window)) {
                         found = window;
                         return true;
@@ -276,14 +281,18 @@ private:
     }
 
     // Structure events and drawing of `id` from now on. A window that was
-    // mapped before the selection took effect counts as mapped now.
-    void watch(xcb_window_t id)
+    // there before the watch and mapped before the selection took effect
+    // counts as mapped now; a window just made is never mapped yet.
+    void watch(xcb_window_t id, xcb_window_t parent, bool existing = false)
     {
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (id == plain_.window ? XCB_EVENT_MASK_EXPOSURE : 0);
         xcb_change_window_attributes(connection_, id, XCB_CW_EVENT_MASK, &mask);
         xcb_damage_create(connection_, xcb_generate_id(connection_), id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         Window& window = windows_[id];
         window.id = id;
+        window.parent = parent;
+        if (!existing)
+            return;
         if (auto* attributes = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, id),
                                                                nullptr)) {
             if (attributes->map_state != XCB_MAP_STATE_UNMAPPED && !window.viewable)
@@ -292,6 +301,10 @@ private:
         }
     }
 
+    // What a window is and where it lies are asked at its map, and the
+    // answers taken as they come (identify()): the watch never waits for a
+    // reply, so every event is timed when it arrives, also while the server is
+    // busiest, with the new window.
     void mapped(Window& window, Clock::time_point at)
     {
         window.viewable = true;
@@ -300,19 +313,77 @@ private:
         window.paintedAt.reset();
         window.composited = QRegion();
         window.shownAt.reset();
-        window.name = property(window.id, atom("_NET_WM_NAME"));
-        if (window.name.isEmpty())
-            window.name = property(window.id, XCB_ATOM_WM_NAME);
-        window.instance = property(window.id, XCB_ATOM_WM_CLASS);
-        if (auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window.id), nullptr)) {
-            window.frame = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
-            free(geometry);
-        }
+        window.identified = false;
         window.onScreen = QRect();
-        if (auto* place = xcb_translate_coordinates_reply(
-                connection_, xcb_translate_coordinates(connection_, window.id, root_, 0, 0), nullptr)) {
-            window.onScreen = QRect(QPoint(place->dst_x, place->dst_y), window.frame.size()) & screen_;
+        Asked asked;
+        asked.id = window.id;
+        asked.mappedAt = at;
+        asked.netName = askProperty(window.id, atom("_NET_WM_NAME"));
+        asked.name = askProperty(window.id, XCB_ATOM_WM_NAME);
+        asked.instance = askProperty(window.id, XCB_ATOM_WM_CLASS);
+        asked.geometry = xcb_get_geometry(connection_, window.id);
+        asked.place = xcb_translate_coordinates(connection_, window.id, root_, 0, 0);
+        asked_.push_back(asked);
+        xcb_flush(connection_);
+    }
+
+    xcb_get_property_cookie_t askProperty(xcb_window_t id, xcb_atom_t name)
+    {
+        return xcb_get_property(connection_, 0, id, name == XCB_ATOM_NONE ? xcb_atom_t(XCB_ATOM_WM_NAME) : name,
+                                XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    }
+
+    // A text property, up to its first NUL (WM_CLASS holds two).
+    QString takeProperty(xcb_get_property_cookie_t cookie)
+    {
+        QString text;
+        if (auto* reply = xcb_get_property_reply(connection_, cookie, nullptr)) {
+            const char* value = static_cast<const char*>(xcb_get_property_value(reply));
+            const int length = xcb_get_property_value_length(reply);
+            text = QString::fromUtf8(value, int(strnlen(value, size_t(length))));
+            free(reply);
+        }
+        return text;
+    }
+
+    // Takes the answers that have come, in the order asked. A window's
+    // compositor frames that came before its place was known count once it is.
+    // With `wait`, waits for all of them (the windows there before the watch).
+    void identify(bool wait = false)
+    {
+        while (!asked_.empty()) {
+            const Asked& asked = asked_.front();
+            // Replies come in the order asked: the last one there means all are.
+            void* last = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (wait)
+                last = xcb_translate_coordinates_reply(connection_, asked.place, nullptr);
+            else if (!xcb_poll_for_reply(connection_, asked.place.sequence, &last, &error))
+                return;
+            free(error);
+            auto* place = static_cast<xcb_translate_coordinates_reply_t*>(last);
+            QString netName = takeProperty(asked.netName);
+            QString name = takeProperty(asked.name);
+            QString instance = takeProperty(asked.instance);
+            auto* geometry = xcb_get_geometry_reply(connection_, asked.geometry, nullptr);
+            auto found = windows_.find(asked.id);
+            // Unless it was unmapped or mapped again meanwhile.
+            if (found != windows_.end() && found->second.viewable && found->second.mappedAt == asked.mappedAt) {
+                Window& window = found->second;
+                window.name = netName.isEmpty() ? name : netName;
+                window.instance = instance;
+                if (geometry)
+                    window.frame = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+                if (place)
+                    window.onScreen = QRect(QPoint(place->dst_x, place->dst_y), window.frame.size()) & screen_;
+                window.identified = true;
+                for (const auto& [area, at] : recentFrames_)
+                    if (window.paintedAt && at >= *window.paintedAt)
+                        compositedOver(window, area, at);
+            }
+            free(geometry);
             free(place);
+            asked_.pop_front();
         }
     }
 
@@ -324,13 +395,22 @@ private:
             if (type == XCB_EXPOSE && reinterpret_cast<xcb_expose_event_t*>(event)->window == plain_.window) {
                 drawPlainWindow();
             } else if (type == XCB_CREATE_NOTIFY) {
-                watch(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
+                const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                watch(created->window, created->parent);
             } else if (type == XCB_MAP_NOTIFY) {
                 const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                // Each window reports its own map; the root's report of a
-                // child would count it twice.
-                if (map->event == map->window)
-                    mapped(windows_[map->window], at);
+                // A window on the root is mapped when the root reports it: a
+                // program may map a window in the instant it makes it, before
+                // the window's own report was asked for. Any other reports
+                // its own map (the root's report would count it twice).
+                auto found = windows_.find(map->window);
+                if (found != windows_.end()
+                    && (found->second.parent == root_ ? map->event == root_ : map->event == map->window))
+                    mapped(found->second, at);
+            } else if (type == XCB_REPARENT_NOTIFY) {
+                const auto* reparent = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+                if (auto found = windows_.find(reparent->window); found != windows_.end())
+                    found->second.parent = reparent->parent;
             } else if (type == XCB_UNMAP_NOTIFY) {
                 windows_[reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window].viewable = false;
             } else if (type == XCB_DESTROY_NOTIFY) {
@@ -355,6 +435,8 @@ private:
             }
             free(event);
         }
+        identify();
+        xcb_flush(connection_);  // the windows just watched, at once
     }
 
     void drawPlainWindow()
@@ -398,13 +480,20 @@ private:
     // painted before it that lie there.
     void composited(const QRect& area, Clock::time_point at)
     {
-        for (auto& [id, window] : windows_) {
-            if (!window.viewable || !window.paintedAt || window.shownAt || window.onScreen.isEmpty())
-                continue;
-            window.composited += area & window.onScreen;
-            if (XServerWatch::area(window.composited) >= 0.9 * XServerWatch::area(QRegion(window.onScreen)))
-                window.shownAt = at;
-        }
+        recentFrames_.emplace_back(area, at);
+        while (!recentFrames_.empty() && at - recentFrames_.front().second > std::chrono::seconds(2))
+            recentFrames_.pop_front();
+        for (auto& [id, window] : windows_)
+            compositedOver(window, area, at);
+    }
+
+    void compositedOver(Window& window, const QRect& area, Clock::time_point at)
+    {
+        if (!window.viewable || !window.paintedAt || window.shownAt || window.onScreen.isEmpty())
+            return;
+        window.composited += area & window.onScreen;
+        if (XServerWatch::area(window.composited) >= 0.9 * XServerWatch::area(QRegion(window.onScreen)))
+            window.shownAt = at;
     }
 
     static double area(const QRegion& region)
@@ -428,23 +517,6 @@ private:
         }
         atoms_[name] = value;
         return value;
-    }
-
-    // A text property, up to its first NUL (WM_CLASS holds two).
-    QString property(xcb_window_t id, xcb_atom_t name)
-    {
-        QString text;
-        if (name == XCB_ATOM_NONE)
-            return text;
-        auto* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, id, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        if (reply) {
-            const char* value = static_cast<const char*>(xcb_get_property_value(reply));
-            const int length = xcb_get_property_value_length(reply);
-            text = QString::fromUtf8(value, int(strnlen(value, size_t(length))));
-            free(reply);
-        }
-        return text;
     }
 
     xcb_keycode_t keycode(xcb_keysym_t symbol)
@@ -490,5 +562,14 @@ private:
     uint8_t damageEvent_ = 0;
     bool ready_ = false;
     std::map<xcb_window_t, Window> windows_;
+    struct Asked {
+        xcb_window_t id = 0;
+        Clock::time_point mappedAt;
+        xcb_get_property_cookie_t netName, name, instance;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t place;
+    };
+    std::deque<Asked> asked_;
+    std::deque<std::pair<QRect, Clock::time_point>> recentFrames_;
     std::map<std::string, xcb_atom_t> atoms_;
 };
