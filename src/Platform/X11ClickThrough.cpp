@@ -1,37 +1,14 @@
 #include "Platform/X11ClickThrough.h"
 #include "Platform/XcbSupport.h"
 
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
-
-namespace {
-
-// Hands `visit` each window between ours and the root, innermost first, until
-// it answers false: a frame may nest our window in more than one window of
-// its own.
-template <typename Visit>
-void forEachFrameWindow(xcb_connection_t* c, xcb_window_t window, Visit visit)
-{
-    xcb_window_t current = window;
-    for (int depth = 0; depth < 8; ++depth) {
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr), &std::free);
-        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
-            return;
-        current = tree->parent;
-        if (!visit(current))
-            return;
-    }
-}
-
-}  // namespace
 
 X11ClickThrough::X11ClickThrough() = default;
 
@@ -111,18 +88,13 @@ void X11ClickThrough::applyShape(QWindow* window)
                               uint16_t(qRound(area->width() * ratio)), uint16_t(qRound(area->height() * ratio))};
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 1, &own);
     // The frame takes the same area, moved by where our window sits in it.
-    forEachFrameWindow(c, id, [&](xcb_window_t frame) {
-        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, frame, 0, 0), nullptr), &std::free);
-        if (!at)
-            return false;
+    for (const Ancestor& frame : ancestorsOf(id)) {
         xcb_rectangle_t inFrame = own;
-        inFrame.x = int16_t(inFrame.x + at->dst_x);
-        inFrame.y = int16_t(inFrame.y + at->dst_y);
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame, 0, 0, 1,
+        inFrame.x = int16_t(inFrame.x + frame.offset.x());
+        inFrame.y = int16_t(inFrame.y + frame.offset.y());
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame.id, 0, 0, 1,
                              &inFrame);
-        return true;
-    });
+    }
     xcb_flush(c);
 }
 
@@ -131,21 +103,54 @@ void X11ClickThrough::applyToAncestors(std::uint32_t window, bool empty)
     xcb_connection_t* c = qtXcbConnection();
     if (!c)
         return;
-    forEachFrameWindow(c, window, [&](xcb_window_t frame) {
+    for (const Ancestor& frame : ancestorsOf(window)) {
         if (empty)
-            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame, 0, 0, 0,
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, frame.id, 0, 0, 0,
                                  nullptr);
         else
-            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, frame, 0, 0, XCB_PIXMAP_NONE);
-        return true;
-    });
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, frame.id, 0, 0, XCB_PIXMAP_NONE);
+    }
     xcb_flush(c);
+}
+
+const QList<X11ClickThrough::Ancestor>& X11ClickThrough::ancestorsOf(std::uint32_t window)
+{
+    auto known = ancestors_.constFind(window);
+    if (known != ancestors_.constEnd())
+        return *known;
+    // A frame may nest our window in more than one window of its own.
+    QList<Ancestor> found;
+    if (xcb_connection_t* c = qtXcbConnection()) {
+        xcb_window_t current = window;
+        for (int depth = 0; depth < 8; ++depth) {
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+            if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
+                break;
+            current = tree->parent;
+            XcbReply<xcb_translate_coordinates_reply_t> at(
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, current, 0, 0), nullptr));
+            if (!at)
+                break;
+            found.append(Ancestor{current, QPoint(at->dst_x, at->dst_y)});
+        }
+    }
+    return *ancestors_.insert(window, found);
 }
 
 void X11ClickThrough::forgetClosedWindows()
 {
     windows_.removeIf([](const QPointer<QWindow>& w) { return w.isNull(); });
     areas_.removeIf([](const Area& a) { return a.window.isNull(); });
+    // Frames of windows no longer followed; a window id may come back for a
+    // new window.
+    for (auto it = ancestors_.begin(); it != ancestors_.end();) {
+        const std::uint32_t id = it.key();
+        const bool followed = std::any_of(windows_.cbegin(), windows_.cend(),
+                                          [id](const QPointer<QWindow>& w) { return w->handle() && w->winId() == id; })
+            || std::any_of(areas_.cbegin(), areas_.cend(),
+                           [id](const Area& a) { return a.window->handle() && a.window->winId() == id; });
+        it = followed ? std::next(it) : ancestors_.erase(it);
+    }
 }
 
 bool X11ClickThrough::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -157,10 +162,20 @@ bool X11ClickThrough::nativeEventFilter(const QByteArray& eventType, void* messa
     switch (event->response_type & 0x7f) {
     case XCB_REPARENT_NOTIFY:
         target = reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+        ancestors_.remove(target);  // a new frame: looked up once, now
         break;
-    case XCB_CONFIGURE_NOTIFY:
-        target = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        target = configure->window;
+        // A real one (not the window manager's report in root coordinates)
+        // that moves the window inside its frame: the frame's offsets change.
+        const bool real = !(event->response_type & 0x80);
+        const auto known = ancestors_.constFind(target);
+        if (real && known != ancestors_.constEnd() && !known->isEmpty()
+            && known->first().offset != QPoint(configure->x, configure->y))
+            ancestors_.remove(target);
         break;
+    }
     case XCB_MAP_NOTIFY:
         target = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
         break;

@@ -65,8 +65,20 @@ TEST(ClickThroughX11, ClicksPassToTheWindowBelowOnlyWhileOn)
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return below.presses == 2; }));
     EXPECT_EQ(above.presses, 1);
 
+    // And after it is hidden and shown again, in the new frame the window
+    // manager makes for it.
+    above.hide();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !above.windowHandle()->isExposed(); }));
+    above.show();
+    ASSERT_TRUE(shown(above));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return above.geometry().contains(centre); }));
+    ASSERT_TRUE(clickAt(centre));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return below.presses == 3; }));
+    EXPECT_EQ(above.presses, 1);
+
     clickThrough.setClickThrough(above.windowHandle(), false);
     ASSERT_TRUE(clickAt(centre));
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return above.presses == 2; }));
-    EXPECT_EQ(below.presses, 2);
+    EXPECT_EQ(below.presses, 3);
 }
+
