@@ -85,19 +85,41 @@ constexpr auto kCompositorFrameWait = 600ms;
 
 }  // namespace
 
-void RegionSelector::watchCompositorBeforeHiding(DisplayID displayID, bool afterCountdown)
+bool RegionSelector::needsCompositorWatch(DisplayID displayID, bool afterCountdown) const
 {
-    compositorWatch_.reset();
     // Only a live grab of the real desktop under a compositor needs it: a
     // frozen image or an opaque panel's backdrop holds no panel at all.
-    if (!reusesPanels() || !isCompositing() || frozenScreenshots_.contains(displayID) ||
-        (!afterCountdown && backdrops_.contains(displayID)))
+    return reusesPanels() && isCompositing() && !frozenScreenshots_.contains(displayID)
+        && (afterCountdown || !backdrops_.contains(displayID));
+}
+
+void RegionSelector::watchCompositorAhead(DisplayID displayID)
+{
+    if ((compositorWatch_ && compositorWatchDisplay_ == displayID) || !needsCompositorWatch(displayID, false))
+        return;
+    compositorWatch_.reset();
+    std::unique_ptr<DamageWatcher> watch = DamageWatcher::create();
+    if (!watch || !watch->start(displayID))
+        return;
+    compositorWatch_ = std::move(watch);
+    compositorWatchDisplay_ = displayID;
+}
+
+void RegionSelector::watchCompositorBeforeHiding(DisplayID displayID, bool afterCountdown)
+{
+    if (compositorWatch_ && compositorWatchDisplay_ == displayID && needsCompositorWatch(displayID, afterCountdown)) {
+        compositorWatch_->waitForDamage(0ms);  // forgets what the drag drew
+        return;
+    }
+    compositorWatch_.reset();
+    if (!needsCompositorWatch(displayID, afterCountdown))
         return;
     std::unique_ptr<DamageWatcher> watch = DamageWatcher::create();
     if (!watch || !watch->start(displayID))
         return;
     watch->waitForDamage(0ms);  // a fresh watch reports the whole display once
     compositorWatch_ = std::move(watch);
+    compositorWatchDisplay_ = displayID;
 }
 
 void RegionSelector::waitForCompositorFrameWithoutPanels()

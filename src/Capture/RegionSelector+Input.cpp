@@ -42,6 +42,7 @@ void RegionSelector::handleMouseDown(GlobalPoint p)
     log.log(QStringLiteral("Global mouseDown at: ") + SwiftText::point(QPointF(p.x, p.y)));
     selectionStartPoint_ = p;
     activeDisplayID_ = displayUnder(p);
+    watchCompositorAhead(*activeDisplayID_);
 
     log.log(QStringLiteral("Searching %1 overlay windows for matching view").arg(overlayWindows_.size()));
     for (int i = 0; i < overlayWindows_.size(); ++i) {

@@ -263,6 +263,7 @@ void RegionSelector::selectionDidStart(GlobalPoint point, SelectionView* view)
     selectionStartPoint_ = point;
     activeDisplayID_ = displayUnder(point);
     activeSelectionView_ = view;
+    watchCompositorAhead(*activeDisplayID_);
 }
 
 void RegionSelector::selectionDidChange(GlobalPoint point, SelectionView*)

@@ -147,6 +147,11 @@ private:
     // wait for. The watch starts before the panels go (the compositor first
     // finishes what they last drew), and the grab waits for its next frame.
     void watchCompositorBeforeHiding(DisplayID displayID, bool afterCountdown);
+    // The same watch, begun at the mouse-down on the display the drag starts
+    // on: its own connection to the server and its questions are out of the
+    // way long before the mouse-up, when every millisecond shows.
+    void watchCompositorAhead(DisplayID displayID);
+    bool needsCompositorWatch(DisplayID displayID, bool afterCountdown) const;
     void waitForCompositorFrameWithoutPanels();
     // Tells the user, after this call returns, with the text under `descriptionKey`.
     void failCapture(const char* descriptionKey);
@@ -206,4 +211,5 @@ private:
     QPointer<QTimer> pendingCapture_;
     // Changes on the display being captured, while its panels go away under a compositor.
     std::unique_ptr<DamageWatcher> compositorWatch_;
+    DisplayID compositorWatchDisplay_ = 0;
 };
