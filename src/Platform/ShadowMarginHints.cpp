@@ -25,22 +25,6 @@ void setCardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                             values.data());
 }
 
-// The windows a reparenting window manager has wrapped around `window`,
-// innermost first, up to the one on the root.
-std::vector<xcb_window_t> frameWindows(xcb_connection_t* c, xcb_window_t window)
-{
-    std::vector<xcb_window_t> frames;
-    xcb_window_t current = window;
-    for (int depth = 0; depth < 8; ++depth) {
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
-        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
-            break;
-        current = tree->parent;
-        frames.push_back(current);
-    }
-    return frames;
-}
-
 }  // namespace
 
 ShadowMarginHints::ShadowMarginHints() = default;
@@ -84,7 +68,7 @@ void ShadowMarginHints::apply(QWidget* window)
     const std::vector<uint32_t> shadowOff = m > 0 ? std::vector<uint32_t>{0} : std::vector<uint32_t>{};
     setCardinals(c, id, frameExtents, extents);
     setCardinals(c, id, noShadow, shadowOff);
-    for (xcb_window_t frame : frameWindows(c, id))
+    for (xcb_window_t frame : xcbFrameWindows(c, id))
         setCardinals(c, frame, noShadow, shadowOff);
     xcb_flush(c);
 }

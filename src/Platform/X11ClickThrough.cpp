@@ -118,20 +118,14 @@ const QList<X11ClickThrough::Ancestor>& X11ClickThrough::ancestorsOf(std::uint32
     auto known = ancestors_.constFind(window);
     if (known != ancestors_.constEnd())
         return *known;
-    // A frame may nest our window in more than one window of its own.
     QList<Ancestor> found;
     if (xcb_connection_t* c = qtXcbConnection()) {
-        xcb_window_t current = window;
-        for (int depth = 0; depth < 8; ++depth) {
-            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
-            if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
-                break;
-            current = tree->parent;
+        for (xcb_window_t frame : xcbFrameWindows(c, window)) {
             XcbReply<xcb_translate_coordinates_reply_t> at(
-                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, current, 0, 0), nullptr));
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, frame, 0, 0), nullptr));
             if (!at)
                 break;
-            found.append(Ancestor{current, QPoint(at->dst_x, at->dst_y)});
+            found.append(Ancestor{frame, QPoint(at->dst_x, at->dst_y)});
         }
     }
     return *ancestors_.insert(window, found);

@@ -27,6 +27,23 @@ inline xcb_connection_t* qtXcbConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// The windows a reparenting window manager has wrapped around `window`,
+// innermost first, up to the one on the root (a frame may nest a window in
+// more than one window of its own).
+inline std::vector<xcb_window_t> xcbFrameWindows(xcb_connection_t* c, xcb_window_t window)
+{
+    std::vector<xcb_window_t> frames;
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
+            break;
+        current = tree->parent;
+        frames.push_back(current);
+    }
+    return frames;
+}
+
 // The atom named `name`, or XCB_ATOM_NONE when the server does not answer.
 inline xcb_atom_t xcbInternAtom(xcb_connection_t* c, const char* name)
 {
