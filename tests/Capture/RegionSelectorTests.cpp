@@ -504,17 +504,28 @@ TEST_F(RegionSelectorTest, SizeTooltipFollowsThePointerAndAvoidsTheSelection)
     QWindow* window = panelWindow(0);
     EXPECT_FALSE(selector->sizeTooltipWindow()->isVisible());  // not before the first change
 
-    QTest::mousePress(window, Qt::LeftButton, {}, {100, 100});
-    QTest::mouseMove(window, {220, 180});  // down and right: 120 × 80
+    QTest::mousePress(window, Qt::LeftButton, {}, {300, 250});
+    QTest::mouseMove(window, {420, 330});  // down and right: 120 × 80
     EXPECT_EQ(selector->sizeTooltipText(), QString::fromUtf8("120 × 80"));
     EXPECT_TRUE(selector->sizeTooltipWindow()->isVisible());
     GlobalRect frame = desktop.frame(selector->sizeTooltipWindow());
-    EXPECT_NEAR(frame.x, 220 + 15, 1);       // right of the pointer
-    EXPECT_EQ(frame.maxY(), 420 - 30 + 28);  // top edge 2 points below it
+    EXPECT_NEAR(frame.x, 420 + 15, 1);       // right of the pointer
+    EXPECT_EQ(frame.maxY(), 270 - 30 + 28);  // top edge 2 points below it
 
-    QTest::mouseMove(window, {40, 30});  // up and left: the default place lies in the selection
+    QTest::mouseMove(window, {240, 200});  // up and left: the default place lies in the selection
     frame = desktop.frame(selector->sizeTooltipWindow());
-    EXPECT_NEAR(frame.maxX(), 40 - 15, 1);  // left of the pointer (the frame is rounded once)
-    EXPECT_EQ(frame.y, 570 + 15);      // above it
-    QTest::mouseRelease(window, Qt::LeftButton, {}, {40, 30});
+    EXPECT_NEAR(frame.maxX(), 240 - 15, 1);  // left of the pointer (the frame is rounded once)
+    EXPECT_EQ(frame.y, 400 + 15);      // above it
+
+    // At the display's edges and corners the size stays on the display
+    // (800 × 600), where it would otherwise go past the edge.
+    for (const QPoint corner : {QPoint(799, 599), QPoint(799, 300), QPoint(400, 599), QPoint(0, 0), QPoint(799, 0)}) {
+        QTest::mouseMove(window, corner);
+        frame = desktop.frame(selector->sizeTooltipWindow());
+        EXPECT_GE(frame.minX(), 0) << corner.x() << "," << corner.y();
+        EXPECT_LE(frame.maxX(), 800) << corner.x() << "," << corner.y();
+        EXPECT_GE(frame.minY(), 0) << corner.x() << "," << corner.y();
+        EXPECT_LE(frame.maxY(), 600) << corner.x() << "," << corner.y();
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, {799, 0});
 }

@@ -324,3 +324,20 @@ TEST_F(RegionSelectorX11, CountdownShowsThenCaptures)
     // The frame is never part of the capture.
     expectDelivered(*pattern, QRect(250, 230, 200, 150));
 }
+
+// Dragged into the screen's corner, the size label stays on the screen,
+// where the user can read it, instead of past its edges.
+TEST_F(RegionSelectorX11, SizeTooltipStaysOnTheScreenInItsCorner)
+{
+    begin(0, false);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint corner = screen.bottomRight();
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(corner.x() - 300), QString::number(corner.y() - 200),
+                         "mousedown", "1", "mousemove", QString::number(corner.x()), QString::number(corner.y())}));
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return selector->sizeTooltipWindow()->isVisible(); }));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return screen.contains(selector->sizeTooltipWindow()->geometry()); }))
+        << "the size label lies at " << selector->sizeTooltipWindow()->geometry().x() << ","
+        << selector->sizeTooltipWindow()->geometry().y();
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return !deliveries.isEmpty(); }));
+}
