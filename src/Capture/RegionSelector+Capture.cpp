@@ -145,16 +145,19 @@ void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID,
     if (isClosed_)
         return;
     watchCompositorBeforeHiding(displayID, afterCountdown);
+    // The small windows go first: at a display's edge the size label stands
+    // inside the selection, and the compositor's frame without the panels,
+    // which the grab waits for, must be without it too.
+    for (QWidget* window : {static_cast<QWidget*>(sizeTooltipWindow_.data()),
+                            static_cast<QWidget*>(borderWindow_.data()), static_cast<QWidget*>(timerWindow_.data())}) {
+        if (window)
+            window->hide();
+    }
     for (const auto& panel : std::as_const(overlayWindows_)) {
         if (panel)
             panel->hide();
     }
     for (const auto& window : std::as_const(backgroundWindows_)) {
-        if (window)
-            window->hide();
-    }
-    for (QWidget* window : {static_cast<QWidget*>(sizeTooltipWindow_.data()),
-                            static_cast<QWidget*>(borderWindow_.data()), static_cast<QWidget*>(timerWindow_.data())}) {
         if (window)
             window->hide();
     }
