@@ -60,12 +60,16 @@ protected:
         return windows.isEmpty() ? QString() : windows.first().id;
     }
 
-    // Gives the keyboard to the main window, as a click on its taskbar entry does.
+    // Gives the keyboard to the main window, as a click on its taskbar entry
+    // does. Asked again while the window list is still changing (another
+    // program's window just went): one activation refused then failed the
+    // journey once on two busy cores.
     bool focusMainWindow()
     {
-        const QString id = mainWindowId();
-        return !id.isEmpty() && xdotool({"windowactivate", "--sync", id}) &&
-               TestEnvironment::waitFor([&] { return QApplication::activeWindow() == delegate->mainWindow(); });
+        return TestEnvironment::waitFor([&] {
+                   const QString id = mainWindowId();
+                   return !id.isEmpty() && xdotool({"windowactivate", "--sync", id});
+               }) && TestEnvironment::waitFor([&] { return QApplication::activeWindow() == delegate->mainWindow(); });
     }
 
     // Opens a top-level menu with Alt and its letter; the open menu, or null.
