@@ -93,10 +93,8 @@ bool RegionSelector::needsCompositorWatch(DisplayID displayID, bool afterCountdo
         && (afterCountdown || !backdrops_.contains(displayID));
 }
 
-void RegionSelector::watchCompositorAhead(DisplayID displayID)
+void RegionSelector::startCompositorWatch(DisplayID displayID)
 {
-    if ((compositorWatch_ && compositorWatchDisplay_ == displayID) || !needsCompositorWatch(displayID, false))
-        return;
     compositorWatch_.reset();
     std::unique_ptr<DamageWatcher> watch = DamageWatcher::create();
     if (!watch || !watch->start(displayID))
@@ -105,21 +103,24 @@ void RegionSelector::watchCompositorAhead(DisplayID displayID)
     compositorWatchDisplay_ = displayID;
 }
 
+void RegionSelector::watchCompositorAhead(DisplayID displayID)
+{
+    if ((!compositorWatch_ || compositorWatchDisplay_ != displayID) && needsCompositorWatch(displayID, false))
+        startCompositorWatch(displayID);
+}
+
 void RegionSelector::watchCompositorBeforeHiding(DisplayID displayID, bool afterCountdown)
 {
-    if (compositorWatch_ && compositorWatchDisplay_ == displayID && needsCompositorWatch(displayID, afterCountdown)) {
-        compositorWatch_->waitForDamage(0ms);  // forgets what the drag drew
+    if (!needsCompositorWatch(displayID, afterCountdown)) {
+        compositorWatch_.reset();
         return;
     }
-    compositorWatch_.reset();
-    if (!needsCompositorWatch(displayID, afterCountdown))
-        return;
-    std::unique_ptr<DamageWatcher> watch = DamageWatcher::create();
-    if (!watch || !watch->start(displayID))
-        return;
-    watch->waitForDamage(0ms);  // a fresh watch reports the whole display once
-    compositorWatch_ = std::move(watch);
-    compositorWatchDisplay_ = displayID;
+    if (!compositorWatch_ || compositorWatchDisplay_ != displayID)
+        startCompositorWatch(displayID);
+    // Forgets what came before: the drag's frames, or the whole display a
+    // fresh watch reports once.
+    if (compositorWatch_)
+        compositorWatch_->waitForDamage(0ms);
 }
 
 void RegionSelector::waitForCompositorFrameWithoutPanels()

@@ -152,6 +152,7 @@ private:
     // way long before the mouse-up, when every millisecond shows.
     void watchCompositorAhead(DisplayID displayID);
     bool needsCompositorWatch(DisplayID displayID, bool afterCountdown) const;
+    void startCompositorWatch(DisplayID displayID);
     void waitForCompositorFrameWithoutPanels();
     // Tells the user, after this call returns, with the text under `descriptionKey`.
     void failCapture(const char* descriptionKey);
