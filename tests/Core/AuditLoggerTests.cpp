@@ -217,8 +217,7 @@ TEST_F(AuditLoggerTest, EntriesFromManyThreadsNeverInterleave)
 TEST_F(AuditLoggerTest, AnEntryIsWrittenWholeOrNotAtAll)
 {
     FullDisk disk(256);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     const auto line = [](const QString& details) {
         return AuditLogger::AuditEntry{fixedClock(), AuditLogger::EventType::copy, details, {}, {}}.line();
     };

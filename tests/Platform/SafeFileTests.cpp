@@ -97,8 +97,7 @@ TEST(SafeFile, ReplacesWholeKeepsPermissionsAndLeavesNoTemporaryFile)
 TEST(SafeFile, OnAFullDiskEveryStoreKeepsItsEarlierFileAndSaysWhy)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     const QString root = disk.path();
 
     // Notes: the history and the open notes share their store.
@@ -204,8 +203,7 @@ TEST(SafeFile, OnAFullDiskEveryStoreKeepsItsEarlierFileAndSaysWhy)
 TEST(SafeFile, APreferencesStoreTellsOfTheFirstFailedWriteOfARun)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     PreferencesStore preferences(disk.path() + "/config/preferences.json");
     QStringList told;
     preferences.setWriteFailureHandler([&](const QString& reason) { told << reason; });

@@ -195,8 +195,7 @@ TEST_F(NoteManager, TypingReachesTheOpenNotesFileSoonAfter)
 TEST_F(NoteManager, AWriteThatFailsKeepsTheTextForALaterWrite)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     const std::unique_ptr<StickyNoteManager> owned = makeManager(disk.path() + QStringLiteral("/notes"));
     StickyNoteManager& manager = *owned;
     QSignalSpy told(&manager, &StickyNoteManager::saveStateChanged);
@@ -297,8 +296,7 @@ TEST_F(NoteManager, ARefusedNoteTooLongToShowIsKeptWholeBesideTheNotes)
 TEST_F(NoteManager, ANoteThatCannotBeSavedSaysSoInItselfUntilItIsSaved)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     const std::unique_ptr<StickyNoteManager> owned = makeManager(disk.path() + QStringLiteral("/notes"));
     StickyNoteManager& manager = *owned;
     StickyNoteWindow* first = write(manager.createNote(), QStringLiteral("first"));

@@ -174,8 +174,7 @@ TEST_F(CrashHandlerTest, UncaughtExceptionLeavesMarkerAndReportThenEndsByAbort)
 TEST_F(CrashHandlerTest, OnAFullDiskTheEarlierMarkerStaysAndTheLogSaysWhy)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     const QString crashes = disk.path() + "/Crashes";
     ASSERT_TRUE(QDir().mkpath(crashes));
     {

@@ -58,8 +58,7 @@ protected:
 TEST_F(FailureNoticeJourney, AnAutoSaveIntoAFullFolderIsToldOnce)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     ASSERT_TRUE(disk.fill());
     QJsonObject preferences = setUpDone();
     preferences.insert("AutoSaveEnabled", true);
@@ -96,8 +95,7 @@ TEST_F(FailureNoticeJourney, AnAutoSaveIntoAFullFolderIsToldOnce)
 TEST_F(FailureNoticeJourney, ASettingsChangeThatCannotBeWrittenIsToldOnce)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     const QString folder = disk.path() + QStringLiteral("/MorrowFell/Pelloquin");
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/preferences.json"));
@@ -139,8 +137,7 @@ TEST_F(FailureNoticeJourney, ASettingsChangeThatCannotBeWrittenIsToldOnce)
 TEST_F(FailureNoticeJourney, ANoteClosedOnAFullDiskIsToldOnceAndKeptLater)
 {
     FullDisk disk;
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     writePreferences(setUpDone());
     QProcessEnvironment onTheSmallDisk;
     onTheSmallDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());

@@ -19,8 +19,7 @@ class QuitJourney : public JourneyTest {};
 TEST_F(QuitJourney, DiscardThenCancelKeepsTheCaptureOpenAndRestorable)
 {
     FullDisk disk(2048);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 21);
     PictureWindow wallpaper(pattern, QPoint(300, 250));

@@ -282,8 +282,7 @@ TEST_F(StickyNoteJourney, AKillDuringSteadyTypingKeepsWhatWasTypedBeforeIt)
 TEST_F(StickyNoteJourney, TypingGoesOnWhileTheDiskFillsAndEveryKeyIsSavedOnceThereIsRoom)
 {
     FullDisk disk(1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.mounted());
     const auto kept = [&] {
         QFile file(disk.path() + QStringLiteral("/Pelloquin/sticky_notes_open.json"));
         const QJsonArray notes = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
