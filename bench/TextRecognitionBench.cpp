@@ -6,6 +6,7 @@
 #include "Platform/TesseractTextRecognizer.h"
 #include "support/ConfinedProcessors.h"
 #include "support/HeldOutPictures.h"
+#include "support/TestFonts.h"
 #include "support/TextPages.h"
 
 #include <QDir>
@@ -65,15 +66,13 @@ QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullp
     image.fill(dark ? QColor(30, 31, 36) : QColor(250, 250, 250));
     QPainter painter(&image);
     painter.setPen(dark ? QColor(215, 218, 224) : QColor(30, 30, 30));
-    QFont title(QStringLiteral("DejaVu Sans"));
-    title.setPixelSize(28);
+    QFont title = TestFonts::named(QStringLiteral("DejaVu Sans"), 28);
     title.setBold(true);
     painter.setFont(title);
     painter.drawText(60, 70, QStringLiteral("Quarterly review and planning notes"));
     if (drawn)
         *drawn = QStringList{QStringLiteral("Quarterly review and planning notes")};
-    QFont body(QStringLiteral("DejaVu Sans"));
-    body.setPixelSize(pixelSize);
+    const QFont body = TestFonts::named(QStringLiteral("DejaVu Sans"), pixelSize);
     painter.setFont(body);
     const int lineStep = pixelSize * 3 / 2 + 2;
     for (int column = 0; column < 2; ++column) {

@@ -2,6 +2,7 @@
 
 #include "support/ConfinedProcessors.h"
 #include "support/RenderedText.h"
+#include "support/TestFonts.h"
 #include "support/TextPages.h"
 
 #include <QFile>
@@ -616,8 +617,7 @@ Capture buttons(int top = 14, int gap = 24, int pixelSize = 16)
     image.fill(QColor(246, 246, 248));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
+    const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans"), pixelSize);
     painter.setFont(font);
     int left = 16;
     for (const QString& title : titles) {
@@ -673,8 +673,7 @@ Capture darkCode()
     QImage image(520, 40 + 26 * int(rows.size()), QImage::Format_RGB32);
     image.fill(QColor(30, 30, 30));
     QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPixelSize(16);
+    const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans Mono"), 16);
     painter.setFont(font);
     QStringList lines;
     for (qsizetype r = 0; r < rows.size(); ++r) {
@@ -775,8 +774,7 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
     image.fill(QColor(46, 52, 54));
     QPainter painter(&image);
-    QFont font(QStringLiteral("Liberation Mono"));
-    font.setPixelSize(14);
+    const QFont font = TestFonts::named(QStringLiteral("Liberation Mono"), 14);
     painter.setFont(font);
     painter.setPen(QColor(238, 238, 236));
     for (qsizetype r = 0; r < rows.size(); ++r)
@@ -818,8 +816,7 @@ TEST(TesseractTextRecognizer, ReadsASmallRuledGrid)
         painter.drawLine(columns[0], 12 + cell * int(r), columns[3], 12 + cell * int(r));
     for (const int x : columns)
         painter.drawLine(x, 12, x, 12 + cell * int(rows.size()));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(10);
+    const QFont font = TestFonts::named(QStringLiteral("Liberation Sans"), 10);
     painter.setFont(font);
     painter.setPen(Qt::black);
     QStringList lines;

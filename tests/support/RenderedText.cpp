@@ -1,5 +1,7 @@
 #include "support/RenderedText.h"
 
+#include "support/TestFonts.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -54,8 +56,7 @@ QImage renderOver(const QImage& ground, const QList<Line>& lines, QList<QRect>* 
     QPainter painter(&image);
     painter.setPen(text);
     for (const Line& line : lines) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(line.pixelSize);
+        const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans"), line.pixelSize);
         painter.setFont(font);
         painter.drawText(line.left, line.baseline, line.text);
         if (ink)

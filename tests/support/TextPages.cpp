@@ -1,5 +1,7 @@
 #include "support/TextPages.h"
 
+#include "support/TestFonts.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -89,9 +91,7 @@ const QStringList buttonLabels = {
 
 QFont fontOf(int pixelSize)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    return font;
+    return TestFonts::named(QStringLiteral("DejaVu Sans"), pixelSize);
 }
 
 // A colourful plasma, as demos and some wallpapers show.
