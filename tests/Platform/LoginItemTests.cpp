@@ -155,8 +155,7 @@ TEST(LoginItem, ExecQuotingRoundTrips)
 TEST(LoginItem, TheDesktopStartsTheEntryForAnyPath)
 {
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty())
-        GTEST_SKIP() << "gio is not installed";
+    ASSERT_FALSE(gio.isEmpty()) << "gio is not installed: install the Debian package libglib2.0-bin (scripts/install-deps does)";
     QTemporaryDir root;
     const QString marker = root.filePath(QStringLiteral("started"));
     const QStringList names = {

@@ -90,8 +90,8 @@ TEST(UpdateFeed, ComparesVersionsNumberByNumberThenBuilds)
 // script's own key.
 TEST(UpdateFeed, TheSigningScriptsFeedVerifies)
 {
-    if (QStandardPaths::findExecutable("openssl").isEmpty())
-        GTEST_SKIP() << "openssl is not installed";
+    ASSERT_FALSE(QStandardPaths::findExecutable("openssl").isEmpty())
+        << "openssl is not installed: install the Debian package openssl (scripts/install-deps does)";
     QTemporaryDir folder;
     const QString script = TestEnvironment::sourceDir() + "/scripts/sign-update-feed";
     const QString key = folder.filePath("key.pem");
