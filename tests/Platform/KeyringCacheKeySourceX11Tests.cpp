@@ -10,13 +10,18 @@
 
 #include <optional>
 
+namespace {
+
+const char* const noKeyring = "no keyring runs on this desktop: scripts/with-desktop starts gnome-keyring-daemon, from "
+                              "the Debian package gnome-keyring (scripts/install-deps installs it)";
+
+}  // namespace
+
 TEST(KeyringCacheKeySourceX11Tests, KeyIsKeptInTheSecretServiceAcrossLaunches)
 {
-    // The test desktop starts a keyring wherever one is installed; only a
-    // machine without any keyring daemon may skip. Everywhere else the key
-    // must come from the Secret Service, never a silent fall-back.
-    if (qEnvironmentVariableIsEmpty("GNOME_KEYRING_CONTROL"))
-        GTEST_SKIP() << "no keyring daemon runs on this desktop";
+    // The test desktop starts a keyring (scripts/install-deps installs it):
+    // the key must come from the Secret Service, never a silent fall-back.
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("GNOME_KEYRING_CONTROL")) << noKeyring;
     QTemporaryDir folder;
     KeyringCacheKeySource::Options options;
     options.keyFilePath = folder.path() + "/cache.key";
@@ -57,8 +62,7 @@ bool clearKeyring()
 // and the keyring's key stays the key.
 TEST(KeyringCacheKeySourceX11Tests, ASlowKeyringNeverGetsACompetingKey)
 {
-    if (!clearKeyring())
-        GTEST_SKIP() << "no keyring on this desktop";
+    ASSERT_TRUE(clearKeyring()) << noKeyring;
     QTemporaryDir folder;
     KeyringCacheKeySource::Options options;
     options.keyFilePath = folder.path() + "/cache.key";
@@ -81,8 +85,7 @@ TEST(KeyringCacheKeySourceX11Tests, ASlowKeyringNeverGetsACompetingKey)
 // so the captures it sealed stay readable and one key seals from then on.
 TEST(KeyringCacheKeySourceX11Tests, AKeyFileMovesIntoTheKeyringOnceOneRuns)
 {
-    if (!clearKeyring())
-        GTEST_SKIP() << "no keyring on this desktop";
+    ASSERT_TRUE(clearKeyring()) << noKeyring;
     QTemporaryDir folder;
     KeyringCacheKeySource::Options fileOnly;
     fileOnly.keyFilePath = folder.path() + "/cache.key";
