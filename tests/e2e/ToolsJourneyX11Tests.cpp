@@ -5,6 +5,7 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QPainter>
 #include <QSet>
 
 #include <cstdlib>
@@ -127,6 +128,101 @@ TEST_F(ToolsJourney, HighlighterEraserBlurAndTextShowInTheCopiedImage)
         return !copied.isNull() && changed(copied, words, pattern, offset) > 30;
     }, 15s)) << "no text in the copy";
     screenshot(QStringLiteral("text"));
+}
+
+namespace {
+
+// Rows of dark blue text on orange: a picture whose mean colour is far from
+// gray, with sharp detail a blur must smooth away.
+QImage textOnOrange(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(235, 130, 40));
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 30, 120));
+    for (int y = 4; y < size.height(); y += 20)
+        painter.drawText(QPoint(6, y + 14), QStringLiteral("Invoice 4711 paid by finance on Monday"));
+    return image;
+}
+
+QColor meanColour(const QImage& image, const QRect& rect)
+{
+    double r = 0, g = 0, b = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    const double n = double(rect.width()) * rect.height();
+    return QColor(qRound(r / n), qRound(g / n), qRound(b / n));
+}
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+}  // namespace
+
+// Each level of the blur menu, chosen from the capture's menu and dragged
+// over a band of text: the band shows the capture's own colours smoothed,
+// not a gray bar with a little of the picture in it, at the weak levels as
+// at the strongest.
+TEST_F(ToolsJourney, BlurAtEveryLevelShowsTheCaptureBlurredNotGray)
+{
+    writePreferences(setUpDone());
+    const QImage picture = textOnOrange({400, 300});
+    PictureWindow wallpaper(picture, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(320, 260, 360, 260);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, picture, wallpaper.pos()));
+    const QPoint offset = area.topLeft() - wallpaper.pos();
+
+    const char* levels[] = {"25%", "50%", "75%", "100%"};
+    QList<QRect> bands;  // capture pixels
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(levels[i]);
+        QString why;
+        const qsizetype windows = windowsOf(pid()).size();
+        ASSERT_TRUE(chooseFromCaptureSubmenu(area, QStringLiteral("Blur"), QString::fromLatin1(levels[i]), &why))
+            << why.toStdString();
+        if (i == 0)
+            ASSERT_TRUE(waitForLog(QStringLiteral("Tool blur synced")));
+        // The menus are gone before the drag, or it would land in them.
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() == windows; }, 10s));
+        const QRect band(20, 12 + i * 62, 320, 44);
+        bands << band;
+        ASSERT_TRUE(drag(area.topLeft() + band.topLeft(), area.topLeft() + band.bottomRight() + QPoint(1, 1)));
+        ASSERT_TRUE(waitForLog(QStringLiteral("endStroke: Stroke with"), i + 1));
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(levels[i]);
+        // Inside the patch's rounded corners and the pointer's last pixel.
+        const QRect inner = bands[i].adjusted(6, 6, -6, -6);
+        const QColor source = meanColour(picture, inner.translated(offset));
+        const double sharp = roughness(picture, inner.translated(offset));
+        QImage shown;
+        QColor seen;
+        const bool blurred = TestEnvironment::waitFor([&] {
+            shown = grabScreen().copy(area);
+            seen = meanColour(shown, inner);
+            return roughness(shown, inner) < sharp / 3 && colourDistance(seen, source) <= 24;
+        }, 10s);
+        EXPECT_TRUE(blurred) << "the band shows " << seen.name().toStdString() << " over "
+                             << source.name().toStdString() << ", roughness " << roughness(shown, inner)
+                             << " of the picture's " << sharp;
+    }
+    screenshot(QStringLiteral("blurred"));
 }
 
 namespace {
