@@ -135,7 +135,16 @@ QSizeF textBoxSize(const Stroke& stroke, double zoom)
     const double width = *stroke.width * zoom;
     if (stroke.height)
         return QSizeF(width, *stroke.height * zoom);
-    return QSizeF(width, std::ceil(TextLayer::wrappedBounds(text, font, pixelSize, width).height() + 5));
+    return QSizeF(width, std::ceil(TextLayer::wrappedBounds(text, font, pixelSize, width, textWrap(stroke)).height() + 5));
+}
+
+TextLayer::Wrap textWrap(const Stroke& stroke)
+{
+    // The field the text was typed in breaks lines at any character, and
+    // its height was measured so: breaking only at spaces here would run a
+    // word longer than the box past its edge, and a text of ordinary words
+    // could take more lines than the box holds.
+    return stroke.width ? TextLayer::Wrap::anywhere : TextLayer::Wrap::none;
 }
 
 double blurRadius(const Stroke& stroke)

@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include "Annotation/Stroke.h"
+#include "Platform/TextLayer.h"
 
 class QPainter;
 
@@ -47,6 +48,9 @@ double textPixelSize(const Stroke& stroke, double zoom);
 // zoom when stored (a missing height is measured from the wrapped text plus
 // 5, rounded up); without a width, the text's natural size plus (5, 2).
 QSizeF textBoxSize(const Stroke& stroke, double zoom);
+// How a text stroke's lines break: at any character within its stored width
+// (as in the field it was typed in), not at all without one.
+TextLayer::Wrap textWrap(const Stroke& stroke);
 
 // --- blur
 // (blurRadius, else lineWidth) * 1.5.

@@ -145,6 +145,54 @@ TEST(StrokeDrawing, TextIsDrawnInsideItsBoxWrappedToItsWidth)
     EXPECT_GT(rowsWithInk, 24);  // several lines of 16-point type, not one long one
 }
 
+// Ink of a text stroke drawn alone on white: how many pixels are dark, and
+// how many of them lie outside its box (image rows, y-down).
+struct Ink {
+    int inside = 0;
+    int outside = 0;
+};
+
+Ink textInk(const Stroke& stroke, QSize size, double zoom, const QRectF& box)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    StrokeDrawing::draw(painter, stroke, QSizeF(size), nullptr, zoom);
+    painter.end();
+    Ink ink;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                (box.contains(QPointF(x + 0.5, y + 0.5)) ? ink.inside : ink.outside)++;
+    return ink;
+}
+
+// A box narrower than a word (a text typed close to a capture's right edge)
+// still shows every character: the word breaks inside itself, and the
+// stroke carries as much ink as the same text drawn without a box.
+TEST(StrokeDrawing, ATextBoxNarrowerThanAWordShowsEveryCharacter)
+{
+    const QString typed = QStringLiteral("Approved\nby finance");
+    struct BoxCase {
+        double width;
+        double zoom;
+    };
+    for (const BoxCase& c : {BoxCase{50, 1}, BoxCase{34, 1}, BoxCase{50, 2}}) {
+        const QSize size(400, 400);
+        Stroke boxed = Stroke::textLike(ToolType::text, {0.1, 0.1}, CodableColor(0, 0, 0), typed, "Helvetica", 15,
+                                        false, true, false, c.width, std::nullopt);
+        const QSizeF box = StrokeDrawing::textBoxSize(boxed, c.zoom);
+        const QRectF frame(40, 360 - box.height(), box.width(), box.height());
+        Stroke unboxed = boxed;
+        unboxed.width.reset();
+        const Ink wrapped = textInk(boxed, size, c.zoom, frame);
+        const Ink natural = textInk(unboxed, size, c.zoom, QRectF(0, 0, 400, 400));
+        EXPECT_EQ(wrapped.outside, 0) << c.width << " at " << c.zoom;
+        EXPECT_GT(wrapped.inside, natural.inside * 95 / 100)
+            << c.width << " at " << c.zoom << ": " << wrapped.inside << " dark pixels of " << natural.inside;
+    }
+}
+
 TEST(StrokeDrawing, BlurLeavesNoReadableTextAndTheScreenAgrees)
 {
     const QRect textBox(20, 30, 260, 40);

@@ -336,10 +336,11 @@ int inkBetween(const QImage& before, const QImage& after)
 
 }  // namespace
 
-// A text typed near an edge of the capture shows every line it holds: near
-// the bottom the text grows upwards, near the right edge it moves left, and
-// none of it is cut off by the edge. Each capture holds one text, and each
-// must show about as much ink as the one typed in the middle.
+// A text typed near an edge of the capture shows every character it holds:
+// near the bottom the text grows upwards, near the right edge it moves left
+// and breaks inside a word wider than its box, and none of it is cut off by
+// the edge or by its box. Each capture holds one text, and each must show
+// as much ink as the one typed in the middle, give or take antialiasing.
 TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
 {
     const int scale = GetParam();
@@ -352,8 +353,9 @@ TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
     startReadyProgram({}, environment);
 
     const struct { const char* edge; QPoint spot; } cases[] = {
-        {"middle", {110, 90}}, {"top", {110, 2}}, {"bottom", {110, 256}},
-        {"left", {1, 90}},     {"right", {357, 90}}, {"bottom right", {350, 250}},
+        {"middle", {110, 90}},  {"top", {110, 2}},           {"bottom", {110, 256}},
+        {"left", {1, 90}},      {"right", {357, 90}},        {"bottom right", {350, 250}},
+        {"30 from the right", {330, 90}},
     };
     QList<QRect> areas;
     for (int i = 0; i < int(std::size(cases)); ++i)
@@ -377,9 +379,9 @@ TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
         const QPoint spot = area.topLeft() + cases[i].spot;
         ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
         ASSERT_TRUE(waitForLog(QStringLiteral("Started text entry at"), i + 1));
-        ASSERT_TRUE(xdotool({"type", "--delay", "30", "Due soon"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "Approved"}));
         ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
-        ASSERT_TRUE(xdotool({"type", "--delay", "30", "second line"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "by finance"}));
         ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+Return")));
         ASSERT_TRUE(waitForLog(QStringLiteral("Committed text annotation"), i + 1));
         // The committed text once the screen has stopped changing.
@@ -393,7 +395,7 @@ TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
         if (i == 0)
             reference = ink;
         else
-            EXPECT_GT(ink, reference * 85 / 100) << "the text shows " << ink << " pixels of ink, the middle one " << reference;
+            EXPECT_GT(ink, reference * 92 / 100) << "the text shows " << ink << " pixels of ink, the middle one " << reference;
     }
     screenshot(QStringLiteral("texts"));
 }
