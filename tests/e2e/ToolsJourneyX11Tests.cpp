@@ -225,6 +225,62 @@ TEST_F(ToolsJourney, BlurAtEveryLevelShowsTheCaptureBlurredNotGray)
     screenshot(QStringLiteral("blurred"));
 }
 
+// A right click inside an open text field brings up the field's own edit
+// menu alone, not the capture's menu over it; the field is still open with
+// its text when that menu goes.
+TEST_F(ToolsJourney, ARightClickInAnOpenTextFieldShowsOnlyItsEditMenu)
+{
+    writePreferences(setUpDone());
+    QImage plain(400, 300, QImage::Format_RGB32);
+    plain.fill(QColor(236, 236, 236));
+    PictureWindow wallpaper(plain, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(320, 260, 360, 260);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, plain, wallpaper.pos()));
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+t")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Text")));
+    const QPoint spot = area.topLeft() + QPoint(60, 60);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Started text entry at")));
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Hello"}));
+
+    const QList<Window> before = windowsOf(pid());
+    const auto opened = [&] {
+        QList<Window> found;
+        for (const Window& window : windowsOf(pid())) {
+            bool known = false;
+            for (const Window& old : before)
+                known = known || old.id == window.id;
+            if (!known)
+                found << window;
+        }
+        return found;
+    };
+    const QPoint inField = spot + QPoint(20, 12);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(inField.x()), QString::number(inField.y()), "click", "3"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !opened().isEmpty(); }, 10s)) << "no menu opened";
+    // Both menus came from the one click when both showed: a second one
+    // does not follow within a second and a half.
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return opened().size() > 1; }, 1500ms))
+        << "a second menu opened over the first";
+    screenshot(QStringLiteral("field-menu"));
+    const QList<Window> menus = opened();
+    ASSERT_EQ(menus.size(), 1);
+    // The capture's menu is the tall one, with every tool in it.
+    EXPECT_LT(menus.first().frame.height(), 300) << "the capture's menu opened, not the field's";
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return opened().isEmpty(); }, 10s));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+Return")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("Committed text annotation of 5 characters")))
+        << "the field did not outlast its menu";
+}
+
 namespace {
 
 // Fast strokes on a capture pinned at each scale factor of the screen.
