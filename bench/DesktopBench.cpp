@@ -507,9 +507,12 @@ void BM_CloseToCachedOnDisk(benchmark::State& state)
     }
 }
 
+// A restore is timed until its pixels are on the screen: a window mapped
+// blank and painted a quarter of a second later looked no quicker to a user
+// than one mapped then. The map alone is a counter beside it.
 void BM_RestoreLastClosed(benchmark::State& state)
 {
-    double painted = 0;
+    double mapped = 0;
     for (auto _ : state) {
         if (!pinCapture())
             return fail(state, pinFailure);
@@ -518,12 +521,12 @@ void BM_RestoreLastClosed(benchmark::State& state)
         const auto shown = shownAfter(xServer().pressKeys({kSuper, kZ}), isPinned);
         if (!shown)
             return fail(state, "the last closed capture did not come back");
-        state.SetIterationTime(shown->mappedSeconds);
-        painted += shown->paintedSeconds;
+        state.SetIterationTime(shown->paintedSeconds);
+        mapped += shown->mappedSeconds;
         if (!closeCurrent())
             return fail(state, "the restored capture was not cached on close");
     }
-    addCounter(state, "painted_ms", painted);
+    addCounter(state, "mapped_ms", mapped);
 }
 
 // After a restart: the capture closed last in the run before comes back from
@@ -534,7 +537,7 @@ void BM_RestoreLastClosed(benchmark::State& state)
 void BM_RestoreAfterRestart(benchmark::State& state)
 {
     const QString readAhead = QStringLiteral("Read ahead cached capture");
-    double painted = 0;
+    double mapped = 0;
     for (auto _ : state) {
         if (!pinCapture())
             return fail(state, pinFailure);
@@ -548,12 +551,12 @@ void BM_RestoreAfterRestart(benchmark::State& state)
         const auto shown = shownAfter(xServer().pressKeys({kSuper, kZ}), isPinned);
         if (!shown)
             return fail(state, "the capture closed before the restart did not come back");
-        state.SetIterationTime(shown->mappedSeconds);
-        painted += shown->paintedSeconds;
+        state.SetIterationTime(shown->paintedSeconds);
+        mapped += shown->mappedSeconds;
         if (!closeCurrent())
             return fail(state, "the restored capture was not cached on close");
     }
-    addCounter(state, "painted_ms", painted);
+    addCounter(state, "mapped_ms", mapped);
 }
 
 struct Memory {

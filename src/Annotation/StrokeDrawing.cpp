@@ -135,7 +135,16 @@ QSizeF textBoxSize(const Stroke& stroke, double zoom)
     const double width = *stroke.width * zoom;
     if (stroke.height)
         return QSizeF(width, *stroke.height * zoom);
-    return QSizeF(width, std::ceil(TextLayer::wrappedBounds(text, font, pixelSize, width).height() + 5));
+    return QSizeF(width, std::ceil(TextLayer::wrappedBounds(text, font, pixelSize, width, textWrap(stroke)).height() + 5));
+}
+
+TextLayer::Wrap textWrap(const Stroke& stroke)
+{
+    // The field the text was typed in breaks lines at any character, and
+    // its height was measured so: breaking only at spaces here would run a
+    // word longer than the box past its edge, and a text of ordinary words
+    // could take more lines than the box holds.
+    return stroke.width ? TextLayer::Wrap::anywhere : TextLayer::Wrap::none;
 }
 
 double blurRadius(const Stroke& stroke)
@@ -175,26 +184,23 @@ QRect blurCropRect(const QSize& imageSize, const QRectF& rect, const QRectF& are
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(QRect(QPoint(0, 0), imageSize));
 }
 
-QImage blurredPatch(const QImage& image, const QRectF& rect, const QRectF& area, double radius, double coverage)
+QImage blurredPatch(const QImage& image, const QRectF& rect, const QRectF& area, double radius)
 {
     if (image.isNull())
         return {};
     const QRect crop = blurCropRect(image.size(), rect, area);
     if (crop.isEmpty())
         return {};
-    const QImage blurred = GaussianBlur::blurred(image.copy(crop), radius, GaussianBlur::Edges::Clamp);
-    QImage patch(blurred.size(), QImage::Format_ARGB32_Premultiplied);
-    patch.fill(blurPlaceholderColor());
-    QPainter painter(&patch);
-    painter.setOpacity(std::clamp(coverage, 0.0, 1.0));
-    painter.drawImage(0, 0, blurred);
-    painter.end();
-    return patch;
+    // Blurring against clear pixels beyond the crop would fade the patch at
+    // its border, and with the strong levels' radius over a line of text the
+    // sharp words would show through most of it: the average is taken over
+    // the crop's own pixels only, without repeating its edge ones either.
+    return GaussianBlur::blurred(image.copy(crop), radius, GaussianBlur::Edges::Inside);
 }
 
-QColor blurPlaceholderColor()
+QColor blurPlaceholderColor(const Stroke& stroke)
 {
-    return QColor::fromRgbF(0.5, 0.5, 0.5, 1.0);
+    return QColor::fromRgbF(0.5, 0.5, 0.5, float(std::clamp(stroke.blurOpacity.value_or(0.8), 0.0, 1.0)));
 }
 
 }  // namespace StrokeDrawing

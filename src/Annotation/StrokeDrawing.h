@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include "Annotation/Stroke.h"
+#include "Platform/TextLayer.h"
 
 class QPainter;
 
@@ -47,6 +48,9 @@ double textPixelSize(const Stroke& stroke, double zoom);
 // zoom when stored (a missing height is measured from the wrapped text plus
 // 5, rounded up); without a width, the text's natural size plus (5, 2).
 QSizeF textBoxSize(const Stroke& stroke, double zoom);
+// How a text stroke's lines break: at any character within its stored width
+// (as in the field it was typed in), not at all without one.
+TextLayer::Wrap textWrap(const Stroke& stroke);
 
 // --- blur
 // (blurRadius, else lineWidth) * 1.5.
@@ -56,12 +60,12 @@ QRectF blurArea(const Stroke& stroke, const QRectF& rect);
 // The pixels of `image` under `area` of a layer of `rect` (y flipped),
 // widened to whole pixels and cut to the image; empty when nothing is left.
 QRect blurCropRect(const QSize& imageSize, const QRectF& rect, const QRectF& area);
-// The blurred patch for `area`: the crop blurred with edges held (so it stays
-// opaque to its border), laid at `coverage` over opaque gray. Null when the
-// crop is empty.
-QImage blurredPatch(const QImage& image, const QRectF& rect, const QRectF& area, double radius, double coverage);
-// The fill of a blur patch that has no image under it: opaque, so nothing
-// under it stays readable.
-QColor blurPlaceholderColor();
+// The blurred patch for `area`: the crop blurred from its own pixels alone,
+// opaque to its border. Nothing else is laid under or over it: the level of
+// a blur is its radius. Null when the crop is empty.
+QImage blurredPatch(const QImage& image, const QRectF& rect, const QRectF& area, double radius);
+// The fill of a blur patch with no image to blur: gray at the stroke's
+// `blurOpacity`, 0.8 when it has none.
+QColor blurPlaceholderColor(const Stroke& stroke);
 
 }  // namespace StrokeDrawing

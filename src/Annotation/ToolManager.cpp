@@ -146,13 +146,10 @@ void ToolManager::beginStroke(const QPointF& point)
     case ToolType::stickyNote: style = {hex(StickyNotePalette::defaultHex), 0, 1.0}; break;
     case ToolType::crop: style = {hex(QStringLiteral("#000000")), 1, 1.0}; break;
     }
-    Stroke stroke = Stroke::line(tool, {point}, style.color, style.lineWidth, style.opacity);
-    if (tool == ToolType::blur) {
-        // The renderer reads these, so the user's choice reaches the screen.
-        stroke.blurRadius = m_blurIntensity;
-        stroke.blurOpacity = m_blurOpacity;
-    }
-    m_currentStroke = std::move(stroke);
+    // A blur's level reaches the screen as its line width, from which the
+    // renderer takes its radius; the stroke's own radius and opacity stay
+    // unset, or the opacity would thin the gray shown where no image is.
+    m_currentStroke = Stroke::line(tool, {point}, style.color, style.lineWidth, style.opacity);
     Logger::shared().info(QStringLiteral("Stroke created, lineWidth ") + SwiftText::number(style.lineWidth));
 }
 

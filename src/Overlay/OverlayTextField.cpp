@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <limits>
@@ -94,4 +95,19 @@ void OverlayTextField::focusOutEvent(QFocusEvent* event)
     // the field keeps its text until the user comes back.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         emit editingEnded();
+}
+
+// The text edit leaves a right press unaccepted, so it went on to the
+// capture under the field, which opened its own menu over the field's edit
+// menu. Every press inside the field stays with the field.
+void OverlayTextField::mousePressEvent(QMouseEvent* event)
+{
+    QTextEdit::mousePressEvent(event);
+    event->accept();
+}
+
+void OverlayTextField::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseDoubleClickEvent(event);
+    event->accept();
 }

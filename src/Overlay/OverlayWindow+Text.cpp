@@ -88,8 +88,15 @@ void OverlayWindow::growActiveTextField()
     const double height = OverlayGeometry::grownTextFieldHeight(activeTextField_->measuredHeight(width - 4));
     // It grows right and down from where it was opened; at the capture's
     // right or bottom edge it grows left or up instead, so every line it
-    // holds, and the annotation it becomes, stay in sight.
-    setTextFieldFrame(OverlayGeometry::textFieldKeptInView(QRectF(frame.x(), top - height, width, height), overlayView_->size()));
+    // holds, and the annotation it becomes, stay in sight. An annotation
+    // being edited keeps its left edge: it wraps within the room it has
+    // rather than creep left at each edit.
+    QRectF grown = OverlayGeometry::textFieldKeptInView(QRectF(frame.x(), top - height, width, height), overlayView_->size());
+    if (editedStroke_) {
+        grown.moveLeft(frame.x());
+        grown.setWidth(std::min(width, std::max(0.0, overlayView_->width() - OverlayGeometry::kTextFieldMargin - frame.x())));
+    }
+    setTextFieldFrame(grown);
 }
 
 void OverlayWindow::commitTextEntry()
@@ -115,7 +122,7 @@ void OverlayWindow::commitTextEntry()
                                                              frame.width() / zoom, frame.height() / zoom);
             addStroke(stroke);
             DebugLogger::shared().log(QStringLiteral("Committed text annotation of %1 characters").arg(text.size()));
-        } else if (text != edited->text.value_or(QString()).trimmed() || frame.topLeft() != editFieldStartOrigin_) {
+        } else if (text != edited->text.value_or(QString()).trimmed()) {
             // The edited annotation keeps its identifier and place in the list;
             // its corner moves only as far as the field's corner moved.
             const QPointF start = edited->points.isEmpty() ? normalizedPoint(editFieldStartOrigin_) : edited->points.first();
@@ -133,7 +140,8 @@ void OverlayWindow::commitTextEntry()
             replaceStrokes(strokes);
             DebugLogger::shared().log(QStringLiteral("Committed text annotation of %1 characters").arg(text.size()));
         }
-        // Unchanged text in an unmoved field: the annotation stays exactly as it was.
+        // Unchanged text (also typed and taken back again) leaves the
+        // annotation exactly as it was, wherever the field has grown to.
     }
     // An edit committed empty leaves the original annotation as it was.
     if (edited)

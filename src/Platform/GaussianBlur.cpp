@@ -56,10 +56,20 @@ struct Channels {
     }
 };
 
+// The reciprocal of how many of the box's 2 * radius + 1 samples around `i`
+// lie among `count`: with Edges::Inside only those are averaged.
+std::uint32_t insideReciprocal(int i, int count, int radius)
+{
+    const int inside = std::min(i + radius, count - 1) - std::max(i - radius, 0) + 1;
+    return std::uint32_t((1u << 24) / std::uint32_t(std::max(1, inside)));
+}
+
 // One box pass over `count` samples spaced `stride` apart.
-void boxPass(const std::uint32_t* src, std::uint32_t* dst, int count, int stride, int radius, bool clamp)
+void boxPass(const std::uint32_t* src, std::uint32_t* dst, int count, int stride, int radius, GaussianBlur::Edges edges)
 {
     const std::uint32_t reciprocal = std::uint32_t((1u << 24) / std::uint32_t(2 * radius + 1));
+    const bool clamp = edges == GaussianBlur::Edges::Clamp;
+    const bool inside = edges == GaussianBlur::Edges::Inside;
     const auto sample = [&](int i) -> std::uint32_t {
         if (i < 0 || i >= count) {
             if (!clamp)
@@ -72,7 +82,8 @@ void boxPass(const std::uint32_t* src, std::uint32_t* dst, int count, int stride
     for (int j = -radius; j <= radius; ++j)
         sum.add(sample(j));
     for (int i = 0; i < count; ++i) {
-        dst[std::ptrdiff_t(i) * stride] = sum.average(reciprocal);
+        const bool nearEdge = i < radius || i + radius >= count;
+        dst[std::ptrdiff_t(i) * stride] = sum.average(inside && nearEdge ? insideReciprocal(i, count, radius) : reciprocal);
         sum.add(sample(i + radius + 1));
         sum.subtract(sample(i - radius));
     }
@@ -82,9 +93,11 @@ void boxPass(const std::uint32_t* src, std::uint32_t* dst, int count, int stride
 // packed) into the image at `bits`, walking rows in memory order with one running sum
 // per column.
 void verticalPass(const std::uint32_t* source, uchar* bits, qsizetype bytesPerLine, int width, int height, int radius,
-                  bool clamp, int first, int last)
+                  GaussianBlur::Edges edges, int first, int last)
 {
     const std::uint32_t reciprocal = std::uint32_t((1u << 24) / std::uint32_t(2 * radius + 1));
+    const bool clamp = edges == GaussianBlur::Edges::Clamp;
+    const bool inside = edges == GaussianBlur::Edges::Inside;
     // Indexed by x, so only [first, last) is used; the rest stays untouched.
     std::vector<Channels> sums(static_cast<std::size_t>(last));
     const auto row = [&](int y) -> const std::uint32_t* {
@@ -102,8 +115,10 @@ void verticalPass(const std::uint32_t* source, uchar* bits, qsizetype bytesPerLi
     }
     for (int y = 0; y < height; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+        const bool nearEdge = y < radius || y + radius >= height;
+        const std::uint32_t scale = inside && nearEdge ? insideReciprocal(y, height, radius) : reciprocal;
         for (int x = first; x < last; ++x)
-            out[x] = sums[std::size_t(x)].average(reciprocal);
+            out[x] = sums[std::size_t(x)].average(scale);
         const std::uint32_t* entering = row(y + radius + 1);
         const std::uint32_t* leaving = row(y - radius);
         for (int x = first; x < last; ++x) {
@@ -139,7 +154,6 @@ QImage blurred(const QImage& image, double sigma, Edges edges)
         return result;
     const int width = result.width();
     const int height = result.height();
-    const bool clamp = edges == Edges::Clamp;
     const std::array<int, 3> radii = boxRadii(sigma);
 
     // Rows are blurred in place through a scratch row; each column pass reads
@@ -153,7 +167,7 @@ QImage blurred(const QImage& image, double sigma, Edges edges)
         for (int y = rows.first; y < rows.second; ++y) {
             auto* line = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
             for (int radius : radii) {
-                boxPass(line, row.data(), width, 1, radius, clamp);
+                boxPass(line, row.data(), width, 1, radius, edges);
                 std::copy(row.begin(), row.end(), line);
             }
         }
@@ -166,7 +180,7 @@ QImage blurred(const QImage& image, double sigma, Edges edges)
             std::copy(line, line + width, scratch.begin() + std::ptrdiff_t(y) * width);
         }
         QtConcurrent::blockingMap(columns, [&](const std::pair<int, int>& range) {
-            verticalPass(scratch.data(), bits, bytesPerLine, width, height, radius, clamp, range.first, range.second);
+            verticalPass(scratch.data(), bits, bytesPerLine, width, height, radius, edges, range.first, range.second);
         });
     }
     return result;

@@ -9,6 +9,8 @@ namespace GaussianBlur {
 enum class Edges {
     Clamp,        // pixels beyond the edge repeat the edge: the result stays opaque to its border
     Transparent,  // pixels beyond the edge are clear: the result fades out at its border
+    Inside,       // only the image's own pixels are averaged: nothing is invented beyond the
+                  // edge, and an opaque image stays opaque to its border
 };
 
 // A blurred copy (premultiplied ARGB32) of `image` with standard deviation

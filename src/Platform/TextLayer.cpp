@@ -19,6 +19,16 @@ const QPaintDevice* measuringDevice()
     return &device;
 }
 
+int wrapFlag(TextLayer::Wrap wrap)
+{
+    switch (wrap) {
+    case TextLayer::Wrap::none: return 0;
+    case TextLayer::Wrap::words: return Qt::TextWordWrap;
+    case TextLayer::Wrap::anywhere: return Qt::TextWrapAnywhere;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void TextLayer::setFont(const QFont& font, double pixelSize)
@@ -44,14 +54,14 @@ QSizeF TextLayer::naturalSize(const QString& text, const QFont& font, double pix
     return metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, text).size();
 }
 
-QRectF TextLayer::wrappedBounds(const QString& text, const QFont& font, double pixelSize, double width)
+QRectF TextLayer::wrappedBounds(const QString& text, const QFont& font, double pixelSize, double width, Wrap wrap)
 {
     const QFontMetricsF metrics(sizedFont(font, pixelSize, measuringDevice()),
                                 const_cast<QPaintDevice*>(measuringDevice()));
     if (text.isEmpty())
         return QRectF(0, 0, 0, metrics.height());
     return metrics.boundingRect(QRectF(0, 0, std::max(0.0, width), 1e9),
-                                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+                                Qt::AlignLeft | Qt::AlignTop | wrapFlag(wrap), text);
 }
 
 void TextLayer::drawContents(QPainter& painter) const
@@ -63,7 +73,7 @@ void TextLayer::drawContents(QPainter& painter) const
     unflip(painter, box);
     painter.setFont(sizedFont(m_font, m_fontSize, painter.device()));
     painter.setPen(m_foregroundColor);
-    const int flags = int(m_alignment) | Qt::AlignTop | (m_wrapped ? Qt::TextWordWrap : 0);
+    const int flags = int(m_alignment) | Qt::AlignTop | wrapFlag(m_wrap);
     painter.drawText(QRectF(QPointF(0, 0), box.size()), flags, m_text);
     painter.restore();
 }

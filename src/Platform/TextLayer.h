@@ -14,6 +14,11 @@ class QPaintDevice;
 // included: a font size of 22.5 means 22.5 logical pixels tall type.
 class TextLayer : public Layer {
 public:
+    // How lines break at the layer's width: at spaces (a longer word runs
+    // on past the width), or at any character, as a text field that breaks
+    // by character does.
+    enum class Wrap { none, words, anywhere };
+
     QString text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
     // The family, weight, style and underline of `font` are used; its size
@@ -23,8 +28,10 @@ public:
     void setFont(const QFont& font, double pixelSize);
     QColor foregroundColor() const { return m_foregroundColor; }
     void setForegroundColor(const QColor& color) { m_foregroundColor = color; }
-    bool isWrapped() const { return m_wrapped; }
-    void setWrapped(bool wrapped) { m_wrapped = wrapped; }
+    bool isWrapped() const { return m_wrap != Wrap::none; }
+    void setWrapped(bool wrapped) { m_wrap = wrapped ? Wrap::words : Wrap::none; }
+    Wrap wrap() const { return m_wrap; }
+    void setWrap(Wrap wrap) { m_wrap = wrap; }
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
 
@@ -33,7 +40,8 @@ public:
     // The text laid out without a width limit (lines break at line breaks).
     static QSizeF naturalSize(const QString& text, const QFont& font, double pixelSize);
     // The text laid out in a box `width` wide and unlimited height.
-    static QRectF wrappedBounds(const QString& text, const QFont& font, double pixelSize, double width);
+    static QRectF wrappedBounds(const QString& text, const QFont& font, double pixelSize, double width,
+                                Wrap wrap = Wrap::words);
 
 protected:
     void drawContents(QPainter& painter) const override;
@@ -43,6 +51,6 @@ private:
     QFont m_font;
     double m_fontSize = 36;
     QColor m_foregroundColor = Qt::white;
-    bool m_wrapped = false;
+    Wrap m_wrap = Wrap::none;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };

@@ -266,16 +266,21 @@ TEST(BlurTool, RadiusAndCropFollowTheStrokeAndTheImageScale)
     EXPECT_EQ(StrokeDrawing::blurCropRect({10, 10}, {0, 0, 0.5, 0.5}, {0, 0, 0.5, 0.5}), QRect(0, 0, 5, 5));
 }
 
-TEST(BlurTool, PlaceholderIsOpaqueWhateverTheStoredOpacity)
+TEST(BlurTool, GrayShowsOnlyWhereThereIsNoImageToBlur)
 {
     const BlurTool tool;
-    for (std::optional<double> opacity : {std::optional<double>(), std::optional<double>(0.5)}) {
+    struct PlaceholderCase {
+        std::optional<double> stored;
+        int alpha;
+    };
+    for (const PlaceholderCase& c : {PlaceholderCase{std::nullopt, 204}, PlaceholderCase{0.5, 128}}) {
         Stroke stroke = blurStroke({{0.1, 0.1}, {0.4, 0.4}});
-        stroke.blurOpacity = opacity;
+        stroke.blurOpacity = c.stored;
         const auto container = tool.createLayer(stroke, kRect, 1, QImage());
         ASSERT_EQ(container->sublayers().size(), 1u);
         const Layer& patch = *container->sublayers().front();
-        EXPECT_EQ(patch.backgroundColor().alpha(), 255);
+        EXPECT_EQ(patch.backgroundColor().rgb(), QColor(128, 128, 128).rgb());
+        EXPECT_NEAR(patch.backgroundColor().alpha(), c.alpha, 1);
         EXPECT_TRUE(patch.contents().isNull());
     }
     // Two equal points leave nothing to crop: the placeholder shows.
@@ -283,7 +288,24 @@ TEST(BlurTool, PlaceholderIsOpaqueWhateverTheStoredOpacity)
     image.fill(Qt::white);
     const auto degenerate = tool.createLayer(blurStroke({{0.5, 0.5}, {0.5, 0.5}}), kRect, 1, image);
     ASSERT_EQ(degenerate->sublayers().size(), 1u);
-    EXPECT_EQ(degenerate->sublayers().front()->backgroundColor(), StrokeDrawing::blurPlaceholderColor());
+    EXPECT_NEAR(degenerate->sublayers().front()->backgroundColor().alpha(), 204, 1);
+
+    // With an image the patch is the blurred crop and nothing else: no fill
+    // under it, opaque to its corners, the colour of what it covers.
+    image.fill(QColor(200, 40, 30));
+    for (const std::optional<double> stored : {std::optional<double>(), std::optional<double>(0.25)}) {
+        Stroke stroke = blurStroke({{0.1, 0.1}, {0.4, 0.4}});
+        stroke.blurOpacity = stored;
+        stroke.blurRadius = 30;
+        const auto container = tool.createLayer(stroke, kRect, 1, image);
+        ASSERT_EQ(container->sublayers().size(), 1u);
+        const Layer& patch = *container->sublayers().front();
+        EXPECT_TRUE(!patch.backgroundColor().isValid() || patch.backgroundColor().alpha() == 0);
+        const QImage contents = patch.contents();
+        ASSERT_EQ(contents.size(), QSize(60, 30));
+        for (QPoint p : {QPoint(0, 0), QPoint(59, 29), QPoint(30, 15)})
+            EXPECT_EQ(contents.pixelColor(p), QColor(200, 40, 30)) << p.x() << "," << p.y();
+    }
 }
 
 TEST(BlurTool, RebuildLeavesExactlyTheNewPatch)

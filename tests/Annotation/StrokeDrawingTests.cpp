@@ -3,6 +3,7 @@
 
 #include "Annotation/AnnotationLayer.h"
 #include "Annotation/StrokeDrawing.h"
+#include "Annotation/ToolManager.h"
 
 namespace {
 
@@ -144,6 +145,54 @@ TEST(StrokeDrawing, TextIsDrawnInsideItsBoxWrappedToItsWidth)
     EXPECT_GT(rowsWithInk, 24);  // several lines of 16-point type, not one long one
 }
 
+// Ink of a text stroke drawn alone on white: how many pixels are dark, and
+// how many of them lie outside its box (image rows, y-down).
+struct Ink {
+    int inside = 0;
+    int outside = 0;
+};
+
+Ink textInk(const Stroke& stroke, QSize size, double zoom, const QRectF& box)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    StrokeDrawing::draw(painter, stroke, QSizeF(size), nullptr, zoom);
+    painter.end();
+    Ink ink;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                (box.contains(QPointF(x + 0.5, y + 0.5)) ? ink.inside : ink.outside)++;
+    return ink;
+}
+
+// A box narrower than a word (a text typed close to a capture's right edge)
+// still shows every character: the word breaks inside itself, and the
+// stroke carries as much ink as the same text drawn without a box.
+TEST(StrokeDrawing, ATextBoxNarrowerThanAWordShowsEveryCharacter)
+{
+    const QString typed = QStringLiteral("Approved\nby finance");
+    struct BoxCase {
+        double width;
+        double zoom;
+    };
+    for (const BoxCase& c : {BoxCase{50, 1}, BoxCase{34, 1}, BoxCase{50, 2}}) {
+        const QSize size(400, 400);
+        Stroke boxed = Stroke::textLike(ToolType::text, {0.1, 0.1}, CodableColor(0, 0, 0), typed, "Helvetica", 15,
+                                        false, true, false, c.width, std::nullopt);
+        const QSizeF box = StrokeDrawing::textBoxSize(boxed, c.zoom);
+        const QRectF frame(40, 360 - box.height(), box.width(), box.height());
+        Stroke unboxed = boxed;
+        unboxed.width.reset();
+        const Ink wrapped = textInk(boxed, size, c.zoom, frame);
+        const Ink natural = textInk(unboxed, size, c.zoom, QRectF(0, 0, 400, 400));
+        EXPECT_EQ(wrapped.outside, 0) << c.width << " at " << c.zoom;
+        EXPECT_GT(wrapped.inside, natural.inside * 95 / 100)
+            << c.width << " at " << c.zoom << ": " << wrapped.inside << " dark pixels of " << natural.inside;
+    }
+}
+
 TEST(StrokeDrawing, BlurLeavesNoReadableTextAndTheScreenAgrees)
 {
     const QRect textBox(20, 30, 260, 40);
@@ -174,13 +223,84 @@ TEST(StrokeDrawing, BlurLeavesNoReadableTextAndTheScreenAgrees)
             << radius;
     }
 
-    // Without a capture image the patch is opaque gray: nothing shows through.
+    // Without a capture image the patch is gray at four fifths: white shows
+    // as 153, black as 102, the text's contrast cut to a fifth.
     QImage grayed = capture;
     QPainter painter(&grayed);
-    blur.blurOpacity = 0.3;
     StrokeDrawing::draw(painter, blur, QSizeF(300, 100), nullptr, 1);
     painter.end();
-    EXPECT_LE(grayRange(grayed, covered), 1);
+    EXPECT_NEAR(qGray(grayed.pixel(14, 24)), 153, 2);
+    EXPECT_LE(grayRange(grayed, covered), 52);
+}
+
+QColor meanColour(const QImage& image, const QRect& rect)
+{
+    double r = 0, g = 0, b = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    const double n = double(rect.width()) * rect.height();
+    return QColor(qRound(r / n), qRound(g / n), qRound(b / n));
+}
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Each level of the blur menu, as the tool state makes its strokes: over a
+// line of coloured text the patch shows the capture's own colours blurred,
+// never a gray bar, and the stronger levels hide the text as well as the
+// weaker ones, up to the patch's border.
+TEST(StrokeDrawing, EveryBlurLevelShowsTheCaptureBlurredAndHidesItsText)
+{
+    QImage capture(300, 100, QImage::Format_ARGB32_Premultiplied);
+    capture.fill(QColor(30, 90, 200));
+    {
+        QPainter painter(&capture);
+        QFont font;
+        font.setPixelSize(22);
+        painter.setFont(font);
+        painter.setPen(QColor(250, 220, 40));
+        painter.drawText(QRect(20, 30, 260, 40), Qt::AlignLeft | Qt::AlignVCenter, "SECRET 4711 PIN");
+    }
+    // A patch one line of text high, x 10..290 and image rows 30..70.
+    const QRect patch(10, 30, 280, 40);
+    ASSERT_GT(edgeEnergy(capture, patch), 5);
+    const QColor source = meanColour(capture, patch);
+
+    struct Level {
+        double radius;
+        double level;
+    };
+    for (const Level& c : {Level{8, 0.25}, Level{15, 0.5}, Level{22, 0.75}, Level{30, 1.0}}) {
+        ToolManager tools;
+        tools.setCurrentTool(ToolType::blur);
+        tools.setBlurIntensity(c.radius);
+        tools.setBlurOpacity(c.level);
+        tools.beginStroke({10.0 / 300, 0.3});
+        tools.continueStroke({290.0 / 300, 0.7});
+        const std::optional<Stroke> blur = tools.endStroke();
+        ASSERT_TRUE(blur);
+
+        QImage flattened = capture;
+        QPainter painter(&flattened);
+        StrokeDrawing::draw(painter, *blur, QSizeF(300, 100), &capture, 1);
+        painter.end();
+        const QColor shown = meanColour(flattened, patch);
+        EXPECT_LE(colourDistance(shown, source), 12)
+            << c.level << ": the patch shows " << shown.name().toStdString() << " over "
+            << source.name().toStdString();
+        EXPECT_GT(colourDistance(shown, QColor(128, 128, 128)), 100) << c.level;
+        // Its border rows too: nothing sharp shows through at the edges.
+        EXPECT_LT(edgeEnergy(flattened, patch), 2.0) << c.level;
+        EXPECT_LT(edgeEnergy(flattened, QRect(patch.left(), patch.top(), patch.width(), 3)), 2.5) << c.level;
+        EXPECT_EQ(flattened.pixelColor(5, 5), capture.pixelColor(5, 5)) << c.level;
+    }
 }
 
 }  // namespace

@@ -154,12 +154,10 @@ TEST_F(ToolManagerTest, StrokesTakeTheSettingsOfTheirTool)
         EXPECT_EQ(stroke->color.alpha, 1.0);
         EXPECT_EQ(stroke->lineWidth, c.lineWidth);
         EXPECT_EQ(stroke->opacity, c.opacity);
-        // The blur records the user's choice where the renderer reads it.
-        EXPECT_EQ(stroke->blurRadius.has_value(), c.tool == ToolType::blur);
-        if (c.tool == ToolType::blur) {
-            EXPECT_EQ(*stroke->blurRadius, 14);
-            EXPECT_EQ(*stroke->blurOpacity, 0.6);
-        }
+        // A blur's level is its line width, the renderer's radius; a stored
+        // opacity would thin the gray shown where there is no image.
+        EXPECT_FALSE(stroke->blurRadius);
+        EXPECT_FALSE(stroke->blurOpacity);
     }
 }
 

@@ -278,6 +278,50 @@ TEST_F(TextEditTest, AnEditedTextPastTheRightEdgeOpensAsWideAsItWasTyped)
     EXPECT_EQ(overlay->metadata().annotations.last(), wide);
 }
 
+// A text close to the right edge, narrower than a new field's least width
+// (typed at a higher zoom), edited in place: the field that grows as the
+// user types keeps the annotation's left edge, and the stored x stays,
+// whether the text ends changed or as it was.
+TEST_F(TextEditTest, AnEditNearTheRightEdgeKeepsTheAnnotationsX)
+{
+    struct EditCase {
+        const char* name;
+        QList<int> keys;  // typed at the end of the text
+        QString committed;
+    };
+    const EditCase cases[] = {
+        {"unchanged", {}, "Due"},
+        {"typed and taken back", {Qt::Key_Exclam, Qt::Key_Backspace}, "Due"},
+        {"changed", {Qt::Key_Exclam}, "Due!"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 40 points wide, its left edge 46 points from the right edge.
+        const Stroke narrow = Stroke::textLike(ToolType::text, {754.0 / 800, 0.4}, CodableColor(0, 0, 0, 1), "Due",
+                                               "Helvetica", 15, false, true, false, 40.0, 40.0);
+        overlay->addStroke(narrow);
+        pause();
+        doubleClick({770, 250});  // the box spans 240 to 280 upwards
+        OverlayTextField* field = overlay->activeTextField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->geometry().x(), 754);
+        for (int key : c.keys) {
+            QTest::keyClick(field, Qt::Key(key), key == Qt::Key_Exclam ? Qt::ShiftModifier : Qt::NoModifier);
+            EXPECT_EQ(field->geometry().x(), 754) << "the field crept left";
+            EXPECT_LE(field->geometry().right() + 1, 800 - 6) << "the field runs past the edge";
+        }
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        const Stroke committed = overlay->metadata().annotations.last();
+        EXPECT_EQ(committed.id(), narrow.id());
+        EXPECT_EQ(committed.text, c.committed);
+        EXPECT_NEAR(committed.points.first().x() * 800, 754, 1e-6);
+        if (c.committed == narrow.text)
+            EXPECT_EQ(committed, narrow);
+        overlay->replaceStrokes({pen, original});
+        pause();
+    }
+}
+
 TEST_F(TextEditTest, DoubleClickOnADrawnStrokeDoesNotEditIt)
 {
     doubleClick({120, 540});  // (0.15, 0.9) of 800 x 600 points

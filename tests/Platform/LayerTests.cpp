@@ -259,6 +259,21 @@ TEST(GaussianBlur, SpreadsAPointSymmetricallyAndKeepsFlatAreasFlat)
         EXPECT_EQ(clamped.pixelColor(p), QColor(200, 100, 50)) << p.x() << "," << p.y();
     const QImage faded = GaussianBlur::blurred(flat, 6, GaussianBlur::Edges::Transparent);
     EXPECT_LT(faded.pixelColor(0, 0).alpha(), 200);
+    // Averaged over its own pixels only, a flat picture stays flat to its
+    // corners, also with a radius larger than the picture.
+    for (const double sigma : {6.0, 45.0}) {
+        const QImage inside = GaussianBlur::blurred(flat, sigma, GaussianBlur::Edges::Inside);
+        for (QPoint p : {QPoint(0, 0), QPoint(39, 29), QPoint(20, 15)})
+            EXPECT_EQ(inside.pixelColor(p), QColor(200, 100, 50)) << sigma << " " << p.x() << "," << p.y();
+    }
+    // Nor does it repeat the edge: a bright first column weighs as much as
+    // any other, where repeating it brightens the border more.
+    QImage edged = flat;
+    edged.fill(Qt::black);
+    for (int y = 0; y < 30; ++y)
+        edged.setPixelColor(0, y, Qt::white);
+    EXPECT_LT(qRed(GaussianBlur::blurred(edged, 6, GaussianBlur::Edges::Inside).pixel(0, 15)),
+              qRed(GaussianBlur::blurred(edged, 6, GaussianBlur::Edges::Clamp).pixel(0, 15)));
     EXPECT_EQ(GaussianBlur::blurred(image, 0.2), image);
 }
 
@@ -273,7 +288,7 @@ TEST(GaussianBlur, GivesTheSamePictureOnOneThreadAndOnMany)
             noise.setPixel(x, y, qPremultiply(random.generate()));
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
-    for (const auto edges : {GaussianBlur::Edges::Clamp, GaussianBlur::Edges::Transparent}) {
+    for (const auto edges : {GaussianBlur::Edges::Clamp, GaussianBlur::Edges::Transparent, GaussianBlur::Edges::Inside}) {
         for (const double sigma : {1.0, 6.0, 45.0}) {
             pool->setMaxThreadCount(1);
             const QImage single = GaussianBlur::blurred(noise, sigma, edges);

@@ -5,6 +5,7 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QPainter>
 #include <QSet>
 
 #include <cstdlib>
@@ -131,6 +132,157 @@ TEST_F(ToolsJourney, HighlighterEraserBlurAndTextShowInTheCopiedImage)
 
 namespace {
 
+// Rows of dark blue text on orange: a picture whose mean colour is far from
+// gray, with sharp detail a blur must smooth away.
+QImage textOnOrange(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(235, 130, 40));
+    QPainter painter(&image);
+    QFont font;
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 30, 120));
+    for (int y = 4; y < size.height(); y += 20)
+        painter.drawText(QPoint(6, y + 14), QStringLiteral("Invoice 4711 paid by finance on Monday"));
+    return image;
+}
+
+QColor meanColour(const QImage& image, const QRect& rect)
+{
+    double r = 0, g = 0, b = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    const double n = double(rect.width()) * rect.height();
+    return QColor(qRound(r / n), qRound(g / n), qRound(b / n));
+}
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+}  // namespace
+
+// Each level of the blur menu, chosen from the capture's menu and dragged
+// over a band of text: the band shows the capture's own colours smoothed,
+// not a gray bar with a little of the picture in it, at the weak levels as
+// at the strongest.
+TEST_F(ToolsJourney, BlurAtEveryLevelShowsTheCaptureBlurredNotGray)
+{
+    writePreferences(setUpDone());
+    const QImage picture = textOnOrange({400, 300});
+    PictureWindow wallpaper(picture, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(320, 260, 360, 260);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, picture, wallpaper.pos()));
+    const QPoint offset = area.topLeft() - wallpaper.pos();
+
+    const char* levels[] = {"25%", "50%", "75%", "100%"};
+    QList<QRect> bands;  // capture pixels
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(levels[i]);
+        QString why;
+        const qsizetype windows = windowsOf(pid()).size();
+        ASSERT_TRUE(chooseFromCaptureSubmenu(area, QStringLiteral("Blur"), QString::fromLatin1(levels[i]), &why))
+            << why.toStdString();
+        if (i == 0)
+            ASSERT_TRUE(waitForLog(QStringLiteral("Tool blur synced")));
+        // The menus are gone before the drag, or it would land in them.
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() == windows; }, 10s));
+        const QRect band(20, 12 + i * 62, 320, 44);
+        bands << band;
+        ASSERT_TRUE(drag(area.topLeft() + band.topLeft(), area.topLeft() + band.bottomRight() + QPoint(1, 1)));
+        ASSERT_TRUE(waitForLog(QStringLiteral("endStroke: Stroke with"), i + 1));
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(levels[i]);
+        // Inside the patch's rounded corners and the pointer's last pixel.
+        const QRect inner = bands[i].adjusted(6, 6, -6, -6);
+        const QColor source = meanColour(picture, inner.translated(offset));
+        const double sharp = roughness(picture, inner.translated(offset));
+        QImage shown;
+        QColor seen;
+        const bool blurred = TestEnvironment::waitFor([&] {
+            shown = grabScreen().copy(area);
+            seen = meanColour(shown, inner);
+            return roughness(shown, inner) < sharp / 3 && colourDistance(seen, source) <= 24;
+        }, 10s);
+        EXPECT_TRUE(blurred) << "the band shows " << seen.name().toStdString() << " over "
+                             << source.name().toStdString() << ", roughness " << roughness(shown, inner)
+                             << " of the picture's " << sharp;
+    }
+    screenshot(QStringLiteral("blurred"));
+}
+
+// A right click inside an open text field brings up the field's own edit
+// menu alone, not the capture's menu over it; the field is still open with
+// its text when that menu goes.
+TEST_F(ToolsJourney, ARightClickInAnOpenTextFieldShowsOnlyItsEditMenu)
+{
+    writePreferences(setUpDone());
+    QImage plain(400, 300, QImage::Format_RGB32);
+    plain.fill(QColor(236, 236, 236));
+    PictureWindow wallpaper(plain, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(320, 260, 360, 260);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, plain, wallpaper.pos()));
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+t")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Text")));
+    const QPoint spot = area.topLeft() + QPoint(60, 60);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Started text entry at")));
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Hello"}));
+
+    const QList<Window> before = windowsOf(pid());
+    const auto opened = [&] {
+        QList<Window> found;
+        for (const Window& window : windowsOf(pid())) {
+            bool known = false;
+            for (const Window& old : before)
+                known = known || old.id == window.id;
+            if (!known)
+                found << window;
+        }
+        return found;
+    };
+    const QPoint inField = spot + QPoint(20, 12);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(inField.x()), QString::number(inField.y()), "click", "3"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !opened().isEmpty(); }, 10s)) << "no menu opened";
+    // Both menus came from the one click when both showed: a second one
+    // does not follow within a second and a half.
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return opened().size() > 1; }, 1500ms))
+        << "a second menu opened over the first";
+    screenshot(QStringLiteral("field-menu"));
+    const QList<Window> menus = opened();
+    ASSERT_EQ(menus.size(), 1);
+    // The capture's menu is the tall one, with every tool in it.
+    EXPECT_LT(menus.first().frame.height(), 300) << "the capture's menu opened, not the field's";
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return opened().isEmpty(); }, 10s));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+Return")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("Committed text annotation of 5 characters")))
+        << "the field did not outlast its menu";
+}
+
+namespace {
+
 // Fast strokes on a capture pinned at each scale factor of the screen.
 class FastStrokeJourney : public ToolsJourney, public ::testing::WithParamInterface<int> {
 protected:
@@ -240,10 +392,11 @@ int inkBetween(const QImage& before, const QImage& after)
 
 }  // namespace
 
-// A text typed near an edge of the capture shows every line it holds: near
-// the bottom the text grows upwards, near the right edge it moves left, and
-// none of it is cut off by the edge. Each capture holds one text, and each
-// must show about as much ink as the one typed in the middle.
+// A text typed near an edge of the capture shows every character it holds:
+// near the bottom the text grows upwards, near the right edge it moves left
+// and breaks inside a word wider than its box, and none of it is cut off by
+// the edge or by its box. Each capture holds one text, and each must show
+// as much ink as the one typed in the middle, give or take antialiasing.
 TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
 {
     const int scale = GetParam();
@@ -256,8 +409,9 @@ TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
     startReadyProgram({}, environment);
 
     const struct { const char* edge; QPoint spot; } cases[] = {
-        {"middle", {110, 90}}, {"top", {110, 2}}, {"bottom", {110, 256}},
-        {"left", {1, 90}},     {"right", {357, 90}}, {"bottom right", {350, 250}},
+        {"middle", {110, 90}},  {"top", {110, 2}},           {"bottom", {110, 256}},
+        {"left", {1, 90}},      {"right", {357, 90}},        {"bottom right", {350, 250}},
+        {"30 from the right", {330, 90}},
     };
     QList<QRect> areas;
     for (int i = 0; i < int(std::size(cases)); ++i)
@@ -281,9 +435,9 @@ TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
         const QPoint spot = area.topLeft() + cases[i].spot;
         ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
         ASSERT_TRUE(waitForLog(QStringLiteral("Started text entry at"), i + 1));
-        ASSERT_TRUE(xdotool({"type", "--delay", "30", "Due soon"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "Approved"}));
         ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
-        ASSERT_TRUE(xdotool({"type", "--delay", "30", "second line"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "by finance"}));
         ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+Return")));
         ASSERT_TRUE(waitForLog(QStringLiteral("Committed text annotation"), i + 1));
         // The committed text once the screen has stopped changing.
@@ -297,7 +451,7 @@ TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
         if (i == 0)
             reference = ink;
         else
-            EXPECT_GT(ink, reference * 85 / 100) << "the text shows " << ink << " pixels of ink, the middle one " << reference;
+            EXPECT_GT(ink, reference * 92 / 100) << "the text shows " << ink << " pixels of ink, the middle one " << reference;
     }
     screenshot(QStringLiteral("texts"));
 }

@@ -772,6 +772,44 @@ bool JourneyTest::chooseFromCaptureMenu(const QRect& area, const QString& title,
     return true;
 }
 
+bool JourneyTest::chooseFromCaptureSubmenu(const QRect& area, const QString& submenu, const QString& item, QString* why)
+{
+    const QList<Window> before = windowsOf(pid());
+    const QRect menu = openMenuOver(area);
+    if (menu.isEmpty()) {
+        *why = QStringLiteral("no menu opened on the capture");
+        return false;
+    }
+    // Read without the icons' column: a checked item's icon sits in a
+    // box that reads as letters.
+    if (!clickMenuItem(menu.adjusted(24, 0, 0, 0), submenu)) {
+        *why = QStringLiteral("the capture's menu has no item \"%1\"").arg(submenu);
+        return false;
+    }
+    // The submenu is the window of ours that opened beside the menu.
+    QRect frame;
+    const auto opened = [&] {
+        for (const Window& window : windowsOf(pid())) {
+            bool known = false;
+            for (const Window& old : before)
+                known = known || old.id == window.id;
+            if (!known && window.frame.height() < 400 && window.frame.height() > 60 && !window.frame.contains(area.center()))
+                frame = window.frame;
+        }
+        return !frame.isEmpty();
+    };
+    if (!TestEnvironment::waitFor(opened, 10s)) {
+        *why = QStringLiteral("the submenu %1 did not open").arg(submenu);
+        return false;
+    }
+    screenshot(QStringLiteral("submenu"));
+    if (!clickMenuItem(frame, item)) {
+        *why = QStringLiteral("the submenu has no item \"%1\"").arg(item);
+        return false;
+    }
+    return true;
+}
+
 void JourneyTest::screenshot(const QString& step)
 {
     grabScreen().save(shots_ + QStringLiteral("/%1-%2.png").arg(++step_, 2, 10, QLatin1Char('0')).arg(step));

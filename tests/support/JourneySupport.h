@@ -208,6 +208,10 @@ protected:
     QRect openMenuOver(const QRect& area);
     // Opens the capture's menu over `area` and clicks the item reading `title`.
     bool chooseFromCaptureMenu(const QRect& area, const QString& title, QString* why = nullptr);
+    // Opens the capture's menu over `area`, its item `submenu`, and clicks
+    // the item reading `item` in the submenu that opens beside it. False,
+    // with the reason in `why`, when a menu or an item does not show.
+    bool chooseFromCaptureSubmenu(const QRect& area, const QString& submenu, const QString& item, QString* why);
 
     // Right-clicks the one note window named `noteTitle`, waits for its own
     // menu and takes the item `fromBottom` places from its end (1: the last)

@@ -34,11 +34,10 @@ std::shared_ptr<Layer> BlurTool::makePatch(const Stroke& stroke, const QRectF& r
     patch->setMasksToBounds(true);
 
     if (backgroundImage.isNull()) {
-        patch->setBackgroundColor(StrokeDrawing::blurPlaceholderColor());
+        patch->setBackgroundColor(StrokeDrawing::blurPlaceholderColor(stroke));
         return patch;
     }
-    const QImage blurred = StrokeDrawing::blurredPatch(backgroundImage, rect, area, StrokeDrawing::blurRadius(stroke),
-                                                       stroke.blurOpacity.value_or(1.0));
+    const QImage blurred = StrokeDrawing::blurredPatch(backgroundImage, rect, area, StrokeDrawing::blurRadius(stroke));
     if (blurred.isNull()) {
         if (logFailures) {
             const double scaleX = backgroundImage.width() / std::max(rect.width(), 1.0);
@@ -49,7 +48,7 @@ std::shared_ptr<Layer> BlurTool::makePatch(const Stroke& stroke, const QRectF& r
                                    + QStringLiteral(", Image: ") + QString::number(backgroundImage.width())
                                    + u'x' + QString::number(backgroundImage.height()));
         }
-        patch->setBackgroundColor(StrokeDrawing::blurPlaceholderColor());
+        patch->setBackgroundColor(StrokeDrawing::blurPlaceholderColor(stroke));
         return patch;
     }
     patch->setContents(blurred);

@@ -4,8 +4,8 @@
 
 // Draws blur strokes: a container as large as the annotation layer holding
 // one rounded patch over the bounding box of the stroke's points. The patch
-// shows the capture under it blurred, or opaque gray when there is no
-// capture image; either way nothing under it stays readable.
+// shows the capture under it blurred, with no fill of its own; only where
+// there is no capture image to blur does it show translucent gray.
 class BlurTool : public AnnotationTool {
 public:
     static constexpr double kCornerRadius = 4;

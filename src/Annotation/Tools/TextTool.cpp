@@ -24,6 +24,6 @@ void TextTool::layOut(TextLayer& layer, const Stroke& stroke, const QRectF& rect
     layer.setText(stroke.text.value_or(QString()));
     layer.setFont(StrokeDrawing::textFont(stroke), StrokeDrawing::textPixelSize(stroke, zoom));
     layer.setForegroundColor(stroke.color.qColor());
-    layer.setWrapped(stroke.width.has_value());
+    layer.setWrap(StrokeDrawing::textWrap(stroke));
     layer.setFrame(QRectF(location, StrokeDrawing::textBoxSize(stroke, zoom)));
 }
