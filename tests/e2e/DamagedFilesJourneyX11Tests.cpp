@@ -142,7 +142,8 @@ TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
     PictureWindow wallpaper(page, QPoint(150, 120));
     const QRect older(200, 160, 260, 180), newer(560, 360, 300, 200);
     const QString cache = dataFolder() + QStringLiteral("/Cache");
-    const QString title = QStringLiteral("Some Closed Pelloquins Could Not Be Read");
+    // One capture: said in the singular, title and all.
+    const QString title = QStringLiteral("A Closed Pelloquin Could Not Be Read");
     const struct {
         const char* command;
         std::function<bool()> choose;
@@ -177,7 +178,7 @@ TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
             << "the older capture came back without a word about the newer one";
         screenshot(QStringLiteral("restored-older"));
         const QString body = notifications.titled(title).at(told++).body;
-        EXPECT_TRUE(body.contains(QStringLiteral("Closed Pelloquins that could not be read: 1"))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("1 closed Pelloquin could not be read."))) << body.toStdString();
         const QStringList copies = filesIn(cache, newerId + QStringLiteral(".json.damaged-*"));
         ASSERT_EQ(copies.size(), 1);
         EXPECT_TRUE(body.contains(copies.first())) << body.toStdString();
