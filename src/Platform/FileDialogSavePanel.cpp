@@ -1,5 +1,7 @@
 #include "Platform/FileDialogSavePanel.h"
 
+#include "Platform/LocalizedFileModel.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,6 +35,8 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Qt's own dialog: the platform one cannot rename the file on a format change.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setLocale(request.locale);
+    dialog->setProxyModel(new LocalizedFileModel(request.locale, dialog));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
