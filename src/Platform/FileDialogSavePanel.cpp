@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeView>
 
 namespace {
 
@@ -37,6 +39,12 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setLocale(request.locale);
     dialog->setProxyModel(new LocalizedFileModel(request.locale, dialog));
+    // A kind or a date in most languages is longer than Qt's English column
+    // for it ("フォルダー" read "フ…ー"): those columns take what they show.
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+        list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    }
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
