@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/DamagedFiles.h"
@@ -56,7 +57,8 @@ void AppDelegate::tellDamagedFiles()
     for (const DamagedFiles::Notice& notice : notices) {
         for (const Telling& telling : tellings)
             if (notice.kind == telling.kind)
-                tell(texts.string(telling.title), texts.string(telling.message).arg(notice.keptAs));
+                tell(texts.string(telling.title),
+                     texts.string(telling.message).arg(BidiText::leftToRight(notice.keptAs, texts.layoutDirection())));
     }
 }
 
@@ -67,8 +69,9 @@ void AppDelegate::tellUnreadableCaptures(int count, const QStringList& setAsideA
     if (count <= 0)
         return;
     LanguageManager& texts = LanguageManager::shared();
-    QString body = texts.string("notification_unreadable_captures_count").arg(count);
+    QString body = texts.counted("notification_unreadable_captures_count", count);
     if (!setAsideAs.isEmpty())
-        body += u'\n' + texts.string("notification_damaged_records_kept").arg(setAsideAs.join(QStringLiteral(", ")));
-    tell(texts.string("notification_unreadable_captures_title"), body);
+        body += u'\n' + texts.string("notification_damaged_records_kept")
+                                .arg(BidiText::leftToRight(setAsideAs.join(QStringLiteral(", ")), texts.layoutDirection()));
+    tell(texts.counted("notification_unreadable_captures_title", count), body);
 }

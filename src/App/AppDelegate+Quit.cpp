@@ -44,32 +44,27 @@ void AppDelegate::saveAllAndQuit()
     QList<QPointer<OverlayWindow>> overlays;
     for (OverlayWindow* overlay : registeredOverlays())
         overlays << overlay;
-    saveNextOverlayAndQuit(overlays, 0, {});
+    saveNextOverlayAndQuit(overlays, 0);
 }
 
-// Each capture gets its own save panel in turn. A cancelled panel moves on;
-// a write that failed stops the chain and the program keeps running, so a
-// capture is never lost to a full disk on the way out. The saved captures
-// stay open until every question of the quit has been answered: a quit
-// cancelled later leaves them where they were.
-void AppDelegate::saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index,
-                                         QList<QPointer<OverlayWindow>> saved)
+// Each capture gets its own save panel in turn, and a saved one goes to the
+// cache and closes at once: it is on disk, and a quit cancelled later finds
+// it restorable. A cancelled panel moves on; a write that failed stops the
+// chain and the program keeps running, so a capture is never lost to a full
+// disk on the way out.
+void AppDelegate::saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index)
 {
     if (index >= overlays.size()) {
-        terminate(saved, [this, saved] {
-            for (const QPointer<OverlayWindow>& overlay : saved)
-                if (overlay && activeOverlays_.value(overlay->metadata().id) == overlay)
-                    cacheAndCloseOverlay(overlay);
-        });
+        terminate();
         return;
     }
     QPointer<OverlayWindow> overlay = overlays.at(index);
     if (!overlay) {
-        saveNextOverlayAndQuit(overlays, index + 1, saved);
+        saveNextOverlayAndQuit(overlays, index + 1);
         return;
     }
     QPointer<AppDelegate> self(this);
-    ExportManager::shared().saveOverlay(overlay, [self, overlays, index, overlay, saved](ExportManager::SaveOutcome outcome) mutable {
+    ExportManager::shared().saveOverlay(overlay, [self, overlays, index, overlay](ExportManager::SaveOutcome outcome) {
         if (!self)
             return;
         if (outcome == ExportManager::SaveOutcome::failed) {
@@ -77,8 +72,9 @@ void AppDelegate::saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays
             return;
         }
         if (outcome == ExportManager::SaveOutcome::saved && overlay)
-            saved << overlay;
-        self->saveNextOverlayAndQuit(overlays, index + 1, saved);
+            self->cacheAndCloseOverlay(overlay);
+        if (self)
+            self->saveNextOverlayAndQuit(overlays, index + 1);
     });
 }
 

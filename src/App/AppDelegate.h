@@ -271,7 +271,7 @@ public:
     // --- Quitting (AppDelegate+Quit.cpp)
     void confirmQuit();
     // The answer to any request to end the program (the session's logout
-    // too). `settled`: captures the user has already saved or discarded in
+    // too). `settled`: captures the user has already discarded in
     // this quit, not asked about again.
     bool applicationShouldTerminate(const QList<QPointer<OverlayWindow>>& settled = {});
     void applicationWillTerminate();
@@ -367,7 +367,7 @@ public:
 
 private:
     void saveNextOverlay(QList<QPointer<OverlayWindow>> overlays, int index);
-    void saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index, QList<QPointer<OverlayWindow>> saved);
+    void saveNextOverlayAndQuit(QList<QPointer<OverlayWindow>> overlays, int index);
     void saveAllAndQuit();
     void closeAllAndQuit();
     // Asks every question of a quit first; only when none was cancelled does

@@ -146,9 +146,10 @@ void RegionSelector::performCapture(const GlobalRect& rect, DisplayID displayID,
     if (isClosed_)
         return;
     watchCompositorBeforeHiding(displayID, afterCountdown);
-    // The small windows go first: at a display's edge the size label stands
-    // inside the selection, and the compositor's frame without the panels,
-    // which the grab waits for, must be without it too.
+    // The small windows go first, so the compositor's frame without the
+    // panels, which the grab waits for, is without them too: the size label
+    // is never kept inside a screen and may stand over the grabbed area of a
+    // neighbouring one.
     for (QWidget* window : {static_cast<QWidget*>(sizeTooltipWindow_.data()),
                             static_cast<QWidget*>(borderWindow_.data()), static_cast<QWidget*>(timerWindow_.data())}) {
         if (window)

@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -143,12 +142,6 @@ void RegionSelector::updateSizeTooltip(GlobalPoint p, GlobalSize size)
     GlobalRect frame(p.x + 15, p.y - 30, width, kTooltipHeight);
     if (frame.intersects(selectionRect_))
         frame = GlobalRect(p.x - width - 15, p.y + 15, width, kTooltipHeight);
-    // Against the display's edges the size stays inside the display, where
-    // it can be read, rather than past them.
-    if (const std::optional<GlobalRect> display = activeDisplayFrame()) {
-        frame.x = std::clamp(frame.x, display->minX(), std::max(display->minX(), display->maxX() - frame.width));
-        frame.y = std::clamp(frame.y, display->minY(), std::max(display->minY(), display->maxY() - frame.height));
-    }
     desktop().setFrame(sizeTooltipWindow_.data(), frame);
     if (!sizeTooltipWindow_->isVisible())
         sizeTooltipWindow_->show();

@@ -1,5 +1,6 @@
 #include "Core/AccessLetters.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -135,9 +136,26 @@ QList<qsizetype> candidatesOf(const QString& title, int step)
     return found;
 }
 
-QChar folded(QChar c)
+// The key a letter is typed with, named by what the US layout types on it.
+// Russian readers keep the US layout beside their own, and Qt, asked for Alt
+// and a Cyrillic letter, also tries the Latin letter of the same key in the
+// other layout: Alt+З (on the key of P) opened the menu underlined P. Two
+// titles must differ in their keys, not only in their letters. Other letters
+// are keys of their own in the layouts their readers use (German, French,
+// Spanish and Portuguese type their letters on keys of their own, Hindi and
+// the bracketed scripts take a Latin letter, Arabic none).
+QChar keyOf(QChar letter)
 {
-    return c.toCaseFolded();
+    static const QHash<QChar, QChar> russian = [] {
+        const QString cyrillic = QStringLiteral("йцукенгшщзхъфывапролджэячсмитьбюё");
+        const QString latin = QStringLiteral("qwertyuiop[]asdfghjkl;'zxcvbnm,.`");
+        QHash<QChar, QChar> keys;
+        for (qsizetype i = 0; i < cyrillic.size(); ++i)
+            keys.insert(cyrillic.at(i), latin.at(i));
+        return keys;
+    }();
+    const QChar folded = letter.toCaseFolded();
+    return russian.value(folded, folded);
 }
 
 }  // namespace
@@ -161,10 +179,10 @@ QStringList distinct(const QStringList& titles, const QStringList& englishTitles
             if (chosen.at(i) >= 0 || customs.at(i) == Custom::none)
                 continue;
             for (qsizetype at : candidatesOf(sources.at(i), step)) {
-                const QChar letter = folded(sources.at(i).at(at));
-                if (taken.contains(letter))
+                const QChar key = keyOf(sources.at(i).at(at));
+                if (taken.contains(key))
                     continue;
-                taken.insert(letter);
+                taken.insert(key);
                 chosen[i] = at;
                 break;
             }

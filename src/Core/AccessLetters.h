@@ -20,7 +20,9 @@ QString placed(const QString& text, QChar letter);
 
 // The titles of one menu bar or one menu, in order, each with an access
 // letter no other of them has: its first letter where that is free, else
-// the first letter of a later word, else any of its letters; earlier titles
+// the first letter of a later word, else any of its letters (distinct as
+// keys: a Cyrillic letter and the Latin letter on its key count as one, as
+// for Russian readers with the US layout beside theirs); earlier titles
 // choose first at each step, so most keep their first letter. Titles in a
 // script that shows the letter in brackets take it from their English title
 // (`englishTitles`, in the same order) by the same steps; titles in a

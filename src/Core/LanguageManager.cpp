@@ -58,13 +58,21 @@ bool sameLanguage(const QLocale& preferred, const QLocale& candidate)
     return true;
 }
 
-// Whether Qt's translation (named "pt_BR", "ja") is written in the variant
-// of our table `code` ("pt" is the Portuguese of Portugal, not Brazil's).
+// The locale a table's code stands for: our Portuguese is Portugal's, where
+// a bare "pt" names Brazil's.
+QLocale localeOf(const QString& code)
+{
+    return QLocale(code == QLatin1String("pt") ? QStringLiteral("pt_PT") : code);
+}
+
+// Whether Qt's translation ("es_ES", "zh_CN", "pt_BR") is of the variant our
+// table is in ("es", "zh-Hans", "pt").
 bool sameVariant(const QString& qtLanguage, const QString& code)
 {
-    QString language = qtLanguage;
-    language.replace(QLatin1Char('_'), QLatin1Char('-'));
-    return language.compare(code, Qt::CaseInsensitive) == 0;
+    const QLocale ours = localeOf(code);
+    const QLocale theirs(qtLanguage);
+    return ours.language() == theirs.language() && ours.script() == theirs.script() &&
+           ours.territory() == theirs.territory();
 }
 
 }  // namespace
@@ -208,6 +216,16 @@ void LanguageManager::loadBundle(const QString& code)
     // own direction, and an English window never turns right to left.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(layoutDirection());
+}
+
+QLocale LanguageManager::locale() const
+{
+    const QString code = m_bundle ? m_bundle->code : englishCode;
+    const QLocale language = localeOf(code);
+    const QLocale system = QLocale::system();
+    if (system.language() == language.language() && system.script() == language.script())
+        return system;
+    return language;
 }
 
 Qt::LayoutDirection LanguageManager::layoutDirection() const

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,12 @@ public:
     // The English text of a key, whatever the choice: where a title in
     // another script takes the English title's access letter ("文件(&F)").
     QString englishString(const QString& key) const;
+
+    // The locale of the texts the lookups give now, for dates and sizes
+    // written beside them: the system's where it is of the same language
+    // (its region's formats), else the language's own (Portuguese of
+    // Portugal, as the table).
+    QLocale locale() const;
 
     // The reading direction of the texts the lookups give now: right to
     // left for the Arabic table, else left to right. The program's layout

@@ -52,6 +52,7 @@ void ExportManager::saveCaptureWithOutcome(SaveHooks hooks, std::function<void(S
     request.selectedFormat = 0;
     request.canCreateDirectories = true;
     request.above = hooks.above;
+    request.locale = texts.locale();
 
     if (hooks.setSavingHighlight)
         hooks.setSavingHighlight(true);

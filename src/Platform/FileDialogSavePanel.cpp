@@ -1,12 +1,16 @@
 #include "Platform/FileDialogSavePanel.h"
 
+#include "Platform/LocalizedFileModel.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeView>
 
 namespace {
 
@@ -33,6 +37,14 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Qt's own dialog: the platform one cannot rename the file on a format change.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setLocale(request.locale);
+    dialog->setProxyModel(new LocalizedFileModel(request.locale, dialog));
+    // A kind or a date in most languages is longer than Qt's English column
+    // for it ("フォルダー" read "フ…ー"): those columns take what they show.
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+        list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    }
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);

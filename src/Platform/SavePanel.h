@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,7 @@ public:
         int selectedFormat = 0;
         bool canCreateDirectories = true;
         QWidget* above = nullptr;  // the panel shows above this window
+        QLocale locale;  // the program's language: the panel writes dates and sizes in it
     };
     enum class Response { cancel, ok };
     // The chosen file, when the panel gave one.

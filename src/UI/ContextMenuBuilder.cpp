@@ -106,10 +106,11 @@ void addColors(QMenu* menu, QObject* overlay, LanguageManager& language, std::in
         addEntry(menu, language.string(c.key), selector, dataFor(overlay, c.hex), toolActive && sameHex(current, c.hex));
 }
 
-// "50%", "50 %": as the language writes a percentage.
-QString percentTitle(double factor, const LanguageManager& language)
+// "50%", "150%": the menus' fixed titles, alike in every language (the
+// factor times 100, cut to a whole number).
+QString percentTitle(double factor)
 {
-    return language.percent(int(std::lround(factor * 100)));
+    return QString::number(int(factor * 100 + 1e-9)) + QLatin1Char('%');
 }
 
 }  // namespace
@@ -300,7 +301,7 @@ QMenu* ContextMenuBuilder::buildBlurSubmenu(QObject* overlay, const ContextMenuS
     QMenu* menu = newMenu();
     const std::pair<double, double> levels[] = {{8, 0.25}, {15, 0.5}, {22, 0.75}, {30, 1.0}};
     for (const auto& [radius, level] : levels)
-        addEntry(menu, percentTitle(level, *sources.language), "setBlurLevel:", dataFor(overlay, ContextMenuItemData::BlurLevel{radius, level}),
+        addEntry(menu, percentTitle(level), "setBlurLevel:", dataFor(overlay, ContextMenuItemData::BlurLevel{radius, level}),
                  active && std::abs(current - level) < 0.01);
     return menu;
 }
@@ -311,8 +312,8 @@ QMenu* ContextMenuBuilder::buildZoomSubmenu(QObject* overlay, const ContextMenuS
     QMenu* menu = newMenu();
     for (double factor : Constants::zoomLevels) {
         const QString title = factor == 1.0
-            ? percentTitle(factor, *sources.language) + " (" + sources.language->string("zoom_actual_size") + ")"
-            : percentTitle(factor, *sources.language);
+            ? percentTitle(factor) + " (" + sources.language->string("zoom_actual_size") + ")"
+            : percentTitle(factor);
         addEntry(menu, title, "setZoom:", dataFor(overlay, factor), factor == state.zoom);
     }
     return menu;
@@ -323,7 +324,7 @@ QMenu* ContextMenuBuilder::buildOpacitySubmenu(QObject* overlay, Sources sources
     sources = resolved(sources);
     QMenu* menu = newMenu();
     for (double opacity : {1.0, 0.8, 0.6, 0.4, 0.2})
-        addEntry(menu, percentTitle(opacity, *sources.language), "setOpacity:", dataFor(overlay, opacity), false);
+        addEntry(menu, percentTitle(opacity), "setOpacity:", dataFor(overlay, opacity), false);
     return menu;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QProxyStyle>
 
-// The program's style: the desktop's own, with two mends to its menus.
+// The program's style: the desktop's own, with three mends to its menus.
 // - A menu taller than its screen (a capture's menu at twice the size on a
 //   small screen, in a language with long words) scrolls in one column, as
 //   desktop menus do, instead of Qt's default of splitting into columns,
@@ -10,9 +10,10 @@
 // - The key texts of menu items ("Ctrl+,", "Super+Shift+C") stay left to
 //   right in a right-to-left menu. Qt draws an item's key as part of its
 //   right-to-left line, which turns "Ctrl+," into ",+Ctrl" in Arabic.
-// - A combo box set left to right (the file dialogs' folder lists) draws its
-//   text left to right: Qt draws it in the program's direction, whatever the
-//   box's, so "/home" read "home/".
+// - Menus, menu bars and combo boxes draw their texts in their own direction:
+//   Qt draws them in the program's, whatever the widget's, so a folder list
+//   set left to right read "home/" for "/home", and a menu built in English
+//   read "…Settings" once the program had changed to Arabic.
 class MenuStyle : public QProxyStyle {
     Q_OBJECT
 public:

@@ -1,6 +1,5 @@
-// The Quit command's Save All: captures saved on the way out stay open until
-// every question of the quit has been answered, so a quit cancelled at the
-// last question leaves every capture where it was.
+// The Quit command's Save All: each capture is cached and closed as soon as it
+// is saved, one panel after the other; the ones not saved stay open.
 #include "App/AppDelegate.h"
 
 #include "Cache/CacheManager.h"
@@ -30,13 +29,15 @@ int logCount(const QString& line)
 
 class AppDelegateQuitTest : public OverlayTest {
 protected:
-    // A pinned capture with a stroke on it, registered with `delegate`.
-    OverlayWindow* annotatedCapture(AppDelegate& delegate, double y)
+    // A pinned capture, with a stroke on it when `annotated`, registered
+    // with `delegate`.
+    OverlayWindow* annotatedCapture(AppDelegate& delegate, double y, bool annotated = true)
     {
         if (!desktop)
             desktop = makeDesktop();
         CaptureMetadata record(GlobalRect(50, y, 200, 100), 7);
-        record.annotations << Stroke::line(ToolType::pen, {{0.1, 0.1}, {0.9, 0.9}});
+        if (annotated)
+            record.annotations << Stroke::line(ToolType::pen, {{0.1, 0.1}, {0.9, 0.9}});
         auto* window = new OverlayWindow(TestEnvironment::patternImage(200, 100), record,
                                          OverlayWindow::Environment{desktop.get(), &keyboard, &compositor});
         delegate.registerOverlay(window);
@@ -63,46 +64,78 @@ protected:
     QList<QPointer<OverlayWindow>> captures_;
 };
 
-// Two annotated captures; Save All; the first panel saves, the second is
-// cancelled; the question about the unsaved one is then answered.
-TEST_F(AppDelegateQuitTest, ACaptureSavedOnTheWayOutStaysOpenUntilTheQuitIsCertain)
+// Two captures; Save All; the first panel saves, the second is cancelled.
+// The saved one goes to the cache and closes while the second panel is still
+// open; the unsaved one stays, and is asked about only when it carries
+// annotations. Whatever the last answer, the saved one is not brought back
+// as an open capture: it is on disk and in the cache.
+TEST_F(AppDelegateQuitTest, SaveAllCachesAndClosesEachCaptureAsSoonAsItIsSaved)
 {
     struct Case {
         const char* name;
-        int lastAnswer;  // to "You have 1 Pelloquin with unsaved annotations": 1 Discard, 2 Cancel
+        bool annotated;
+        std::optional<int> lastAnswer;  // to "You have 1 Pelloquin with unsaved annotations": 1 Discard, 2 Cancel
         bool ends;
     };
-    for (const Case& c : {Case{"cancelled at the last question", 2, false}, Case{"discarding the unsaved one", 1, true}}) {
+    for (const Case& c : {Case{"cancelled at the last question", true, 2, false},
+                          Case{"discarding the unsaved one", true, 1, true},
+                          Case{"the unsaved one has no annotations", false, std::nullopt, true}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         ScriptedAlert alerts;
         ScriptedSavePanel panel;
+        panel.setManualFinish(true);
         AppDelegate delegate;
-        QList<QPointer<OverlayWindow>> captures{annotatedCapture(delegate, 50), annotatedCapture(delegate, 300)};
+        const QList<QPointer<OverlayWindow>> captures{annotatedCapture(delegate, 50, c.annotated),
+                                                      annotatedCapture(delegate, 300, c.annotated)};
+        const QList<QUuid> ids{captures[0]->metadata().id, captures[1]->metadata().id};
         const int terminating = logCount(QStringLiteral("App Terminating"));
 
         alerts.answer(0);  // Save All
         panel.answer({SavePanel::Response::ok, folder.filePath(QStringLiteral("kept.png"))});
         panel.answer({SavePanel::Response::cancel, std::nullopt});
-        alerts.answer(c.lastAnswer);
+        if (c.lastAnswer)
+            alerts.answer(*c.lastAnswer);
         delegate.confirmQuit();
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 2; }, 10s)) << "the chain did not reach its question";
-        EXPECT_EQ(alerts.last().informativeText, QStringLiteral("You have 1 Pelloquin with unsaved annotations."))
-            << "the saved capture was asked about again";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return panel.shown().size() == 1; }));
+        panel.finish();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return panel.shown().size() == 2; }, 10s)) << "no second panel";
         EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("kept.png"))));
+        // The second panel is open: the capture of the first is cached and
+        // closed (the chain goes through them in the registry's order).
+        QList<QPointer<OverlayWindow>> open;
+        QList<QUuid> closed;
+        for (int i = 0; i < 2; ++i) {
+            const QPointer<OverlayWindow>& capture = captures[i];
+            if (capture && capture->isVisible() && delegate.registeredOverlays().contains(capture.data()))
+                open << capture;
+            else
+                closed << ids[i];
+        }
+        ASSERT_EQ(closed.size(), 1) << "the saved capture is still open, or the unsaved one closed";
+        ASSERT_EQ(open.size(), 1);
+        const QUuid savedId = closed.first();
+        // In the cache: in memory until written, then on disk. As with a
+        // keyring that answers, it is written, not held waiting for its key.
+        const QString record = CacheManager::shared().cacheURL() + u'/' + savedId.toString(QUuid::WithoutBraces).toUpper() +
+                               QStringLiteral(".json");
+        const std::optional<CacheEntry> inMemory = CacheManager::shared().restoreLastClosedFromMemory();
+        EXPECT_TRUE((inMemory && inMemory->metadata.id == savedId) || QFile::exists(record)) << "the saved capture is not in the cache";
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return CacheManager::shared().heldCount() == 0 && QFile::exists(record); }, 10s))
+            << "the saved capture was not written to the cache";
 
+        panel.finish();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            return logCount(QStringLiteral("App Terminating")) > terminating || alerts.count() == 2;
+        }, 10s)) << "the chain did not reach its end";
+        if (c.lastAnswer)
+            EXPECT_EQ(alerts.last().informativeText, QStringLiteral("You have 1 Pelloquin with unsaved annotations."));
+        else
+            EXPECT_EQ(alerts.count(), 1) << "a capture without annotations was asked about";
+        EXPECT_EQ(logCount(QStringLiteral("App Terminating")), terminating + (c.ends ? 1 : 0));
         if (!c.ends) {
-            EXPECT_EQ(logCount(QStringLiteral("App Terminating")), terminating);
-            EXPECT_EQ(delegate.registeredOverlays().size(), 2);
-            for (const QPointer<OverlayWindow>& capture : captures) {
-                ASSERT_TRUE(capture);
-                EXPECT_TRUE(capture->isVisible()) << "a cancelled quit closed a capture";
-            }
-        } else {
-            EXPECT_EQ(logCount(QStringLiteral("App Terminating")), terminating + 1);
-            // The saved one went to the cache and closed; the discarded one
-            // simply ends with the program.
-            EXPECT_EQ(delegate.registeredOverlays().size(), 1);
+            EXPECT_EQ(delegate.registeredOverlays(), QList<OverlayWindow*>{open.first().data()});
+            EXPECT_TRUE(open.first() && open.first()->isVisible()) << "a cancelled quit closed the unsaved capture";
         }
         for (OverlayWindow* overlay : delegate.registeredOverlays())
             overlay->close();

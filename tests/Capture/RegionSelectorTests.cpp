@@ -504,28 +504,51 @@ TEST_F(RegionSelectorTest, SizeTooltipFollowsThePointerAndAvoidsTheSelection)
     QWindow* window = panelWindow(0);
     EXPECT_FALSE(selector->sizeTooltipWindow()->isVisible());  // not before the first change
 
-    QTest::mousePress(window, Qt::LeftButton, {}, {300, 250});
-    QTest::mouseMove(window, {420, 330});  // down and right: 120 × 80
+    QTest::mousePress(window, Qt::LeftButton, {}, {100, 100});
+    QTest::mouseMove(window, {220, 180});  // down and right: 120 × 80
     EXPECT_EQ(selector->sizeTooltipText(), QString::fromUtf8("120 × 80"));
     EXPECT_TRUE(selector->sizeTooltipWindow()->isVisible());
     GlobalRect frame = desktop.frame(selector->sizeTooltipWindow());
-    EXPECT_NEAR(frame.x, 420 + 15, 1);       // right of the pointer
-    EXPECT_EQ(frame.maxY(), 270 - 30 + 28);  // top edge 2 points below it
+    EXPECT_NEAR(frame.x, 220 + 15, 1);       // right of the pointer
+    EXPECT_EQ(frame.maxY(), 420 - 30 + 28);  // top edge 2 points below it
 
-    QTest::mouseMove(window, {240, 200});  // up and left: the default place lies in the selection
+    QTest::mouseMove(window, {40, 30});  // up and left: the default place lies in the selection
     frame = desktop.frame(selector->sizeTooltipWindow());
-    EXPECT_NEAR(frame.maxX(), 240 - 15, 1);  // left of the pointer (the frame is rounded once)
-    EXPECT_EQ(frame.y, 400 + 15);      // above it
+    EXPECT_NEAR(frame.maxX(), 40 - 15, 1);  // left of the pointer (the frame is rounded once)
+    EXPECT_EQ(frame.y, 570 + 15);      // above it
+    QTest::mouseRelease(window, Qt::LeftButton, {}, {40, 30});
+}
 
-    // At the display's edges and corners the size stays on the display
-    // (800 × 600), where it would otherwise go past the edge.
-    for (const QPoint corner : {QPoint(799, 599), QPoint(799, 300), QPoint(400, 599), QPoint(0, 0), QPoint(799, 0)}) {
-        QTest::mouseMove(window, corner);
-        frame = desktop.frame(selector->sizeTooltipWindow());
-        EXPECT_GE(frame.minX(), 0) << corner.x() << "," << corner.y();
-        EXPECT_LE(frame.maxX(), 800) << corner.x() << "," << corner.y();
-        EXPECT_GE(frame.minY(), 0) << corner.x() << "," << corner.y();
-        EXPECT_LE(frame.maxY(), 600) << corner.x() << "," << corner.y();
+// The size label is never kept inside a screen: it keeps its place beside the
+// pointer past the edge of the rightmost screen, onto the neighbouring screen
+// and below the bottom edge.
+TEST_F(RegionSelectorTest, SizeTooltipReachesPastTheScreensEdges)
+{
+    const struct {
+        const char* name;
+        int panel;
+        QPoint from, to;    // in the panel's own coordinates
+        GlobalPoint pointer;
+    } cases[] = {
+        {"right edge of the rightmost screen", 1, {500, 100}, {635, 200}, {800 + 635, 600 - 200}},
+        {"bottom-right corner of the primary, beside the second screen", 0, {600, 450}, {795, 595}, {795, 600 - 595}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        QWindow* window = panelWindow(c.panel);
+        QTest::mousePress(window, Qt::LeftButton, {}, c.from);
+        QTest::mouseMove(window, c.to);
+        ASSERT_TRUE(selector->sizeTooltipWindow()->isVisible());
+        const GlobalRect frame = desktop.frame(selector->sizeTooltipWindow());
+        EXPECT_NEAR(frame.x, c.pointer.x + 15, 1);
+        EXPECT_NEAR(frame.maxY(), c.pointer.y - 2, 1);
+        if (c.panel == 1)
+            EXPECT_GT(frame.maxX(), 1440) << "kept inside the rightmost screen";
+        else
+            EXPECT_LT(frame.minY(), 0) << "kept above the bottom edge";
+        QTest::keyClick(window, Qt::Key_Escape);
+        selector->close();
+        selector.reset();
     }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, {799, 0});
 }

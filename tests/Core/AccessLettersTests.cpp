@@ -76,7 +76,7 @@ TEST(BidiText, KeysAndPathsReadLeftToRightInARightToLeftLine)
 }
 
 // One menu bar's titles: each keeps its first letter unless an earlier title
-// has it, then takes a later word's first letter, then any of its letters;
+// has it or its key, then takes a later word's first letter, then any of its letters;
 // scripts that show the letter in brackets take the English title's.
 TEST(AccessLetters, TitlesOfOneBarGetDistinctLetters)
 {
@@ -93,6 +93,9 @@ TEST(AccessLetters, TitlesOfOneBarGetDistinctLetters)
         {{"Pelloquin", "文件", "编辑", "显示", "工具", "窗口", "便签", "帮助"},
          {"&Pelloquin", "文件(&F)", "编辑(&E)", "显示(&V)", "工具(&T)", "窗口(&W)", "便签(&S)", "帮助(&H)"}},
         {{"Pelloquin", "ملف", "تحرير"}, {"&Pelloquin", "ملف", "تحرير"}},
+        // Distinct as keys: З is typed on the key of P, so Заметки takes another.
+        {{"Pelloquin", "Файл", "Правка", "Вид", "Инструменты", "Окно", "Заметки", "Справка"},
+         {"&Pelloquin", "&Файл", "&Правка", "&Вид", "&Инструменты", "&Окно", "З&аметки", "&Справка"}},
         {{"Save", "Save & Close", "S"}, {"&Save", "Save && &Close", "S"}},  // a title whose letters are all taken goes without
     };
     for (const auto& row : cases)

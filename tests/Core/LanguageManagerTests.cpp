@@ -248,6 +248,48 @@ TEST_F(LanguageManagerTest, QtsDialogTextsAreInEveryOfferedLanguage)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
+// The kinds Qt's file dialog lists ("Folder") are in every language offered:
+// Qt 6 renamed their context and its translations lag behind (only German
+// has them). Chinese keeps the rest of Qt's own translation beneath ours.
+TEST_F(LanguageManagerTest, TheFileDialogsKindsAreInEveryOfferedLanguage)
+{
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);
+    for (const auto& language : manager.availableLanguages()) {
+        if (language.code == "system" || language.code == "en")
+            continue;
+        manager.setLanguage(language.code);
+        for (const char* kind : {"Folder", "File", "Drive"})
+            EXPECT_NE(QCoreApplication::translate("QAbstractFileIconProvider", kind, "All other platforms"), QString::fromUtf8(kind))
+                << language.code.toStdString() << " " << kind;
+    }
+    manager.setLanguage("zh-Hans");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"), QString::fromUtf8("文件夹"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    manager.setLanguage("en");
+}
+
+// Dates and sizes beside the texts are written in the chosen language's
+// locale, in the system's own region where it speaks that language.
+TEST_F(LanguageManagerTest, TheLocaleFollowsTheChosenLanguage)
+{
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);
+    const struct {
+        const char* code;
+        QLocale::Language language;
+    } cases[] = {{"fr", QLocale::French}, {"ja", QLocale::Japanese}, {"ar", QLocale::Arabic}, {"pt", QLocale::Portuguese},
+                 {"zh-Hans", QLocale::Chinese}, {"ru", QLocale::Russian}};
+    for (const auto& c : cases) {
+        manager.setLanguage(c.code);
+        EXPECT_EQ(manager.locale().language(), c.language) << c.code;
+    }
+    manager.setLanguage("pt");
+    if (QLocale::system().language() != QLocale::Portuguese)
+        EXPECT_EQ(manager.locale().territory(), QLocale::Portugal) << "the table's Portuguese is Portugal's";
+    manager.setLanguage("en");
+}
+
 // Qt's texts with an access letter (the edit menu of a text field, the file
 // dialog's buttons), in every language offered: the letter never splits a
 // letter group or a joined word (Qt's Arabic puts it inside words), and

@@ -187,6 +187,7 @@ const QStringList countedKeys = {
     "alert_unsaved_title_screenshot_plural", "status_regions_found_format", "status_selected_count_format",
     "status_selected_type_format",           "alert_permission_not_granted_msg", "update_check_timed_out_message",
     "menu.seconds",  // the word after the number its caller writes
+    "notification_unreadable_captures_count", "notification_unreadable_captures_title",
 };
 
 // "key#few" -> {"key", "few"}; a plain key -> {key, ""}.
@@ -363,6 +364,33 @@ TEST(StringTables, EachLanguageKeepsOneConventionForPercentagesColonsAndSentence
             if (fault != faults.end())
                 EXPECT_FALSE(fault->second.match(text).hasMatch()) << where;
         }
+    }
+}
+
+// Quotation marks and apostrophes as each language's typesetting has them:
+// French guillemets hold their words with no-break spaces, so a line never
+// breaks after "«"; a table writes its apostrophe one way throughout.
+TEST(StringTables, QuotesHoldTheirWordsAndEachTableKeepsOneApostrophe)
+{
+    static const QRegularExpression straight("\\p{L}'\\p{L}");
+    static const QRegularExpression curly("\\p{L}\u2019\\p{L}");
+    static const QRegularExpression looseGuillemet("«(?![\u00A0\u202F])|(?<![\u00A0\u202F])»");
+    for (const QString& path : tablePaths()) {
+        const QString code = codeOf(path);
+        const QJsonObject table = loadTable(path);
+        QStringList straightKeys, curlyKeys;
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toString();
+            if (straight.match(text).hasMatch())
+                straightKeys << it.key();
+            if (curly.match(text).hasMatch())
+                curlyKeys << it.key();
+            if (code == "fr")
+                EXPECT_FALSE(looseGuillemet.match(text).hasMatch()) << "fr " << it.key().toStdString() << ": " << text.toStdString();
+        }
+        EXPECT_TRUE(straightKeys.isEmpty() || curlyKeys.isEmpty())
+            << code.toStdString() << " mixes apostrophes: ' in " << straightKeys.join(", ").toStdString() << "; \u2019 in "
+            << curlyKeys.join(", ").toStdString();
     }
 }
 

@@ -278,6 +278,25 @@ TEST_F(ContextMenuBuilderTest, ToolSubmenusMarkTheEntryMatchingTheSharedToolStat
     tools.setCurrentTool(std::nullopt);
 }
 
+// The zoom, opacity and blur levels carry fixed titles in every language:
+// "50%", never a language's own "50 %", and the actual size joined as
+// "100% (" ... ")".
+TEST_F(ContextMenuBuilderTest, PercentTitlesAreTheSameInEveryLanguage)
+{
+    ContextMenuState state;
+    for (const char* code : {"de", "fr", "es", "ru", "ar", "ja"}) {
+        SCOPED_TRACE(code);
+        LanguageManager::shared().setLanguage(code);
+        std::unique_ptr<QMenu> zoom(ContextMenuBuilder::buildZoomSubmenu(&overlay_, state, sources()));
+        EXPECT_EQ(lines(*zoom), (QStringList{"50%", "100% (" + tr("zoom_actual_size") + ")", "150%", "200%", "300%"}));
+        std::unique_ptr<QMenu> opacity(ContextMenuBuilder::buildOpacitySubmenu(&overlay_, sources()));
+        EXPECT_EQ(lines(*opacity), (QStringList{"100%", "80%", "60%", "40%", "20%"}));
+        std::unique_ptr<QMenu> blur(ContextMenuBuilder::buildBlurSubmenu(&overlay_, state, sources()));
+        EXPECT_EQ(lines(*blur), (QStringList{"25%", "50%", "75%", "100%"}));
+    }
+    LanguageManager::shared().setLanguage("en");
+}
+
 TEST_F(ContextMenuBuilderTest, ZoomOpacityAndMagnificationEntries)
 {
     ContextMenuState state;

@@ -13,7 +13,6 @@
 #include "support/ScriptedAlert.h"
 #include "Platform/XdgPaths.h"
 #include "UI/AppearancePreferencesViewController.h"
-#include "UI/ContextMenuBuilder.h"
 #include "UI/ContextMenuSettings.h"
 #include "UI/GeneralPreferencesViewController.h"
 #include "UI/PathControl.h"
@@ -187,21 +186,12 @@ TEST_F(PreferencesWindowTest, PopupsStoreTheirRawValues)
     EXPECT_EQ(stored(AppPreferenceKey::closeClickBehavior), QVariant(QStringLiteral("single")));
 }
 
-// Settings and a capture's menu write a percentage alike, as the language
-// does: "20%" in English, Chinese and Japanese, "20 %" in German and French.
-TEST_F(PreferencesWindowTest, TheOpacityReadsLikeTheMenusInEveryLanguage)
+// Settings writes the default opacity as the language writes a percentage:
+// "20%" in English, Chinese and Japanese, "20 %" in German and French (the
+// capture's menus keep their fixed titles).
+TEST_F(PreferencesWindowTest, TheOpacityReadsAsTheLanguageWritesAPercentage)
 {
     AppSettings::shared().setDefaultOpacity(0.2);
-    for (const auto& language : LanguageManager::shared().availableLanguages()) {
-        if (language.code == QLatin1String("system"))
-            continue;
-        LanguageManager::shared().setLanguage(language.code);
-        window.reset();
-        open();
-        std::unique_ptr<QMenu> menu(ContextMenuBuilder::buildOpacitySubmenu(nullptr));
-        ASSERT_EQ(menu->actions().size(), 5);
-        EXPECT_EQ(appearance().opacityValueLabel()->text(), menu->actions().last()->text()) << language.code.toStdString();
-    }
     const struct {
         const char* code;
         QString shown;

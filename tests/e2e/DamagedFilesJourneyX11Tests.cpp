@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
 #include <QRegularExpression>
 
 #include <functional>
@@ -142,7 +146,8 @@ TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
     PictureWindow wallpaper(page, QPoint(150, 120));
     const QRect older(200, 160, 260, 180), newer(560, 360, 300, 200);
     const QString cache = dataFolder() + QStringLiteral("/Cache");
-    const QString title = QStringLiteral("Some Closed Pelloquins Could Not Be Read");
+    // One capture: said in the singular, title and all.
+    const QString title = QStringLiteral("A Closed Pelloquin Could Not Be Read");
     const struct {
         const char* command;
         std::function<bool()> choose;
@@ -177,10 +182,58 @@ TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
             << "the older capture came back without a word about the newer one";
         screenshot(QStringLiteral("restored-older"));
         const QString body = notifications.titled(title).at(told++).body;
-        EXPECT_TRUE(body.contains(QStringLiteral("Closed Pelloquins that could not be read: 1"))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("1 closed Pelloquin could not be read."))) << body.toStdString();
         const QStringList copies = filesIn(cache, newerId + QStringLiteral(".json.damaged-*"));
         ASSERT_EQ(copies.size(), 1);
         EXPECT_TRUE(body.contains(copies.first())) << body.toStdString();
         stopProgram();
     }
+}
+
+// The notice of damaged notes in each of the ten languages, from a start in
+// that language: its own title, and the path where the file is kept in
+// order. A notification draws its body in the language's direction, so in
+// Arabic the path is embedded left to right, or its slashes move to the
+// other end.
+TEST_F(DamagedFilesJourney, DamagedNotesAreToldInEveryLanguageWithTheirPathInOrder)
+{
+    NotificationWatch notifications;
+    ASSERT_TRUE(notifications.isWatching());
+    const QString shots = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+    int told = 0;
+    QStringList keptBefore;
+    for (const char* code : {"en", "de", "fr", "es", "pt", "ru", "ar", "hi", "ja", "zh-Hans"}) {
+        SCOPED_TRACE(code);
+        QFile strings(TestEnvironment::sourceDir() + QStringLiteral("/resources/strings/%1.json").arg(QLatin1String(code)));
+        ASSERT_TRUE(strings.open(QIODevice::ReadOnly));
+        const QString title = QJsonDocument::fromJson(strings.readAll()).object().value("notification_damaged_notes_title").toString();
+        ASSERT_FALSE(title.isEmpty());
+        QJsonObject preferences = setUpDone();
+        preferences.insert(QStringLiteral("AppLanguage"), QLatin1String(code));
+        writePreferences(preferences);
+        writeFile(dataFolder() + QStringLiteral("/sticky_notes_open.json"), "[{\"text\": \"half a no");
+        startReadyProgram();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return notifications.titled(title).size() == 1; }, 20s))
+            << "no notice titled " << title.toStdString();
+        ++told;
+        const QString body = notifications.titled(title).first().body;
+        QStringList copies = filesIn(dataFolder(), QStringLiteral("sticky_notes_open.json.damaged-*"));
+        for (const QString& earlier : std::as_const(keptBefore))
+            copies.removeAll(earlier);
+        ASSERT_EQ(copies.size(), 1);
+        keptBefore << copies.first();
+        const QString path = QString(code) == "ar" ? QChar(0x202A) + copies.first() + QChar(0x202C) : copies.first();
+        EXPECT_TRUE(body.contains(path)) << body.toStdString();
+        if (!shots.isEmpty() && QDir().mkpath(shots) && TestEnvironment::waitFor([] {
+                return TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"count", "displayed"}).trimmed().toInt() > 0;
+            }, 3s)) {
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, screen.right() - 560, screen.top(), 560, 180)
+                .save(QStringLiteral("%1/%2-notification.png").arg(shots, QLatin1String(code)));
+        }
+        TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"close-all"});
+        stopProgram();
+    }
+    EXPECT_EQ(told, 10);
 }

@@ -1,17 +1,20 @@
 // Each of the ten languages on a real desktop, as a reader of it meets the
-// program: Alt and the letter a menu title shows opens that menu and no
-// other; the quit alert counts the captures in the language's own form; the
-// recognition status says one region and two regions as the language does;
-// the note window is named in the language and its lines line up with their
-// neighbours. With PELLOQUIN_JOURNEY_SHOTS set, each step leaves a picture
-// (run once more with QT_SCALE_FACTOR=2 for 2x).
+// program: Alt and the key of the letter a menu title shows, under the
+// language's usual keyboard layouts, opens that menu and no other; the quit
+// alert counts the captures in the language's own form; the recognition
+// status says one region and two regions as the language does; the note
+// window is named in the language and its lines line up with their
+// neighbours; the save dialog's file list speaks the language; and a change of language without a restart
+// leaves the menus as a fresh start in their language draws them. With
+// PELLOQUIN_JOURNEY_SHOTS set, each step leaves a picture (run once more
+// with QT_SCALE_FACTOR=2 for 2x).
 #include "App/AppDelegate.h"
 
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
+#include "Export/ExportManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
-#include "Platform/FileDialogSavePanel.h"
 #include "Platform/MessageBoxAlert.h"
 #include "UI/MainWindow.h"
 #include "UI/MenuStyle.h"
@@ -28,6 +31,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +45,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -56,15 +62,57 @@ QJsonObject table(const QString& code)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// xdotool's name for the key that types `letter`: a Latin letter by itself,
-// any other by its Unicode keysym ("U0444" for ф), which xdotool maps to a
-// spare key for the press, as a reader's own keyboard layout would have it.
-QString keyFor(QChar letter)
+// The keyboard layouts a reader of each language types with, their own
+// first (the one in use); Russian, Arabic and Hindi readers keep the US
+// layout beside theirs, Japanese and Chinese readers type Latin letters.
+QString usualLayouts(const QString& code)
 {
+    static const QHash<QString, QString> layouts{
+        {"en", "us"}, {"de", "de"}, {"fr", "fr"},       {"es", "es"},     {"pt", "pt"},
+        {"ru", "ru,us"}, {"ar", "ara,us"}, {"hi", "in,us"}, {"ja", "jp"}, {"zh-Hans", "cn"},
+    };
+    return layouts.value(code, QStringLiteral("us"));
+}
+
+// The X keysym name of a lower-case letter as `xmodmap -pke` lists it.
+QString keysymName(QChar letter)
+{
+    static const QString cyrillic = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+    static const QStringList cyrillicNames{"a",  "be", "ve", "ghe", "de", "ie", "io", "zhe", "ze", "i",  "shorti",
+                                           "ka", "el", "em", "en",  "o",  "pe", "er", "es",  "te", "u",  "ef",
+                                           "ha", "tse", "che", "sha", "shcha", "hardsign", "yeru", "softsign", "e", "yu", "ya"};
     const QChar lower = letter.toLower();
     if (lower.unicode() < 0x80)
         return QString(lower);
+    if (const qsizetype at = cyrillic.indexOf(lower); at >= 0)
+        return QStringLiteral("Cyrillic_") + cyrillicNames.at(at);
+    // A Latin letter with one mark: "eacute", "ccedilla".
+    static const QHash<ushort, QString> marks{{0x301, "acute"}, {0x300, "grave"}, {0x302, "circumflex"},
+                                              {0x308, "diaeresis"}, {0x303, "tilde"}, {0x327, "cedilla"}};
+    const QString parts = QString(lower).normalized(QString::NormalizationForm_D);
+    if (parts.size() == 2 && marks.contains(parts.at(1).unicode()))
+        return parts.left(1) + marks.value(parts.at(1).unicode());
     return QStringLiteral("U") + QString::number(lower.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// The key a reader presses for `letter`: the one that types it in the
+// layout in use, else the one that types it in the layout beside it (a Latin
+// letter under the Russian, Arabic or Hindi layout). Empty when neither has it.
+QString keycodeFor(QChar letter)
+{
+    const QString name = keysymName(letter);
+    const QStringList lines = QString::fromUtf8(TestEnvironment::runProgram("xmodmap", {"-pke"})).split('\n');
+    for (int column : {0, 2}) {
+        for (const QString& line : lines) {
+            const QStringList sides = line.split('=');
+            if (sides.size() != 2)
+                continue;
+            const QStringList syms = sides.at(1).split(' ', Qt::SkipEmptyParts);
+            if (syms.size() > column && syms.at(column) == name)
+                return sides.at(0).section(' ', 1, -1, QString::SectionSkipEmpty).trimmed();
+        }
+    }
+    return {};
 }
 
 class LanguagesJourney : public ::testing::TestWithParam<const char*> {
@@ -142,8 +190,17 @@ protected:
 
 }  // namespace
 
-TEST_P(LanguagesJourney, AltAndTheLetterAMenuTitleShowsOpensThatMenu)
+// Alt and the key of a title's access letter, pressed under the language's
+// usual layouts, opens that title's menu and no other: with the Russian and
+// US layouts, З is on the key of the Latin P, and Qt also tries that P.
+TEST_P(LanguagesJourney, AltAndTheKeyOfTheLetterAMenuTitleShowsOpensThatMenu)
 {
+    bool laidOut = false;
+    TestEnvironment::runProgram("setxkbmap", {"-layout", usualLayouts(code())}, &laidOut);
+    ASSERT_TRUE(laidOut) << "setxkbmap -layout " << usualLayouts(code()).toStdString();
+    struct RestoreLayout {
+        ~RestoreLayout() { TestEnvironment::runProgram("setxkbmap", {"-layout", "us"}); }
+    } restoreLayout;
     delegate->toggleShowInDock();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() && delegate->mainWindow()->isVisible(); }));
     const QList<QAction*> titles = delegate->mainWindow()->menuBar()->actions();
@@ -156,18 +213,21 @@ TEST_P(LanguagesJourney, AltAndTheLetterAMenuTitleShowsOpensThatMenu)
             continue;
         }
         const QChar letter = QChar(char16_t(mnemonic[0].key()));
-        // xdotool lends a spare key to a letter the layout lacks and takes
-        // it back at once; Qt at times reads the key map after that and sees
-        // no letter, so a press that opened nothing is tried again.
+        const QString keycode = keycodeFor(letter);
+        ASSERT_FALSE(keycode.isEmpty()) << code().toStdString() << ": no key types " << QString(letter).toStdString()
+                                        << " under " << usualLayouts(code()).toStdString();
+        // Qt reads the new key map a moment after the layout changes; a
+        // press that opened nothing is tried again.
         bool shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
             ASSERT_TRUE(focusMainWindow());
-            ASSERT_TRUE(pressKeys(QStringLiteral("alt+") + keyFor(letter)));
+            ASSERT_TRUE(pressKeys(QStringLiteral("alt+") + keycode));
             shown = TestEnvironment::waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 3s);
             if (!shown)
                 closeMenus();
         }
-        ASSERT_TRUE(shown) << code().toStdString() << ": Alt+" << QString(letter).toStdString() << " opened nothing";
+        ASSERT_TRUE(shown) << code().toStdString() << ": Alt+" << QString(letter).toStdString() << " (key " << keycode.toStdString()
+                           << ") opened nothing";
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         EXPECT_EQ(menu, titles.at(i)->menu()) << code().toStdString() << ": Alt+" << QString(letter).toStdString()
                                               << " opened " << (menu ? menu->title().toStdString() : "nothing") << ", not "
@@ -279,26 +339,25 @@ TEST_P(LanguagesJourney, TheNoteWindowIsNamedInTheLanguageAndItsLinesLineUp)
     }
 }
 
-TEST_P(LanguagesJourney, TheSaveDialogShowsItsButtonsWholeAndItsPatternsInOrder)
+// Save on a capture opens Qt's own dialog in the language: its buttons say
+// what the program's alerts say, and its file list names a folder and writes
+// its date in the language (Qt's own said "Folder" and "16 Dec" in French,
+// Japanese and Arabic).
+TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageToItsFileList)
 {
     const QJsonObject texts = table(code());
-    SavePanel::Request request;
-    request.title = texts.value("title_save_screenshot").toString();
-    request.message = texts.value("msg_save_location").toString();
-    request.nameFieldValue = QDir::tempPath() + QStringLiteral("/Pelloquin 2026-12-16.png");
-    request.formats = {{texts.value("format_png_default").toString(), "png", {"*.png"}},
-                       {texts.value("format_jpg_compact").toString(), "jpg", {"*.jpg", "*.jpeg"}}};
-    request.canCreateDirectories = true;
-    FileDialogSavePanel panel;
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Captures")));
+    const QDateTime modified = QFileInfo(home + QStringLiteral("/Captures")).lastModified();
+    OverlayWindow* overlay = pin(GlobalRect(100, 100, 160, 100), 3);
+    ASSERT_NE(overlay, nullptr);
     bool ended = false;
-    panel.begin(request, [&](SavePanel::Response, std::optional<QString>) { ended = true; });
+    ExportManager::shared().saveOverlay(overlay, [&](ExportManager::SaveOutcome) { ended = true; });
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
         dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         return dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed();
     }));
-    QApplication::processEvents();
-    shot(QStringLiteral("save-dialog"), dialog->frameGeometry().adjusted(-2, -2, 2, 2));
     // The dialog's own buttons say what the program's alerts say.
     QStringList buttons;
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
@@ -307,8 +366,111 @@ TEST_P(LanguagesJourney, TheSaveDialogShowsItsButtonsWholeAndItsPatternsInOrder)
     if (code() == "ar" || code() == "hi" || code() == "pt") {
         EXPECT_TRUE(buttons.contains(texts.value("btn_cancel").toString())) << buttons.join(" | ").toStdString();
     }
+    // The file list as the dialog shows it.
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    dialog->setViewMode(QFileDialog::Detail);
+    QModelIndex folder;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()) && !folder.isValid(); ++row) {
+            const QModelIndex name = model->index(row, 0, list->rootIndex());
+            if (name.data().toString() == QStringLiteral("Captures"))
+                folder = name;
+        }
+        return folder.isValid() && !folder.siblingAtColumn(3).data().toString().isEmpty();
+    })) << "the dialog does not list the home folder";
+    QApplication::processEvents();
+    shot(QStringLiteral("save-dialog"), dialog->frameGeometry().adjusted(-2, -2, 2, 2));
+    const QString kind = folder.siblingAtColumn(2).data().toString();
+    const QString date = folder.siblingAtColumn(3).data().toString();
+    if (code() != "en") {
+        EXPECT_NE(kind, QStringLiteral("Folder")) << code().toStdString();
+    }
+    EXPECT_EQ(kind, QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"));
+    const QLocale locale = LanguageManager::shared().locale();
+    EXPECT_EQ(locale.language(), QLocale(code() == "zh-Hans" ? "zh_CN" : code()).language());
+    EXPECT_EQ(date, locale.toString(modified, QLocale::ShortFormat)) << code().toStdString() << ": " << date.toStdString();
     dialog->reject();
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return ended; }));
+}
+
+// Settings -> Arabic -> Later, and back: the program takes the new language
+// for what it builds from then on, and the main menus, built in the language
+// of the start, look exactly as they do after a fresh start in that language
+// until the restart. Each menu is compared with its picture after a fresh
+// start (the Tools menu is built afresh at each opening, so it is left out).
+TEST(LiveLanguageChange, TheMenusLookAsAfterAFreshStartInTheLanguageTheyWereBuiltIn)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    if (!qobject_cast<MenuStyle*>(QApplication::style()))
+        QApplication::setStyle(new MenuStyle);
+    AppSettings& settings = AppSettings::shared();
+    settings.setAutoCopyEnabled(false);
+    settings.setPlaySoundsEnabled(false);
+    const QString shots = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+
+    for (const auto& [from, to] : {std::pair{"en", "ar"}, std::pair{"ar", "en"}}) {
+        SCOPED_TRACE(std::string(from) + " -> " + to);
+        LanguageManager::shared().setLanguage(from);
+        settings.setShowInDock(false);
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->isOnboardingComplete = true;
+        delegate->toggleShowInDock();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() && delegate->mainWindow()->isVisible(); }));
+        QMenuBar* bar = delegate->mainWindow()->menuBar();
+        const QAction* tools = nullptr;
+        for (QAction* title : bar->actions())
+            if (title->menu() && title->menu()->title().remove('&') == LanguageManager::shared().string("menu.tools"))
+                tools = title;
+
+        // Each menu of the bar, opened by a click on its title, as it shows.
+        const auto pictures = [&](const QString& when) {
+            QList<QImage> shown;
+            for (QAction* title : bar->actions()) {
+                if (title == tools || !title->menu())
+                    continue;
+                const QPoint at = bar->mapToGlobal(bar->actionGeometry(title).center());
+                QMenu* menu = nullptr;
+                for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+                    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+                    TestEnvironment::waitFor([&] {
+                        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                        return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+                    }, 3s);
+                }
+                if (!menu) {
+                    ADD_FAILURE() << "no menu under " << title->text().toStdString();
+                    shown << QImage();
+                    continue;
+                }
+                QApplication::processEvents();
+                const QRect area = menu->geometry();
+                const QImage image = QGuiApplication::primaryScreen()
+                                         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_RGB32);
+                if (!shots.isEmpty() && QDir().mkpath(shots))
+                    image.save(QStringLiteral("%1/live-%2-%3-%4.png").arg(shots, QString::fromLatin1(from), when).arg(shown.size()));
+                shown << image;
+                xdotool({"key", "Escape"});
+                TestEnvironment::waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+                xdotool({"mousemove", "5", "5"});
+            }
+            return shown;
+        };
+        const QList<QImage> fresh = pictures(QStringLiteral("fresh"));
+        LanguageManager::shared().setLanguage(to);  // what Settings' language choice does; Later: no restart
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QApplication::processEvents();
+        const QList<QImage> changed = pictures(QStringLiteral("after-change"));
+        ASSERT_EQ(changed.size(), fresh.size());
+        for (qsizetype i = 0; i < fresh.size(); ++i)
+            EXPECT_TRUE(!fresh.at(i).isNull() && changed.at(i) == fresh.at(i))
+                << "menu " << i << " differs from a fresh start in " << from << " after the change to " << to;
+        delegate.reset();
+    }
+    LanguageManager::shared().setLanguage(QStringLiteral("en"));
 }
 
 INSTANTIATE_TEST_SUITE_P(TenLanguages, LanguagesJourney,

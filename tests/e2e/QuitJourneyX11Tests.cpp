@@ -4,6 +4,8 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QImage>
+
 using namespace Journey;
 
 namespace {
@@ -73,4 +75,55 @@ TEST_F(QuitJourney, DiscardThenCancelKeepsTheCaptureOpenAndRestorable)
     ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Restore Last Closed"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: "))) << "nothing was restored";
     EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos())) << "the restored capture differs from the closed one";
+}
+
+// Quit → Save All with two captures: the first panel saves, and its capture
+// is cached and closed at once, while the second panel is still open; that
+// panel cancelled, the other capture carries no annotations, so the program
+// ends without another question. At the next start Restore Last brings the
+// saved one back.
+TEST_F(QuitJourney, SaveAllClosesEachCaptureOnceItIsSaved)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(700, 300, 23);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    startReadyProgram();
+    const QList<QRect> areas{QRect(340, 280, 220, 160), QRect(640, 300, 220, 160)};
+    for (const QRect& area : areas) {
+        ASSERT_TRUE(wallpaper.showAndWait());
+        ASSERT_TRUE(pin(area));
+    }
+    wallpaper.hide();
+    for (const QRect& area : areas)
+        ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
+    const QString quitPrompt = QStringLiteral("Save 2 Pelloquins before quitting?");
+    ASSERT_TRUE(waitForWindowNamed(quitPrompt)) << "no prompt on Quit";
+    ASSERT_TRUE(activateWindowNamed(quitPrompt));
+    pressKeys(QStringLiteral("Return"));  // Save All
+    ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Save Pelloquin"))) << "no save panel after Save All";
+    const QString saved = profilePath() + QStringLiteral("/saved.png");
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", saved}));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !QImage(saved).isNull(); }, 10s)) << "nothing was saved";
+
+    // The second panel is up: the saved capture is in the cache and gone.
+    ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "))) << "the saved capture was not cached";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return captureOver(areas[0]).isEmpty() != captureOver(areas[1]).isEmpty(); }))
+        << "the saved capture is still pinned, or both went";
+    const QRect savedArea = captureOver(areas[0]).isEmpty() ? areas[0] : areas[1];
+    ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Save Pelloquin"))) << "no panel for the second capture";
+    ASSERT_EQ(program()->state(), QProcess::Running);
+    screenshot(QStringLiteral("second-panel"));
+    pressKeys(QStringLiteral("Escape"));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s))
+        << "the program asked again about a capture without annotations";
+
+    startReadyProgram();
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Restore Last Closed"), &why)) << why.toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: "))) << "nothing was restored";
+    EXPECT_TRUE(waitForPixels(savedArea, pattern, wallpaper.pos())) << "the saved capture did not come back where it was";
 }
