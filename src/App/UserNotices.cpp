@@ -35,18 +35,23 @@ void UserNotices::tell(Topic topic, const QString& title, const QString& body)
     // Who told the user is known only once the service has answered: a call
     // nobody takes (no notification daemon runs) must not pass for told.
     QPointer<UserNotices> self(this);
-    service_.post(title, body, QString(), [self, notice, title, body, words](bool shown) {
-        if (!self)
-            return;
-        self->onTheWay_.remove(notice);
-        if (shown) {
-            Logger::shared().warning(QStringLiteral("Told the user through the desktop's notifications: ") + words);
-            return;
-        }
-        if (self->fallback_)
-            self->fallback_(title, body);
-        Logger::shared().warning(QStringLiteral("No notification service answered; told the user in a notice window: ") + words);
+    service_.post(title, body, QString(), [self, notice, title, body](bool shown) {
+        if (self)
+            self->answered(notice, shown, title, body);
     });
+}
+
+void UserNotices::answered(const QString& notice, bool shown, const QString& title, const QString& body)
+{
+    onTheWay_.remove(notice);
+    const QString words = title + QStringLiteral(": ") + body;
+    if (shown) {
+        Logger::shared().warning(QStringLiteral("Told the user through the desktop's notifications: ") + words);
+        return;
+    }
+    if (fallback_)
+        fallback_(title, body);
+    Logger::shared().warning(QStringLiteral("No notification service answered; told the user in a notice window: ") + words);
 }
 
 void UserNotices::settle(Topic topic)

@@ -50,6 +50,8 @@ public:
     bool isTold(Topic topic) const { return told_.contains(int(topic)); }
 
 private:
+    void answered(const QString& notice, bool shown, const QString& title, const QString& body);
+
     DesktopNotifications& service_;
     Fallback fallback_;
     std::function<bool()> silent_;

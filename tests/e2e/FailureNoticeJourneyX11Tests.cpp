@@ -216,7 +216,7 @@ TEST_F(FailureNoticeJourney, ACaptureThatCannotBeKeptTakesNoKeyFromTheNoteBeingT
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")) && pressKeys(QStringLiteral("ctrl+c")));
     QString inTheNote;
     TestEnvironment::waitFor([&] { return (inTheNote = clipboardText()).contains(QStringLiteral("typed before")); }, 5s);
-    EXPECT_EQ(inTheNote.trimmed(), QStringLiteral("typed before ") + typedOn) << "keys went elsewhere";
+    EXPECT_EQ(inTheNote.trimmed().toStdString(), (QStringLiteral("typed before ") + typedOn).toStdString()) << "keys went elsewhere";
 
     const QString told = toldOnce(QStringLiteral("A closed Pelloquin could not be kept"));
     EXPECT_TRUE(told.contains(noSpace)) << told.toStdString();
