@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 

@@ -317,7 +317,7 @@ public:
     PreferencesWindowController* preferencesWindow() const { return preferencesWindow_.get(); }
     void preferencesDidToggleShowInDock(bool showInDock) override;
     void preferencesDidRequestRestart() override;
-    // A settings change could not be written: one desktop notification with
+    // A settings change could not be written: one notice (see notices()) with
     // the reason (the store calls for the first failure of a run only).
     void reportSettingsNotSaved(const QString& reason);
 
