@@ -10,6 +10,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
+#include "Platform/PlatformServices.h"
 #include "UI/MainWindow.h"
 #include "UI/NoticeWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
@@ -37,7 +38,13 @@ AppDelegate::AppDelegate()
     runningDelegate = this;
     // Where no notification service answers, our own window says it.
     notices_ = std::make_unique<UserNotices>(
-        DesktopNotifications::shared(), [](const QString& title, const QString& body) { NoticeWindow::present(title, body); },
+        DesktopNotifications::shared(),
+        [](const QString& title, const QString& body) {
+            if (!PlatformServices::shared().isX11())
+                return false;  // offscreen: nobody would see it
+            NoticeWindow::present(title, body);
+            return true;
+        },
         [this] { return terminating_; });
     installCacheWriteFailureHandler();
     updateManager->setAlertQueue([this](std::function<void()> alert) { showAlertInTurn(std::move(alert)); });

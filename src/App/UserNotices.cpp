@@ -49,9 +49,10 @@ void UserNotices::answered(const QString& notice, bool shown, const QString& tit
         Logger::shared().warning(QStringLiteral("Told the user through the desktop's notifications: ") + words);
         return;
     }
-    if (fallback_)
-        fallback_(title, body);
-    Logger::shared().warning(QStringLiteral("No notification service answered; told the user in a notice window: ") + words);
+    if (fallback_ && fallback_(title, body))
+        Logger::shared().warning(QStringLiteral("No notification service answered; told the user in a notice window: ") + words);
+    else
+        Logger::shared().error(QStringLiteral("No notification service answered and no window of ours can show it; not told: ") + words);
 }
 
 void UserNotices::settle(Topic topic)

@@ -31,7 +31,8 @@ public:
         preferencesUnreadable,
         noTray,              // no tray shows the program's icon
     };
-    using Fallback = std::function<void(const QString& title, const QString& body)>;
+    // Shows a notice in our own window; false where none can show (no screen).
+    using Fallback = std::function<bool(const QString& title, const QString& body)>;
 
     // `silent`: while it says true (the program is ending), nothing more is
     // told; the log still keeps it.

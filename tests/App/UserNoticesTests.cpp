@@ -22,7 +22,10 @@ struct Board {
     RecordingNotifications service;
     QList<Told> inOurWindow;
     bool ending = false;
-    UserNotices notices{service, [this](const QString& t, const QString& b) { inOurWindow << Told{t, b}; },
+    UserNotices notices{service, [this](const QString& t, const QString& b) {
+                            inOurWindow << Told{t, b};
+                            return true;
+                        },
                         [this] { return ending; }};
 };
 
