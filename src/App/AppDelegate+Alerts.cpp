@@ -1,14 +1,37 @@
 #include "App/AppDelegate.h"
 
+#include "App/UserNotices.h"
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
-#include "Platform/Alert.h"
-#include "Platform/DesktopNotifications.h"
 #include "Platform/PreferencesStore.h"
 #include "UI/StickyNoteManager.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
+
+namespace {
+
+// The text field of ours that has the keyboard now (a note, a capture's
+// text, a field of the settings), if any.
+QWidget* fieldBeingTypedIn()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isActiveWindow())
+        return nullptr;
+    if (const auto* edit = qobject_cast<QTextEdit*>(focus))
+        return edit->isReadOnly() ? nullptr : focus;
+    if (const auto* edit = qobject_cast<QPlainTextEdit*>(focus))
+        return edit->isReadOnly() ? nullptr : focus;
+    if (const auto* edit = qobject_cast<QLineEdit*>(focus))
+        return edit->isReadOnly() ? nullptr : focus;
+    return nullptr;
+}
+
+}  // namespace
 
 // An alert runs its own event loop while it waits for an answer; a second
 // alert started from that loop (a timer queued at start, say) would open over
@@ -20,10 +43,17 @@ void AppDelegate::showAlertInTurn(std::function<void()> alert)
         QTimer::singleShot(0, this, &AppDelegate::showNextAlertInTurn);
 }
 
+// A modal alert takes the keyboard: one that came up while the user types in
+// a note took the next keys, and a space pressed its button before it was
+// read. It waits until the field loses the keyboard.
 void AppDelegate::showNextAlertInTurn()
 {
     if (alertInTurnShowing_ || alertsInTurn_.isEmpty())
         return;
+    if (fieldBeingTypedIn()) {
+        holdAlertsWhileTyping();
+        return;
+    }
     alertInTurnShowing_ = true;
     const std::function<void()> alert = alertsInTurn_.takeFirst();
     alert();
@@ -32,49 +62,75 @@ void AppDelegate::showNextAlertInTurn()
         QTimer::singleShot(0, this, &AppDelegate::showNextAlertInTurn);
 }
 
+void AppDelegate::holdAlertsWhileTyping()
+{
+    if (alertHold_)
+        return;
+    Logger::shared().info(QStringLiteral("An alert waits until the text field being typed in loses the keyboard"));
+    const auto recheck = [this] {
+        if (fieldBeingTypedIn())
+            return;
+        disconnect(alertHold_);
+        disconnect(alertHoldWindow_);
+        alertHold_ = {};
+        alertHoldWindow_ = {};
+        QTimer::singleShot(0, this, &AppDelegate::showNextAlertInTurn);
+    };
+    alertHold_ = connect(qApp, &QApplication::focusChanged, this, recheck);
+    // The keyboard going to another program's window changes no focus widget
+    // on some platforms; the focus window always changes.
+    alertHoldWindow_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, recheck);
+}
+
+UserNotices& AppDelegate::notices()
+{
+    return *notices_;
+}
+
 // Without this the first-run windows come back at every start and no choice
-// sticks, and nothing says why.
+// sticks, and nothing says why. Told without taking the keyboard: the start
+// may come while the user types elsewhere.
 void AppDelegate::reportUnreadablePreferences(const PreferencesStore& store)
 {
     const std::optional<QString> reason = store.unreadableReason();
     if (!reason)
         return;
-    const QString path = store.filePath();
-    showAlertInTurn([path, reason = *reason] {
-        LanguageManager& texts = LanguageManager::shared();
-        Alert::Request request;
-        request.style = Alert::Style::Warning;
-        request.messageText = texts.string("alert_preferences_unreadable_title");
-        request.informativeText = texts.string("alert_preferences_unreadable_msg").arg(BidiText::leftToRight(path), reason);
-        request.buttons = {texts.string("ok")};
-        Alert::shared().run(request);
-    });
+    LanguageManager& texts = LanguageManager::shared();
+    notices().tell(UserNotices::Topic::preferencesUnreadable, texts.string("alert_preferences_unreadable_title"),
+                   texts.string("alert_preferences_unreadable_msg").arg(BidiText::leftToRight(store.filePath()), *reason));
 }
 
 // Every open note shows the failure in a strip of its own, which leaves the
-// keyboard with the note being typed in. Only a failure that no note on
-// screen can show (the last note was closed while the disk was full, say)
-// goes to the desktop's notifications, which take no keys either.
+// keyboard with the note being typed in. A failure that no note on screen
+// can show (notes written while all are hidden, say) is told once until a
+// write works again; a note closed before its text was written is told of
+// at its close, whatever was told before (reportNoteClosedUnsaved).
 void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
 {
     if (reason.isEmpty()) {
-        noteSaveFailureTold_ = false;  // written again: a later failure is news
+        notices().settle(UserNotices::Topic::notesNotSaved);  // written again: a later failure is news
         return;
     }
-    if (noteSaveFailureTold_ || terminating_)
-        return;
-    noteSaveFailureTold_ = true;
     // Looked at once the change that failed has run its course: a note that
     // is closing is still on screen while its closing is written.
     QTimer::singleShot(0, this, [this] {
         StickyNoteManager& notes = StickyNoteManager::shared();
         const std::optional<QString> unsaved = notes.unsavedReason();
-        if (!unsaved || terminating_ || notes.hasVisibleNotes())
+        if (!unsaved || notes.hasVisibleNotes())
             return;
         LanguageManager& texts = LanguageManager::shared();
-        DesktopNotifications::shared().post(texts.string("alert_note_save_failed_title"),
-                                            texts.string("note_not_saved_notification_msg").arg(*unsaved));
+        notices().tellOnce(UserNotices::Topic::notesNotSaved, texts.string("alert_note_save_failed_title"),
+                           texts.string("note_not_saved_notification_msg").arg(*unsaved));
     });
+}
+
+// The note's strip went with its window: its text is only in memory now, and
+// a logout would lose it without a word.
+void AppDelegate::reportNoteClosedUnsaved(const QString& reason)
+{
+    LanguageManager& texts = LanguageManager::shared();
+    notices().tell(UserNotices::Topic::notesNotSaved, texts.string("alert_note_save_failed_title"),
+                   texts.string("note_not_saved_notification_msg").arg(reason));
 }
 
 // Once for a run of failed auto-saves (a full folder fails every capture
@@ -82,14 +138,10 @@ void AppDelegate::reportStickyNoteSaveFailure(const QString& reason)
 void AppDelegate::reportAutoSaveResult(const QString& folder, const std::optional<QString>& failure)
 {
     if (!failure) {
-        autoSaveFailureTold_ = false;
+        notices().settle(UserNotices::Topic::autoSaveFailed);
         return;
     }
-    if (autoSaveFailureTold_ || terminating_)
-        return;
-    autoSaveFailureTold_ = true;
     LanguageManager& texts = LanguageManager::shared();
-    if (!DesktopNotifications::shared().post(texts.string("autosave_failed_title"),
-                                             texts.string("autosave_failed_msg").arg(folder, *failure)))
-        Logger::shared().warning(QStringLiteral("No notification service took the word that an auto-save failed"));
+    notices().tellOnce(UserNotices::Topic::autoSaveFailed, texts.string("autosave_failed_title"),
+                       texts.string("autosave_failed_msg").arg(folder, *failure));
 }

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "Cache/CacheManager.h"
+#include "App/UserNotices.h"
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
@@ -82,31 +83,20 @@ void AppDelegate::installCacheWriteFailureHandler()
 }
 
 // A closed capture whose write failed (a read-only folder, a full disk) would
-// be gone: it opens again where it was, and the user is told why.
+// be gone: it opens again where it was, without taking the keyboard (the
+// close may come by a hotkey while the user types in a note), and a notice
+// says why. Captures closed by one command fail as one: told once, until the
+// user closes a capture again.
 void AppDelegate::keepUnwrittenCapture(const CacheEntry& entry, const QString& reason)
 {
     Logger::shared().error(QStringLiteral("A closed capture could not be cached and is open again: ") + reason);
     if (!activeOverlays_.value(entry.metadata.id)) {
-        openOverlay(entry.image, entry.metadata);
+        openOverlay(entry.image, entry.metadata, false);
         updateStatusMenu();
     }
-    if (terminating_)
-        return;
-    unwrittenReasons_.append(reason);
-    if (unwrittenReasons_.size() > 1)
-        return;  // one alert tells of every failure until it is answered
-    QTimer::singleShot(0, this, [this] {
-        LanguageManager& texts = LanguageManager::shared();
-        QStringList reasons = unwrittenReasons_;
-        reasons.removeDuplicates();
-        Alert::Request request;
-        request.style = Alert::Style::Warning;
-        request.messageText = texts.string("alert_cache_write_failed_title");
-        request.informativeText = texts.string("alert_cache_write_failed_msg").arg(reasons.join(QStringLiteral("; ")));
-        request.buttons = {texts.string("ok")};
-        Alert::shared().run(request);
-        unwrittenReasons_.clear();
-    });
+    LanguageManager& texts = LanguageManager::shared();
+    notices().tellOnce(UserNotices::Topic::captureNotKept, texts.string("alert_cache_write_failed_title"),
+                       texts.string("alert_cache_write_failed_msg").arg(reason));
 }
 
 // --- Caching and restoring
@@ -114,6 +104,7 @@ void AppDelegate::keepUnwrittenCapture(const CacheEntry& entry, const QString& r
 void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
 {
     Logger::shared().info(QStringLiteral("cacheAndCloseOverlay called"));
+    notices().settle(UserNotices::Topic::captureNotKept);  // a failure of this close is news
     overlay->updateMetadataAnnotations();
     if (cacheKey_) {
         CacheManager::shared().save(overlay->metadata(), overlay->capturedImage(), *cacheKey_);

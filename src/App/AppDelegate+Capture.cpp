@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
+#include <QTimer>
 
 void AppDelegate::startNewCaptureAction()
 {
@@ -98,10 +99,15 @@ void AppDelegate::showScreenRecordingPermissionAlert()
         PermissionManager::shared().openScreenRecordingSettings();
 }
 
-void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metadata)
+void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard)
 {
     auto* overlay = new OverlayWindow(image, metadata);
     overlay->setOverlayDelegate(this);
+    if (!takeKeyboard) {
+        overlay->setAttribute(Qt::WA_ShowWithoutActivating);
+        // Only this first showing: shown again later (unhidden), it behaves as any capture.
+        QTimer::singleShot(0, overlay, [overlay] { overlay->setAttribute(Qt::WA_ShowWithoutActivating, false); });
+    }
     overlay->show();
     overlay->raise();
     registerOverlay(overlay);

@@ -1,27 +1,17 @@
 #include "App/AppDelegate.h"
 
+#include "App/UserNotices.h"
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/DamagedFiles.h"
-#include "Platform/DesktopNotifications.h"
 
 #include <QTimer>
 
-// Files found damaged are told of in a desktop notification: it may come
-// while the user types (a note, a capture's text), and a notification never
-// takes the keyboard, where an alert would take the next keys and vanish
-// with them. The log keeps the same words.
-namespace {
-
-void tell(const QString& title, const QString& body)
-{
-    Logger::shared().warning(QStringLiteral("Told the user: ") + title + QStringLiteral(": ") + body);
-    DesktopNotifications::shared().post(title, body);
-}
-
-}  // namespace
-
+// Files found damaged are told of without taking the keyboard: the notice
+// may come while the user types (a note, a capture's text), where an alert
+// would take the next keys and vanish with them. Each file set aside is news
+// of its own.
 void AppDelegate::watchDamagedFiles()
 {
     connect(&DamagedFiles::shared(), &DamagedFiles::noticeAdded, this, &AppDelegate::scheduleDamagedFilesNotice,
@@ -43,7 +33,7 @@ void AppDelegate::scheduleDamagedFilesNotice()
 
 void AppDelegate::tellDamagedFiles()
 {
-    const QList<DamagedFiles::Notice> notices = DamagedFiles::shared().takeNotices();
+    const QList<DamagedFiles::Notice> setAside = DamagedFiles::shared().takeNotices();
     struct Telling {
         DamagedFiles::Kind kind;
         const char* title;
@@ -54,11 +44,11 @@ void AppDelegate::tellDamagedFiles()
         {DamagedFiles::Kind::notes, "notification_damaged_notes_title", "notification_damaged_notes_msg"},
     };
     LanguageManager& texts = LanguageManager::shared();
-    for (const DamagedFiles::Notice& notice : notices) {
+    for (const DamagedFiles::Notice& notice : setAside) {
         for (const Telling& telling : tellings)
             if (notice.kind == telling.kind)
-                tell(texts.string(telling.title),
-                     texts.string(telling.message).arg(BidiText::leftToRight(notice.keptAs, texts.layoutDirection())));
+                notices().tell(UserNotices::Topic::filesSetAside, texts.string(telling.title),
+                               texts.string(telling.message).arg(BidiText::leftToRight(notice.keptAs, texts.layoutDirection())));
     }
 }
 
@@ -73,5 +63,5 @@ void AppDelegate::tellUnreadableCaptures(int count, const QStringList& setAsideA
     if (!setAsideAs.isEmpty())
         body += u'\n' + texts.string("notification_damaged_records_kept")
                                 .arg(BidiText::leftToRight(setAsideAs.join(QStringLiteral(", ")), texts.layoutDirection()));
-    tell(texts.counted("notification_unreadable_captures_title", count), body);
+    notices().tell(UserNotices::Topic::capturesUnreadable, texts.counted("notification_unreadable_captures_title", count), body);
 }

@@ -1,9 +1,9 @@
 #include "App/AppDelegate.h"
 
+#include "App/UserNotices.h"
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
-#include "Platform/DesktopNotifications.h"
 #include "Platform/PreferencesStore.h"
 
 #include <QCoreApplication>
@@ -53,15 +53,12 @@ void AppDelegate::installSettingsWriteFailureHandler()
     });
 }
 
-// Told through the desktop's notifications, which leave the keyboard where it
-// is: the change comes from the settings window, often while the user types
-// or drags there. The store tells of the first failure of a run of them.
+// Told without taking the keyboard: the change comes from the settings
+// window, often while the user types or drags there. The store tells of the
+// first failure of a run of them only, so each call is news.
 void AppDelegate::reportSettingsNotSaved(const QString& reason)
 {
-    if (terminating_)
-        return;
     LanguageManager& texts = LanguageManager::shared();
-    if (!DesktopNotifications::shared().post(texts.string("alert_settings_not_saved_title"),
-                                             texts.string("alert_settings_not_saved_msg").arg(reason)))
-        Logger::shared().warning(QStringLiteral("No notification service took the word that the settings were not saved"));
+    notices().tell(UserNotices::Topic::settingsNotSaved, texts.string("alert_settings_not_saved_title"),
+                   texts.string("alert_settings_not_saved_msg").arg(reason));
 }

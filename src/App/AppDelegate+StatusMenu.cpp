@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "App/UserNotices.h"
 #include "Core/AppNotifications.h"
 #include "Core/AppSettings.h"
 #include "Core/BidiText.h"
@@ -10,7 +11,6 @@
 #include "Core/SymbolIcons.h"
 #include "Platform/Desktop.h"
 #include "Overlay/OverlayWindow.h"
-#include "Platform/DesktopNotifications.h"
 #include "Platform/KeyMapping.h"
 #include "Platform/StatusNotifierItem.h"
 #include "UI/StickyNoteManager.h"
@@ -105,13 +105,12 @@ void AppDelegate::setupStatusBarItem()
     // Without a tray (common on GNOME) the program must not look dead: say so
     // once, and stay reachable through hotkeys and links.
     QTimer::singleShot(1500, this, [this] {
-        if (trayMissingReported_ || QSystemTrayIcon::isSystemTrayAvailable())
+        if (notices().isTold(UserNotices::Topic::noTray) || QSystemTrayIcon::isSystemTrayAvailable())
             return;
-        trayMissingReported_ = true;
         const QString message = text("notification_no_tray_format")
                                     .arg(BidiText::leftToRight(KeyMapping::displayText(Constants::Shortcut::newCapture)));
         Logger::shared().warning(QStringLiteral("No system tray available"));
-        DesktopNotifications::shared().post(QStringLiteral("Pelloquin"), message);
+        notices().tellOnce(UserNotices::Topic::noTray, QStringLiteral("Pelloquin"), message);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/UpdateManager.h"
+#include "App/UserNotices.h"
 #include "Cache/CacheManager.h"
 #include "Capture/RegionSelector.h"
 #include "Core/AppSettings.h"
@@ -9,7 +10,9 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
+#include "Platform/PlatformServices.h"
 #include "UI/MainWindow.h"
+#include "UI/NoticeWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
 #include "UI/TextSelectionOverlay.h"
 #include "UI/StickyNoteManager.h"
@@ -33,7 +36,23 @@ AppDelegate::AppDelegate()
     , monitoringService(&MonitoringServiceRegistry::shared().current())
 {
     runningDelegate = this;
+    // Where no notification service answers, our own window says it.
+    notices_ = std::make_unique<UserNotices>(
+        DesktopNotifications::shared(),
+        [](const QString& title, const QString& body) {
+            if (!PlatformServices::shared().isX11())
+                return false;  // offscreen: nobody would see it
+            NoticeWindow::present(title, body);
+            return true;
+        },
+        [this] { return terminating_; });
     installCacheWriteFailureHandler();
+    updateManager->setAlertQueue([this](std::function<void()> alert) { showAlertInTurn(std::move(alert)); });
+}
+
+void AppDelegate::setNotices(std::unique_ptr<UserNotices> notices)
+{
+    notices_ = std::move(notices);
 }
 
 AppDelegate::~AppDelegate()
@@ -64,6 +83,8 @@ void AppDelegate::applicationDidFinishLaunching()
     reportUnreadablePreferences(AppSettings::shared().store());
     watchDamagedFiles();
     connect(&StickyNoteManager::shared(), &StickyNoteManager::saveStateChanged, this, &AppDelegate::reportStickyNoteSaveFailure,
+            Qt::UniqueConnection);
+    connect(&StickyNoteManager::shared(), &StickyNoteManager::closedBeforeSaved, this, &AppDelegate::reportNoteClosedUnsaved,
             Qt::UniqueConnection);
     installSettingsWriteFailureHandler();
 

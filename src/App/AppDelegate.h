@@ -40,6 +40,7 @@ class RegionSelector;
 class SleepWatcher;
 class TextRecognizer;
 class UpdateManager;
+class UserNotices;
 struct CaptureMetadata;
 struct HotkeyBinding;
 class QAction;
@@ -316,23 +317,33 @@ public:
     PreferencesWindowController* preferencesWindow() const { return preferencesWindow_.get(); }
     void preferencesDidToggleShowInDock(bool showInDock) override;
     void preferencesDidRequestRestart() override;
-    // A settings change could not be written: one desktop notification with
+    // A settings change could not be written: one notice (see notices()) with
     // the reason (the store calls for the first failure of a run only).
     void reportSettingsNotSaved(const QString& reason);
 
     // --- Alerts nobody clicked for (AppDelegate+Alerts.cpp)
     // Shows `alert` (a function that runs one modal alert) once every alert
     // queued before it has been answered: alerts raised at start or by a
-    // timer come one after another instead of stacked over each other.
+    // timer come one after another instead of stacked over each other, and
+    // none comes while the user types in a text field of ours: it waits
+    // until that field loses the keyboard.
     void showAlertInTurn(std::function<void()> alert);
+    // What the program tells on its own, without taking the keyboard; it
+    // decides what is told once.
+    UserNotices& notices();
+    // Tests tell through a recording service.
+    void setNotices(std::unique_ptr<UserNotices> notices);
     // At start: `store`'s file could not be read, so settings are not kept.
     void reportUnreadablePreferences(const PreferencesStore& store);
     // A sticky note could not be written, for `reason`: the notes say so in
-    // themselves; with none on screen, one desktop notification, not repeated
-    // until a write has worked (`reason` empty).
+    // themselves; with none on screen, one notice, not repeated until a write
+    // has worked (`reason` empty).
     void reportStickyNoteSaveFailure(const QString& reason);
+    // A note with text closed before its text was written: one notice at
+    // every such close, whatever was told before.
+    void reportNoteClosedUnsaved(const QString& reason);
     // How an auto-save into `folder` ended (`failure` holds why it failed):
-    // the first failure of a run is told in a desktop notification.
+    // the first failure of a run is told.
     void reportAutoSaveResult(const QString& folder, const std::optional<QString>& failure);
 
     // --- Crash-report offer (AppDelegate+CrashReport.cpp)
@@ -376,7 +387,9 @@ private:
     void terminate(const QList<QPointer<OverlayWindow>>& settled = {}, const std::function<void()>& settle = {});
     bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
-    void openOverlay(const QImage& image, const CaptureMetadata& metadata);
+    // `takeKeyboard` false: a capture the program opens on its own, while the
+    // user may be typing elsewhere.
+    void openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard = true);
     void loadTextRecognitionAhead();
     void installCacheWriteFailureHandler();
     void installSettingsWriteFailureHandler();
@@ -395,6 +408,7 @@ private:
     void noteWindowOrder(OverlayWindow* overlay);
     void offerCrashReport();
     void showNextAlertInTurn();
+    void holdAlertsWhileTyping();
     bool openTellingWhereItIs(const QUrl& page);
     void offerSupportAddress();
     void finishArrangeAnimation();
@@ -422,7 +436,6 @@ private:
     MonitoringService* monitoringService = nullptr;
     SleepWatcher* sleepWatcher_ = nullptr;
     bool lifecycleObserversInstalled_ = false;
-    bool trayMissingReported_ = false;
     bool statusMenuUpdatePending_ = false;
     bool terminating_ = false;
     std::chrono::milliseconds pendingWritesLimit_ = pendingWritesLimit;
@@ -433,10 +446,10 @@ private:
     std::optional<SymmetricKey> cacheKey_;
     bool cacheKeyRequested_ = false;
     QList<std::function<void()>> waitingForCacheKey_;  // restores asked for before the key came
-    QStringList unwrittenReasons_;  // cache writes that failed, told in one alert
     bool damagedFilesNoticePending_ = false;
     QList<std::function<void()>> alertsInTurn_;
     bool alertInTurnShowing_ = false;
-    bool noteSaveFailureTold_ = false;  // until a note is written again
-    bool autoSaveFailureTold_ = false;  // until an auto-save is written again
+    QMetaObject::Connection alertHold_;  // alerts wait while the user types
+    QMetaObject::Connection alertHoldWindow_;
+    std::unique_ptr<UserNotices> notices_;
 };

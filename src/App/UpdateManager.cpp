@@ -59,7 +59,12 @@ bool UpdateManager::checkForUpdates(const std::optional<QString>& fallbackDirect
                                     const std::optional<QString>& fallbackFeedURL, const Opener& openExternalURL)
 {
     if (updaterController_) {
-        updaterController_->checkForUpdates([this](const UpdateChecker::Outcome& outcome) { present(outcome); });
+        updaterController_->checkForUpdates([this](const UpdateChecker::Outcome& outcome) {
+            if (inTurn_)
+                inTurn_([this, outcome] { present(outcome); });
+            else
+                present(outcome);
+        });
         return true;
     }
     if (opens(fallbackDirectURL, openExternalURL) || opens(fallbackFeedURL, openExternalURL))

@@ -35,10 +35,16 @@ public:
 
     UpdateChecker* updaterController() const { return updaterController_.get(); }
 
+    // The check's answer comes from the network, seconds after the request,
+    // maybe while the user types in a note: its alert goes through `inTurn`
+    // (which shows it once no text field of ours has the keyboard) when set.
+    void setAlertQueue(std::function<void(std::function<void()> alert)> inTurn) { inTurn_ = std::move(inTurn); }
+
 private:
     void present(const UpdateChecker::Outcome& outcome);
     void showUnableToOpenDownloadPage();
 
     AppConfig::InfoDictionary info_;
     std::unique_ptr<UpdateChecker> updaterController_;
+    std::function<void(std::function<void()>)> inTurn_;
 };

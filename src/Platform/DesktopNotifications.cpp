@@ -1,15 +1,32 @@
 #include "Platform/DesktopNotifications.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+// The answer to `call` goes to `answered` on the GUI thread: true for a
+// reply, false for an error, a timeout or no bus at all.
+void callThen(QObject* context, const QString& method, const QVariantList& arguments, std::function<void(bool)> answered)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QTimer::singleShot(0, context, [answered] { answered(false); });
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, method);
+    call.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, DesktopNotifications::answerTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, answered] {
+        answered(!watcher->isError());
+        watcher->deleteLater();
+    });
+}
 }  // namespace
 
 DesktopNotifications& DesktopNotifications::shared()
@@ -20,30 +37,20 @@ DesktopNotifications& DesktopNotifications::shared()
 
 void DesktopNotifications::requestAuthorization(std::function<void(bool)> completion)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        completion(false);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetServerInformation"));
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, completion] {
-        completion(!watcher->isError());
-        watcher->deleteLater();
-    });
+    callThen(this, QStringLiteral("GetServerInformation"), {}, std::move(completion));
 }
 
-bool DesktopNotifications::post(const QString& title, const QString& body, const QString& soundName)
+void DesktopNotifications::post(const QString& title, const QString& body, const QString& soundName,
+                                std::function<void(bool)> shown)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
     QVariantMap hints;
     if (!soundName.isEmpty())
         hints.insert(QStringLiteral("sound-name"), soundName);
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-    call << QStringLiteral("Pelloquin") << 0u << QStringLiteral("camera-photo") << title << body << QStringList() << hints << -1;
-    // Fire and forget: the GUI thread never waits for the service.
-    bus.asyncCall(call);
-    return true;
+    const QVariantList arguments{QStringLiteral("Pelloquin"), 0u, QStringLiteral("camera-photo"), title, body,
+                                 QStringList(), hints, -1};
+    // The GUI thread never waits for the service; its answer comes as an event.
+    callThen(this, QStringLiteral("Notify"), arguments, [shown = std::move(shown)](bool taken) {
+        if (shown)
+            shown(taken);
+    });
 }

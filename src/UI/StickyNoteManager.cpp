@@ -123,6 +123,9 @@ void StickyNoteManager::windowWillClose(StickyNoteWindow* note)
         Logger::shared().warning(QStringLiteral("[StickyNoteManager] Could not get RTF data from note"));
     }
     removeNote(note);
+    if (!trimmed.isEmpty())
+        if (const std::optional<QString> reason = unsavedReason())
+            emit closedBeforeSaved(*reason);
 }
 
 void StickyNoteManager::removeNote(StickyNoteWindow* note)

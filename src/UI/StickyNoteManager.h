@@ -98,6 +98,9 @@ signals:
     // retry timer or saveNow() tries again), or a write succeeded after one
     // had failed (`reason` empty).
     void saveStateChanged(const QString& reason);
+    // A note with text has closed, and its text could not be written, for
+    // `reason`: no strip shows it any more.
+    void closedBeforeSaved(const QString& reason);
 
 private:
     void addToHistory(const ClosedNote& note);

@@ -7,6 +7,8 @@
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayWindow.h"
 #include "support/ScriptedAlert.h"
+#include "support/RecordingNotifications.h"
+#include "App/UserNotices.h"
 #include "Platform/SoundPlayer.h"
 #include "support/TestEnvironment.h"
 #include "support/RecordingSoundPlayer.h"
@@ -59,20 +61,34 @@ protected:
 }  // namespace
 
 // A capture whose cache write failed (read-only folder, full disk) was gone
-// without a word. It now opens again, and an alert gives the reason.
+// without a word. It now opens again, and a notice gives the reason without
+// an alert, which took the keys the user typed into a note. Captures closed
+// by one command are told once; a later close that fails is told again.
 TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
 {
+    RecordingNotifications service;
+    delegate.setNotices(std::make_unique<UserNotices>(service, UserNotices::Fallback()));
     OverlayWindow* overlay = pin(3);
     const QUuid id = overlay->metadata().id;
     CacheManager::shared().setWriteFaultForTesting(CacheManager::WriteFault::imageWrite);
     delegate.cacheAndCloseOverlay(overlay);
     EXPECT_FALSE(isOpen(id));
 
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id) && alerts.count() == 1; }, 10s));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id) && service.posted.size() == 1; }, 10s));
     // The same pixels; an opaque capture is kept without its alpha byte.
     EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage().convertToFormat(QImage::Format_ARGB32),
               TestEnvironment::patternImage(64, 40, 3));
-    EXPECT_TRUE(alerts.last().informativeText.contains(QStringLiteral("Simulated write failure"))) << alerts.last().informativeText.toStdString();
+    EXPECT_EQ(service.posted.last().title, QStringLiteral("A closed Pelloquin could not be kept"));
+    EXPECT_TRUE(service.posted.last().body.contains(QStringLiteral("Simulated write failure"))) << service.posted.last().body.toStdString();
+    EXPECT_EQ(alerts.count(), 0) << "an alert took the keyboard";
+
+    // Two captures closed by one command, both failing: one notice.
+    pin(4);
+    delegate.closeAllScreenshots();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate.registeredOverlays().size() == 2; }, 10s));
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return service.posted.size() > 2; }, std::chrono::milliseconds(500)));
+    EXPECT_EQ(service.posted.size(), 2);
+    EXPECT_EQ(alerts.count(), 0);
 }
 
 // The ending (a session's SIGTERM, or Quit) waits for captures closed just

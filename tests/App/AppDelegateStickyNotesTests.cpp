@@ -4,6 +4,7 @@
 #include "App/AppDelegate.h"
 #include "Core/ColorHex.h"
 #include "support/ScriptedAlert.h"
+#include "support/TestEnvironment.h"
 #include "UI/StickyNoteManager.h"
 #include "UI/StickyNoteWindow.h"
 
@@ -76,4 +77,39 @@ TEST(AppDelegateStickyNotes, CommandsActOnTheFrontmostNoteAndTheHistory)
     alerts.answer(0);  // "Clear Cache"
     delegate.confirmClearCache();
     EXPECT_TRUE(notes.getHistory().isEmpty());
+}
+
+// An alert raised without a click (a hotkey held elsewhere, a crash report
+// to offer) took the keyboard from the note being typed in: the next keys
+// went into the alert. It now waits while the note's text has the keyboard
+// and comes once the keyboard leaves it; with no text field being typed in it
+// comes at once.
+TEST(AppDelegateStickyNotes, AnAlertWaitsWhileANoteIsTypedIn)
+{
+    AppDelegate delegate;
+    StickyNoteManager& notes = StickyNoteManager::shared();
+    ScriptedAlert alerts;
+    const auto raise = [&] {
+        delegate.showAlertInTurn([] {
+            Alert::Request request;
+            request.messageText = QStringLiteral("Hotkey Conflict");
+            Alert::shared().run(request);
+        });
+    };
+
+    raise();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 1; })) << "no field typed in, yet the alert waited";
+
+    delegate.startNewStickyNote();
+    ASSERT_EQ(notes.activeNotes().size(), 1);
+    StickyNoteWindow* note = notes.activeNotes().first();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return note->textView()->hasFocus() && note->isActiveWindow(); }))
+        << "the note did not take the keyboard";
+    raise();
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return alerts.count() > 1; }, std::chrono::milliseconds(500)))
+        << "the alert came while the note had the keyboard";
+
+    note->textView()->clearFocus();  // the user clicks away from the text
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 2; })) << "the alert never came";
+    notes.closeAllNotes();
 }

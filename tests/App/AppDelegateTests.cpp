@@ -57,6 +57,8 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 #include "Platform/Desktop.h"
 #include "Platform/HotkeyGrabber.h"
 #include "support/ScriptedAlert.h"
+#include "support/RecordingNotifications.h"
+#include "App/UserNotices.h"
 #include "support/FakeHotkeyGrabber.h"
 #include "support/FakeTextRecognizer.h"
 #include "support/OrdinaryFileAccess.h"
@@ -171,8 +173,9 @@ TEST(AppDelegateStatusMenu, WithNoCaptureListsTheFixedItems)
 }
 
 // Preferences this user may not read, in a folder that may not be entered
-// or in a file that may not be read: one alert names the file and the
-// system's reason. Readable preferences, or none yet, say nothing.
+// or in a file that may not be read: one notice names the file and the
+// system's reason, without an alert that would take the keyboard. Readable
+// preferences, or none yet, say nothing.
 TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
 {
     QTemporaryDir root;
@@ -205,14 +208,18 @@ TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
         }
         ScriptedAlert alerts;
         AppDelegate delegate;
+        RecordingNotifications service;
+        delegate.setNotices(std::make_unique<UserNotices>(service, UserNotices::Fallback()));
         delegate.reportUnreadablePreferences(*store);
-        const bool shown = TestEnvironment::waitFor([&] { return alerts.count() > 0; }, std::chrono::milliseconds(c.told ? 5000 : 300));
+        const bool shown = TestEnvironment::waitFor([&] { return !service.posted.isEmpty(); },
+                                                    std::chrono::milliseconds(c.told ? 5000 : 300));
         ASSERT_EQ(shown, c.told);
+        EXPECT_EQ(alerts.count(), 0) << "an alert took the keyboard";
         if (!c.told)
             continue;
-        EXPECT_EQ(alerts.count(), 1);
-        EXPECT_EQ(alerts.last().messageText, "Settings Cannot Be Kept");
-        EXPECT_TRUE(alerts.last().informativeText.contains(path + ": Permission denied")) << alerts.last().informativeText.toStdString();
+        EXPECT_EQ(service.posted.size(), 1);
+        EXPECT_EQ(service.posted.last().title, "Settings Cannot Be Kept");
+        EXPECT_TRUE(service.posted.last().body.contains(path + ": Permission denied")) << service.posted.last().body.toStdString();
     }
 }
 

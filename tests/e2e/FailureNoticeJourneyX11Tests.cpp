@@ -171,3 +171,50 @@ TEST_F(FailureNoticeJourney, ANoteClosedOnAFullDiskIsToldOnceAndKeptLater)
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return history().contains("\"colorHex\""); }, 70s))
         << "the closed note never reached the history: " << history().toStdString();
 }
+
+// A capture closed by its hotkey onto a full disk while a note has the
+// keyboard: the capture comes back, and a modal alert used to take the
+// keyboard, so that the letters typed on went into the alert (a space
+// pressed its button unread). Now every key reaches the note, the capture is
+// back, and the failure is told with the system's reason, once.
+TEST_F(FailureNoticeJourney, ACaptureThatCannotBeKeptTakesNoKeyFromTheNoteBeingTypedIn)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(600, 300, 7);
+    PictureWindow wallpaper(pattern, QPoint(200, 200));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    QProcessEnvironment onTheSmallDisk;
+    onTheSmallDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    startReadyProgram({}, onTheSmallDisk);
+    const QRect area(220, 220, 200, 120);
+    ASSERT_TRUE(pin(area));
+    wallpaper.hide();
+
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) << why.toStdString();
+    const QString noteTitle = QStringLiteral("Pelloquin Note");
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
+    ASSERT_TRUE(xdotool({"type", "typed before "}));
+    ASSERT_TRUE(disk.fill());
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("A closed capture could not be cached and is open again: ")))
+        << "the capture was kept on a full disk?";
+    EXPECT_FALSE(captureOver(area).isEmpty()) << "the capture did not come back";
+    // Typing on, as the user does while the capture comes back.
+    const QString typedOn = QStringLiteral("abcdefghijklmnopqrstuvwxyz after");
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", typedOn}));
+    screenshot(QStringLiteral("capture-not-kept-while-typing"));
+    EXPECT_TRUE(waitForActiveWindowNamed(noteTitle, 2s)) << "the keyboard left the note: " << activeWindow().toStdString();
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")) && pressKeys(QStringLiteral("ctrl+c")));
+    QString inTheNote;
+    TestEnvironment::waitFor([&] { return (inTheNote = clipboardText()).contains(QStringLiteral("typed before")); }, 5s);
+    EXPECT_EQ(inTheNote.trimmed().toStdString(), (QStringLiteral("typed before ") + typedOn).toStdString()) << "keys went elsewhere";
+
+    const QString told = toldOnce(QStringLiteral("A closed Pelloquin could not be kept"));
+    EXPECT_TRUE(told.contains(noSpace)) << told.toStdString();
+}

@@ -1,6 +1,7 @@
 // Starting the program where it cannot run, or cannot keep its settings: it
 // says why, rather than hanging, crashing or going on without a word.
 #include "support/JourneySupport.h"
+#include "support/NotificationWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -35,10 +36,13 @@ TEST_F(StartupJourney, WithoutAnXDisplayItSaysSoAndExitsWithAFailure)
 }
 
 // A preferences file this user may not read (left owned by root after a run
-// under sudo): the start says once that settings cannot be kept and why,
-// goes on with the defaults, and leaves the file as it was.
+// under sudo): the start says once that settings cannot be kept and why, in
+// a notice that leaves the keyboard with the first-run window, goes on with
+// the defaults, and leaves the file as it was.
 TEST_F(StartupJourney, UnreadablePreferencesAreSaidOnceAtStartAndKept)
 {
+    NotificationWatch notifications;
+    ASSERT_TRUE(notifications.isWatching());
     writePreferences(setUpDone());
     const QString path = profilePath() + QStringLiteral("/.config/MorrowFell/Pelloquin/preferences.json");
     QFile file(path);
@@ -50,14 +54,16 @@ TEST_F(StartupJourney, UnreadablePreferencesAreSaidOnceAtStartAndKept)
     startProgram();
 
     const QString title = QStringLiteral("Settings Cannot Be Kept");
-    ASSERT_TRUE(waitForWindowNamed(title)) << "nothing said about the unreadable preferences";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !notifications.titled(title).isEmpty(); }, 20s))
+        << "nothing said about the unreadable preferences";
     screenshot(QStringLiteral("settings-cannot-be-kept"));
-    activateWindowNamed(title);
-    pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(title).isEmpty(); }));
-    // Defaults: the first-run window; the alert does not come again.
-    EXPECT_TRUE(waitForWindowNamed(QStringLiteral("Welcome to Pelloquin")));
-    EXPECT_FALSE(TestEnvironment::waitFor([&] { return !windowsNamed(title).isEmpty(); }, 2s)) << "said a second time";
+    const QString body = notifications.titled(title).first().body;
+    EXPECT_TRUE(body.contains(path) && body.contains(QStringLiteral("Permission denied"))) << body.toStdString();
+    // Defaults: the first-run window, with the keyboard; nothing said again.
+    const QString welcome = QStringLiteral("Welcome to Pelloquin");
+    EXPECT_TRUE(waitForWindowNamed(welcome));
+    EXPECT_TRUE(waitForActiveWindowNamed(welcome)) << "the notice took the keyboard";
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return notifications.titled(title).size() > 1; }, 2s)) << "said a second time";
     stopProgram();
 
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));

@@ -1,0 +1,128 @@
+// Notices the program gives on its own reach the user whether or not the
+// desktop runs a notification service: through the service where one
+// answers, else in a small window of ours that leaves the keyboard where it
+// is and goes by itself; the log says which told the user. A note closed
+// while its text is not on disk is told at its close, even after its strip
+// has said so.
+#include "support/BareSessionBus.h"
+#include "support/FullDisk.h"
+#include "support/JourneySupport.h"
+#include "support/NotificationWatch.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Journey;
+
+namespace {
+
+const QString noSpace = QStringLiteral("No space left on device");
+const QString toldInOurWindow = QStringLiteral("No notification service answered; told the user in a notice window: ");
+const QString toldByTheService = QStringLiteral("Told the user through the desktop's notifications: ");
+
+enum class Desk { withNotificationService, withoutNotificationService };
+
+class NoticeWindowJourney : public JourneyTest, public ::testing::WithParamInterface<Desk> {
+protected:
+    // The program's environment on a desktop with or without a service; a
+    // bare session bus stands for a window-manager session without one.
+    QProcessEnvironment session()
+    {
+        QProcessEnvironment extra;
+        if (GetParam() == Desk::withoutNotificationService) {
+            bareBus_ = std::make_unique<BareSessionBus>();
+            if (bareBus_->running())
+                extra.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bareBus_->address());
+        }
+        return extra;
+    }
+    bool sessionReady() const { return GetParam() == Desk::withNotificationService || (bareBus_ && bareBus_->running()); }
+
+    // Waits until the user has been told `title`, the way this desktop
+    // allows, and checks that the keyboard stayed in the window named
+    // `keyboardIn`.
+    void expectTold(NotificationWatch& service, const QString& title, const QString& saying, const QString& keyboardIn)
+    {
+        if (GetParam() == Desk::withNotificationService) {
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return !service.titled(title).isEmpty(); }, 20s)) << "not told";
+            EXPECT_TRUE(service.titled(title).first().body.contains(saying)) << service.titled(title).first().body.toStdString();
+            EXPECT_TRUE(waitForLog(toldByTheService + title)) << logText().right(2000).toStdString();
+            EXPECT_TRUE(windowsNamed(title).isEmpty()) << "told twice, in our window too";
+        } else {
+            ASSERT_TRUE(waitForWindowNamed(title, 20s)) << "no notice window: " << logText().right(2000).toStdString();
+            screenshot(QStringLiteral("notice-window"));
+            EXPECT_TRUE(waitForLog(toldInOurWindow + title)) << logText().right(2000).toStdString();
+            EXPECT_EQ(logCount(toldByTheService), 0) << "the log says a service told the user where none runs";
+            const QString shown = textOnScreen(windowsNamed(title).first().frame);
+            EXPECT_TRUE(shown.contains(title, Qt::CaseInsensitive)) << "the notice does not show its title: " << shown.toStdString();
+        }
+        if (!keyboardIn.isEmpty()) {
+            EXPECT_TRUE(waitForActiveWindowNamed(keyboardIn, 2s)) << "the notice took the keyboard: " << activeWindow().toStdString();
+        }
+    }
+
+private:
+    std::unique_ptr<BareSessionBus> bareBus_;
+};
+
+}  // namespace
+
+// The note had shown its "Not saved" strip; its close took the strip away
+// and said nothing, so a logout then lost its text without a word.
+TEST_P(NoticeWindowJourney, ANoteClosedAfterItsStripShowedIsToldAtItsClose)
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    NotificationWatch service;
+    ASSERT_TRUE(service.isWatching());
+    writePreferences(setUpDone());
+    QProcessEnvironment extra = session();
+    ASSERT_TRUE(sessionReady()) << "no bare session bus";
+    extra.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    startReadyProgram({}, extra);
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) << why.toStdString();
+    const QString noteTitle = QStringLiteral("Pelloquin Note");
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(xdotool({"type", "kept only in memory"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Error saving history: ") + noSpace)) << "the typing was saved on a full disk?";
+    screenshot(QStringLiteral("strip-shown"));
+    const QString title = QStringLiteral("Sticky Note Not Saved");
+    ASSERT_TRUE(windowsNamed(title).isEmpty()) << "told while the strip says it";
+    EXPECT_TRUE(service.titled(title).isEmpty()) << "told while the strip says it";
+
+    ASSERT_TRUE(chooseFromNoteMenu(noteTitle, 1)) << "the note's menu did not open";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(noteTitle).isEmpty(); })) << "the note stayed on screen";
+    expectTold(service, title, noSpace, QString());
+    EXPECT_EQ(logCount(toldInOurWindow + title) + logCount(toldByTheService + title), 1) << "told more than once";
+}
+
+// Damaged settings bring the first-run window back: without a notification
+// service, our own window says why, beside it, and the first-run window
+// keeps the keyboard.
+TEST_P(NoticeWindowJourney, DamagedSettingsAreToldBesideTheWelcomeWindow)
+{
+    NotificationWatch service;
+    ASSERT_TRUE(service.isWatching());
+    const QString folder = profilePath() + QStringLiteral("/.config/MorrowFell/Pelloquin");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"ShowInDock\": false, \"PlaySounds\": fal");
+    file.close();
+    const QProcessEnvironment extra = session();
+    ASSERT_TRUE(sessionReady()) << "no bare session bus";
+    startProgram({}, extra);
+    const QString welcome = QStringLiteral("Welcome to Pelloquin");
+    ASSERT_TRUE(waitForWindowNamed(welcome)) << "no first-run window on the defaults";
+    expectTold(service, QStringLiteral("Settings Could Not Be Read"), QStringLiteral("default settings"), welcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, NoticeWindowJourney,
+                         ::testing::Values(Desk::withNotificationService, Desk::withoutNotificationService),
+                         [](const ::testing::TestParamInfo<Desk>& info) {
+                             return info.param == Desk::withNotificationService ? "WithService" : "WithoutService";
+                         });

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private session bus of a bare window-manager session: nobody owns
+// org.freedesktop.Notifications on it, and nothing can be started to own it
+// (the bus has no service folders, so no notification daemon is activated on
+// demand). Stopped with the object.
+class BareSessionBus {
+public:
+    BareSessionBus();  // running before it returns, when dbus-daemon starts
+    ~BareSessionBus();
+    BareSessionBus(const BareSessionBus&) = delete;
+    BareSessionBus& operator=(const BareSessionBus&) = delete;
+
+    bool running() const { return !address_.isEmpty(); }
+    // For DBUS_SESSION_BUS_ADDRESS.
+    QString address() const { return address_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+};
