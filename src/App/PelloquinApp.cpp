@@ -2,18 +2,27 @@
 
 #include "App/AppDelegate.h"
 #include "Cache/CacheManager.h"
+#include "Core/BidiText.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Platform/Alert.h"
+#include "Platform/DesktopNotifications.h"
 #include "Platform/InstanceLauncher.h"
+#include "Platform/InstanceLock.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/TextRecognizer.h"
+#include "Platform/XdgPaths.h"
 #include "UI/MenuStyle.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 // The ending waits for closed captures only so long (a session that ends will
 // not wait for a stalled disk), but the process must not end under a write
@@ -48,6 +57,9 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         InstanceLauncher::waitForExitOf(previous, std::chrono::seconds(30));
 
     int status = 0;
+    // Kept past the application object: the lock goes last, once everything
+    // this instance writes is written.
+    std::unique_ptr<InstanceLock> lock;
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Pelloquin"));
@@ -65,14 +77,24 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         case SingleInstance::Role::failed:
             std::fprintf(stderr, "%s\n", qPrintable(SingleInstance::undeliveredText(link, role)));
             return 1;
+        case SingleInstance::Role::unanswered:
+            tellUnansweredStart(instance, link);
+            return 1;
         case SingleInstance::Role::primary:
             break;
         }
 
         // The first use opens the log: rotation, then the session banner.
         Logger::shared();
+        if (!instance.lockProblem().isEmpty())
+            Logger::shared().warning(QStringLiteral("Cannot hold the single-instance lock beside the data (") +
+                                     instance.lockProblem() + QStringLiteral("); the runtime folder holds it"));
 
         AppDelegate& appDelegate = delegate();
+        // From the teardown on, a later start waits for this process to end
+        // and then runs, instead of handing its link to an instance that
+        // would never act on it.
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
         QObject::connect(&instance, &SingleInstance::messageReceived, &appDelegate, [&appDelegate](const QString& message) {
             if (!message.isEmpty())
                 appDelegate.handleDeepLink(message);
@@ -89,16 +111,51 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &appDelegate,
                          [&appDelegate](int number) { appDelegate.terminateWithoutQuestions(number); });
 
-        QTimer::singleShot(0, &appDelegate, [&appDelegate, link] {
+        QTimer::singleShot(0, &appDelegate, [&appDelegate, link, lockProblem = instance.lockProblem()] {
             appDelegate.applicationDidFinishLaunching();
+            if (!lockProblem.isEmpty())
+                tellDataFolderUnwritable(lockProblem);
             if (!link.isEmpty())
                 appDelegate.handleDeepLink(link);
         });
         status = app.exec();
         TextRecognizer::shared().stopLoadingAhead();
+        lock = instance.passLock();
     }
     finishClosedCaptures();
+    lock.reset();
     return status;
+}
+
+// Once, at start: whatever the program writes beside the lock fails too,
+// and a capture closed meanwhile would otherwise be lost without a word.
+// A notification takes no keys from the user's work.
+void PelloquinApp::tellDataFolderUnwritable(const QString& problem)
+{
+    LanguageManager& texts = LanguageManager::shared();
+    if (!DesktopNotifications::shared().post(texts.string("data_folder_unwritable_title"),
+                                             texts.string("data_folder_unwritable_msg").arg(BidiText::leftToRight(problem))))
+        Logger::shared().warning(QStringLiteral("No notification service took the word that the data folder cannot be written"));
+}
+
+// Said where the user sees it: in a window, and on the terminal and in the
+// log for a start from a script. The log line is appended whole, without the
+// rotation a first use of the log does, which would turn over the running
+// instance's log under it.
+void PelloquinApp::tellUnansweredStart(const SingleInstance& instance, const QString& link)
+{
+    QString text = instance.unansweredText();
+    if (!link.isEmpty())
+        text += QStringLiteral(" Nothing was done with ") + link + QStringLiteral(": open it again once Pelloquin runs.");
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QFile log(XdgPaths::logsDir() + QStringLiteral("/pelloquin.log"));
+    if (XdgPaths::ensureUserOnlyDir(XdgPaths::logsDir()) && log.open(QIODevice::Append | QIODevice::WriteOnly)) {
+        const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QStringLiteral(" [ERROR] ") + text + u'\n';
+        log.write(line.toUtf8());
+    }
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return;
+    Alert::shared().run({Alert::Style::Warning, QStringLiteral("Pelloquin Is Not Answering"), text, {QStringLiteral("OK")}});
 }
 
 // The entry the program looks up when it loads this library (see main.cpp).
