@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 // The ending waits for closed captures only so long (a session that ends will
 // not wait for a stalled disk), but the process must not end under a write
 // still running: the exit handlers tear down what it uses (OpenSSL cleans
@@ -60,6 +62,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
     // Kept past the application object: the lock goes last, once everything
     // this instance writes is written.
     std::unique_ptr<InstanceLock> lock;
+    bool loadsAbandoned = false;
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Pelloquin"));
@@ -91,9 +94,10 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
                                      instance.lockProblem() + QStringLiteral("); the runtime folder holds it"));
 
         AppDelegate& appDelegate = delegate();
-        // From the teardown on, a later start waits for this process to end
-        // and then runs, instead of handing its link to an instance that
-        // would never act on it.
+        // From the first step of the teardown on, a later start waits for
+        // this process to end and then runs, instead of handing its link to
+        // an instance that would never act on it.
+        QObject::connect(&appDelegate, &AppDelegate::terminationStarted, &instance, &SingleInstance::stopListening);
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
         QObject::connect(&instance, &SingleInstance::messageReceived, &appDelegate, [&appDelegate](const QString& message) {
             if (!message.isEmpty())
@@ -119,11 +123,21 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
                 appDelegate.handleDeepLink(link);
         });
         status = app.exec();
-        TextRecognizer::shared().stopLoadingAhead();
+        // Never waited for: Tesseract cannot be stopped inside a load, which
+        // takes seconds on a busy machine, and the lock is held meanwhile.
+        loadsAbandoned = TextRecognizer::shared().abandonLoading();
         lock = instance.passLock();
     }
     finishClosedCaptures();
     lock.reset();
+    if (loadsAbandoned) {
+        // A load still under way uses what the exit handlers would free
+        // under it (a crash at the end): everything is written, so the
+        // process ends without them.
+        Logger::shared().waitForPendingWrites();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }
 
