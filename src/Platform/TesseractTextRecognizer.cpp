@@ -393,6 +393,10 @@ void TesseractTextRecognizer::releaseEngines()
         engine->End();
     const auto count = ended.size();
     ended.clear();
+    // The word lists and tables engines share outlive them in the library's
+    // own cache; with no engine left, nothing uses them.
+    if (count > 0)
+        tesseract::TessBaseAPI::ClearPersistentCache();
     malloc_trim(0);
     if (count > 0)
         Logger::shared().info(QStringLiteral("Text models let go after a quiet spell: %1 engine(s)").arg(count));
@@ -490,6 +494,7 @@ void TesseractTextRecognizer::loadEnginesAhead()
         if (!lock.owns_lock() || prepared_)
             return;  // a recognition is loading it, or it is loaded
     }
+    Logger::shared().info(QStringLiteral("Loading text model %1 ahead").arg(languages_.front()));
     QElapsedTimer took;
     took.start();
     // Loaded outside the lock: a recognition never waits for a thread of

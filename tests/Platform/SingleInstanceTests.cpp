@@ -432,8 +432,10 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstanceAndNamesOneThatHangs)
         SingleInstance later(QStringLiteral("race"), folder.path());
         EXPECT_EQ(later.start(QString(), std::chrono::seconds(4)), c.role);
         if (c.role == SingleInstance::Role::primary) {
-            // Gone, or a zombie this process has not reaped yet.
-            EXPECT_TRUE(InstanceLauncher::waitForExitOf(firstPid, std::chrono::milliseconds(0)))
+            // Its lock goes as it exits: gone a moment later (or a zombie
+            // this process has not reaped), where it would have kept on
+            // ending for a second and a half beside a start that did not wait.
+            EXPECT_TRUE(InstanceLauncher::waitForExitOf(firstPid, std::chrono::milliseconds(500)))
                 << "started beside the ending instance";
         } else {
             const QString text = later.unansweredText();

@@ -40,8 +40,7 @@ TEST_F(TextModelsJourney, TheModelsLoadOnceTheProgramRestsAfterAPinNeverAtStartO
     ASSERT_TRUE(pin(area));
     ASSERT_TRUE(waitForLog(loaded, 1, 20s)) << "the models never loaded after the pin";
     const QDateTime shown = loggedAt(QStringLiteral("OverlayWindow presented"));
-    const QDateTime load = loggedAt(loaded);
-    ASSERT_TRUE(shown.isValid() && load.isValid());
-    // The line comes at the load's end; the load began no sooner than the rest.
-    EXPECT_GE(shown.msecsTo(load), 1200) << "the models loaded beside the pin's showing";
+    const QDateTime loading = loggedAt(QStringLiteral("Loading text model eng ahead"));
+    ASSERT_TRUE(shown.isValid() && loading.isValid());
+    EXPECT_GE(shown.msecsTo(loading), 1200) << "the models began to load beside the pin's showing";
 }
