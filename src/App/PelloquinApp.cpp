@@ -77,9 +77,12 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
             return 0;  // the running instance has the link
         case SingleInstance::Role::busy:
         case SingleInstance::Role::refused:
-        case SingleInstance::Role::failed:
-            std::fprintf(stderr, "%s\n", qPrintable(SingleInstance::undeliveredText(link, role)));
+        case SingleInstance::Role::failed: {
+            const QString text = SingleInstance::undeliveredText(link, role);
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            tellStartFailure(text);
             return 1;
+        }
         case SingleInstance::Role::unanswered:
             tellUnansweredStart(instance, link);
             return 1;
@@ -152,28 +155,44 @@ void PelloquinApp::tellDataFolderUnwritable(const QString& problem)
         Logger::shared().warning(QStringLiteral("No notification service took the word that the data folder cannot be written"));
 }
 
-// Said where the user sees it: in a window, and on the terminal and in the
-// log for a start from a script. The log line is appended whole, without the
-// rotation a first use of the log does, which would turn over the running
-// instance's log under it.
 void PelloquinApp::tellUnansweredStart(const SingleInstance& instance, const QString& link)
 {
     QString text = instance.unansweredText();
     if (!link.isEmpty())
         text += QStringLiteral(" Nothing was done with ") + link + QStringLiteral(": open it again once Pelloquin runs.");
     std::fprintf(stderr, "%s\n", qPrintable(text));
+    tellStartFailure(text);
+}
+
+// Said where the user sees it: in a window, and in the log for a start from
+// a script. The log line is appended whole, without the rotation a first use
+// of the log does, which would turn over the running instance's log under it.
+void PelloquinApp::tellStartFailure(const QString& text)
+{
     QFile log(XdgPaths::logsDir() + QStringLiteral("/pelloquin.log"));
     if (XdgPaths::ensureUserOnlyDir(XdgPaths::logsDir()) && log.open(QIODevice::Append | QIODevice::WriteOnly)) {
-        const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QStringLiteral(" [ERROR] ") + text + u'\n';
+        const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                             QStringLiteral(" [ERROR] ") + text + u'\n';
         log.write(line.toUtf8());
     }
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         return;
-    Alert::shared().run({Alert::Style::Warning, QStringLiteral("Pelloquin Is Not Answering"), text, {QStringLiteral("OK")}});
+    Alert::shared().run({Alert::Style::Warning, QStringLiteral("Pelloquin Did Not Start"), text, {QStringLiteral("OK")}});
 }
 
 // The entry the program looks up when it loads this library (see main.cpp).
 extern "C" __attribute__((visibility("default"))) int pelloquinRunApplication(int argc, char** argv, const char* link)
 {
     return PelloquinApp::run(argc, argv, QString::fromUtf8(link));
+}
+
+// The entry the program looks up to tell the user that a start could not
+// hand its link over, before any instance of its own runs (see main.cpp).
+extern "C" __attribute__((visibility("default"))) void pelloquinTellStartFailure(int argc, char** argv, const char* text)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelloquin"));
+    QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
+    QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
+    PelloquinApp::tellStartFailure(QString::fromUtf8(text));
 }

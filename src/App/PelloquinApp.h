@@ -17,6 +17,10 @@ public:
     static int run(int argc, char** argv, const QString& link);
     // The one delegate, created on first use.
     static AppDelegate& delegate();
+    // A start that could not hand its link over and does not run: `text`
+    // says why and what to do, in a window where there is a display and in
+    // the log (the caller has said it on the terminal).
+    static void tellStartFailure(const QString& text);
 
 private:
     // Once the windows are gone: waits until every closed capture is written.

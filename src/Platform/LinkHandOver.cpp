@@ -176,7 +176,8 @@ std::string LinkHandOver::undeliveredText(const std::string& link, Undelivered w
     const std::string shown = link.empty() ? "(no link)" : link.substr(0, shownLength);
     switch (why) {
     case Undelivered::busy:
-        return "Pelloquin is running but did not confirm " + shown + " in time; it may still act on it.";
+        return "Pelloquin is running but did not confirm " + shown + " in time; it may still act on it. If it does not, "
+               "start Pelloquin again in a moment; if this comes again, end the running Pelloquin and start it again.";
     case Undelivered::refused:
         return "Pelloquin refused " + shown + ": a link is one line of at most " + std::to_string(maximumMessageLength - 1)
             + " bytes.";

@@ -247,3 +247,29 @@ TEST_F(InstanceLockJourney, StartingRightAfterAQuitWhileTheTextModelsLoadBringsT
         stopProgram();
     }
 }
+
+// A start that cannot hand over to an instance that hangs does not end
+// without a word where nobody reads a terminal (a menu, a browser): it says
+// in a window what is wrong and what to do, and ends with a failure.
+TEST_F(InstanceLockJourney, AStartThatCannotHandOverToAHungInstanceSaysSoInAWindow)
+{
+    writePreferences(setUpDone());
+    startReadyProgram();
+    ASSERT_EQ(::kill(pid_t(pid()), SIGSTOP), 0);
+    auto later = startAnother();
+    const QString title = QStringLiteral("Pelloquin Did Not Start");
+    const bool told = waitForWindowNamed(title, 45s);
+    if (told)
+        screenshot(QStringLiteral("did-not-start"));
+    ::kill(pid_t(pid()), SIGCONT);
+    ASSERT_TRUE(told) << "no window said why the start ended";
+    activateWindowNamed(title);
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(ends(*later));
+    EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later->exitCode(), 1);
+    const QString said = QString::fromUtf8(later->readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("start Pelloquin again"))) << said.toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("[ERROR] Pelloquin is running but did not confirm")));
+    EXPECT_EQ(program()->state(), QProcess::Running);
+}
