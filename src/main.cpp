@@ -47,9 +47,27 @@ bool isRestart(int argc, char** argv)
     return false;
 }
 
-int reportUndelivered(const std::string& link, LinkHandOver::Undelivered why)
+void* applicationLibrary()
 {
-    std::fprintf(stderr, "%s\n", LinkHandOver::undeliveredText(link, why).c_str());
+    // Found beside this program in the build, and in lib/pelloquin when
+    // installed, through this program's run path.
+    void* library = dlopen(PELLOQUIN_APP_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    if (!library)
+        std::fprintf(stderr, "Pelloquin could not load %s: %s\n", PELLOQUIN_APP_LIBRARY, dlerror());
+    return library;
+}
+
+// On the terminal, and where a display is (a start from a menu or a
+// browser has no terminal), in a window and the log too.
+int reportUndelivered(int argc, char** argv, const std::string& link, LinkHandOver::Undelivered why)
+{
+    const std::string text = LinkHandOver::undeliveredText(link, why);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (void* library = applicationLibrary()) {
+        using Tell = void (*)(int, char**, const char*);
+        if (const auto tell = reinterpret_cast<Tell>(dlsym(library, "pelloquinTellStartFailure")))
+            tell(argc, argv, text.c_str());
+    }
     return 1;
 }
 
@@ -71,7 +89,7 @@ std::string dataFolder()
 // process loads any library: the instance named its socket beside the data,
 // whatever runtime folder it was given. Nothing when none listens (the full
 // start then decides under its lock).
-std::optional<int> handOverToRunningInstance(const std::string& link)
+std::optional<int> handOverToRunningInstance(int argc, char** argv, const std::string& link)
 {
     const std::string folder = dataFolder();
     if (folder.empty())
@@ -84,9 +102,9 @@ std::optional<int> handOverToRunningInstance(const std::string& link)
         return 0;
     case LinkHandOver::Result::failed:
         // The running instance may have the link: never hand it over twice.
-        return reportUndelivered(link, LinkHandOver::Undelivered::busy);
+        return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::busy);
     case LinkHandOver::Result::refused:
-        return reportUndelivered(link, LinkHandOver::Undelivered::refused);
+        return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::refused);
     case LinkHandOver::Result::noListener:
         break;  // none runs, or it is too busy to take a connection: the full start decides
     }
@@ -95,13 +113,9 @@ std::optional<int> handOverToRunningInstance(const std::string& link)
 
 int runApplication(int argc, char** argv, const std::string& link)
 {
-    // Found beside this program in the build, and in lib/pelloquin when
-    // installed, through this program's run path.
-    void* library = dlopen(PELLOQUIN_APP_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-    if (!library) {
-        std::fprintf(stderr, "Pelloquin could not load %s: %s\n", PELLOQUIN_APP_LIBRARY, dlerror());
+    void* library = applicationLibrary();
+    if (!library)
         return 1;
-    }
     using Run = int (*)(int, char**, const char*);
     const auto run = reinterpret_cast<Run>(dlsym(library, "pelloquinRunApplication"));
     if (!run) {
@@ -132,7 +146,7 @@ int main(int argc, char** argv)
 
     const std::string link = linkArgument(argc, argv);
     if (!isRestart(argc, argv)) {
-        if (const auto status = handOverToRunningInstance(link))
+        if (const auto status = handOverToRunningInstance(argc, argv, link))
             return *status;
     }
     return runApplication(argc, argv, link);

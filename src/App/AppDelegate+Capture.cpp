@@ -114,17 +114,32 @@ void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metada
     loadTextRecognitionAhead();
 }
 
-// The text models cost seconds of processor time and tens of megabytes: a
-// user who never selects text should never pay for them, so nothing loads at
-// start. A pinned capture (new or restored) is the first thing text
-// selection can read, and the user takes longer to reach for it than the
-// first model takes to load in the background. Later calls do nothing.
+// The text models cost processor time and tens of megabytes: a user who
+// never selects text should never pay for them, so nothing loads at start. A
+// pinned capture (new or restored) is the first thing text selection can
+// read, but its load beside the pin's showing slowed the pin down: it loads
+// once the program has rested a moment after the latest pin, at a low
+// priority, well before a user reaches for Select Text. A recognition
+// asked for sooner loads what it needs itself.
 void AppDelegate::loadTextRecognitionAhead()
 {
-    if (textRecognizer_)
-        textRecognizer_->loadAhead();
-    else if (PlatformServices::shared().isX11())  // offscreen, nothing is ever recognised
-        TextRecognizer::shared().loadAhead();
+    if (!textRecognizer_ && !PlatformServices::shared().isX11())
+        return;  // offscreen, nothing is ever recognised
+    if (!textModelsTimer_) {
+        textModelsTimer_ = new QTimer(this);
+        textModelsTimer_->setSingleShot(true);
+        textModelsTimer_->setInterval(textModelsIdleDelay);
+        connect(textModelsTimer_, &QTimer::timeout, this, [this] {
+            if (!terminating_)
+                textRecognizer().loadAhead();
+        });
+    }
+    textModelsTimer_->start();
+}
+
+TextRecognizer& AppDelegate::textRecognizer()
+{
+    return textRecognizer_ ? *textRecognizer_ : TextRecognizer::shared();
 }
 
 void AppDelegate::handleCaptureComplete(const QImage& image, const GlobalRect& rect, DisplayID displayID)

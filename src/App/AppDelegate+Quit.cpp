@@ -187,6 +187,7 @@ void AppDelegate::applicationWillTerminate()
     if (terminating_)
         return;
     terminating_ = true;
+    Q_EMIT terminationStarted();
     Logger::shared().info(QStringLiteral("App Terminating"));
     if (hotkeyManager_)
         hotkeyManager_->unregisterAll();

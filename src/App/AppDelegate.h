@@ -35,6 +35,7 @@ class PermissionRecoveryCoordinator;
 class PreferencesStore;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class StatusNotifierItem;
 class RegionSelector;
 class SleepWatcher;
@@ -80,6 +81,11 @@ class AppDelegate : public QObject,
                     public PreferencesWindowDelegate,
                     public AboutWindowDelegate {
     Q_OBJECT
+Q_SIGNALS:
+    // The program has decided to end: nothing more should reach it (a link
+    // from a later start would never be acted on).
+    void terminationStarted();
+
 public:
     AppDelegate();
     ~AppDelegate() override;
@@ -130,6 +136,9 @@ public:
     // The recognizer whose models the first pinned capture starts loading;
     // nullptr means the program's own on an X11 desktop, none elsewhere (tests).
     void setTextRecognizer(TextRecognizer* recognizer) { textRecognizer_ = recognizer; }
+    // How long after the latest pinned capture the text models load: they
+    // then compete with neither the pin nor the user's next steps.
+    static constexpr std::chrono::milliseconds textModelsIdleDelay{1500};
     RegionSelector* regionSelector() const { return regionSelector_.get(); }
     // The auto-saved file's name; separated out so its rules are testable.
     // `taken` says whether a name is already used in the folder.
@@ -275,6 +284,7 @@ public:
     // too). `settled`: captures the user has already discarded in
     // this quit, not asked about again.
     bool applicationShouldTerminate(const QList<QPointer<OverlayWindow>>& settled = {});
+    // The teardown; it first says so through terminationStarted().
     void applicationWillTerminate();
     // SIGTERM, SIGINT, SIGHUP: the teardown without its questions, then the end.
     void terminateWithoutQuestions(int signalNumber);
@@ -391,6 +401,7 @@ private:
     // user may be typing elsewhere.
     void openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard = true);
     void loadTextRecognitionAhead();
+    TextRecognizer& textRecognizer();
     void installCacheWriteFailureHandler();
     void installSettingsWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
@@ -426,6 +437,7 @@ private:
     std::unique_ptr<HotkeyManager> hotkeyManager_;
     HotkeyGrabber* hotkeyGrabber_ = nullptr;
     TextRecognizer* textRecognizer_ = nullptr;
+    QTimer* textModelsTimer_ = nullptr;  // the text models' load, once the program is idle after a pin
     std::unique_ptr<RegionSelector> regionSelector_;
     QHash<QUuid, QPointer<OverlayWindow>> activeOverlays_;
     QHash<QUuid, quint64> registrationSerials_;  // which registration of an identifier is current

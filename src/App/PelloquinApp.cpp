@@ -2,18 +2,29 @@
 
 #include "App/AppDelegate.h"
 #include "Cache/CacheManager.h"
+#include "Core/BidiText.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Platform/Alert.h"
+#include "Platform/DesktopNotifications.h"
 #include "Platform/InstanceLauncher.h"
+#include "Platform/InstanceLock.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/TextRecognizer.h"
+#include "Platform/XdgPaths.h"
 #include "UI/MenuStyle.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+
+#include <unistd.h>
 
 // The ending waits for closed captures only so long (a session that ends will
 // not wait for a stalled disk), but the process must not end under a write
@@ -48,6 +59,10 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         InstanceLauncher::waitForExitOf(previous, std::chrono::seconds(30));
 
     int status = 0;
+    // Kept past the application object: the lock goes last, once everything
+    // this instance writes is written.
+    std::unique_ptr<InstanceLock> lock;
+    bool loadsAbandoned = false;
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Pelloquin"));
@@ -62,8 +77,14 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
             return 0;  // the running instance has the link
         case SingleInstance::Role::busy:
         case SingleInstance::Role::refused:
-        case SingleInstance::Role::failed:
-            std::fprintf(stderr, "%s\n", qPrintable(SingleInstance::undeliveredText(link, role)));
+        case SingleInstance::Role::failed: {
+            const QString text = SingleInstance::undeliveredText(link, role);
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            tellStartFailure(text);
+            return 1;
+        }
+        case SingleInstance::Role::unanswered:
+            tellUnansweredStart(instance, link);
             return 1;
         case SingleInstance::Role::primary:
             break;
@@ -71,8 +92,16 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
 
         // The first use opens the log: rotation, then the session banner.
         Logger::shared();
+        if (!instance.lockProblem().isEmpty())
+            Logger::shared().warning(QStringLiteral("Cannot hold the single-instance lock beside the data (") +
+                                     instance.lockProblem() + QStringLiteral("); the runtime folder holds it"));
 
         AppDelegate& appDelegate = delegate();
+        // From the first step of the teardown on, a later start waits for
+        // this process to end and then runs, instead of handing its link to
+        // an instance that would never act on it.
+        QObject::connect(&appDelegate, &AppDelegate::terminationStarted, &instance, &SingleInstance::stopListening);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
         QObject::connect(&instance, &SingleInstance::messageReceived, &appDelegate, [&appDelegate](const QString& message) {
             if (!message.isEmpty())
                 appDelegate.handleDeepLink(message);
@@ -89,20 +118,81 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &appDelegate,
                          [&appDelegate](int number) { appDelegate.terminateWithoutQuestions(number); });
 
-        QTimer::singleShot(0, &appDelegate, [&appDelegate, link] {
+        QTimer::singleShot(0, &appDelegate, [&appDelegate, link, lockProblem = instance.lockProblem()] {
             appDelegate.applicationDidFinishLaunching();
+            if (!lockProblem.isEmpty())
+                tellDataFolderUnwritable(lockProblem);
             if (!link.isEmpty())
                 appDelegate.handleDeepLink(link);
         });
         status = app.exec();
-        TextRecognizer::shared().stopLoadingAhead();
+        // Never waited for: Tesseract cannot be stopped inside a load, which
+        // takes seconds on a busy machine, and the lock is held meanwhile.
+        loadsAbandoned = TextRecognizer::shared().abandonLoading();
+        lock = instance.passLock();
     }
     finishClosedCaptures();
+    lock.reset();
+    if (loadsAbandoned) {
+        // A load still under way uses what the exit handlers would free
+        // under it (a crash at the end): everything is written, so the
+        // process ends without them.
+        Logger::shared().waitForPendingWrites();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
+}
+
+// Once, at start: whatever the program writes beside the lock fails too,
+// and a capture closed meanwhile would otherwise be lost without a word.
+// A notification takes no keys from the user's work.
+void PelloquinApp::tellDataFolderUnwritable(const QString& problem)
+{
+    LanguageManager& texts = LanguageManager::shared();
+    if (!DesktopNotifications::shared().post(texts.string("data_folder_unwritable_title"),
+                                             texts.string("data_folder_unwritable_msg").arg(BidiText::leftToRight(problem))))
+        Logger::shared().warning(QStringLiteral("No notification service took the word that the data folder cannot be written"));
+}
+
+void PelloquinApp::tellUnansweredStart(const SingleInstance& instance, const QString& link)
+{
+    QString text = instance.unansweredText();
+    if (!link.isEmpty())
+        text += QStringLiteral(" Nothing was done with ") + link + QStringLiteral(": open it again once Pelloquin runs.");
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    tellStartFailure(text);
+}
+
+// Said where the user sees it: in a window, and in the log for a start from
+// a script. The log line is appended whole, without the rotation a first use
+// of the log does, which would turn over the running instance's log under it.
+void PelloquinApp::tellStartFailure(const QString& text)
+{
+    QFile log(XdgPaths::logsDir() + QStringLiteral("/pelloquin.log"));
+    if (XdgPaths::ensureUserOnlyDir(XdgPaths::logsDir()) && log.open(QIODevice::Append | QIODevice::WriteOnly)) {
+        const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                             QStringLiteral(" [ERROR] ") + text + u'\n';
+        log.write(line.toUtf8());
+    }
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return;
+    Alert::shared().run({Alert::Style::Warning, QStringLiteral("Pelloquin Did Not Start"), text, {QStringLiteral("OK")}});
 }
 
 // The entry the program looks up when it loads this library (see main.cpp).
 extern "C" __attribute__((visibility("default"))) int pelloquinRunApplication(int argc, char** argv, const char* link)
 {
     return PelloquinApp::run(argc, argv, QString::fromUtf8(link));
+}
+
+// The entry the program looks up to tell the user that a start could not
+// hand its link over, before any instance of its own runs (see main.cpp).
+extern "C" __attribute__((visibility("default"))) void pelloquinTellStartFailure(int argc, char** argv, const char* text)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelloquin"));
+    QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
+    QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
+    PelloquinApp::tellStartFailure(QString::fromUtf8(text));
 }

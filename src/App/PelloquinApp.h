@@ -3,6 +3,7 @@
 #include <QString>
 
 class AppDelegate;
+class SingleInstance;
 
 // The program's entry: one instance per user, the application object, the
 // delegate, and the event loop.
@@ -16,8 +17,17 @@ public:
     static int run(int argc, char** argv, const QString& link);
     // The one delegate, created on first use.
     static AppDelegate& delegate();
+    // A start that could not hand its link over and does not run: `text`
+    // says why and what to do, in a window where there is a display and in
+    // the log (the caller has said it on the terminal).
+    static void tellStartFailure(const QString& text);
 
 private:
     // Once the windows are gone: waits until every closed capture is written.
     static void finishClosedCaptures();
+    // An instance holds the lock but never answered: what is wrong and what
+    // to do, in a window where there is a display.
+    static void tellUnansweredStart(const SingleInstance& instance, const QString& link);
+    // The data folder could not hold the lock (`problem`): its writes fail too.
+    static void tellDataFolderUnwritable(const QString& problem);
 };

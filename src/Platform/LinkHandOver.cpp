@@ -75,6 +75,9 @@ bool connectTo(int fd, const sockaddr_un& address, Clock::time_point deadline)
     }
 }
 
+// Whether a message reached the listener whole, and its answer came back.
+enum class Exchange { answered, unanswered, closed };
+
 bool sendAll(int fd, const std::string& bytes, Clock::time_point deadline)
 {
     size_t sent = 0;
@@ -94,8 +97,9 @@ bool sendAll(int fd, const std::string& bytes, Clock::time_point deadline)
     return true;
 }
 
-// The answer's first line, or nothing when none came whole before `deadline`.
-bool readLine(int fd, std::string* line, Clock::time_point deadline)
+// The answer's first line; `unanswered` when none came whole before
+// `deadline`, `closed` when the listener closed the connection first.
+Exchange readLine(int fd, std::string* line, Clock::time_point deadline)
 {
     std::string received;
     char buffer[64];
@@ -104,20 +108,20 @@ bool readLine(int fd, std::string* line, Clock::time_point deadline)
         if (count > 0) {
             received.append(buffer, size_t(count));
             if (received.size() > 256)
-                return false;  // no answer of ours is this long
+                return Exchange::unanswered;  // no answer of ours is this long
             continue;
         }
-        if (count == 0)
-            return false;  // closed before a whole line
+        if (count == 0 || (count < 0 && errno == ECONNRESET))
+            return received.empty() ? Exchange::closed : Exchange::unanswered;
         if (errno == EINTR)
             continue;
         if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(fd, POLLIN, deadline))
-            return false;
+            return Exchange::unanswered;
     }
     *line = received.substr(0, received.find('\n'));
     while (!line->empty() && (line->back() == '\r' || line->back() == ' '))
         line->pop_back();
-    return true;
+    return Exchange::answered;
 }
 
 }  // namespace
@@ -144,9 +148,20 @@ LinkHandOver::Result LinkHandOver::handOver(const std::string& socketPath, const
     // Wait for the answer so the link is in the running instance's hands
     // before this process exits.
     const auto deadline = Clock::now() + std::chrono::milliseconds(acknowledgementTimeoutMs);
+    // The instance answers before it acts on a link: one that closed the
+    // connection without a word (it was ending, and reset the connections
+    // it had not taken) never acted on it, and the start may go on.
+    if (!sendAll(socket.fd(), message + '\n', deadline))
+        return errno == EPIPE || errno == ECONNRESET ? Result::noListener : Result::failed;
     std::string answer;
-    if (!sendAll(socket.fd(), message + '\n', deadline) || !readLine(socket.fd(), &answer, deadline))
+    switch (readLine(socket.fd(), &answer, deadline)) {
+    case Exchange::closed:
+        return Result::noListener;
+    case Exchange::unanswered:
         return Result::failed;
+    case Exchange::answered:
+        break;
+    }
     if (answer == "ok")
         return Result::delivered;
     return answer == "refused" ? Result::refused : Result::failed;
@@ -161,7 +176,8 @@ std::string LinkHandOver::undeliveredText(const std::string& link, Undelivered w
     const std::string shown = link.empty() ? "(no link)" : link.substr(0, shownLength);
     switch (why) {
     case Undelivered::busy:
-        return "Pelloquin is running but did not confirm " + shown + " in time; it may still act on it.";
+        return "Pelloquin is running but did not confirm " + shown + " in time; it may still act on it. If it does not, "
+               "start Pelloquin again in a moment; if this comes again, end the running Pelloquin and start it again.";
     case Undelivered::refused:
         return "Pelloquin refused " + shown + ": a link is one line of at most " + std::to_string(maximumMessageLength - 1)
             + " bytes.";

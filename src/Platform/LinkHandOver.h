@@ -10,7 +10,8 @@
 class LinkHandOver {
 public:
     // `delivered`: the running instance took the message; `noListener`:
-    // nobody took the connection in time; `failed`: a listener took the
+    // nobody took the connection in time, or the listener closed it without
+    // an answer (it was ending); `failed`: a listener took the
     // message but did not acknowledge it, so it may still act on it;
     // `refused`: the message is not one link short enough to send whole, or
     // the running instance refused it.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,21 +55,13 @@ SingleInstance::SingleInstance(QString name, QString folder, QString socketFolde
     , name_(std::move(name))
     , folder_(folder.isEmpty() ? XdgPaths::appDataDir() : folder)
     , socketFolder_(!socketFolder.isEmpty() ? std::move(socketFolder) : !folder.isEmpty() ? folder : ownRuntimeFolder())
+    , lockFolder_(folder_)
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (!server_)
-        return;
-    // The record goes with the socket it names, unless a later instance
-    // already wrote its own.
-    QFile record(recordPath());
-    if (record.open(QIODevice::ReadOnly) && record.read(4096) == QFile::encodeName(socketPath()) + '\n') {
-        record.close();
-        record.remove();
-    }
-    server_->close();
+    stopListening();
 }
 
 QString SingleInstance::socketPath() const
@@ -80,12 +73,12 @@ QString SingleInstance::socketPath() const
 
 QString SingleInstance::lockPath() const
 {
-    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    return lockFolder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
 }
 
 QString SingleInstance::recordPath() const
 {
-    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".instance");
+    return lockFolder_ + QLatin1Char('/') + name_ + QStringLiteral(".instance");
 }
 
 bool SingleInstance::isSendable(const QString& message)
@@ -93,32 +86,54 @@ bool SingleInstance::isSendable(const QString& message)
     return LinkHandOver::isSendable(message.toUtf8().toStdString());
 }
 
+// The data folder holds the lock when it can; the runtime folder when it
+// cannot (a read-only or full disk, no permission), since one instance per
+// runtime folder is the best left then. A start is never refused for want of
+// a lock: with none to be had at all, it runs unguarded.
+InstanceLock::Outcome SingleInstance::takeFirstLock()
+{
+    if (XdgPaths::ensureUserOnlyDir(folder_)) {
+        lock_ = std::make_unique<InstanceLock>(QFile::encodeName(lockPath()).toStdString());
+        const InstanceLock::Outcome outcome = lock_->tryTake();
+        if (outcome != InstanceLock::Outcome::unavailable)
+            return outcome;
+        lockProblem_ = lockPath() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(lock_->error()));
+    } else {
+        lockProblem_ = folder_ + QStringLiteral(": cannot be made");
+    }
+    // Said on the terminal: a later start must not open (and turn over) the
+    // running instance's log.
+    std::fprintf(stderr, "Pelloquin cannot hold its single-instance lock beside its data (%s); the runtime folder holds it\n",
+                 qPrintable(lockProblem_));
+    lockFolder_ = socketFolder_;
+    lock_ = std::make_unique<InstanceLock>(QFile::encodeName(lockPath()).toStdString());
+    const InstanceLock::Outcome outcome = lock_->tryTake();
+    if (outcome == InstanceLock::Outcome::unavailable) {
+        std::fprintf(stderr, "Pelloquin cannot hold a single-instance lock in %s either (%s); it runs without one\n",
+                     qPrintable(socketFolder_), std::strerror(lock_->error()));
+        lock_.reset();
+        return InstanceLock::Outcome::taken;
+    }
+    return outcome;
+}
+
 SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::milliseconds patience)
 {
-    if (!XdgPaths::ensureUserOnlyDir(folder_)) {
-        // No data folder to lock (a read-only home): one instance per
-        // runtime folder is the best left. Said on the terminal: a later
-        // start must not open (and turn over) the running instance's log.
-        std::fprintf(stderr, "Pelloquin cannot make %s to hold its single-instance lock; the runtime folder holds it\n",
-                     qPrintable(folder_));
-        folder_ = socketFolder_;
-    }
     XdgPaths::ensureUserOnlyDir(socketFolder_);
-    lock_ = std::make_unique<QLockFile>(lockPath());
-    lock_->setStaleLockTime(0);  // a lock is stale only when its process is gone
     QElapsedTimer waited;
     waited.start();
+    InstanceLock::Outcome outcome = takeFirstLock();
     for (;;) {
-        if (lock_->tryLock(0)) {
+        if (outcome != InstanceLock::Outcome::heldElsewhere) {
             // No live process holds the lock, so whatever socket is left
             // belongs to a dead instance. The lock is kept while we run.
             if (listen())
                 return Role::primary;
-            lock_->unlock();
+            releaseLock();
             return Role::failed;
         }
         // A live instance holds the lock: it listens, or is about to, or is
-        // too busy to accept. Never take its place; wait for it.
+        // too busy to accept, or is ending. Never take its place; wait for it.
         switch (handOver(message, std::max(patience - std::chrono::milliseconds(waited.elapsed()), std::chrono::milliseconds(connectTimeoutMs)))) {
         case HandOver::delivered:
             return Role::secondary;
@@ -130,9 +145,54 @@ SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::
             break;
         }
         if (waited.elapsed() >= patience.count())
-            return Role::busy;
+            return Role::unanswered;
         QThread::msleep(retryPauseMs);
+        outcome = lock_->tryTake();
+        if (outcome == InstanceLock::Outcome::unavailable)
+            outcome = InstanceLock::Outcome::taken;  // the holder ended and the lock went with the disk: start
     }
+}
+
+void SingleInstance::stopListening()
+{
+    if (!server_)
+        return;
+    // The record goes with the socket it names, unless a later instance
+    // already wrote its own.
+    QFile record(recordPath());
+    if (record.open(QIODevice::ReadOnly) && record.read(4096) == QFile::encodeName(socketPath()) + '\n') {
+        record.close();
+        record.remove();
+    }
+    // Connections not taken yet are reset: their starts see that nothing
+    // took their link, and wait for this process to end.
+    server_->close();
+    delete server_;
+    server_ = nullptr;
+}
+
+void SingleInstance::releaseLock()
+{
+    if (lock_)
+        lock_->release();
+}
+
+qint64 SingleInstance::lockHolder() const
+{
+    return lock_ ? qint64(lock_->holder()) : 0;
+}
+
+QString SingleInstance::unansweredText() const
+{
+    const qint64 holder = lockHolder();
+    const QString who = holder > 0 ? QStringLiteral("Pelloquin is already running (process %1)").arg(holder)
+                                   : QStringLiteral("Pelloquin is already running (it holds %1)").arg(lockPath());
+    QString text = who + QStringLiteral(" but does not answer: it is still ending, or it hangs. Start Pelloquin again in a moment");
+    if (holder > 0)
+        text += QStringLiteral("; if this message comes again, end that process (kill %1) and start Pelloquin again.").arg(holder);
+    else
+        text += QStringLiteral("; if this message comes again, end the other Pelloquin and start it again.");
+    return text;
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const QString& message, std::chrono::milliseconds acknowledgementTimeout)

@@ -1,8 +1,11 @@
 #include "Platform/TesseractTextRecognizer.h"
 
+#include "Core/Logger.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -242,8 +245,41 @@ QString TesseractTextRecognizer::prepare()
 void TesseractTextRecognizer::loadAhead()
 {
     std::scoped_lock lock(aheadMutex_);
-    if (!ahead_.joinable())
-        ahead_ = std::thread([this] { loadEnginesAhead(); });
+    if (stopping_ || loadingAhead_)
+        return;
+    if (ahead_.joinable())
+        ahead_.join();  // done: the engines were let go since
+    loadingAhead_ = true;
+    ahead_ = std::thread([this] {
+        loadEnginesAhead();
+        loadingAhead_ = false;
+    });
+}
+
+bool TesseractTextRecognizer::abandonLoading()
+{
+    {
+        std::scoped_lock gate(loadGate_);
+        stopping_ = true;
+    }
+    renewWake_.notify_all();
+    std::scoped_lock gate(loadGate_);
+    return loadsUnderWay_ > 0;
+}
+
+void TesseractTextRecognizer::setReleaseQuiet(std::chrono::milliseconds quiet)
+{
+    {
+        std::scoped_lock lock(renewMutex_);
+        releaseQuiet_ = quiet;
+    }
+    renewWake_.notify_all();
+}
+
+quint64 TesseractTextRecognizer::releases()
+{
+    std::scoped_lock lock(renewMutex_);
+    return releases_;
 }
 
 void TesseractTextRecognizer::stopLoadingAhead()
@@ -285,27 +321,85 @@ quint64 TesseractTextRecognizer::renewals()
     return renewals_;
 }
 
+// Engines kept loaded hold tens of megabytes that a user who reads text now
+// and then needs for seconds a day: after a few minutes without a
+// recognition they all go (the first recognition after that loads its
+// engine again, a fraction of a second).
 void TesseractTextRecognizer::renewEnginesWhenQuiet()
 {
     setpriority(PRIO_PROCESS, id_t(gettid()), 10);
     std::unique_lock lock(renewMutex_);
     quint64 renewed = 0;
+    bool released = true;  // nothing to let go before the first recognition
     while (!stopping_) {
-        if (recognitions_ == renewed) {
+        const auto now = std::chrono::steady_clock::now();
+        if (recognitions_ != renewed) {
+            released = false;
+            const auto due = lastRecognition_ + renewalQuiet;
+            if (now < due) {
+                renewWake_.wait_until(lock, due);
+                continue;
+            }
+            renewed = recognitions_;
+            lock.unlock();
+            renewEngines();
+            lock.lock();
+            ++renewals_;
+            continue;
+        }
+        if (released) {
             renewWake_.wait(lock);
             continue;
         }
-        const auto due = lastRecognition_ + renewalQuiet;
-        if (std::chrono::steady_clock::now() < due) {
+        const auto due = lastRecognition_ + releaseQuiet_;
+        if (now < due) {
             renewWake_.wait_until(lock, due);
             continue;
         }
-        renewed = recognitions_;
+        released = true;
         lock.unlock();
-        renewEngines();
+        releaseEngines();
         lock.lock();
-        ++renewals_;
+        ++releases_;
     }
+}
+
+void TesseractTextRecognizer::releaseEngines()
+{
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> ended;
+    {
+        // No recognition runs while the first model's lock is held, and
+        // none has a further model's engine lent out.
+        std::scoped_lock lock(mutex_, poolMutex_);
+        for (const Pool& pool : pools_)
+            if (pool.loading > 0 || pool.idle.size() != pool.engines.size())
+                return;
+        for (auto& engine : engines_)
+            if (engine)
+                ended.push_back(std::move(engine));
+        engines_.clear();
+        prepared_ = false;
+        prepareError_.clear();
+        for (Pool& pool : pools_) {
+            for (auto& engine : pool.engines)
+                ended.push_back(std::move(engine));
+            pool.engines.clear();
+            pool.idle.clear();
+            pool.data = QByteArray();
+            pool.failed = false;
+        }
+    }
+    for (auto& engine : ended)
+        engine->End();
+    const auto count = ended.size();
+    ended.clear();
+    // The word lists and tables engines share outlive them in the library's
+    // own cache; with no engine left, nothing uses them.
+    if (count > 0)
+        tesseract::TessBaseAPI::ClearPersistentCache();
+    malloc_trim(0);
+    if (count > 0)
+        Logger::shared().info(QStringLiteral("Text models let go after a quiet spell: %1 engine(s)").arg(count));
 }
 
 void TesseractTextRecognizer::renewEngines()
@@ -391,39 +485,33 @@ QList<int> TesseractTextRecognizer::loadedEngines()
 
 void TesseractTextRecognizer::loadEnginesAhead()
 {
-    // Loading is a few seconds of processor time that nobody waits for: it
-    // gives way to the interface and to whatever else the user runs.
-    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+    // Nobody waits for this load (a recognition meanwhile loads what it needs
+    // itself): it takes what processor time the interface and whatever else
+    // the user runs leave over.
+    setpriority(PRIO_PROCESS, id_t(gettid()), 19);
     {
-        std::scoped_lock lock(mutex_);
-        if (!prepareLocked().isEmpty())
-            return;
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock() || prepared_)
+            return;  // a recognition is loading it, or it is loaded
     }
-    // One engine per further model: the first accented line of a run is read
-    // at once, and a single engine holds a model's large tables only once.
-    for (std::size_t model = 1; model < pools_.size() && !stopping_; ++model)
-        if (tesseract::TessBaseAPI* engine = borrowEngine(model))
-            giveBack(model, engine);
-    for (std::size_t index = 1; index < std::size_t(engineLimit()) && !stopping_; ++index) {
-        {
-            std::scoped_lock lock(mutex_);
-            if (index < engines_.size() && engines_[index])
-                continue;
-        }
-        // Loaded outside the lock: a recognition meanwhile loads what it
-        // needs itself rather than wait for this one.
-        QString error;
-        std::unique_ptr<tesseract::TessBaseAPI> engine = loadEngine(languages_.front(), &error);
-        if (!engine)
-            return;
-        std::scoped_lock lock(mutex_);
-        if (engines_.size() <= index)
-            engines_.resize(index + 1);
-        if (!engines_[index])
-            engines_[index] = std::move(engine);
-        else
+    Logger::shared().info(QStringLiteral("Loading text model %1 ahead").arg(languages_.front()));
+    QElapsedTimer took;
+    took.start();
+    // Loaded outside the lock: a recognition never waits for a thread of
+    // low priority.
+    QString error;
+    std::unique_ptr<tesseract::TessBaseAPI> engine = loadEngine(languages_.front(), &error);
+    std::scoped_lock lock(mutex_);
+    if (!engine || prepared_) {
+        if (engine)
             engine->End();
+        return;  // the first recognition says why it cannot load
     }
+    prepared_ = true;
+    prepareError_.clear();
+    engines_.clear();
+    engines_.push_back(std::move(engine));
+    Logger::shared().info(QStringLiteral("Text model %1 loaded ahead in %2 ms").arg(languages_.front()).arg(took.elapsed()));
 }
 
 QByteArray TesseractTextRecognizer::modelData(const QString& language) const
@@ -441,6 +529,20 @@ std::unique_ptr<tesseract::TessBaseAPI> TesseractTextRecognizer::loadEngine(cons
         *error = QStringLiteral("text engine could not load ") + modelFile(dataPath_, language);
         return nullptr;
     };
+    {
+        std::scoped_lock gate(loadGate_);
+        if (stopping_)
+            return cannotLoad();  // the program is ending
+        ++loadsUnderWay_;
+    }
+    struct UnderWay {
+        const TesseractTextRecognizer* recognizer;
+        ~UnderWay()
+        {
+            std::scoped_lock gate(recognizer->loadGate_);
+            --recognizer->loadsUnderWay_;
+        }
+    } underWay{this};
     if (data.isEmpty())
         data = modelData(language);
     if (data.isEmpty())

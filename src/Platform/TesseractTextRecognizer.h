@@ -33,13 +33,16 @@ class TessBaseAPI;
 // stacked accents the Latin-script model does not know. The further models
 // are left out when they are not installed.
 //
-// Engines: loadAhead() loads them in the background when the program starts,
-// the first model's one per processor the process may use and one of each
-// further model; without it they load on first use, never on the GUI thread.
-// A further model's engines are lent to whichever thread has a line for it,
-// and more of them load, up to one per processor, only while threads wait
-// for one: most screens never need a second. All are shared by every caller
-// one recognition at a time.
+// Engines: loadAhead() loads the first model's first engine in the
+// background at a low priority, all a plain page of text needs; every other
+// engine loads on first use, never on the GUI thread: the first model's
+// others when a picture has pieces to read side by side, a further model's
+// when a line may be of its languages. A further model's engines are lent to
+// whichever thread has a line for it, and more of them load, up to one per
+// processor, only while threads wait for one: most screens never need a
+// second. All are shared by every caller one recognition at a time. After
+// `releaseQuiet` without a recognition every engine goes, and its memory
+// with it; the next recognition, or loadAhead(), loads again.
 //
 // The floor of every recognition is the engine's own reading of the picture
 // as it is, read as the tesseract program reads the same pixels saved to a
@@ -84,13 +87,19 @@ public:
     QString prepare();
 
     // On a thread of its own, at a low priority: the first model's first
-    // engine, then one engine of each further model, then the rest of the
-    // first model's engines, one per processor.
+    // engine.
     void loadAhead() override;
-    void stopLoadingAhead() override;
+    bool abandonLoading() override;
+    // Stops loading ahead and renewing, and waits for a load under way.
+    void stopLoadingAhead();
     // Waits until everything loadAhead() loads is loaded (for tests and the
     // bench).
     void waitUntilLoadedAhead();
+    // How long without a recognition every engine is kept loaded.
+    static constexpr std::chrono::minutes releaseQuiet{3};
+    void setReleaseQuiet(std::chrono::milliseconds quiet);
+    // How many times every engine was let go after a quiet spell.
+    quint64 releases();
     // How many engines of each model are loaded, the first model first.
     QList<int> loadedEngines();
     // How long after the last recognition the engines are renewed (see
@@ -371,6 +380,9 @@ private:
     void noteRecognition();
     void renewEnginesWhenQuiet();
     void renewEngines();
+    // Ends every engine, which gives their memory back; the next
+    // recognition loads again.
+    void releaseEngines();
     // The model file as an engine loads it; empty if it cannot be read.
     QByteArray modelData(const QString& language) const;
     // `data`: the model file from modelData(), or empty to read it now.
@@ -455,7 +467,14 @@ private:
     QString prepareError_;
     std::mutex aheadMutex_;
     std::thread ahead_;
+    std::atomic<bool> loadingAhead_{false};
     std::atomic<bool> stopping_{false};
+    // Engine loads under way, and the gate that keeps a load from starting
+    // once abandonLoading() has looked.
+    mutable std::mutex loadGate_;
+    mutable int loadsUnderWay_ = 0;
+    std::chrono::milliseconds releaseQuiet_ = releaseQuiet;
+    quint64 releases_ = 0;
     std::mutex renewMutex_;
     std::condition_variable renewWake_;
     std::thread renewer_;

@@ -13,7 +13,7 @@ TextRecognizer& TextRecognizer::shared()
 {
     // Never destroyed: ending its engines in the exit handlers raced
     // Tesseract's own caches, which the library tears down there too (a crash
-    // at the end of a run). stopLoadingAhead() is the orderly end.
+    // at the end of a run). abandonLoading() is the orderly end.
     static TesseractTextRecognizer* recognizer = new TesseractTextRecognizer();
     return *recognizer;
 }

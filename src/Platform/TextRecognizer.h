@@ -39,13 +39,16 @@ public:
 
     virtual TextRecognitionResult recognize(const QImage& image) = 0;
 
-    // Starts loading, in the background, what recognitions will need, so that
-    // none waits for it later; returns at once. Calling it again does nothing.
+    // Starts loading, in the background and at a low priority, what the
+    // first recognition will need, so that it waits for no load; returns at
+    // once. Does nothing while that is loaded or loading.
     virtual void loadAhead() {}
-    // Stops loading ahead and waits for a load under way to finish; the
-    // program calls it before it ends, since a load still running while the
-    // process ends uses what the exit handlers free.
-    virtual void stopLoadingAhead() {}
+    // Stops every load and renewal of engines without waiting for one under
+    // way: the engine's load cannot be interrupted, and takes seconds on a
+    // busy machine. True when one is still under way: it uses what the
+    // process's exit handlers free, so the process must then end without
+    // them. The program calls it once, as it ends.
+    virtual bool abandonLoading() { return false; }
 
     // Runs recognize() on the global thread pool and calls `done` with the
     // result on the calling thread, which must be `context`'s. Nothing is

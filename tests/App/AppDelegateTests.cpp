@@ -67,6 +67,7 @@ TEST(StrandedWindows, AreCentredOnThePreferredScreenOnlyWhenOffEveryScreen)
 #include "Utilities/CrashHandler.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QDir>
 #include <QTemporaryDir>
@@ -223,12 +224,12 @@ TEST(AppDelegateAlerts, UnreadablePreferencesNameTheFileAndTheReason)
     }
 }
 
-// The text models cost a start seconds of processor time and tens of
-// megabytes that a user who never selects text should not pay: the whole
-// launch asks for none; the first pinned capture, the first thing text
-// selection can read, starts loading them, so that its recognition waits
-// for no load.
-TEST(AppDelegateTextRecognition, ModelsLoadWithTheFirstPinnedCaptureNotAtStart)
+// The text models load neither at start (a user who never selects text
+// never pays for them) nor beside the first pinned capture's showing, which
+// they slowed down, but once the program has rested a moment after the
+// latest pin. Every load the delegate starts goes through the recognizer it
+// was given, so this one sees them all.
+TEST(AppDelegateTextRecognition, ModelsLoadOnceTheProgramRestsAfterAPinNeverAtStartOrBesideIt)
 {
     AppSettings::shared().setHasSeenWelcomeFlow(true);
     AppSettings::shared().setHasCompletedOnboarding(true);
@@ -239,15 +240,21 @@ TEST(AppDelegateTextRecognition, ModelsLoadWithTheFirstPinnedCaptureNotAtStart)
     delegate.setTextRecognizer(&recognizer);
     delegate.setHotkeyGrabber(&grabber);
     delegate.applicationDidFinishLaunching();
-    // The launch's deferred work runs meanwhile.
-    const bool loadedAtStart =
-        TestEnvironment::waitFor([&] { return recognizer.loadsAhead() > 0; }, std::chrono::milliseconds(500));
+    // The launch's deferred work runs meanwhile, for longer than a pin's rest.
+    const bool loadedAtStart = TestEnvironment::waitFor([&] { return recognizer.loadsAhead() > 0; },
+                                                        2 * AppDelegate::textModelsIdleDelay);
     EXPECT_FALSE(loadedAtStart) << "the launch loaded the text models";
 
     const DisplayID display = Desktop::shared().primaryScreen()->displayID;
+    QElapsedTimer sincePin;
+    sincePin.start();
     delegate.handleCaptureComplete(TestEnvironment::patternImage(200, 120, 1), GlobalRect(100, 100, 200, 120), display);
     ASSERT_EQ(delegate.registeredOverlays().size(), 1);
-    EXPECT_EQ(recognizer.loadsAhead(), 1) << "the first pinned capture did not start loading the text models";
+    EXPECT_EQ(recognizer.loadsAhead(), 0) << "the text models loaded beside the pin";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.loadsAhead() > 0; }, std::chrono::seconds(10)))
+        << "the text models never loaded after the pin";
+    EXPECT_GE(sincePin.elapsed(), AppDelegate::textModelsIdleDelay.count()) << "they loaded before the program rested";
+    EXPECT_EQ(recognizer.loadsAhead(), 1);
     EXPECT_EQ(recognizer.calls(), 0) << "pinning read the capture's text unasked";
     for (OverlayWindow* overlay : delegate.registeredOverlays())
         overlay->close();

@@ -1,4 +1,6 @@
+#include "Platform/InstanceLauncher.h"
 #include "Platform/SingleInstance.h"
+#include "support/OrdinaryFileAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -8,14 +10,17 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 // Run as a child by the race test: starts an instance and prints its role; the
 // primary stays up until told to quit through a file.
@@ -24,6 +29,9 @@ TEST(SingleInstanceChild, Run)
     const QString folder = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "only run as a child of SingleInstance.SixSimultaneousStartsLeaveOneInstance";
+    std::optional<OrdinaryFileAccess> ordinary;
+    if (qEnvironmentVariableIsSet("PELLOQUIN_SINGLE_INSTANCE_ORDINARY"))
+        ordinary.emplace();
     SingleInstance instance(QStringLiteral("race"), folder, qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_SOCKETS"));
     int received = 0;
     QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QString&) { ++received; });
@@ -34,6 +42,13 @@ TEST(SingleInstanceChild, Run)
     if (role == SingleInstance::Role::primary) {
         TestEnvironment::waitFor([&] { return QFile::exists(folder + "/quit"); }, std::chrono::seconds(30));
         std::cout << "RECEIVED=" << received << std::endl;
+        // An ending as the program's: it stops listening at once, then
+        // writes what it keeps (here: sleeps) with the lock still held.
+        if (const int ending = qEnvironmentVariableIntValue("PELLOQUIN_SINGLE_INSTANCE_ENDING_MS")) {
+            instance.stopListening();
+            std::cout << "ENDING" << std::endl;
+            QThread::msleep(ending);
+        }
     }
 }
 
@@ -307,5 +322,127 @@ TEST(SingleInstance, AMessageOfTwoLinesIsRefusedWhole)
         })) << row.sent.toStdString();
         EXPECT_EQ(answer.trimmed(), row.answer) << row.sent.left(40).toStdString() << " (" << row.sent.size() << " bytes)";
         EXPECT_EQ(messages, row.received) << row.sent.left(40).toStdString() << " (" << row.sent.size() << " bytes)";
+    }
+}
+
+// Qt's lock file never counted an empty, damaged or other computer's lock as
+// stale: every start waited and ended with "did not confirm in time". The
+// lock is now one the kernel holds for a live process only; what a file left
+// behind says is never read.
+TEST(SingleInstance, ALeftoverLockFileNeverCounts)
+{
+    const struct {
+        const char* left;
+        QByteArray content;
+    } leftovers[] = {
+        {"an empty lock", QByteArray()},
+        {"four NUL bytes", QByteArray(4, '\0')},
+        {"another computer's lock", QByteArray("4242\npelloquin\nother-computer\n")},
+        {"a lock naming this live process", QByteArray::number(QCoreApplication::applicationPid()) + "\nrace\n"},
+    };
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.left);
+        QTemporaryDir folder;
+        QFile lock(folder.path() + "/race.lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(leftover.content);
+        lock.close();
+        SingleInstance instance(QStringLiteral("race"), folder.path());
+        EXPECT_EQ(instance.start(QString(), std::chrono::seconds(2)), SingleInstance::Role::primary);
+        EXPECT_TRUE(instance.lockProblem().isEmpty()) << instance.lockProblem().toStdString();
+    }
+}
+
+// A data folder that cannot hold the lock (here: one this user may not
+// write, as on a read-only disk) never stops a start: the runtime folder
+// holds the lock, a later start with it still hands over, and the problem is
+// there to be told.
+TEST(SingleInstance, ADataFolderThatCannotHoldTheLockLeavesItToTheRuntimeFolder)
+{
+    QTemporaryDir data, runtime;
+    // Another user's folder: not ours to write, nor to make ours (a folder
+    // of our own we would make writable again).
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand a folder to another user";
+    ASSERT_EQ(::chown(QFile::encodeName(data.path()).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    OrdinaryFileAccess ordinary;
+    if (!ordinary.active())
+        GTEST_SKIP() << "cannot give up root's access to every file";
+    SingleInstance first(QStringLiteral("race"), data.path(), runtime.path());
+    ASSERT_EQ(first.start(QString(), std::chrono::seconds(2)), SingleInstance::Role::primary);
+    EXPECT_FALSE(first.lockProblem().isEmpty());
+    EXPECT_TRUE(first.lockPath().startsWith(runtime.path())) << first.lockPath().toStdString();
+    QStringList messages;
+    QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
+
+    QProcess later;
+    later.setProgram(QCoreApplication::applicationFilePath());
+    later.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", data.path());
+    environment.insert("PELLOQUIN_SINGLE_INSTANCE_SOCKETS", runtime.path());
+    environment.insert("PELLOQUIN_SINGLE_INSTANCE_ORDINARY", "1");
+    later.setProcessEnvironment(environment);
+    later.start();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return later.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
+    const QByteArray output = later.readAllStandardOutput();
+    EXPECT_TRUE(output.contains("ROLE=secondary")) << output.toStdString();
+    EXPECT_EQ(messages, QStringList{"pelloquin://capture"});
+}
+
+// A later start that finds the instance ending (it holds the lock, no longer
+// listens) waits for it to end and starts then; one that hangs past the
+// patience time is named, with what to do, instead of "did not confirm".
+TEST(SingleInstance, ALaterStartWaitsForAnEndingInstanceAndNamesOneThatHangs)
+{
+    const struct {
+        const char* instance;
+        int endingMs;
+        SingleInstance::Role role;
+    } cases[] = {
+        {"ending within the patience time", 1500, SingleInstance::Role::primary},
+        {"hanging past it", 20000, SingleInstance::Role::unanswered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instance);
+        QTemporaryDir folder;
+        auto first = std::make_unique<QProcess>();
+        first->setProgram(QCoreApplication::applicationFilePath());
+        first->setArguments({"--gtest_filter=SingleInstanceChild.Run"});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", folder.path());
+        environment.insert("PELLOQUIN_SINGLE_INSTANCE_ENDING_MS", QString::number(c.endingMs));
+        first->setProcessEnvironment(environment);
+        first->start();
+        QByteArray output;
+        auto said = [&](const char* word) {
+            return TestEnvironment::waitFor([&] {
+                output += first->readAllStandardOutput();
+                return output.contains(word);
+            }, std::chrono::seconds(10));
+        };
+        ASSERT_TRUE(said("ROLE=primary"));
+        QFile quit(folder.path() + "/quit");
+        ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
+        quit.close();
+        ASSERT_TRUE(said("ENDING"));
+
+        const qint64 firstPid = first->processId();
+        SingleInstance later(QStringLiteral("race"), folder.path());
+        EXPECT_EQ(later.start(QString(), std::chrono::seconds(4)), c.role);
+        if (c.role == SingleInstance::Role::primary) {
+            // Its lock goes as it exits: gone a moment later (or a zombie
+            // this process has not reaped), where it would have kept on
+            // ending for a second and a half beside a start that did not wait.
+            EXPECT_TRUE(InstanceLauncher::waitForExitOf(firstPid, std::chrono::milliseconds(500)))
+                << "started beside the ending instance";
+        } else {
+            const QString text = later.unansweredText();
+            EXPECT_TRUE(text.contains(QString::number(firstPid))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("again"))) << text.toStdString();
+            first->kill();
+        }
+        first->waitForFinished(20000);
     }
 }

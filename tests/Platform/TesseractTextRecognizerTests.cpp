@@ -508,12 +508,13 @@ TEST(TesseractTextRecognizer, ReadsAccentedPagesOverEveryGroundAccentsAndAll)
 }
 
 // A process that may run on two processors (taskset, a container) reads
-// with two engines, however many the machine has; loading ahead fills them,
-// and one engine of each further model, before anything is read, so that the
-// first recognitions, English and accented, wait for no model. A further
-// model's second engine loads only when two threads read lines of another
-// language at once.
-TEST(TesseractTextRecognizer, LoadsAheadOneEngineForEachProcessorItMayUse)
+// with two engines, however many the machine has. Loading ahead loads only
+// the first model's first engine, all a plain page needs (the others cost a
+// start seconds of processor time and tens of megabytes that most users
+// never use); a recognition loads the rest it needs, and no more than one
+// per processor. A further model's second engine loads only when two
+// threads read lines of another language at once.
+TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeedsThem)
 {
     if (std::thread::hardware_concurrency() < 2)
         GTEST_SKIP() << "needs two processors";
@@ -527,7 +528,7 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineForEachProcessorItMayUse)
     recognizer.loadAhead();
     recognizer.waitUntilLoadedAhead();
     const QList<int> loaded = recognizer.loadedEngines();
-    EXPECT_EQ(loaded, QList<int>({2, 1, 1}));
+    EXPECT_EQ(loaded, QList<int>({1, 0, 0}));
 
     const QStringList sentences = {QStringLiteral("Grüße aus München: die Straße ist schön"),
                                    QStringLiteral("Quarterly report for the northern region"),
@@ -539,7 +540,7 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineForEachProcessorItMayUse)
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(textsOf(result), sentences);
     const QList<int> after = recognizer.loadedEngines();
-    EXPECT_EQ(after.value(0), 2) << "a recognition loaded an engine of the first model";
+    EXPECT_TRUE(after.value(0) == 1 || after.value(0) == 2) << after.value(0) << " engines of the first model";
     for (qsizetype model = 1; model < after.size(); ++model)
         EXPECT_TRUE(after[model] == 1 || after[model] == 2) << "model " << model << ": " << after[model] << " engines";
 }

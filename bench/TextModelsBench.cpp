@@ -1,0 +1,152 @@
+// The text models' load and the first recognition after a start: a fresh
+// recognizer stands for a fresh start of the program. The first recognition
+// is timed with its engine loaded ahead (at idle time, after a pin) and with
+// nothing loaded (a user quicker than the idle load), beside a later one;
+// the load's processor time and memory, and what a quiet spell gives back.
+#include "BenchSupport.h"
+#include "Platform/TesseractTextRecognizer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+// The 1920x1080 page of 14 px English text that TextRecognitionBench reads:
+// a title, then two columns of paragraphs.
+QImage englishPage()
+{
+    const QStringList sentences = {
+        QStringLiteral("The quarterly figures were reviewed by the finance team on Monday morning."),
+        QStringLiteral("Revenue grew in every region except the north, where two stores closed."),
+        QStringLiteral("Details and the full report are at https://example.com/reports/q3 for staff."),
+        QStringLiteral("Questions about travel costs go to accounts@example.com before Friday."),
+        QStringLiteral("The next review meeting is planned for 2026-01-15 in the main hall."),
+    };
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(QColor(250, 250, 250));
+    QPainter painter(&image);
+    painter.setPen(QColor(30, 30, 30));
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(28);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.drawText(60, 70, QStringLiteral("Quarterly review and planning notes"));
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPixelSize(14);
+    painter.setFont(body);
+    const int lineStep = 14 * 3 / 2 + 2;
+    for (int column = 0; column < 2; ++column) {
+        int y = 130;
+        int line = 0;
+        while (y < 1040) {
+            painter.drawText(60 + column * 940, y, sentences[line % sentences.size()]);
+            y += (++line % sentences.size() == 0) ? lineStep * 2 : lineStep;
+        }
+    }
+    return image;
+}
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// range(0): 1 the engine was loaded ahead, at idle time; 0 nothing was.
+void BM_FirstRecognitionAfterStart(benchmark::State& state)
+{
+    const QImage page = englishPage();
+    const bool loadedAhead = state.range(0) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto recognizer = std::make_unique<TesseractTextRecognizer>();
+        if (loadedAhead) {
+            recognizer->loadAhead();
+            recognizer->waitUntilLoadedAhead();
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(recognizer->recognize(page).lines.size());
+        state.PauseTiming();
+        recognizer.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_LaterRecognition(benchmark::State& state)
+{
+    const QImage page = englishPage();
+    TesseractTextRecognizer recognizer;
+    benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
+}
+
+// What the idle-time load costs, what a first recognition adds, and what a
+// quiet spell gives back. Run first, before other figures grow the heap.
+void BM_TextModelsLoad(benchmark::State& state)
+{
+    const QImage page = englishPage();
+    for (auto _ : state) {
+        TesseractTextRecognizer recognizer;
+        recognizer.setReleaseQuiet(std::chrono::seconds(1));
+        const double rest = residentMegabytes();
+        const double cpuBefore = ownCpuSeconds();
+        QElapsedTimer took;
+        took.start();
+        recognizer.loadAhead();
+        recognizer.waitUntilLoadedAhead();
+        state.counters["loadMs"] = double(took.elapsed());
+        state.counters["loadCpuMs"] = (ownCpuSeconds() - cpuBefore) * 1000;
+        state.counters["loadedRss_MB"] = residentMegabytes() - rest;
+        benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
+        state.counters["recognizedRss_MB"] = residentMegabytes() - rest;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (recognizer.releases() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        state.counters["releasedRss_MB"] = residentMegabytes() - rest;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    BenchSupport::isolateHome();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("BM_TextModelsLoad", BM_TextModelsLoad)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_FirstRecognitionAfterStart", BM_FirstRecognitionAfterStart), 3, true)
+        ->Arg(1)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_LaterRecognition", BM_LaterRecognition), 3, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The text engines' life: when they load, when their memory goes back, and
+// how the program leaves a load it cannot stop.
+#include "Platform/TesseractTextRecognizer.h"
+
+#include "support/RenderedText.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList textsOf(const TextRecognitionResult& result)
+{
+    QStringList texts;
+    for (const RecognizedLine& line : result.lines)
+        texts << line.text;
+    return texts;
+}
+
+}  // namespace
+
+// Kept loaded for the next recognition, the engines held about 165 MB for
+// the rest of the run after one recognition, against 56 MB before it. After
+// a quiet spell every engine goes; the next recognition loads again and
+// reads as well.
+TEST(TesseractTextRecognizerEngines, EveryEngineGoesAfterAQuietSpellAndTheNextRecognitionReadsAsWell)
+{
+    TesseractTextRecognizer recognizer;
+    recognizer.setReleaseQuiet(std::chrono::milliseconds(200));
+    const QStringList sentences = {QStringLiteral("Quarterly report for the northern region"),
+                                   QStringLiteral("Grüße aus München: die Straße ist schön")};
+    const QImage page = RenderedText::render(QSize(600, 110), {{sentences[0], 18, 20, 40}, {sentences[1], 18, 20, 76}});
+    const TextRecognitionResult first = recognizer.recognize(page);
+    ASSERT_TRUE(first.succeeded()) << first.error.toStdString();
+    EXPECT_EQ(textsOf(first), sentences);
+    EXPECT_GT(recognizer.loadedEngines().value(0), 0);
+
+    // The engines are renewed a few seconds after a recognition, and let go
+    // once the quiet has lasted.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.releases() > 0; }, std::chrono::seconds(20)))
+        << "the engines were kept";
+    EXPECT_EQ(recognizer.loadedEngines(), QList<int>(recognizer.languages().size(), 0));
+
+    const TextRecognitionResult again = recognizer.recognize(page);
+    ASSERT_TRUE(again.succeeded()) << again.error.toStdString();
+    EXPECT_EQ(textsOf(again), sentences);
+}
+
+// The engine's load cannot be interrupted, and on a busy machine takes
+// seconds: the ending once waited for it, holding the single-instance lock,
+// and the user's next start gave up. Now the ending only asks whether a load
+// is still under way (the process then ends without its exit handlers); with
+// none under way it ends as usual.
+TEST(TesseractTextRecognizerEngines, AbandoningNeverWaitsForALoadAndSaysWhetherOneIsUnderWay)
+{
+    // A model file that is a pipe: the load waits in reading it until the
+    // test writes, as a load stalls on a busy machine.
+    QTemporaryDir models;
+    ASSERT_TRUE(models.isValid());
+    const QByteArray pipe = QFile::encodeName(models.path() + QStringLiteral("/eng.traineddata"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+    const struct {
+        const char* when;
+        bool loading;
+    } cases[] = {
+        {"nothing loads", false},
+        {"a load is under way", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        TesseractTextRecognizer recognizer(models.path(), QStringLiteral("eng"), {});
+        // Opened by the loading thread, the pipe holds it in reading until
+        // the test writes and closes its end.
+        int writer = -1;
+        if (c.loading) {
+            recognizer.loadAhead();
+            ASSERT_TRUE(TestEnvironment::waitFor([&] {
+                writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return writer >= 0;  // only once a reader has it open
+            }));
+        }
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(recognizer.abandonLoading(), c.loading);
+        EXPECT_LT(took.elapsed(), 1000) << "abandoning waited for the load";
+        recognizer.loadAhead();  // nothing starts once abandoned
+        EXPECT_EQ(recognizer.loadedEngines(), QList<int>({0}));
+        if (c.loading) {
+            // Let the stalled load end (on a file that is no model) so the
+            // recognizer can be destroyed.
+            ASSERT_EQ(::write(writer, "no model", 8), 8);
+            ::close(writer);
+            recognizer.waitUntilLoadedAhead();
+        }
+    }
+}
