@@ -16,7 +16,6 @@
 #include <functional>
 #include <array>
 #include <atomic>
-#include <latch>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -129,12 +128,10 @@ QList<QRect> inkRows(const QImage& gray, const QRect& box, int lineHeight)
     return whole;
 }
 
-// Pieces of up to this many lines balance the threads on a full screen of
-// text without cutting a paragraph into single lines.
-int linesPerPiece(int totalLines, int threads)
-{
-    return std::max(2, (totalLines + threads * 2 - 1) / (threads * 2));
-}
+// A block is cut into pieces of this many lines, whatever the number of
+// processors: where the cuts fall changes what the engine reads, and a user
+// gets the same text on every machine.
+constexpr int linesPerPiece = 8;
 
 }  // namespace
 
@@ -672,13 +669,7 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
         }
         blocks = joined;
     }
-    // Counted as they are read: a listing's rows, not its columns' pieces of
-    // them, lest all of a terminal's rows make one piece for one engine.
-    int linesRead = 0;
-    for (const Block& block : std::as_const(blocks))
-        if (!block.box.isNull())
-            linesRead += int(block.lines.size());
-    const int perPiece = linesPerPiece(linesRead, engineLimit());
+    const int perPiece = linesPerPiece;
     const QRect whole = gray.rect();
     QList<Piece> pieces;
     for (const Block& block : std::as_const(blocks)) {
@@ -1080,14 +1071,19 @@ QList<TesseractTextRecognizer::PlainRead> TesseractTextRecognizer::plainReading(
         line.line.line.boundingBox = QRectF(double(box.x()) / size.width(),
                                             double(size.height() - box.y() - box.height()) / size.height(),
                                             double(box.width()) / size.width(), double(box.height()) / size.height());
-        // Marks alone (a bar, a dash) are no words a user reads.
         for (const Reading::Word& word : readings[i].wordList)
-            if (word.confidence >= sureWordConfidence
-                && std::any_of(word.text.cbegin(), word.text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            if (isSureWord(word.text, word.confidence))
                 line.line.sureWords.append(word.text);
         lines.append(line);
     }
     return lines;
+}
+
+bool TesseractTextRecognizer::isSureWord(const QString& word, double confidence)
+{
+    // Marks alone (a bar, a dash) are no words a user reads.
+    return confidence >= sureWordConfidence
+        && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 void TesseractTextRecognizer::onEngines(Engines engines, qsizetype tasks,
@@ -1227,13 +1223,13 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
 
     // A plain line the engine read as unsurely as grain, where the
     // clean-up's reading, which tells grain from ink, found no line, is
-    // grain.
+    // grain, unless a word of it was read surely.
     const bool cleanedUp = !cleaned.isEmpty();
     QList<RecognizedLine> lines;
     QList<qsizetype> from;
     QList<QRect> boxes;
     for (qsizetype p = 0; p < plain.size(); ++p) {
-        if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence)
+        if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence && plain[p].sureWords.isEmpty())
             continue;
         lines.append(plain[p].line);
         from.append(p);
@@ -1262,9 +1258,10 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
         return bare.mid(first, last - first);
     };
     // Whether `texts`, another reading of the place of plain lines
-    // `places`, holds every word of them read surely. A word read surely may
-    // be part of one: the plain reading cut a word in two ("jum ps") or the
-    // line short in the middle of one.
+    // `places`, holds every word of them read surely, each as a whole word:
+    // "10" is not kept by "100", nor "not" by "note". Where the plain
+    // reading cut a word in two ("jum ps"), the word it cut is whole in the
+    // other reading as the pieces joined, and keeps them both.
     // Plain lines over each other read the same words: each is weighed
     // against all of them. Nor is a capital read surely a change of word.
     const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places) {
@@ -1274,14 +1271,27 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
                 all.append(bareWord(word).toLower());
         return std::all_of(places.cbegin(), places.cend(), [&](qsizetype p) {
             QStringList words = all;
+            QStringList plainWords;
+            for (const QString& word : plain[p].line.text.split(u' ', Qt::SkipEmptyParts))
+                plainWords.append(bareWord(word).toLower());
             const auto keeps = [&](const QString& sure) {
                 const QString bare = bareWord(sure).toLower();
                 if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
                     words.erase(at);
                     return true;
                 }
-                return std::any_of(words.cbegin(), words.cend(),
-                                   [&](const QString& word) { return word.contains(bare); });
+                // The sure word with the plain words beside it, joined, is
+                // one word of the other reading.
+                for (qsizetype at = plainWords.indexOf(bare); at >= 0; at = plainWords.indexOf(bare, at + 1))
+                    for (qsizetype first = std::max<qsizetype>(0, at - 2); first <= at; ++first) {
+                        QString joined;
+                        for (qsizetype last = first; last < std::min(plainWords.size(), at + 3); ++last) {
+                            joined += plainWords[last];
+                            if (last > first && last >= at && words.contains(joined))
+                                return true;
+                        }
+                    }
+                return false;
             };
             return std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
         });
@@ -1459,6 +1469,26 @@ QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<Plai
     return lines;
 }
 
+QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(const QImage& image)
+{
+    QList<PlainLine> lines;
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return lines;
+    std::scoped_lock lock(mutex_);
+    if (!prepareLocked().isEmpty())
+        return lines;
+    letOpenMpAdjustToLoad(true);
+    if (engines_.empty())
+        engines_.resize(1);
+    tesseract::TessBaseAPI* api = engineLocked(0);
+    if (!api)
+        return lines;
+    const QImage colour = flatOnWhite(image).convertToFormat(QImage::Format_RGB888);
+    for (const PlainRead& read : plainReading(*api, colour, resolutionOf(image)))
+        lines.append(read.line);
+    return lines;
+}
+
 TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
@@ -1478,25 +1508,14 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const int resolution = resolutionOf(image);
 
     // The plain reading on the first engine, on a thread of its own beside
-    // the clean-up's reading on the others: a picture of a few lines (most
-    // captures) is read whole there, as the tesseract program reads it; of
-    // a page of many only the layout is found there, and its blocks are
-    // read by whichever engine is free, lest a full screen of text take
-    // seconds. Each engine, done with its own reading, takes on the other's
-    // pieces still unread: on a dark screen the clean-up's reading of few,
-    // wide, enlarged rows outlasts the plain layout by seconds, and an
-    // engine idle meanwhile is a processor idle.
-    QList<Piece> plainPieces;
+    // the clean-up's reading on the others: the whole picture, whatever its
+    // size and whatever the machine, as the tesseract program reads it.
+    // Read in pieces, a page's text depended on where they were cut, and
+    // the cuts on the number of processors. Done with it, the first engine
+    // takes on the clean-up's pieces still unread: on a dark screen the
+    // clean-up's reading of few, wide, enlarged rows outlasts the plain one.
     int plainLines = 0, plainLineHeight = 0;
-    bool whole = false;
     QList<PlainRead> plain;
-    std::vector<QList<PlainRead>> plainRead;
-    std::atomic<qsizetype> nextPlainPiece{0};
-    std::latch plainLaidOut(1);
-    const auto readPlainPieces = [&](tesseract::TessBaseAPI& api) {
-        for (qsizetype i = nextPlainPiece++; i < plainPieces.size(); i = nextPlainPiece++)
-            plainRead[std::size_t(i)] = plainReading(api, colour, resolution, plainPieces[i].area);
-    };
     QImage gray = original;
     QList<Piece> cleanedPieces;
     std::vector<QList<RecognizedLine>> cleanedRead;
@@ -1510,19 +1529,17 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const auto readPlain = [&] {
         letOpenMpAdjustToLoad(limit <= 1);
         tesseract::TessBaseAPI* api = engineLocked(0);
-        if (!api) {
-            plainLaidOut.count_down();
+        if (!api)
             return;
+        plain = plainReading(*api, colour, resolution);
+        std::vector<int> heights;
+        for (const PlainRead& read : std::as_const(plain))
+            heights.push_back(read.box.height());
+        plainLines = int(heights.size());
+        if (!heights.empty()) {
+            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+            plainLineHeight = heights[heights.size() / 2];
         }
-        plainPieces = layoutLocked(*api, colour, &plainLineHeight, resolution, &plainLines);
-        whole = plainLines <= wholePageLines || limit <= 1;
-        if (!whole)
-            plainRead.resize(std::size_t(plainPieces.size()));
-        plainLaidOut.count_down();
-        if (whole && plainLines > 0)
-            plain = plainReading(*api, colour, resolution);
-        else if (!whole)
-            readPlainPieces(*api);
         if (cleanedLaidOut.load(std::memory_order_acquire))
             readCleanedPieces(*api);
     };
@@ -1584,17 +1601,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const bool uneven = gray != original || !isEvenLightGround(original);
     if (uneven)
         readCleaned(others, readableLineHeight, limit <= 1);
-    // The plain reading's pieces the first engine has not taken yet.
-    if (limit > 1) {
-        plainLaidOut.wait();
-        if (!whole)
-            onEngines(others, plainPieces.size(), [&](tesseract::TessBaseAPI& api, qsizetype) { readPlainPieces(api); });
-    }
     if (beside.joinable())
         beside.join();
     gatherCleaned();
-    for (QList<PlainRead>& lines : plainRead)
-        plain += std::move(lines);
     // On an even light ground too, small text reads better enlarged, and a
     // line read unsurely may read surer from a block of its own or told
     // from its own ground.

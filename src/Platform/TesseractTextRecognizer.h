@@ -265,6 +265,12 @@ public:
     // no other reading takes the place of a line that holds one unless it
     // holds that word too.
     static constexpr double sureWordConfidence = 90;
+    // The engine's plain reading of `image` (see plainReading()), the floor
+    // of recognize(): its lines, each with the words it read surely.
+    QList<PlainLine> readPlainly(const QImage& image);
+    // Whether the plain reading read `word` surely: at least
+    // `sureWordConfidence`, and a word of letters or digits, not a mark.
+    static bool isSureWord(const QString& word, double confidence);
     // The lines of the plain reading (`plain`) with those of the cleaned-up
     // one (`cleaned`) laid over them, on a picture of `size`: a cleaned-up
     // line over no plain line is added where it was read at least
@@ -295,9 +301,6 @@ public:
     // pixel darker than its middle shade), the middle one; 0 when it has
     // none.
     static int inkRowHeight(const QImage& gray);
-    // A picture whose plain layout has more lines than this is read block
-    // by block on every engine at once rather than whole on one.
-    static constexpr int wholePageLines = 16;
 
 private:
     // How many pixels of a gray picture have each shade, and its middle shade.
