@@ -1,4 +1,6 @@
 #include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/ReadingMerge.h"
+#include "Platform/TextRecognition/ReadingParameters.h"
 
 #include "support/ConfinedProcessors.h"
 #include "support/RenderedText.h"
@@ -516,7 +518,7 @@ TEST(TesseractTextRecognizer, ReadsASmallRuledGrid)
 // must keep: from `sureWordConfidence` on, and words, not marks.
 TEST(TesseractTextRecognizer, TakesForSureTheWordsReadSurelyEnoughAndNoMarks)
 {
-    constexpr double sure = TesseractTextRecognizer::sureWordConfidence;
+    constexpr double sure = ReadingParameters::sureWordConfidence;
     const struct {
         const char* word;
         double confidence;
@@ -527,7 +529,7 @@ TEST(TesseractTextRecognizer, TakesForSureTheWordsReadSurelyEnoughAndNoMarks)
         {"\xc3\xa9t\xc3\xa9", sure, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TesseractTextRecognizer::isSureWord(QString::fromUtf8(c.word), c.confidence), c.expected)
+        EXPECT_EQ(ReadingMerge::isSureWord(QString::fromUtf8(c.word), c.confidence), c.expected)
             << c.word << " at " << c.confidence;
 }
 
@@ -547,19 +549,19 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
     };
     const auto plain = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
         const QString words = QString::fromUtf8(sure);
-        return TesseractTextRecognizer::PlainLine{at(text, x, y, width, confidence),
+        return ReadingMerge::PlainLine{at(text, x, y, width, confidence),
                                                   words.split(u' ', Qt::SkipEmptyParts)};
     };
     // A plain line the engine took three lines for, at (x, y), `width` by 60.
     const auto threeHigh = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
-        TesseractTextRecognizer::PlainLine line = plain(text, x, y, width, confidence, sure);
+        ReadingMerge::PlainLine line = plain(text, x, y, width, confidence, sure);
         line.line.boundingBox = QRectF(double(x) / size.width(), double(size.height() - y - 60) / size.height(),
                                        double(width) / size.width(), 60.0 / size.height());
         return line;
     };
     struct Case {
         const char* name;
-        QList<TesseractTextRecognizer::PlainLine> plain;
+        QList<ReadingMerge::PlainLine> plain;
         QList<RecognizedLine> cleaned;
         QStringList expected;
     };
@@ -625,17 +627,17 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {at("The quick brown fox jumps over the lazy dog", 20, 10, 630, 96)},
          {QStringLiteral("The quick brown fox jumps over the lazy dog")}},
         {"a plain line read as unsurely as grain goes where the cleaned-up reading found nothing",
-         {plain("y", 250, 100, 14, TesseractTextRecognizer::grainConfidence - 10, ""),
+         {plain("y", 250, 100, 14, ReadingParameters::grainConfidence - 10, ""),
           plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
          {at("Welcome back", 20, 10, 300, 95)},
          {QStringLiteral("Welcome back")}},
         {"but not where there is no cleaned-up reading",
-         {plain("y", 250, 100, 14, TesseractTextRecognizer::grainConfidence - 10, "")},
+         {plain("y", 250, 100, 14, ReadingParameters::grainConfidence - 10, "")},
          {},
          {QStringLiteral("y")}},
         {"but not where it was read as unsurely as grain is",
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
-         {at("ET |", 500, 200, 60, TesseractTextRecognizer::newLineConfidence - 20)},
+         {at("ET |", 500, 200, 60, ReadingParameters::newLineConfidence - 20)},
          {QStringLiteral("Welcome back")}},
         // A word read surely is kept whole: a surer reading that holds it
         // only as part of a longer word changed it.
@@ -654,11 +656,11 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
         // The decisions at their edges.
         {"a line the plain reading missed is added read exactly as surely as a new line must be",
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
-         {at("Three reports", 20, 100, 300, TesseractTextRecognizer::newLineConfidence)},
+         {at("Three reports", 20, 100, 300, ReadingParameters::newLineConfidence)},
          {QStringLiteral("Welcome back"), QStringLiteral("Three reports")}},
         {"but not a hair less surely",
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
-         {at("Three reports", 20, 100, 300, TesseractTextRecognizer::newLineConfidence - 0.01)},
+         {at("Three reports", 20, 100, 300, ReadingParameters::newLineConfidence - 0.01)},
          {QStringLiteral("Welcome back")}},
         {"a reading exactly as sure as the plain one leaves it in place",
          {plain("Welcome hack", 20, 10, 300, 88, "Welcome")},
@@ -666,20 +668,20 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {QStringLiteral("Welcome hack")}},
         {"a longer, less sure reading takes its place read exactly as surely as a new line must be",
          {plain("Sign in with your", 20, 10, 200, 95, "Sign in with your")},
-         {at("Sign in with your work account", 0, 10, 330, TesseractTextRecognizer::newLineConfidence)},
+         {at("Sign in with your work account", 0, 10, 330, ReadingParameters::newLineConfidence)},
          {QStringLiteral("Sign in with your work account")}},
         {"but not a hair less surely",
          {plain("Sign in with your", 20, 10, 200, 95, "Sign in with your")},
-         {at("Sign in with your work account", 0, 10, 330, TesseractTextRecognizer::newLineConfidence - 0.01)},
+         {at("Sign in with your work account", 0, 10, 330, ReadingParameters::newLineConfidence - 0.01)},
          {QStringLiteral("Sign in with your")}},
         {"a plain line read exactly as surely as grain is stays where the cleaned-up reading found nothing",
-         {plain("y", 250, 100, 14, TesseractTextRecognizer::grainConfidence, ""),
+         {plain("y", 250, 100, 14, ReadingParameters::grainConfidence, ""),
           plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
          {at("Welcome back", 20, 10, 300, 95)},
          {QStringLiteral("y"), QStringLiteral("Welcome back")}},
     };
     for (const Case& c : cases) {
-        const QList<RecognizedLine> lines = TesseractTextRecognizer::overPlainReading(c.plain, c.cleaned, size);
+        const QList<RecognizedLine> lines = ReadingMerge::overPlainReading(c.plain, c.cleaned, size);
         QStringList texts;
         for (const RecognizedLine& line : lines)
             texts << line.text;
