@@ -61,7 +61,7 @@ class TessBaseAPI;
 // to share), each with a threshold of its own, and lines read unsurely there
 // are read again from the picture as it was in ways that tell the line from
 // its own ground (see settleDoubts()). The two readings are then laid over
-// each other (see overPlainReading()): the cleaned-up reading adds the lines
+// each other (see ReadingMerge): the cleaned-up reading adds the lines
 // the plain one missed, and takes the place of a plain line only where it
 // read that same line, and no other, more surely or further along it, and
 // kept every word the plain reading read surely. On a plain light page the

@@ -273,17 +273,18 @@ TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
 
     TesseractTextRecognizer recognizer;
     for (qsizetype p = 0; p < pictures.size(); ++p) {
-        QStringList first;
+        QString first;
         for (const int processors : {1, 2, 8}) {
             ConfinedProcessors confined(processors);
             ASSERT_TRUE(confined.confined());
             const TextRecognitionResult result = recognizer.recognize(pictures[p]);
             ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-            const QStringList read = textsOf(result);
+            const QString read = textsOf(result).join(u'\n');
             if (processors == 1)
                 first = read;
             else
-                EXPECT_EQ(read, first) << "picture " << p << " on " << processors << " processors";
+                EXPECT_EQ(read.toStdString(), first.toStdString()) << "picture " << p << " on " << processors
+                                                                   << " processors";
         }
     }
 }

@@ -108,6 +108,8 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         from.append(p);
         boxes.append(plainBoxes[p]);
     }
+    // Plain lines over each other read the same words: each is weighed
+    // against all of the other reading's.
     const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places) {
         return std::all_of(places.cbegin(), places.cend(),
                            [&](qsizetype p) { return keepsSureWords(texts, plain[p]); });
