@@ -349,6 +349,12 @@ ProgramRun runTesseractProgram(const QString& program, const QString& file)
     QElapsedTimer clock;
     clock.start();
     QProcess process;
+    // Held to one thread, as a user runs it beside other work: its OpenMP
+    // threads spin against each other on a machine of few processors and
+    // make it several times slower than it is alone.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
     process.start(program, {file, QStringLiteral("-")});
     if (!process.waitForFinished(kProgramTimeLimitSeconds * 1000)) {
         const bool started = process.state() != QProcess::NotRunning;
@@ -451,11 +457,12 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Each held-out picture read alone, ours against the program's on the same
-// two processors, each the median of three runs: a user waits for one
-// capture at a time. Counters: how many pictures take longer than the
-// program, the worst and the median ratio; the table per picture goes to
-// the error stream.
+// Each held-out picture read alone, ours against the program's (held to one
+// thread) on the same two processors, each the median of three runs: a user
+// waits for one capture at a time. Counters: how many pictures take longer
+// than the program, the worst and the median ratio of wall time and of
+// processor time, over every picture and over the whole pages alone; the
+// table per picture goes to the error stream.
 void BM_HeldOutPictureTimes(benchmark::State& state)
 {
     const std::optional<HeldOutPeer> peer = heldOutWithProgram(state);
@@ -468,35 +475,57 @@ void BM_HeldOutPictureTimes(benchmark::State& state)
     recognizer.loadAhead();
     recognizer.waitUntilLoadedAhead();
     constexpr int runs = 3;
-    std::vector<double> ratios;
+    std::vector<double> ratios, cpuRatios, pageRatios, pageCpuRatios;
     int slower = 0;
     for (auto _ : state) {
         ratios.clear();
+        cpuRatios.clear();
+        pageRatios.clear();
+        pageCpuRatios.clear();
         slower = 0;
         for (const HeldOutPictures::Picture& picture : pictures) {
-            std::vector<double> ours, theirs;
+            std::vector<double> ours, theirs, ourCpu, theirCpu;
             for (int run = 0; run < runs; ++run) {
                 QElapsedTimer clock;
+                const double cpuBefore = ownCpuSeconds();
                 clock.start();
                 benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
                 ours.push_back(double(clock.nsecsElapsed()) / 1e6);
+                ourCpu.push_back((ownCpuSeconds() - cpuBefore) * 1000);
                 const ProgramRun peer = runTesseractProgram(program, QDir(HeldOutPictures::folder()).filePath(picture.name));
                 if (!peer.error.isEmpty()) {
                     state.SkipWithError(qPrintable(peer.error));
                     return;
                 }
                 theirs.push_back(peer.wallMs);
+                theirCpu.push_back(peer.cpuMs);
             }
             const double ratio = median(ours) / median(theirs);
+            const double cpuRatio = median(ourCpu) / std::max(1.0, median(theirCpu));
             ratios.push_back(ratio);
+            cpuRatios.push_back(cpuRatio);
+            if (picture.capture == QStringLiteral("page")) {
+                pageRatios.push_back(ratio);
+                pageCpuRatios.push_back(cpuRatio);
+            }
             slower += ratio > 1 ? 1 : 0;
-            std::cerr << "  " << picture.name.toStdString() << ": " << int(median(ours)) << " ms, the tesseract program "
-                      << int(median(theirs)) << " ms (" << ratio << "x)\n";
+            std::cerr << "  " << picture.name.toStdString() << " (" << picture.capture.toStdString() << "): "
+                      << int(median(ours)) << " ms, " << int(median(ourCpu)) << " ms of processor; the tesseract program "
+                      << int(median(theirs)) << " ms, " << int(median(theirCpu)) << " ms (" << ratio << "x, processor "
+                      << cpuRatio << "x)\n";
         }
     }
+    const auto worst = [](const std::vector<double>& values) {
+        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    };
     state.counters["slowerThanProgram"] = slower;
-    state.counters["worstTimeRatio"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+    state.counters["worstTimeRatio"] = worst(ratios);
     state.counters["medianTimeRatio"] = median(ratios);
+    state.counters["medianCpuRatio"] = median(cpuRatios);
+    state.counters["pageWorstTimeRatio"] = worst(pageRatios);
+    state.counters["pageMedianTimeRatio"] = median(pageRatios);
+    state.counters["pageMedianCpuRatio"] = median(pageCpuRatios);
+    state.counters["pageWorstCpuRatio"] = worst(pageCpuRatios);
 }
 
 // The resident memory of this process (VmRSS), in MB.

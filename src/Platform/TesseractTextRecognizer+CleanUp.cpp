@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace ReadingParameters;
+
 namespace {
 
 // Sums over a window `reach` pixels either way of each pixel, cut at the

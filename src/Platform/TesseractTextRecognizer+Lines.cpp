@@ -12,14 +12,9 @@
 #include <atomic>
 #include <thread>
 
-namespace {
+using namespace ReadingParameters;
 
-constexpr int screenResolution = 96;
-// Around a line's box: enough ground for the engine to see the letters'
-// edges, little enough not to reach the next line or a panel's border.
-constexpr int linePad = 3;
-// White (or ground) border around a line's picture.
-constexpr int lineMargin = 8;
+namespace {
 
 QRect pixelBox(const QRectF& box, const QSize& size)
 {

@@ -1,6 +1,8 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "Core/Logger.h"
+#include "Platform/TextRecognition/DisjointSets.h"
+#include "Platform/TextRecognition/WordForms.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -19,43 +21,19 @@
 #include <functional>
 #include <array>
 #include <atomic>
-#include <latch>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <thread>
 #include <vector>
 
+using namespace ReadingParameters;
+
 namespace {
 
-// Items joined pair by pair into groups; each group is named by one of its
-// items, its root (the first item of a join stays the root).
-class DisjointSets {
-public:
-    explicit DisjointSets(qsizetype size) : parent_(size) { std::iota(parent_.begin(), parent_.end(), 0); }
-
-    qsizetype root(qsizetype item)
-    {
-        while (parent_[item] != item)
-            item = parent_[item] = parent_[parent_[item]];
-        return item;
-    }
-
-    void join(qsizetype kept, qsizetype joined) { parent_[root(joined)] = root(kept); }
-
-private:
-    QList<qsizetype> parent_;
-};
-
-// Screens are about 96 dots per inch; telling Tesseract so keeps it from
-// guessing (and from warning about a missing resolution on every call).
-constexpr int screenResolution = 96;
 // Each engine holds about 15 MB; past this many a page of text is read no
 // faster, even where there are more processors.
 constexpr int maximumEngines = 8;
-// White border around each piece: the engine reads text poorly that touches
-// the edge of its picture.
-constexpr int pieceMargin = 8;
 
 QString modelFile(const QString& dataPath, const QString& language)
 {
@@ -132,12 +110,6 @@ QList<QRect> inkRows(const QImage& gray, const QRect& box, int lineHeight)
     return whole;
 }
 
-// Pieces of up to this many lines balance the threads on a full screen of
-// text without cutting a paragraph into single lines.
-int linesPerPiece(int totalLines, int threads)
-{
-    return std::max(2, (totalLines + threads * 2 - 1) / (threads * 2));
-}
 
 }  // namespace
 
@@ -774,13 +746,7 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
         }
         blocks = joined;
     }
-    // Counted as they are read: a listing's rows, not its columns' pieces of
-    // them, lest all of a terminal's rows make one piece for one engine.
-    int linesRead = 0;
-    for (const Block& block : std::as_const(blocks))
-        if (!block.box.isNull())
-            linesRead += int(block.lines.size());
-    const int perPiece = linesPerPiece(linesRead, engineLimit());
+    const int perPiece = linesPerPiece;
     const QRect whole = gray.rect();
     QList<Piece> pieces;
     for (const Block& block : std::as_const(blocks)) {
@@ -805,25 +771,6 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
     return pieces;
 }
 
-namespace {
-
-// Whether `word` has a letter beyond ASCII (a curly apostrophe is no accent).
-bool hasAccentedLetter(const QString& word)
-{
-    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 127 && c.isLetter(); });
-}
-
-// `word` without its accents.
-QString withoutAccents(const QString& word)
-{
-    QString bare;
-    for (const QChar c : word.normalized(QString::NormalizationForm_D))
-        if (c.category() != QChar::Mark_NonSpacing)
-            bare.append(c);
-    return bare;
-}
-
-}  // namespace
 
 void TesseractTextRecognizer::Reading::add(const Word& word)
 {
@@ -838,7 +785,7 @@ void TesseractTextRecognizer::Reading::add(const Word& word)
     const bool other = mayBeMisreadAccents(word.text, word.inWordList);
     foreign = foreign || other;
     doubtful = doubtful || (other && word.confidence < doubtfulWordConfidence);
-    accented = accented || hasAccentedLetter(word.text);
+    accented = accented || WordForms::hasAccentedLetter(word.text);
 }
 
 namespace {
@@ -920,14 +867,14 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::withOtherWords(const R
             // letters where the first model read something else ("0" for "o")
             // less surely; or, on a line of another language, it reads the
             // word far surer, or as the same word with its accents.
-            const bool accents = hasAccentedLetter(theirs.text);
+            const bool accents = WordForms::hasAccentedLetter(theirs.text);
             const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
                                 && theirs.confidence >= mine.confidence - otherWordSlack)
                 || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
                     && theirs.confidence > mine.confidence)
                 || (otherLanguage && theirs.confidence >= mine.confidence + otherWordLead)
                 || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
-                    && withoutAccents(theirs.text) == withoutAccents(mine.text));
+                    && WordForms::withoutAccents(theirs.text) == WordForms::withoutAccents(mine.text));
             take(taken ? theirs : mine);
             continue;
         }
@@ -1075,11 +1022,11 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 bool TesseractTextRecognizer::keepsSureWords(const Reading& first, const Reading& other)
 {
     for (const Reading::Word& mine : first.wordList) {
-        if (mine.confidence < sureWordConfidence || hasAccentedLetter(mine.text))
+        if (mine.confidence < sureWordConfidence || WordForms::hasAccentedLetter(mine.text))
             continue;
         const bool kept = std::any_of(other.wordList.cbegin(), other.wordList.cend(), [&](const Reading::Word& theirs) {
             const int common = std::min(mine.right, theirs.right) - std::max(mine.left, theirs.left);
-            return common > 0 && (theirs.text == mine.text || hasAccentedLetter(theirs.text));
+            return common > 0 && (theirs.text == mine.text || WordForms::hasAccentedLetter(theirs.text));
         });
         if (!kept)
             return false;
@@ -1182,10 +1129,8 @@ QList<TesseractTextRecognizer::PlainRead> TesseractTextRecognizer::plainReading(
         line.line.line.boundingBox = QRectF(double(box.x()) / size.width(),
                                             double(size.height() - box.y() - box.height()) / size.height(),
                                             double(box.width()) / size.width(), double(box.height()) / size.height());
-        // Marks alone (a bar, a dash) are no words a user reads.
         for (const Reading::Word& word : readings[i].wordList)
-            if (word.confidence >= sureWordConfidence
-                && std::any_of(word.text.cbegin(), word.text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            if (ReadingMerge::isSureWord(word.text, word.confidence))
                 line.line.sureWords.append(word.text);
         lines.append(line);
     }
@@ -1289,275 +1234,23 @@ bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
     return median >= 160 && near * 10 >= total * 8;
 }
 
-namespace {
-
-// Whether two boxes stand on one row over each other: they share half the
-// height of the lower one and some of their length.
-bool overEachOther(const QRect& a, const QRect& b)
+QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(const QImage& image)
 {
-    const QRect common = a.intersected(b);
-    return !common.isEmpty() && common.height() * 2 >= std::min(a.height(), b.height());
-}
-
-}  // namespace
-
-QList<RecognizedLine> TesseractTextRecognizer::overPlainReading(const QList<PlainLine>& plain,
-                                                                const QList<RecognizedLine>& cleaned,
-                                                                const QSize& size, QList<qsizetype>* plainAt)
-{
-    const auto pixels = [&](const QRectF& box) {
-        const double x = box.x() * size.width(), w = box.width() * size.width();
-        const double h = box.height() * size.height();
-        const double y = (1.0 - box.y()) * size.height() - h;
-        return QRect(int(x + 0.5), int(y + 0.5), std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5)));
-    };
-    QList<QRect> plainBoxes, cleanedBoxes;
-    for (const PlainLine& line : plain)
-        plainBoxes.append(pixels(line.line.boundingBox));
-    for (const RecognizedLine& line : cleaned)
-        cleanedBoxes.append(pixels(line.boundingBox));
-    // Which plain lines each cleaned-up line stands over, and how many
-    // cleaned-up lines stand over each plain one.
-    QList<QList<qsizetype>> under(cleaned.size());
-    QList<int> over(plain.size(), 0);
-    for (qsizetype c = 0; c < cleaned.size(); ++c)
-        for (qsizetype p = 0; p < plain.size(); ++p)
-            if (overEachOther(cleanedBoxes[c], plainBoxes[p])) {
-                under[c].append(p);
-                ++over[p];
-            }
-
-    // A plain line the engine read as unsurely as grain, where the
-    // clean-up's reading, which tells grain from ink, found no line, is
-    // grain.
-    const bool cleanedUp = !cleaned.isEmpty();
-    QList<RecognizedLine> lines;
-    QList<qsizetype> from;
-    QList<QRect> boxes;
-    for (qsizetype p = 0; p < plain.size(); ++p) {
-        if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence)
-            continue;
-        lines.append(plain[p].line);
-        from.append(p);
-        boxes.append(plainBoxes[p]);
-    }
-    // Marks alone (a bar, a dash: the edge of a panel, grain) are no
-    // words read further.
-    const auto wordCount = [](const QString& text) {
-        const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-        return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
-            return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-        });
-    };
-    // The first model reads an accented word without its accents as
-    // surely as it reads English: the further models' accents are no
-    // change of word; nor is a mark the engine took for part of the
-    // word at its start or end (a quote, a bracket, a dot), which it
-    // reads least surely of all.
-    const auto bareWord = [](const QString& word) {
-        QString bare = withoutAccents(word);
-        qsizetype first = 0, last = bare.size();
-        while (first < last && !bare[first].isLetterOrNumber())
-            ++first;
-        while (last > first && !bare[last - 1].isLetterOrNumber())
-            --last;
-        return bare.mid(first, last - first);
-    };
-    // Whether `texts`, another reading of the place of plain lines
-    // `places`, holds every word of them read surely. A word read surely may
-    // be part of one: the plain reading cut a word in two ("jum ps") or the
-    // line short in the middle of one.
-    // Plain lines over each other read the same words: each is weighed
-    // against all of them. Nor is a capital read surely a change of word.
-    const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places) {
-        QStringList all;
-        for (const QString& text : texts)
-            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
-                all.append(bareWord(word).toLower());
-        return std::all_of(places.cbegin(), places.cend(), [&](qsizetype p) {
-            QStringList words = all;
-            const auto keeps = [&](const QString& sure) {
-                const QString bare = bareWord(sure).toLower();
-                if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
-                    words.erase(at);
-                    return true;
-                }
-                return std::any_of(words.cbegin(), words.cend(),
-                                   [&](const QString& word) { return word.contains(bare); });
-            };
-            return std::all_of(plain[p].sureWords.cbegin(), plain[p].sureWords.cend(), keeps);
-        });
-    };
-    // How many words `texts` hold, and their mean confidence, each line's
-    // weighed by its words.
-    const auto weighed = [&](const QList<const RecognizedLine*>& texts) {
-        qsizetype words = 0;
-        double sum = 0;
-        for (const RecognizedLine* line : texts) {
-            const qsizetype count = std::max<qsizetype>(1, wordCount(line->text));
-            words += count;
-            sum += line->confidence * double(count);
-        }
-        return std::pair{words, words ? sum / double(words) : 0.0};
-    };
-
-    // Where the plain reading's layout tangled lines (it took a card's lines
-    // for one across a wide margin, or read boxes over each other), the
-    // cleaned-up lines over them are no one-to-one match: the plain lines
-    // and the cleaned-up lines that stand over each other, directly or
-    // through others, are a tangle, and its cleaned-up lines, one below the
-    // other, take the place of all its plain lines together, or none does.
-    DisjointSets tangles(plain.size() + cleaned.size());
-    const auto root = [&](qsizetype node) { return tangles.root(node); };
-    for (qsizetype c = 0; c < cleaned.size(); ++c)
-        if (!cleaned[c].text.trimmed().isEmpty())
-            for (const qsizetype p : std::as_const(under[c]))
-                tangles.join(p, plain.size() + c);
-    QList<bool> inTangle(cleaned.size(), false);
-    for (qsizetype p = 0; p < plain.size(); ++p) {
-        QList<qsizetype> places, group;
-        for (qsizetype q = 0; q < plain.size(); ++q)
-            if (root(q) == root(p))
-                places.append(q);
-        if (places.front() != p)
-            continue;  // weighed with the first of its plain lines
-        for (qsizetype c = 0; c < cleaned.size(); ++c)
-            if (!cleaned[c].text.trimmed().isEmpty() && root(plain.size() + c) == root(p))
-                group.append(c);
-        if (group.isEmpty() || (group.size() == 1 && places.size() == 1))
-            continue;
-        std::sort(group.begin(), group.end(),
-                  [&](qsizetype a, qsizetype b) { return cleanedBoxes[a].top() < cleanedBoxes[b].top(); });
-        // One below the other, not beside each other: each shares less than
-        // half the height of the lower one with the one above.
-        bool stacked = true;
-        QRect covered;
-        QStringList texts;
-        QList<const RecognizedLine*> theirs, mine;
-        double weakest = 100;
-        for (qsizetype k = 0; k < group.size(); ++k) {
-            const QRect& box = cleanedBoxes[group[k]];
-            if (k > 0) {
-                const QRect& above = cleanedBoxes[group[k - 1]];
-                const int shared = std::min(box.bottom(), above.bottom()) - std::max(box.top(), above.top()) + 1;
-                stacked = stacked && shared * 2 < std::min(box.height(), above.height());
-            }
-            covered |= box;
-            texts.append(cleaned[group[k]].text);
-            theirs.append(&cleaned[group[k]]);
-            weakest = std::min(weakest, cleaned[group[k]].confidence);
-        }
-        // Together they run along most of each plain line they take the
-        // place of (what they leave out of it is at most its ragged end); a
-        // plain line mostly beside them (a speck in the margin) stays.
-        bool along = true;
-        QList<qsizetype> aside;
-        for (const qsizetype q : std::as_const(places)) {
-            const QRect common = covered.intersected(plainBoxes[q]);
-            if (common.width() * 2 < plainBoxes[q].width()) {
-                aside.append(q);
-                continue;
-            }
-            mine.append(&plain[q].line);
-            along = along && common.width() * 5 >= plainBoxes[q].width() * 4;
-        }
-        for (const qsizetype q : std::as_const(aside))
-            places.removeOne(q);
-        if (!stacked || !along || places.isEmpty())
-            continue;
-        const auto [theirWords, theirConfidence] = weighed(theirs);
-        const auto [myWords, myConfidence] = weighed(mine);
-        const bool longer = theirWords > myWords;
-        if (theirConfidence <= myConfidence && !(longer && weakest >= newLineConfidence))
-            continue;
-        if (!holdsSureWords(texts, places))
-            continue;
-        qsizetype at = -1;
-        for (const qsizetype q : std::as_const(places))
-            if (const qsizetype i = from.indexOf(q); i >= 0) {
-                at = at < 0 ? i : std::min(at, i);
-            }
-        if (at < 0)
-            continue;
-        for (const qsizetype q : std::as_const(places))
-            if (const qsizetype i = from.indexOf(q); i >= 0 && i != at) {
-                lines.removeAt(i);
-                boxes.removeAt(i);
-                from.removeAt(i);
-                at -= i < at ? 1 : 0;
-            }
-        lines[at] = cleaned[group.front()];
-        boxes[at] = cleanedBoxes[group.front()];
-        from[at] = -1;
-        for (qsizetype k = 1; k < group.size(); ++k) {
-            lines.insert(at + k, cleaned[group[k]]);
-            boxes.insert(at + k, cleanedBoxes[group[k]]);
-            from.insert(at + k, -1);
-        }
-        for (const qsizetype c : std::as_const(group))
-            inTangle[c] = true;
-    }
-
-    QList<std::pair<RecognizedLine, QRect>> added;
-    for (qsizetype c = 0; c < cleaned.size(); ++c) {
-        const RecognizedLine& line = cleaned[c];
-        if (line.text.trimmed().isEmpty() || inTangle[c])
-            continue;
-        if (under[c].isEmpty()) {
-            if (line.confidence >= newLineConfidence)
-                added.append({line, cleanedBoxes[c]});
-            continue;
-        }
-        if (under[c].size() != 1)
-            continue;
-        const qsizetype p = under[c].front();
-        const QRect& mine = plainBoxes[p];
-        const QRect common = cleanedBoxes[c].intersected(mine);
-        // The same line: it stands over this plain line alone and covers
-        // it along its length. It is surer, or it is longer (the plain
-        // reading saw only part of it) and sure enough for a new line.
-        if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
-            continue;
-        const bool longer = wordCount(line.text) > wordCount(plain[p].line.text);
-        if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
-            continue;
-        if (!holdsSureWords({line.text}, {p}))
-            continue;
-        const qsizetype at = from.indexOf(p);
-        if (at < 0)
-            continue;
-        lines[at] = line;
-        boxes[at] = cleanedBoxes[c];
-        from[at] = -1;
-    }
-    // Added lines go where they stand: after the last line that begins
-    // above them. One that stands over a line kept already is left out.
-    std::stable_sort(added.begin(), added.end(),
-                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
-    QList<std::pair<RecognizedLine, QRect>> distinct;
-    const auto twice = [](const QRect& box, const QRect& other) {
-        const QRect common = box.intersected(other);
-        const qint64 smaller = std::min(qint64(box.width()) * box.height(), qint64(other.width()) * other.height());
-        return 2 * qint64(common.width()) * common.height() >= smaller;
-    };
-    for (const auto& [line, box] : std::as_const(added)) {
-        if (std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRect& other) { return twice(box, other); })
-            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const auto& d) { return twice(box, d.second); }))
-            continue;
-        distinct.append({line, box});
-    }
-    std::stable_sort(distinct.begin(), distinct.end(),
-                     [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
-    for (const auto& [line, box] : std::as_const(distinct)) {
-        qsizetype at = lines.size();
-        while (at > 0 && boxes[at - 1].top() > box.top())
-            --at;
-        lines.insert(at, line);
-        boxes.insert(at, box);
-        from.insert(at, -1);
-    }
-    if (plainAt)
-        *plainAt = from;
+    QList<PlainLine> lines;
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return lines;
+    std::scoped_lock lock(mutex_);
+    if (!prepareLocked().isEmpty())
+        return lines;
+    letOpenMpAdjustToLoad(true);
+    if (engines_.empty())
+        engines_.resize(1);
+    tesseract::TessBaseAPI* api = engineLocked(0);
+    if (!api)
+        return lines;
+    const QImage colour = flatOnWhite(image).convertToFormat(QImage::Format_RGB888);
+    for (const PlainRead& read : plainReading(*api, colour, resolutionOf(image)))
+        lines.append(read.line);
     return lines;
 }
 
@@ -1580,25 +1273,14 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const int resolution = resolutionOf(image);
 
     // The plain reading on the first engine, on a thread of its own beside
-    // the clean-up's reading on the others: a picture of a few lines (most
-    // captures) is read whole there, as the tesseract program reads it; of
-    // a page of many only the layout is found there, and its blocks are
-    // read by whichever engine is free, lest a full screen of text take
-    // seconds. Each engine, done with its own reading, takes on the other's
-    // pieces still unread: on a dark screen the clean-up's reading of few,
-    // wide, enlarged rows outlasts the plain layout by seconds, and an
-    // engine idle meanwhile is a processor idle.
-    QList<Piece> plainPieces;
+    // the clean-up's reading on the others: the whole picture, whatever its
+    // size and whatever the machine, as the tesseract program reads it.
+    // Read in pieces, a page's text depended on where they were cut, and
+    // the cuts on the number of processors. Done with it, the first engine
+    // takes on the clean-up's pieces still unread: on a dark screen the
+    // clean-up's reading of few, wide, enlarged rows outlasts the plain one.
     int plainLines = 0, plainLineHeight = 0;
-    bool whole = false;
     QList<PlainRead> plain;
-    std::vector<QList<PlainRead>> plainRead;
-    std::atomic<qsizetype> nextPlainPiece{0};
-    std::latch plainLaidOut(1);
-    const auto readPlainPieces = [&](tesseract::TessBaseAPI& api) {
-        for (qsizetype i = nextPlainPiece++; i < plainPieces.size(); i = nextPlainPiece++)
-            plainRead[std::size_t(i)] = plainReading(api, colour, resolution, plainPieces[i].area);
-    };
     QImage gray = original;
     QList<Piece> cleanedPieces;
     std::vector<QList<RecognizedLine>> cleanedRead;
@@ -1612,19 +1294,17 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const auto readPlain = [&] {
         letOpenMpAdjustToLoad(limit <= 1);
         tesseract::TessBaseAPI* api = engineLocked(0);
-        if (!api) {
-            plainLaidOut.count_down();
+        if (!api)
             return;
+        plain = plainReading(*api, colour, resolution);
+        std::vector<int> heights;
+        for (const PlainRead& read : std::as_const(plain))
+            heights.push_back(read.box.height());
+        plainLines = int(heights.size());
+        if (!heights.empty()) {
+            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+            plainLineHeight = heights[heights.size() / 2];
         }
-        plainPieces = layoutLocked(*api, colour, &plainLineHeight, resolution, &plainLines);
-        whole = plainLines <= wholePageLines || limit <= 1;
-        if (!whole)
-            plainRead.resize(std::size_t(plainPieces.size()));
-        plainLaidOut.count_down();
-        if (whole && plainLines > 0)
-            plain = plainReading(*api, colour, resolution);
-        else if (!whole)
-            readPlainPieces(*api);
         if (cleanedLaidOut.load(std::memory_order_acquire))
             readCleanedPieces(*api);
     };
@@ -1686,17 +1366,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     const bool uneven = gray != original || !isEvenLightGround(original);
     if (uneven)
         readCleaned(others, readableLineHeight, limit <= 1);
-    // The plain reading's pieces the first engine has not taken yet.
-    if (limit > 1) {
-        plainLaidOut.wait();
-        if (!whole)
-            onEngines(others, plainPieces.size(), [&](tesseract::TessBaseAPI& api, qsizetype) { readPlainPieces(api); });
-    }
     if (beside.joinable())
         beside.join();
     gatherCleaned();
-    for (QList<PlainRead>& lines : plainRead)
-        plain += std::move(lines);
     // On an even light ground too, small text reads better enlarged, and a
     // line read unsurely may read surer from a block of its own or told
     // from its own ground.
@@ -1730,7 +1402,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         plainFloor.append(read.line);
     TextRecognitionResult result;
     QList<qsizetype> plainAt;
-    result.lines = overPlainReading(plainFloor, cleaned, image.size(), &plainAt);
+    result.lines = ReadingMerge::overPlainReading(plainFloor, cleaned, image.size(), &plainAt);
     // The plain lines kept that may be of another language, with the
     // further models' words (the cleaned-up reading's lines have them).
     QList<qsizetype> kept;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/TextRecognizer.h"
+#include "Platform/TextRecognition/ReadingMerge.h"
+#include "Platform/TextRecognition/ReadingParameters.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -62,7 +64,7 @@ class TessBaseAPI;
 // to share), each with a threshold of its own, and lines read unsurely there
 // are read again from the picture as it was in ways that tell the line from
 // its own ground (see settleDoubts()). The two readings are then laid over
-// each other (see overPlainReading()): the cleaned-up reading adds the lines
+// each other (see ReadingMerge): the cleaned-up reading adds the lines
 // the plain one missed, and takes the place of a plain line only where it
 // read that same line, and no other, more surely or further along it, and
 // kept every word the plain reading read surely. On a plain light page the
@@ -107,20 +109,11 @@ public:
     static constexpr std::chrono::seconds renewalQuiet{3};
     quint64 renewals();
 
-    // Line height in pixels under which text on an even light page, which
-    // the plain reading alone reads otherwise, is read again enlarged.
-    static constexpr int smallTextLineHeight = 12;
-    // The line height the engine reads best at: lower lines the clean-up
-    // reads are enlarged to it (a terminal's 11 pt lines, a grid of 11 px
-    // cells lost dots, dashes and letters at their own height). Further
-    // only costs time, since every line is scaled to the network's own
-    // height anyway.
-    static constexpr int readableLineHeight = 18;
 
     // The factor the picture is enlarged by for text whose lines are
     // `medianLineHeight` pixels high to be `height` high (1 = as is, at
     // most 3).
-    static double upscaleFactor(int medianLineHeight, int height = readableLineHeight);
+    static double upscaleFactor(int medianLineHeight, int height = ReadingParameters::readableLineHeight);
     // How many engines read at most at once: one per processor this process
     // may run on, within reason.
     static int engineLimit();
@@ -134,11 +127,6 @@ public:
     // shade): such an area ends where its panel does, so no line runs across
     // its edge, and turned it reads just as it was.
     static bool turnDarkAreasLight(QImage& gray, bool* onlyEvenGround = nullptr);
-    static constexpr int evenGroundSpread = 16;
-    // A mid-dark area is turned light so that its ground comes out white
-    // where most of its pixels (three in four) are within this of its middle
-    // shade: a flat panel or button, not a grain or a gradient.
-    static constexpr int flatGroundSpread = 8;
     // Turns the parts of a gray picture whose ground is textured (a
     // wallpaper, a photograph, a translucent panel over either) into ink,
     // dark or light, dark on a plain white ground; plain parts stay as
@@ -150,14 +138,6 @@ public:
     // is high. The layout pass takes a grid of small text for a picture and
     // finds no line in it. Whether any rule was painted out.
     static bool removeRules(QImage& gray);
-    static constexpr int ruleLength = 60;
-    static constexpr int ruleThickness = 3;
-    // Square tiles (in pixels) over which the ground's variation is measured.
-    static constexpr int texturedTile = 32;
-    // How far around a pixel its ground is taken from: wider than a letter.
-    static constexpr int groundReach = 16;
-    // The least step from its ground at which a pixel counts as ink.
-    static constexpr int minimumInkContrast = 24;
 
     // `gray` (8-bit) enlarged `factor` times (any factor above 1) with
     // bilinear sampling.
@@ -167,12 +147,6 @@ public:
     // whose files are in the data folder.
     QStringList languages() const { return languages_; }
 
-    // Below this confidence (0..100) a word may be an accented one the
-    // English model guessed at, and its line is read again with the next
-    // model when `mayBeMisreadAccents` says so too. English words read right
-    // mostly score above it; accented words the English model guesses at
-    // score below.
-    static constexpr double doubtfulWordConfidence = 88;
     // Whether a word the first model read unsurely may be an accented word
     // it read without (or with the wrong) accents: it is made of letters
     // (and inner apostrophes or hyphens) and either has a letter beyond
@@ -180,18 +154,6 @@ public:
     // Addresses, numbers, dates and plain English words it merely read less
     // surely at small sizes are not: another model reads them no better.
     static bool mayBeMisreadAccents(const QString& word, bool inWordList);
-    // A line read with a mean confidence from this on is rarely misread;
-    // below it, it may be a line of another language that the first model
-    // read without its accents (the English model reads "Yarın sabah ...
-    // çıkacağız" as "Yarin sabah ... cikacagiz" at 92), and it is read again
-    // with the further models, each of which reads its own languages surer
-    // than this, and English about as surely as the English model.
-    static constexpr double sureLineConfidence = 95;
-    // How much less sure on average than the best reading so far a model
-    // past the second (Vietnamese) may read a line and still have its
-    // reading kept, where its words are in its word list (see
-    // laterModelWordsInList).
-    static constexpr double laterModelSlack = 1;
 
     // A model file as Tesseract stores it, without the legacy engine's
     // ambiguity table, and without its word list when that is larger than
@@ -201,54 +163,12 @@ public:
     static QByteArray withoutLargeWordList(const QByteArray& traineddata, qint64 wordListLimit);
     static constexpr qint64 largeWordList = 16 * 1024 * 1024;
 
-    // A line whose words, as the first model read them, are this share or
-    // more not in its word list is likely of another language however surely
-    // it was read (the English model reads Romanian without its accents at 92,
-    // the Latin-script model with them at 85).
-    static constexpr double otherLanguageShare = 0.4;
-    // Where the first model and the Latin-script model read a line as as
-    // many words, the Latin-script model's word takes the place of one the
-    // first model read that is no word of its own (see mayBeMisreadAccents),
-    // unless it reads it this much less surely: the English model reads
-    // "Bücher" as "Bucher" and "großen" as "groBen" as surely as the
-    // Latin-script model reads them right, and misreads the English words
-    // around them no more than it does.
-    static constexpr double otherWordSlack = 15;
-    // On a line of another language (see withOtherWords()), the
-    // Latin-script model's word takes the place of the first model's where
-    // it is the same word with its accents, read at least this surely: the
-    // English model has no letters for most accents and reads the word
-    // without them, or with the nearest it has, as surely as ever ("si" for
-    // "și", "Dékujeme" for "Děkujeme").
-    static constexpr double accentedWordLeastConfidence = 30;
-    // On a line of another language, the Latin-script model's word takes the
-    // place of the first model's, whatever either reads, where it is this
-    // much surer: the English model's word list is no reason to trust it
-    // there ("Bra" at 46 for "Brna" at 92).
-    static constexpr double otherWordLead = 10;
-    // A line lower than this (in pixels, as it is read) is read by the
-    // further models at twice its size: their accents are a pixel or two
-    // high at small sizes.
-    static constexpr int smallAccentedLine = 28;
-    // How many of the letter words of the Vietnamese model's reading of a
-    // line must be in its word list for the reading to be taken: it reads
-    // the words of other languages as words of its own, with its accents,
-    // at times as surely as the other models read them.
-    static constexpr double laterModelWordsInList = 0.7;
 
     // A rectangle of the picture read as one block of text.
     struct Piece {
         QRect area;
     };
 
-    // Below this confidence (0..100) a line read from the cleaned picture is
-    // read again from the picture as it was.
-    static constexpr double doubtfulLineConfidence = 80;
-    // The same for a line over a part of the picture the clean-up changed.
-    static constexpr double doubtfulCleanedLineConfidence = 92;
-    // A line that only the picture as it was shows is kept from this
-    // confidence on: below it, it is mostly a textured ground's grain.
-    static constexpr double newLineConfidence = 70;
     // A line to read again (in pixels, y down), and the lines read before that
     // its reading would take the place of.
     struct LineInDoubt {
@@ -264,38 +184,10 @@ public:
     static QList<LineInDoubt> linesInDoubt(const QList<RecognizedLine>& lines, const QList<QRect>& otherLines,
                                            const QImage& cleaned, const QImage& original);
 
-    // A line of the plain reading, and the words of it the engine read at
-    // least `sureWordConfidence` surely.
-    struct PlainLine {
-        RecognizedLine line;
-        QStringList sureWords;
-    };
-    // From this confidence on (0..100) the engine rarely misreads a word:
-    // no other reading takes the place of a line that holds one unless it
-    // holds that word too.
-    static constexpr double sureWordConfidence = 90;
-    // The lines of the plain reading (`plain`) with those of the cleaned-up
-    // one (`cleaned`) laid over them, on a picture of `size`: a cleaned-up
-    // line over no plain line is added where it was read at least
-    // `newLineConfidence` surely; one that stands over exactly one plain
-    // line, which stands under no other, takes its place where it covers it
-    // along its length, holds every word of it read surely (or a word that
-    // one is part of), and is either surer or reads
-    // more words (the plain reading saw only part of the line) and is sure
-    // enough for a new line. Where the plain reading's layout tangled lines
-    // (took a card's lines for one, or read boxes over each other), the
-    // cleaned-up lines over them, one below the other, take the place of
-    // all of those plain lines they run along together: where they hold
-    // every word of them read surely, and are surer on average or read more
-    // words and are each sure enough for a new line.
-    // Every other cleaned-up line is left out, so no line comes twice. The
-    // plain lines keep their order; added lines go where they stand.
-    // `plainAt`, when given, gets for each line the plain line it is, or -1.
-    // Below this confidence a plain line over which the cleaned-up reading,
-    // where there is one, found nothing is grain, and left out.
-    static constexpr double grainConfidence = 30;
-    static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
-                                                  const QSize& size, QList<qsizetype>* plainAt = nullptr);
+    using PlainLine = ReadingMerge::PlainLine;
+    // The engine's plain reading of `image` (see plainReading()), the floor
+    // of recognize(): its lines, each with the words it read surely.
+    QList<PlainLine> readPlainly(const QImage& image);
     // Whether `gray` is one even ground: most of its pixels within
     // `evenGroundSpread` of its middle shade, which is light. Text on such
     // a ground is read as well by the plain reading alone.
@@ -304,9 +196,6 @@ public:
     // pixel darker than its middle shade), the middle one; 0 when it has
     // none.
     static int inkRowHeight(const QImage& gray);
-    // A picture whose plain layout has more lines than this is read block
-    // by block on every engine at once rather than whole on one.
-    static constexpr int wholePageLines = 16;
 
 private:
     // How many pixels of a gray picture have each shade, and its middle shade.

@@ -1,6 +1,7 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/HeldOutPictures.h"
+#include "support/SureWords.h"
 #include "support/TextPages.h"
 
 #include <QMap>
@@ -11,13 +12,28 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The words the engine's plain reading of `image` read surely that `lines`
+// (what the user gets) lost.
+QStringList sureWordsLost(TesseractTextRecognizer& recognizer, const QImage& image, const QStringList& lines)
+{
+    QList<SureWords::PlainLine> plain;
+    for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(image))
+        plain.append({line.line.text, line.sureWords});
+    return SureWords::missing(plain, lines.join(u'\n'));
+}
+
+}  // namespace
+
 // Pictures the recognizer was never tuned on: pages a browser engine
 // rendered (gradient headers, cards over plasma with a plain margin, blurred
 // and photographic grounds, buttons, tables, dark mode, dialogs, small print,
 // whole pages, at 1x and 2x) and dark terminals and editors of real programs,
 // each beside what Debian's tesseract program read from the same file. What
 // a user gets is never less than that program gives them: on every picture
-// at least its words, and nearly every word over the whole set.
+// at least its words, nearly every word over the whole set, and every word
+// the engine alone read surely.
 TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesseractProgram)
 {
     QString error;
@@ -39,6 +55,10 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
             lines << line.text;
         const TextPages::Tally ours = TextPages::wordsFound(picture.shown, lines.join(u'\n'));
         const TextPages::Tally program = TextPages::wordsFound(picture.shown, picture.programReading);
+        // The floor: every word the engine alone read surely.
+        const QStringList lost = sureWordsLost(recognizer, picture.image, lines);
+        EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u", ").toStdString()
+                                    << "\nread:\n" << lines.join(u'\n').toStdString();
         // The manifest's figure is the same count made when the program ran.
         EXPECT_EQ(program.right, picture.program.right) << picture.name.toStdString();
         EXPECT_EQ(program.drawn, picture.program.drawn) << picture.name.toStdString();
@@ -77,57 +97,4 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
     // misreading of single letters and marks (a dot or a dash in a small
     // grid's number, a bracket beside a word where a rule was).
     EXPECT_GE(total.ours.recall(), 0.97) << table.str();
-}
-
-// The pages the clean-up was tuned on, beside what the tesseract program read
-// from each of them (stored with the held-out set): no page, English or
-// accented, is read worse than that program reads it.
-TEST(TesseractTextRecognizerHeldOut, ReadsEveryTuningPageAtLeastAsWellAsTheTesseractProgram)
-{
-    // The count the pages were written with (bench_TextRecognitionBench
-    // --save-tuning-pages); the first pages are the same whatever the count.
-    constexpr int pagesOfEachKind = 12;
-    const std::pair<QString, QList<TextPages::Page>> kinds[] = {
-        {QStringLiteral("varied"), TextPages::varied(pagesOfEachKind)},
-        {QStringLiteral("accented"), TextPages::accented(pagesOfEachKind)},
-    };
-    TesseractTextRecognizer recognizer;
-    QMap<QString, std::pair<TextPages::Tally, TextPages::Tally>> grounds;
-    for (const auto& [kind, pages] : kinds)
-        for (qsizetype p = 0; p < pages.size(); ++p) {
-            const QString name = QStringLiteral("%1-%2").arg(kind).arg(p, 2, 10, QChar(u'0'));
-            const QString theirs = HeldOutPictures::programReadingOfTuningPage(HeldOutPictures::folder(), name);
-            ASSERT_FALSE(theirs.isEmpty()) << name.toStdString() << ": the tesseract program's reading is not stored";
-            // A changed page generator makes other pages than the program read:
-            // its readings are then to be made again (tests/data/heldout/make).
-            int shown = 0;
-            for (const TextPages::Band& band : pages[p].bands)
-                shown += TextPages::wordsFound(band.lines, QString()).drawn;
-            ASSERT_EQ(HeldOutPictures::wordsOfTuningPageWhenRead(HeldOutPictures::folder(), name), shown)
-                << name.toStdString() << ": the stored reading is of another page";
-            const TextRecognitionResult result = recognizer.recognize(pages[p].image);
-            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-            QStringList lines;
-            for (const RecognizedLine& line : result.lines)
-                lines << line.text;
-            const QList<TextPages::Tally> ours = TextPages::perBand(pages[p], lines.join(u'\n'));
-            const QList<TextPages::Tally> program = TextPages::perBand(pages[p], theirs);
-            TextPages::Tally ourPage, programPage;
-            for (qsizetype b = 0; b < pages[p].bands.size(); ++b) {
-                auto& [ourGround, programGround] = grounds[kind + u' ' + TextPages::name(pages[p].bands[b].ground)];
-                ourGround += ours[b];
-                programGround += program[b];
-                ourPage += ours[b];
-                programPage += program[b];
-            }
-            EXPECT_GE(ourPage.right, programPage.right)
-                << name.toStdString() << ": " << ourPage.right << " of " << ourPage.drawn
-                << " words, the tesseract program " << programPage.right << "\nread:\n"
-                << lines.join(u'\n').toStdString() << "\n";
-        }
-    std::cout << std::fixed << std::setprecision(3);
-    for (auto it = grounds.cbegin(); it != grounds.cend(); ++it)
-        std::cout << std::left << std::setw(24) << it.key().toStdString() << std::right << std::setw(5)
-                  << it->first.drawn << " words  ours " << it->first.recall() << "  tesseract program "
-                  << it->second.recall() << "\n";
 }

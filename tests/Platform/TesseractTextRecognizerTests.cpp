@@ -1,18 +1,16 @@
 #include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/ReadingMerge.h"
+#include "Platform/TextRecognition/ReadingParameters.h"
 
 #include "support/ConfinedProcessors.h"
-#include "support/RenderedText.h"
 #include "support/TestFonts.h"
+#include "support/RenderedText.h"
 #include "support/TextPages.h"
 
 #include <QFile>
 #include <QFontMetrics>
-#include <QLinearGradient>
 #include <QMap>
 #include <QPainter>
-#include <QPainterPath>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -383,130 +381,6 @@ TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
             << c.word;
 }
 
-namespace {
-
-// The tesseract program's reading of `image`, as a user would run it on a
-// saved screenshot; empty when it is not installed.
-QString tesseractProgramReads(const QImage& image)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
-    if (program.isEmpty())
-        return {};
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("page.png"));
-    if (!image.save(file))
-        return {};
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                            QStringLiteral("--dpi"), QStringLiteral("96")});
-    if (!process.waitForFinished(120000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-}  // namespace
-
-// Pages of bands over the grounds screens put behind text (plain and dark
-// windows, coloured text, gradients, translucent cards over textures and
-// photographs, buttons, highlights) at 12 to 28 pixels: nearly every word of
-// every ground is read, and on no ground fewer than the tesseract program
-// reads from the same pixels.
-TEST(TesseractTextRecognizer, ReadsTheWordsOfEveryGroundAtLeastAsWellAsTheTesseractProgram)
-{
-    TesseractTextRecognizer recognizer;
-    const QList<TextPages::Page> pages = TextPages::varied(4);
-    QMap<QString, TextPages::Tally> ours, program;
-    TextPages::Tally total;
-    for (qsizetype p = 0; p < pages.size(); ++p) {
-        const TextPages::Page& page = pages[p];
-        const TextRecognitionResult result = recognizer.recognize(page.image);
-        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-        const QString read = textsOf(result).join(u'\n');
-        const QString theirs = tesseractProgramReads(page.image);
-        ASSERT_FALSE(theirs.isEmpty()) << "scripts/install-deps installs the tesseract program";
-        const QList<TextPages::Tally> mine = TextPages::perBand(page, read);
-        const QList<TextPages::Tally> peer = TextPages::perBand(page, theirs);
-        for (qsizetype b = 0; b < page.bands.size(); ++b) {
-            const QString ground = TextPages::name(page.bands[b].ground);
-            ours[ground] += mine[b];
-            program[ground] += peer[b];
-            total += mine[b];
-            if (mine[b].right < mine[b].drawn)
-                std::cout << "page " << p << ", " << ground.toStdString() << " at " << page.bands[b].pixelSize
-                          << " px: " << mine[b].right << " of " << mine[b].drawn << " words\n";
-        }
-    }
-    for (auto it = ours.cbegin(); it != ours.cend(); ++it) {
-        std::cout << it.key().toStdString() << ": " << it->recall() << " (tesseract program "
-                  << program[it.key()].recall() << ")\n";
-        EXPECT_GE(it->right, program[it.key()].right) << it.key().toStdString();
-    }
-    EXPECT_GE(total.recall(), 0.95);
-}
-
-// A capture of a column of buttons (white titles on blue, a light page
-// around them), as a dialog or a web form shows them: every title is read,
-// and nothing else. Turned light as it was, the blue stayed mid-grey, and
-// the layout pass took each button for one dark blot.
-TEST(TesseractTextRecognizer, ReadsTheTitlesOfAColumnOfButtons)
-{
-    TesseractTextRecognizer recognizer;
-    int columns = 0;
-    for (const TextPages::Page& page : TextPages::varied(12))
-        for (const TextPages::Band& band : page.bands) {
-            if (band.ground != TextPages::Ground::button)
-                continue;
-            ++columns;
-            const TextRecognitionResult result = recognizer.recognize(page.image.copy(band.area));
-            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-            EXPECT_EQ(textsOf(result), band.lines)
-                << band.pixelSize << " px: " << textsOf(result).join(u'|').toStdString();
-        }
-    EXPECT_GE(columns, 4);
-}
-
-// Pages of everyday sentences in thirteen languages written in Latin
-// letters, over the grounds screens put behind text, at 12 to 28 pixels:
-// nearly every word is read, and nearly every accented word with its
-// accents. It misses most at 12 pixels over grain, and the comma below
-// Romanian's "ș" and "ț" at 12 to 16 pixels.
-TEST(TesseractTextRecognizer, ReadsAccentedPagesOverEveryGroundAccentsAndAll)
-{
-    TesseractTextRecognizer recognizer;
-    ASSERT_EQ(recognizer.languages().size(), 3) << "scripts/install-deps installs the Latin-script and Vietnamese models";
-    TextPages::Tally all, accented;
-    for (const TextPages::Page& page : TextPages::accented(12)) {
-        const TextRecognitionResult result = recognizer.recognize(page.image);
-        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-        const QString read = textsOf(result).join(u'\n');
-        // The same page with only its accented words, to count them apart.
-        TextPages::Page accentedOnly = page;
-        for (TextPages::Band& band : accentedOnly.bands)
-            for (QString& line : band.lines) {
-                QStringList words = line.split(u' ');
-                words.removeIf([](const QString& word) { return !TextPages::isAccented(word); });
-                line = words.join(u' ');
-            }
-        const QList<TextPages::Tally> words = TextPages::perBand(page, read);
-        const QList<TextPages::Tally> accentedWords = TextPages::perBand(accentedOnly, read);
-        for (qsizetype b = 0; b < page.bands.size(); ++b) {
-            all += words[b];
-            accented += accentedWords[b];
-            if (words[b].right < words[b].drawn)
-                std::cout << TextPages::name(page.bands[b].ground).toStdString() << " at " << page.bands[b].pixelSize
-                          << " px: " << words[b].right << " of " << words[b].drawn << " words of \""
-                          << page.bands[b].lines.join(u'/').toStdString() << "\"\n";
-        }
-    }
-    std::cout << "all words: " << all.recall() << " of " << all.drawn << ", accented words: " << accented.recall()
-              << " of " << accented.drawn << "\n";
-    EXPECT_GE(all.recall(), 0.95);
-    EXPECT_GE(accented.recall(), 0.95);
-}
-
 // A process that may run on two processors (taskset, a container) reads
 // with two engines, however many the machine has. Loading ahead loads only
 // the first model's first engine, all a plain page needs (the others cost a
@@ -543,213 +417,6 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
     EXPECT_TRUE(after.value(0) == 1 || after.value(0) == 2) << after.value(0) << " engines of the first model";
     for (qsizetype model = 1; model < after.size(); ++model)
         EXPECT_TRUE(after[model] == 1 || after[model] == 2) << "model " << model << ": " << after[model] << " engines";
-}
-
-namespace {
-
-// A capture of one block alone, as a user takes it: its picture and the
-// lines drawn on it.
-struct Capture {
-    const char* name;
-    QImage image;
-    QStringList lines;
-};
-
-// A colourful plasma; `scale` stretches its waves (a large scale gives the
-// soft blur of a wallpaper seen behind a panel), `hues` chooses its colours.
-QImage plasmaGround(const QSize& size, double scale, double hueFrom, double hueSpan)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const double v = std::sin(x / (16.0 * scale)) + std::sin(y / (9.0 * scale))
-                + std::sin((x + y) / (21.0 * scale)) + std::sin(std::hypot(x - 200.0, y - 40.0) / (11.0 * scale));
-            const double hue = hueFrom + hueSpan * (v + 4) / 8;
-            line[x] = QColor::fromHsvF(float(std::fmod(hue, 1.0)), 0.75f, 0.85f).rgb();
-        }
-    }
-    return image;
-}
-
-// Two lines of 24 px black text on a linear gradient from `from` to `to`
-// along `direction`, as header bands of web pages and dialogs have them.
-Capture onGradient(const char* name, QColor from, QColor to, QPointF direction, const QStringList& lines)
-{
-    const QSize size(620, 110);
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(QPointF(0, 0), QPointF(direction.x() * size.width(), direction.y() * size.height()));
-    gradient.setColorAt(0, from);
-    gradient.setColorAt(1, to);
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    return {name, renderOver(image, {{lines[0], 24, 22, 44}, {lines[1], 24, 22, 86}}), lines};
-}
-
-// Three lines of 28 px black text on a translucent light card over a
-// plasma, captured with a plain margin of `margin` around the plasma.
-Capture cardWithMargin(const char* name, QColor margin)
-{
-    const QStringList lines = {QStringLiteral("Quick brown foxes jump over lazy dogs"),
-                               QStringLiteral("the lazy dog near the river bank"),
-                               QStringLiteral("Sunny mornings bring fresh bread")};
-    QImage image(760, 230, QImage::Format_RGB32);
-    image.fill(margin);
-    QPainter painter(&image);
-    const QRect plasmaArea(30, 24, 700, 182);
-    painter.drawImage(plasmaArea.topLeft(), plasmaGround(plasmaArea.size(), 1, 0.0, 1.0));
-    QPainterPath card;
-    card.addRoundedRect(QRectF(plasmaArea.adjusted(14, 10, -30, -10)), 12, 12);
-    painter.fillPath(card, QColor(225, 225, 225, 190));
-    painter.end();
-    return {name, renderOver(image, {{lines[0], 28, 56, 78}, {lines[1], 28, 56, 126}, {lines[2], 28, 56, 174}}),
-            lines};
-}
-
-// A row of blue buttons with white titles on a light page.
-// `top`: how far below the capture's top edge the buttons stand; `gap`:
-// how far apart.
-Capture buttons(int top = 14, int gap = 24, int pixelSize = 16)
-{
-    const QStringList titles = {QStringLiteral("Cancel"), QStringLiteral("Save changes"),
-                                QStringLiteral("Open folder")};
-    QImage image(560, top + 56, QImage::Format_RGB32);
-    image.fill(QColor(246, 246, 248));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans"), pixelSize);
-    painter.setFont(font);
-    int left = 16;
-    for (const QString& title : titles) {
-        const int width = QFontMetrics(font).horizontalAdvance(title) + 44;
-        const QRect button(left, top, width, 2 * pixelSize + 8);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(button), 6, 6);
-        painter.fillPath(shape, QColor(37, 99, 235));
-        painter.setPen(Qt::white);
-        painter.drawText(button, Qt::AlignCenter, title);
-        left += width + gap;
-    }
-    painter.end();
-    return {"buttons", image, {titles.join(u' ')}};
-}
-
-}  // namespace
-
-// Buttons captured with little of the page around them: a strip of page
-// along the capture's edge and the narrow margins between the buttons are
-// taken in with their blue when it is turned light, and are no part of
-// their ground; weighed with it, the blue was not flat enough to come out
-// white, and nothing of their titles was read.
-TEST(TesseractTextRecognizer, ReadsTheWhiteTitlesOfButtonsCloseTogetherAtTheCapturesEdge)
-{
-    TesseractTextRecognizer recognizer;
-    for (const int pixelSize : {14, 16}) {
-        const Capture capture = buttons(6, 12, pixelSize);
-        const TextRecognitionResult result = recognizer.recognize(capture.image);
-        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-        EXPECT_EQ(textsOf(result), capture.lines) << pixelSize << " px: " << textsOf(result).join(u'|').toStdString();
-    }
-}
-
-namespace {
-
-// A dark code block as editors show it: grey comments, keys in light blue
-// and their values in yellow.
-Capture darkCode()
-{
-    struct Part {
-        QString text;
-        QColor ink;
-    };
-    const QColor comment(120, 124, 130), key(156, 220, 254), value(230, 219, 116), plain(212, 212, 212);
-    const QList<QList<Part>> rows = {
-        {{QStringLiteral("# settings for the nightly export"), comment}},
-        {{QStringLiteral("server:"), key}, {QStringLiteral("backup.example.org"), value}},
-        {{QStringLiteral("retries:"), key}, {QStringLiteral("three"), value}},
-        {{QStringLiteral("# keep old copies for a month"), comment}},
-        {{QStringLiteral("folder:"), key}, {QStringLiteral("/var/lib/exports"), value}},
-    };
-    QImage image(520, 40 + 26 * int(rows.size()), QImage::Format_RGB32);
-    image.fill(QColor(30, 30, 30));
-    QPainter painter(&image);
-    const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans Mono"), 16);
-    painter.setFont(font);
-    QStringList lines;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        int x = 18;
-        QStringList words;
-        for (const Part& part : rows[r]) {
-            painter.setPen(part.ink);
-            painter.drawText(x, 36 + 26 * int(r), part.text);
-            x += QFontMetrics(font).horizontalAdvance(part.text + u' ');
-            words << part.text;
-        }
-        lines << words.join(u' ');
-    }
-    painter.end();
-    return {"dark code", image, lines};
-}
-
-}  // namespace
-
-// Captures of one block alone, as a user takes them from web pages, dialogs
-// and editors: on none does the recognizer read fewer of the words than the
-// tesseract program reads from the same pixels, and no line comes back
-// twice (Select All and Copy would put it on the clipboard twice).
-TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgramAndNoLineTwice)
-{
-    const QStringList header = {QStringLiteral("Welcome back to your project dashboard"),
-                                QStringLiteral("Three reports are waiting for review")};
-    const QStringList other = {QStringLiteral("Order history and saved addresses"),
-                               QStringLiteral("Delivery usually takes two working days")};
-    QImage blurred = plasmaGround(QSize(620, 110), 6, 0.35, 0.25);
-    const QList<Capture> captures = {
-        onGradient("light blue to green", QColor(173, 216, 240), QColor(150, 225, 160), {1, 0}, header),
-        onGradient("peach to lavender, down", QColor(255, 214, 180), QColor(200, 184, 255), {0, 1}, other),
-        onGradient("sand to sky, across", QColor(250, 236, 190), QColor(120, 190, 250), {1, 1}, header),
-        onGradient("mint to teal", QColor(200, 245, 225), QColor(70, 170, 160), {1, 0}, other),
-        onGradient("sky to grass", QColor(110, 190, 250), QColor(60, 190, 90), {1, 0}, header),
-        onGradient("rose to violet, down", QColor(250, 170, 190), QColor(120, 100, 220), {0, 1}, other),
-        cardWithMargin("card over plasma, grey margin", QColor(236, 236, 236)),
-        cardWithMargin("card over plasma, white margin", Qt::white),
-        {"black on a blurred plasma", renderOver(blurred, {{header[0], 24, 22, 44}, {header[1], 24, 22, 86}}), header},
-        buttons(),
-        darkCode(),
-    };
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
-        << "scripts/install-deps installs the tesseract program";
-    TesseractTextRecognizer recognizer;
-    for (const Capture& capture : captures) {
-        const TextRecognitionResult result = recognizer.recognize(capture.image);
-        ASSERT_TRUE(result.succeeded()) << capture.name << ": " << result.error.toStdString();
-        const QString theirs = tesseractProgramReads(capture.image);
-        const QStringList read = textsOf(result);
-        const TextPages::Tally ours = TextPages::wordsFound(capture.lines, read.join(u'\n'));
-        const TextPages::Tally program = TextPages::wordsFound(capture.lines, theirs);
-        std::cout << capture.name << ": " << ours.right << " of " << ours.drawn << " words (tesseract program "
-                  << program.right << ")\n";
-        EXPECT_GE(ours.right, program.right) << capture.name << ": " << read.join(u'|').toStdString() << " against "
-                                             << theirs.simplified().toStdString();
-        // No line twice: no two lines stand over each other, and no drawn
-        // line is found whole in two of them.
-        for (qsizetype i = 0; i < result.lines.size(); ++i)
-            for (qsizetype j = i + 1; j < result.lines.size(); ++j) {
-                const QRectF a = result.lines[i].boundingBox, b = result.lines[j].boundingBox;
-                const QRectF common = a.intersected(b);
-                const double smaller = std::min(a.width() * a.height(), b.width() * b.height());
-                EXPECT_LT(common.width() * common.height(), smaller / 2)
-                    << capture.name << ": \"" << read[i].toStdString() << "\" over \"" << read[j].toStdString() << "\"";
-            }
-        for (const QString& line : capture.lines) {
-            qsizetype found = 0;
-            for (const QString& text : read)
-                found += TextPages::wordsFound({line}, text).right * 2 > line.split(u' ').size() ? 1 : 0;
-            EXPECT_LE(found, 1) << capture.name << ": \"" << line.toStdString() << "\" read "
-                                << read.join(u'|').toStdString();
-        }
-    }
 }
 
 // A terminal's long listing: columns of permissions, owners, sizes, dates
@@ -847,6 +514,25 @@ TEST(TesseractTextRecognizer, ReadsASmallRuledGrid)
     EXPECT_GE(tally.right * 3, tally.drawn * 2) << read.join(u'\n').toStdString();
 }
 
+// The words the plain reading read surely are those every other reading
+// must keep: from `sureWordConfidence` on, and words, not marks.
+TEST(TesseractTextRecognizer, TakesForSureTheWordsReadSurelyEnoughAndNoMarks)
+{
+    constexpr double sure = ReadingParameters::sureWordConfidence;
+    const struct {
+        const char* word;
+        double confidence;
+        bool expected;
+    } cases[] = {
+        {"Pay", sure, true},         {"Pay", sure - 0.01, false}, {"10", sure, true},
+        {"(1)", sure + 5, true},     {"|", 99, false},            {"\xe2\x80\x94", 99, false},
+        {"\xc3\xa9t\xc3\xa9", sure, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingMerge::isSureWord(QString::fromUtf8(c.word), c.confidence), c.expected)
+            << c.word << " at " << c.confidence;
+}
+
 // How the clean-up's reading is laid over the engine's plain reading of a
 // capture: it adds what the plain reading missed and takes a plain line's
 // place only where it read that same line better, so nothing read surely is
@@ -863,19 +549,19 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
     };
     const auto plain = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
         const QString words = QString::fromUtf8(sure);
-        return TesseractTextRecognizer::PlainLine{at(text, x, y, width, confidence),
+        return ReadingMerge::PlainLine{at(text, x, y, width, confidence),
                                                   words.split(u' ', Qt::SkipEmptyParts)};
     };
     // A plain line the engine took three lines for, at (x, y), `width` by 60.
     const auto threeHigh = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
-        TesseractTextRecognizer::PlainLine line = plain(text, x, y, width, confidence, sure);
+        ReadingMerge::PlainLine line = plain(text, x, y, width, confidence, sure);
         line.line.boundingBox = QRectF(double(x) / size.width(), double(size.height() - y - 60) / size.height(),
                                        double(width) / size.width(), 60.0 / size.height());
         return line;
     };
     struct Case {
         const char* name;
-        QList<TesseractTextRecognizer::PlainLine> plain;
+        QList<ReadingMerge::PlainLine> plain;
         QList<RecognizedLine> cleaned;
         QStringList expected;
     };
@@ -941,21 +627,61 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {at("The quick brown fox jumps over the lazy dog", 20, 10, 630, 96)},
          {QStringLiteral("The quick brown fox jumps over the lazy dog")}},
         {"a plain line read as unsurely as grain goes where the cleaned-up reading found nothing",
-         {plain("y", 250, 100, 14, TesseractTextRecognizer::grainConfidence - 10, ""),
+         {plain("y", 250, 100, 14, ReadingParameters::grainConfidence - 10, ""),
           plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
          {at("Welcome back", 20, 10, 300, 95)},
          {QStringLiteral("Welcome back")}},
         {"but not where there is no cleaned-up reading",
-         {plain("y", 250, 100, 14, TesseractTextRecognizer::grainConfidence - 10, "")},
+         {plain("y", 250, 100, 14, ReadingParameters::grainConfidence - 10, "")},
          {},
          {QStringLiteral("y")}},
         {"but not where it was read as unsurely as grain is",
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
-         {at("ET |", 500, 200, 60, TesseractTextRecognizer::newLineConfidence - 20)},
+         {at("ET |", 500, 200, 60, ReadingParameters::newLineConfidence - 20)},
          {QStringLiteral("Welcome back")}},
+        // A word read surely is kept whole: a surer reading that holds it
+        // only as part of a longer word changed it.
+        {"a surer reading that holds a number read surely only inside a longer one does not",
+         {plain("Pay 10 EUR now", 20, 10, 300, 85, "Pay 10 EUR now")},
+         {at("Pay 100 EUR now", 20, 10, 300, 96)},
+         {QStringLiteral("Pay 10 EUR now")}},
+        {"nor one that holds a digit read surely only inside a number",
+         {plain("Step 1 of 3", 20, 10, 300, 85, "Step 1 of 3")},
+         {at("Step 12 of 3", 20, 10, 300, 96)},
+         {QStringLiteral("Step 1 of 3")}},
+        {"nor one that holds a word read surely only inside a longer word",
+         {plain("Do not delete", 20, 10, 300, 85, "Do not delete")},
+         {at("Do note delete", 20, 10, 300, 96)},
+         {QStringLiteral("Do not delete")}},
+        // The decisions at their edges.
+        {"a line the plain reading missed is added read exactly as surely as a new line must be",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Three reports", 20, 100, 300, ReadingParameters::newLineConfidence)},
+         {QStringLiteral("Welcome back"), QStringLiteral("Three reports")}},
+        {"but not a hair less surely",
+         {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Three reports", 20, 100, 300, ReadingParameters::newLineConfidence - 0.01)},
+         {QStringLiteral("Welcome back")}},
+        {"a reading exactly as sure as the plain one leaves it in place",
+         {plain("Welcome hack", 20, 10, 300, 88, "Welcome")},
+         {at("Welcome back", 20, 10, 300, 88)},
+         {QStringLiteral("Welcome hack")}},
+        {"a longer, less sure reading takes its place read exactly as surely as a new line must be",
+         {plain("Sign in with your", 20, 10, 200, 95, "Sign in with your")},
+         {at("Sign in with your work account", 0, 10, 330, ReadingParameters::newLineConfidence)},
+         {QStringLiteral("Sign in with your work account")}},
+        {"but not a hair less surely",
+         {plain("Sign in with your", 20, 10, 200, 95, "Sign in with your")},
+         {at("Sign in with your work account", 0, 10, 330, ReadingParameters::newLineConfidence - 0.01)},
+         {QStringLiteral("Sign in with your")}},
+        {"a plain line read exactly as surely as grain is stays where the cleaned-up reading found nothing",
+         {plain("y", 250, 100, 14, ReadingParameters::grainConfidence, ""),
+          plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Welcome back", 20, 10, 300, 95)},
+         {QStringLiteral("y"), QStringLiteral("Welcome back")}},
     };
     for (const Case& c : cases) {
-        const QList<RecognizedLine> lines = TesseractTextRecognizer::overPlainReading(c.plain, c.cleaned, size);
+        const QList<RecognizedLine> lines = ReadingMerge::overPlainReading(c.plain, c.cleaned, size);
         QStringList texts;
         for (const RecognizedLine& line : lines)
             texts << line.text;

@@ -1,0 +1,288 @@
+#include "Platform/TextRecognition/ReadingMerge.h"
+
+#include "Platform/TextRecognition/DisjointSets.h"
+#include "Platform/TextRecognition/ReadingParameters.h"
+#include "Platform/TextRecognition/WordForms.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <utility>
+
+using namespace ReadingParameters;
+
+namespace {
+
+// Whether two boxes stand on one row over each other: they share half the
+// height of the lower one and some of their length.
+bool overEachOther(const QRect& a, const QRect& b)
+{
+    const QRect common = a.intersected(b);
+    return !common.isEmpty() && common.height() * 2 >= std::min(a.height(), b.height());
+}
+
+}  // namespace
+
+bool ReadingMerge::isSureWord(const QString& word, double confidence)
+{
+    // Marks alone (a bar, a dash) are no words a user reads.
+    return confidence >= sureWordConfidence
+        && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+qsizetype ReadingMerge::wordCount(const QString& text)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    return std::count_if(words.cbegin(), words.cend(), [](const QString& word) {
+        return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    });
+}
+
+bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& plain)
+{
+    QStringList words;
+    for (const QString& text : texts)
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            words.append(WordForms::bare(word));
+    QStringList plainWords;
+    for (const QString& word : plain.line.text.split(u' ', Qt::SkipEmptyParts))
+        plainWords.append(WordForms::bare(word));
+    const auto keeps = [&](const QString& sure) {
+        const QString bare = WordForms::bare(sure);
+        if (const auto at = std::find(words.begin(), words.end(), bare); at != words.end()) {
+            words.erase(at);
+            return true;
+        }
+        // The sure word with the plain words beside it, joined, is one word
+        // of the other reading.
+        for (qsizetype at = plainWords.indexOf(bare); at >= 0; at = plainWords.indexOf(bare, at + 1))
+            for (qsizetype first = std::max<qsizetype>(0, at - 2); first <= at; ++first) {
+                QString joined;
+                for (qsizetype last = first; last < std::min(plainWords.size(), at + 3); ++last) {
+                    joined += plainWords[last];
+                    if (last > first && last >= at && words.contains(joined))
+                        return true;
+                }
+            }
+        return false;
+    };
+    return std::all_of(plain.sureWords.cbegin(), plain.sureWords.cend(), keeps);
+}
+
+QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
+                                                     const QSize& size, QList<qsizetype>* plainAt)
+{
+    const auto pixels = [&](const QRectF& box) {
+        const double x = box.x() * size.width(), w = box.width() * size.width();
+        const double h = box.height() * size.height();
+        const double y = (1.0 - box.y()) * size.height() - h;
+        return QRect(int(x + 0.5), int(y + 0.5), std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5)));
+    };
+    QList<QRect> plainBoxes, cleanedBoxes;
+    for (const PlainLine& line : plain)
+        plainBoxes.append(pixels(line.line.boundingBox));
+    for (const RecognizedLine& line : cleaned)
+        cleanedBoxes.append(pixels(line.boundingBox));
+    // Which plain lines each cleaned-up line stands over, and how many
+    // cleaned-up lines stand over each plain one.
+    QList<QList<qsizetype>> under(cleaned.size());
+    QList<int> over(plain.size(), 0);
+    for (qsizetype c = 0; c < cleaned.size(); ++c)
+        for (qsizetype p = 0; p < plain.size(); ++p)
+            if (overEachOther(cleanedBoxes[c], plainBoxes[p])) {
+                under[c].append(p);
+                ++over[p];
+            }
+
+    // A plain line the engine read as unsurely as grain, where the
+    // clean-up's reading, which tells grain from ink, found no line, is
+    // grain, unless a word of it was read surely.
+    const bool cleanedUp = !cleaned.isEmpty();
+    QList<RecognizedLine> lines;
+    QList<qsizetype> from;
+    QList<QRect> boxes;
+    for (qsizetype p = 0; p < plain.size(); ++p) {
+        if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence && plain[p].sureWords.isEmpty())
+            continue;
+        lines.append(plain[p].line);
+        from.append(p);
+        boxes.append(plainBoxes[p]);
+    }
+    // Plain lines over each other read the same words: each is weighed
+    // against all of the other reading's.
+    const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places) {
+        return std::all_of(places.cbegin(), places.cend(),
+                           [&](qsizetype p) { return keepsSureWords(texts, plain[p]); });
+    };
+    // How many words `texts` hold, and their mean confidence, each line's
+    // weighed by its words.
+    const auto weighed = [&](const QList<const RecognizedLine*>& texts) {
+        qsizetype words = 0;
+        double sum = 0;
+        for (const RecognizedLine* line : texts) {
+            const qsizetype count = std::max<qsizetype>(1, wordCount(line->text));
+            words += count;
+            sum += line->confidence * double(count);
+        }
+        return std::pair{words, words ? sum / double(words) : 0.0};
+    };
+
+    // Where the plain reading's layout tangled lines (it took a card's lines
+    // for one across a wide margin, or read boxes over each other), the
+    // cleaned-up lines over them are no one-to-one match: the plain lines
+    // and the cleaned-up lines that stand over each other, directly or
+    // through others, are a tangle, and its cleaned-up lines, one below the
+    // other, take the place of all its plain lines together, or none does.
+    DisjointSets tangles(plain.size() + cleaned.size());
+    const auto root = [&](qsizetype node) { return tangles.root(node); };
+    for (qsizetype c = 0; c < cleaned.size(); ++c)
+        if (!cleaned[c].text.trimmed().isEmpty())
+            for (const qsizetype p : std::as_const(under[c]))
+                tangles.join(p, plain.size() + c);
+    QList<bool> inTangle(cleaned.size(), false);
+    for (qsizetype p = 0; p < plain.size(); ++p) {
+        QList<qsizetype> places, group;
+        for (qsizetype q = 0; q < plain.size(); ++q)
+            if (root(q) == root(p))
+                places.append(q);
+        if (places.front() != p)
+            continue;  // weighed with the first of its plain lines
+        for (qsizetype c = 0; c < cleaned.size(); ++c)
+            if (!cleaned[c].text.trimmed().isEmpty() && root(plain.size() + c) == root(p))
+                group.append(c);
+        if (group.isEmpty() || (group.size() == 1 && places.size() == 1))
+            continue;
+        std::sort(group.begin(), group.end(),
+                  [&](qsizetype a, qsizetype b) { return cleanedBoxes[a].top() < cleanedBoxes[b].top(); });
+        // One below the other, not beside each other: each shares less than
+        // half the height of the lower one with the one above.
+        bool stacked = true;
+        QRect covered;
+        QStringList texts;
+        QList<const RecognizedLine*> theirs, mine;
+        double weakest = 100;
+        for (qsizetype k = 0; k < group.size(); ++k) {
+            const QRect& box = cleanedBoxes[group[k]];
+            if (k > 0) {
+                const QRect& above = cleanedBoxes[group[k - 1]];
+                const int shared = std::min(box.bottom(), above.bottom()) - std::max(box.top(), above.top()) + 1;
+                stacked = stacked && shared * 2 < std::min(box.height(), above.height());
+            }
+            covered |= box;
+            texts.append(cleaned[group[k]].text);
+            theirs.append(&cleaned[group[k]]);
+            weakest = std::min(weakest, cleaned[group[k]].confidence);
+        }
+        // Together they run along most of each plain line they take the
+        // place of (what they leave out of it is at most its ragged end); a
+        // plain line mostly beside them (a speck in the margin) stays.
+        bool along = true;
+        QList<qsizetype> aside;
+        for (const qsizetype q : std::as_const(places)) {
+            const QRect common = covered.intersected(plainBoxes[q]);
+            if (common.width() * 2 < plainBoxes[q].width()) {
+                aside.append(q);
+                continue;
+            }
+            mine.append(&plain[q].line);
+            along = along && common.width() * 5 >= plainBoxes[q].width() * 4;
+        }
+        for (const qsizetype q : std::as_const(aside))
+            places.removeOne(q);
+        if (!stacked || !along || places.isEmpty())
+            continue;
+        const auto [theirWords, theirConfidence] = weighed(theirs);
+        const auto [myWords, myConfidence] = weighed(mine);
+        const bool longer = theirWords > myWords;
+        if (theirConfidence <= myConfidence && !(longer && weakest >= newLineConfidence))
+            continue;
+        if (!holdsSureWords(texts, places))
+            continue;
+        qsizetype at = -1;
+        for (const qsizetype q : std::as_const(places))
+            if (const qsizetype i = from.indexOf(q); i >= 0) {
+                at = at < 0 ? i : std::min(at, i);
+            }
+        if (at < 0)
+            continue;
+        for (const qsizetype q : std::as_const(places))
+            if (const qsizetype i = from.indexOf(q); i >= 0 && i != at) {
+                lines.removeAt(i);
+                boxes.removeAt(i);
+                from.removeAt(i);
+                at -= i < at ? 1 : 0;
+            }
+        lines[at] = cleaned[group.front()];
+        boxes[at] = cleanedBoxes[group.front()];
+        from[at] = -1;
+        for (qsizetype k = 1; k < group.size(); ++k) {
+            lines.insert(at + k, cleaned[group[k]]);
+            boxes.insert(at + k, cleanedBoxes[group[k]]);
+            from.insert(at + k, -1);
+        }
+        for (const qsizetype c : std::as_const(group))
+            inTangle[c] = true;
+    }
+
+    QList<std::pair<RecognizedLine, QRect>> added;
+    for (qsizetype c = 0; c < cleaned.size(); ++c) {
+        const RecognizedLine& line = cleaned[c];
+        if (line.text.trimmed().isEmpty() || inTangle[c])
+            continue;
+        if (under[c].isEmpty()) {
+            if (line.confidence >= newLineConfidence)
+                added.append({line, cleanedBoxes[c]});
+            continue;
+        }
+        if (under[c].size() != 1)
+            continue;
+        const qsizetype p = under[c].front();
+        const QRect& mine = plainBoxes[p];
+        const QRect common = cleanedBoxes[c].intersected(mine);
+        // The same line: it stands over this plain line alone and covers
+        // it along its length. It is surer, or it is longer (the plain
+        // reading saw only part of it) and sure enough for a new line.
+        if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
+            continue;
+        const bool longer = wordCount(line.text) > wordCount(plain[p].line.text);
+        if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
+            continue;
+        if (!holdsSureWords({line.text}, {p}))
+            continue;
+        const qsizetype at = from.indexOf(p);
+        if (at < 0)
+            continue;
+        lines[at] = line;
+        boxes[at] = cleanedBoxes[c];
+        from[at] = -1;
+    }
+    // Added lines go where they stand: after the last line that begins
+    // above them. One that stands over a line kept already is left out.
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
+    QList<std::pair<RecognizedLine, QRect>> distinct;
+    const auto twice = [](const QRect& box, const QRect& other) {
+        const QRect common = box.intersected(other);
+        const qint64 smaller = std::min(qint64(box.width()) * box.height(), qint64(other.width()) * other.height());
+        return 2 * qint64(common.width()) * common.height() >= smaller;
+    };
+    for (const auto& [line, box] : std::as_const(added)) {
+        if (std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRect& other) { return twice(box, other); })
+            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const auto& d) { return twice(box, d.second); }))
+            continue;
+        distinct.append({line, box});
+    }
+    std::stable_sort(distinct.begin(), distinct.end(),
+                     [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
+    for (const auto& [line, box] : std::as_const(distinct)) {
+        qsizetype at = lines.size();
+        while (at > 0 && boxes[at - 1].top() > box.top())
+            --at;
+        lines.insert(at, line);
+        boxes.insert(at, box);
+        from.insert(at, -1);
+    }
+    if (plainAt)
+        *plainAt = from;
+    return lines;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/TextRecognizer.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The last stage of a recognition: the engine's plain reading of the
+// picture, its floor, with the clean-up's reading laid over it. A line of
+// the plain reading gives way only to a reading of the same place that
+// keeps every word it read surely, each as a whole word; a line is never
+// returned twice.
+class ReadingMerge {
+public:
+    // A line of the plain reading, and the words of it the engine read
+    // surely (see isSureWord()).
+    struct PlainLine {
+        RecognizedLine line;
+        QStringList sureWords;
+    };
+
+    // Whether the plain reading read `word` surely: at least
+    // `sureWordConfidence`, and a word of letters or digits, not a mark.
+    static bool isSureWord(const QString& word, double confidence);
+
+    // Whether `texts`, another reading of the place of `plain`, holds every
+    // word of it read surely, each as a whole word: "10" is not kept by
+    // "100", nor "not" by "note". Capitals, accents and the marks at a
+    // word's ends are no change of word. Where the plain reading cut a word
+    // in two ("jum ps"), the word it cut, whole in the other reading,
+    // keeps both pieces.
+    static bool keepsSureWords(const QStringList& texts, const PlainLine& plain);
+
+    // The lines of the plain reading (`plain`) with those of the cleaned-up
+    // one (`cleaned`) laid over them, on a picture of `size`: a cleaned-up
+    // line over no plain line is added where it was read at least
+    // `newLineConfidence` surely; one that stands over exactly one plain
+    // line, which stands under no other, takes its place where it covers it
+    // along its length, holds every word of it read surely (see
+    // keepsSureWords()), and is either surer or reads
+    // more words (the plain reading saw only part of the line) and is sure
+    // enough for a new line. Where the plain reading's layout tangled lines
+    // (took a card's lines for one, or read boxes over each other), the
+    // cleaned-up lines over them, one below the other, take the place of
+    // all of those plain lines they run along together: where they hold
+    // every word of them read surely, and are surer on average or read more
+    // words and are each sure enough for a new line.
+    // Every other cleaned-up line is left out, so no line comes twice. The
+    // plain lines keep their order; added lines go where they stand.
+    // `plainAt`, when given, gets for each line the plain line it is, or -1.
+    static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
+                                                  const QSize& size, QList<qsizetype>* plainAt = nullptr);
+
+private:
+    // The words of `text`, leaving out marks alone (a bar, a dash: the edge
+    // of a panel, grain).
+    static qsizetype wordCount(const QString& text);
+};

@@ -1,0 +1,288 @@
+#include "Platform/TesseractTextRecognizer.h"
+
+#include "support/ConfinedProcessors.h"
+#include "support/RenderedText.h"
+#include "support/TesseractProgram.h"
+#include "support/TestFonts.h"
+#include "support/TextPages.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QMap>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <iostream>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+// Captures of one block alone, as a user takes them, read beside the
+// tesseract program, and the same text whatever the machine.
+
+using RenderedText::render;
+using RenderedText::renderOver;
+using RenderedText::Texture;
+
+namespace {
+
+QStringList textsOf(const TextRecognitionResult& result)
+{
+    QStringList texts;
+    for (const RecognizedLine& line : result.lines)
+        texts << line.text;
+    return texts;
+}
+
+}  // namespace
+
+namespace {
+
+// A capture of one block alone, as a user takes it: its picture and the
+// lines drawn on it.
+struct Capture {
+    const char* name;
+    QImage image;
+    QStringList lines;
+};
+
+// A colourful plasma; `scale` stretches its waves (a large scale gives the
+// soft blur of a wallpaper seen behind a panel), `hues` chooses its colours.
+QImage plasmaGround(const QSize& size, double scale, double hueFrom, double hueSpan)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double v = std::sin(x / (16.0 * scale)) + std::sin(y / (9.0 * scale))
+                + std::sin((x + y) / (21.0 * scale)) + std::sin(std::hypot(x - 200.0, y - 40.0) / (11.0 * scale));
+            const double hue = hueFrom + hueSpan * (v + 4) / 8;
+            line[x] = QColor::fromHsvF(float(std::fmod(hue, 1.0)), 0.75f, 0.85f).rgb();
+        }
+    }
+    return image;
+}
+
+// Two lines of 24 px black text on a linear gradient from `from` to `to`
+// along `direction`, as header bands of web pages and dialogs have them.
+Capture onGradient(const char* name, QColor from, QColor to, QPointF direction, const QStringList& lines)
+{
+    const QSize size(620, 110);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(QPointF(0, 0), QPointF(direction.x() * size.width(), direction.y() * size.height()));
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    return {name, renderOver(image, {{lines[0], 24, 22, 44}, {lines[1], 24, 22, 86}}), lines};
+}
+
+// Three lines of 28 px black text on a translucent light card over a
+// plasma, captured with a plain margin of `margin` around the plasma.
+Capture cardWithMargin(const char* name, QColor margin)
+{
+    const QStringList lines = {QStringLiteral("Quick brown foxes jump over lazy dogs"),
+                               QStringLiteral("the lazy dog near the river bank"),
+                               QStringLiteral("Sunny mornings bring fresh bread")};
+    QImage image(760, 230, QImage::Format_RGB32);
+    image.fill(margin);
+    QPainter painter(&image);
+    const QRect plasmaArea(30, 24, 700, 182);
+    painter.drawImage(plasmaArea.topLeft(), plasmaGround(plasmaArea.size(), 1, 0.0, 1.0));
+    QPainterPath card;
+    card.addRoundedRect(QRectF(plasmaArea.adjusted(14, 10, -30, -10)), 12, 12);
+    painter.fillPath(card, QColor(225, 225, 225, 190));
+    painter.end();
+    return {name, renderOver(image, {{lines[0], 28, 56, 78}, {lines[1], 28, 56, 126}, {lines[2], 28, 56, 174}}),
+            lines};
+}
+
+// A row of blue buttons with white titles on a light page.
+// `top`: how far below the capture's top edge the buttons stand; `gap`:
+// how far apart.
+Capture buttons(int top = 14, int gap = 24, int pixelSize = 16)
+{
+    const QStringList titles = {QStringLiteral("Cancel"), QStringLiteral("Save changes"),
+                                QStringLiteral("Open folder")};
+    QImage image(560, top + 56, QImage::Format_RGB32);
+    image.fill(QColor(246, 246, 248));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans"), pixelSize);
+    painter.setFont(font);
+    int left = 16;
+    for (const QString& title : titles) {
+        const int width = QFontMetrics(font).horizontalAdvance(title) + 44;
+        const QRect button(left, top, width, 2 * pixelSize + 8);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(button), 6, 6);
+        painter.fillPath(shape, QColor(37, 99, 235));
+        painter.setPen(Qt::white);
+        painter.drawText(button, Qt::AlignCenter, title);
+        left += width + gap;
+    }
+    painter.end();
+    return {"buttons", image, {titles.join(u' ')}};
+}
+
+}  // namespace
+
+// Buttons captured with little of the page around them: a strip of page
+// along the capture's edge and the narrow margins between the buttons are
+// taken in with their blue when it is turned light, and are no part of
+// their ground; weighed with it, the blue was not flat enough to come out
+// white, and nothing of their titles was read.
+TEST(TesseractTextRecognizer, ReadsTheWhiteTitlesOfButtonsCloseTogetherAtTheCapturesEdge)
+{
+    TesseractTextRecognizer recognizer;
+    for (const int pixelSize : {14, 16}) {
+        const Capture capture = buttons(6, 12, pixelSize);
+        const TextRecognitionResult result = recognizer.recognize(capture.image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        EXPECT_EQ(textsOf(result), capture.lines) << pixelSize << " px: " << textsOf(result).join(u'|').toStdString();
+    }
+}
+
+namespace {
+
+// A dark code block as editors show it: grey comments, keys in light blue
+// and their values in yellow.
+Capture darkCode()
+{
+    struct Part {
+        QString text;
+        QColor ink;
+    };
+    const QColor comment(120, 124, 130), key(156, 220, 254), value(230, 219, 116), plain(212, 212, 212);
+    const QList<QList<Part>> rows = {
+        {{QStringLiteral("# settings for the nightly export"), comment}},
+        {{QStringLiteral("server:"), key}, {QStringLiteral("backup.example.org"), value}},
+        {{QStringLiteral("retries:"), key}, {QStringLiteral("three"), value}},
+        {{QStringLiteral("# keep old copies for a month"), comment}},
+        {{QStringLiteral("folder:"), key}, {QStringLiteral("/var/lib/exports"), value}},
+    };
+    QImage image(520, 40 + 26 * int(rows.size()), QImage::Format_RGB32);
+    image.fill(QColor(30, 30, 30));
+    QPainter painter(&image);
+    const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans Mono"), 16);
+    painter.setFont(font);
+    QStringList lines;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        int x = 18;
+        QStringList words;
+        for (const Part& part : rows[r]) {
+            painter.setPen(part.ink);
+            painter.drawText(x, 36 + 26 * int(r), part.text);
+            x += QFontMetrics(font).horizontalAdvance(part.text + u' ');
+            words << part.text;
+        }
+        lines << words.join(u' ');
+    }
+    painter.end();
+    return {"dark code", image, lines};
+}
+
+}  // namespace
+
+// Captures of one block alone, as a user takes them from web pages, dialogs
+// and editors: on none does the recognizer read fewer of the words than the
+// tesseract program reads from the same pixels, and no line comes back
+// twice (Select All and Copy would put it on the clipboard twice).
+TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgramAndNoLineTwice)
+{
+    const QStringList header = {QStringLiteral("Welcome back to your project dashboard"),
+                                QStringLiteral("Three reports are waiting for review")};
+    const QStringList other = {QStringLiteral("Order history and saved addresses"),
+                               QStringLiteral("Delivery usually takes two working days")};
+    QImage blurred = plasmaGround(QSize(620, 110), 6, 0.35, 0.25);
+    const QList<Capture> captures = {
+        onGradient("light blue to green", QColor(173, 216, 240), QColor(150, 225, 160), {1, 0}, header),
+        onGradient("peach to lavender, down", QColor(255, 214, 180), QColor(200, 184, 255), {0, 1}, other),
+        onGradient("sand to sky, across", QColor(250, 236, 190), QColor(120, 190, 250), {1, 1}, header),
+        onGradient("mint to teal", QColor(200, 245, 225), QColor(70, 170, 160), {1, 0}, other),
+        onGradient("sky to grass", QColor(110, 190, 250), QColor(60, 190, 90), {1, 0}, header),
+        onGradient("rose to violet, down", QColor(250, 170, 190), QColor(120, 100, 220), {0, 1}, other),
+        cardWithMargin("card over plasma, grey margin", QColor(236, 236, 236)),
+        cardWithMargin("card over plasma, white margin", Qt::white),
+        {"black on a blurred plasma", renderOver(blurred, {{header[0], 24, 22, 44}, {header[1], 24, 22, 86}}), header},
+        buttons(),
+        darkCode(),
+    };
+    ASSERT_TRUE(TesseractProgram::installed())
+        << "scripts/install-deps installs the tesseract program";
+    TesseractTextRecognizer recognizer;
+    for (const Capture& capture : captures) {
+        const TextRecognitionResult result = recognizer.recognize(capture.image);
+        ASSERT_TRUE(result.succeeded()) << capture.name << ": " << result.error.toStdString();
+        const QString theirs = TesseractProgram::reads(capture.image);
+        const QStringList read = textsOf(result);
+        const TextPages::Tally ours = TextPages::wordsFound(capture.lines, read.join(u'\n'));
+        const TextPages::Tally program = TextPages::wordsFound(capture.lines, theirs);
+        std::cout << capture.name << ": " << ours.right << " of " << ours.drawn << " words (tesseract program "
+                  << program.right << ")\n";
+        EXPECT_GE(ours.right, program.right) << capture.name << ": " << read.join(u'|').toStdString() << " against "
+                                             << theirs.simplified().toStdString();
+        // No line twice: no two lines stand over each other, and no drawn
+        // line is found whole in two of them.
+        for (qsizetype i = 0; i < result.lines.size(); ++i)
+            for (qsizetype j = i + 1; j < result.lines.size(); ++j) {
+                const QRectF a = result.lines[i].boundingBox, b = result.lines[j].boundingBox;
+                const QRectF common = a.intersected(b);
+                const double smaller = std::min(a.width() * a.height(), b.width() * b.height());
+                EXPECT_LT(common.width() * common.height(), smaller / 2)
+                    << capture.name << ": \"" << read[i].toStdString() << "\" over \"" << read[j].toStdString() << "\"";
+            }
+        for (const QString& line : capture.lines) {
+            qsizetype found = 0;
+            for (const QString& text : read)
+                found += TextPages::wordsFound({line}, text).right * 2 > line.split(u' ').size() ? 1 : 0;
+            EXPECT_LE(found, 1) << capture.name << ": \"" << line.toStdString() << "\" read "
+                                << read.join(u'|').toStdString();
+        }
+    }
+}
+
+// The same pixels give the same text on every machine: no cut and no choice
+// depends on how many processors the process may use. A page of many lines
+// was read in pieces whose cuts followed the number of processors, and one
+// word in a thousand came out otherwise on one than on three.
+TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
+{
+    // A page of every ground, and a dark terminal of forty rows, which the
+    // clean-up reads in pieces of rows.
+    QList<QImage> pictures = {TextPages::varied(1).front().image};
+    QImage terminal(720, 24 + 17 * 40, QImage::Format_RGB32);
+    terminal.fill(QColor(46, 52, 54));
+    QPainter painter(&terminal);
+    const QFont font = TestFonts::named(QStringLiteral("DejaVu Sans Mono"), 14);
+    painter.setFont(font);
+    painter.setPen(QColor(238, 238, 236));
+    for (int r = 0; r < 40; ++r)
+        painter.drawText(8, 20 + 17 * r,
+                         QStringLiteral("-rw-r--r-- 1 kim staff %1 Dec %2 09:%3 report-%4.txt")
+                             .arg(137 * (r + 3) % 9000, 5)
+                             .arg(r % 28 + 1, 2)
+                             .arg(r % 60, 2, 10, QChar(u'0'))
+                             .arg(r));
+    painter.end();
+    pictures << terminal;
+
+    TesseractTextRecognizer recognizer;
+    for (qsizetype p = 0; p < pictures.size(); ++p) {
+        QString first;
+        for (const int processors : {1, 2, 8}) {
+            ConfinedProcessors confined(processors);
+            ASSERT_TRUE(confined.confined());
+            const TextRecognitionResult result = recognizer.recognize(pictures[p]);
+            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+            const QString read = textsOf(result).join(u'\n');
+            if (processors == 1)
+                first = read;
+            else
+                EXPECT_EQ(read.toStdString(), first.toStdString()) << "picture " << p << " on " << processors
+                                                                   << " processors";
+        }
+    }
+}

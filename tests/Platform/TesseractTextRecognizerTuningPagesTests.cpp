@@ -1,0 +1,7 @@
+#include "TuningPageReading.h"
+
+TEST(TesseractTextRecognizerTuningPages, ReadsEveryVariedPageAtLeastAsWellAsTheTesseractProgram)
+{
+    TuningPageReading::readEveryTuningPage(QStringLiteral("varied"),
+                                           TextPages::varied(TuningPageReading::tuningPagesOfEachKind));
+}

@@ -1,0 +1,80 @@
+#include "support/SureWords.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace SureWords {
+
+namespace {
+
+QString bare(const QString& word)
+{
+    QString out;
+    for (const QChar c : word.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    qsizetype first = 0, last = out.size();
+    while (first < last && !out[first].isLetterOrNumber())
+        ++first;
+    while (last > first && !out[last - 1].isLetterOrNumber())
+        --last;
+    return out.mid(first, last - first).toLower();
+}
+
+QStringList bareWords(const QString& text)
+{
+    QStringList words;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        words.append(bare(word));
+    return words;
+}
+
+}  // namespace
+
+QStringList missing(const QList<PlainLine>& plain, const QString& read)
+{
+    QHash<QString, int> pool;
+    for (const QString& word : bareWords(read))
+        ++pool[word];
+    QStringList plainWords;
+    for (const PlainLine& line : plain)
+        plainWords += bareWords(line.text);
+    int accentedInstead = 0;
+    for (const QString& word : read.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() > 127 && c.isLetter(); })
+            && !plainWords.contains(bare(word)))
+            ++accentedInstead;
+    QStringList lost;
+    for (const PlainLine& line : plain) {
+        const QStringList words = bareWords(line.text);
+        for (const QString& sure : line.sure) {
+            const QString word = bare(sure);
+            if (pool.value(word) > 0) {
+                --pool[word];
+                continue;
+            }
+            bool joined = false;
+            for (qsizetype at = words.indexOf(word); at >= 0 && !joined; at = words.indexOf(word, at + 1))
+                for (qsizetype first = std::max<qsizetype>(0, at - 2); first <= at && !joined; ++first) {
+                    QString whole;
+                    for (qsizetype last = first; last < std::min(words.size(), at + 3) && !joined; ++last) {
+                        whole += words[last];
+                        joined = last > first && last >= at && pool.value(whole) > 0;
+                    }
+                }
+            const bool plainLetters =
+                std::all_of(sure.cbegin(), sure.cend(), [](QChar c) { return c.unicode() <= 127; });
+            if (!joined && plainLetters && accentedInstead > 0) {
+                --accentedInstead;
+                continue;
+            }
+            if (!joined)
+                lost.append(sure + QStringLiteral(" (in \"") + line.text + QStringLiteral("\")"));
+        }
+    }
+    return lost;
+}
+
+}  // namespace SureWords
