@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "Cache/CacheManager.h"
 #include "Core/Logger.h"
+#include "Core/SymbolIcons.h"
 #include "Platform/InstanceLauncher.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
@@ -55,6 +56,9 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setStyle(new MenuStyle);  // the application owns it
+        // Every titled window shows it, the alerts and dialogs too, where
+        // some window managers draw a blank one instead.
+        QApplication::setWindowIcon(SymbolIcons::appIcon());
 
         SingleInstance instance;
         switch (const auto role = instance.start(link)) {
