@@ -55,7 +55,7 @@ QIcon applicationIcon()
 }  // namespace
 
 AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStringList preferredLanguages, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
     , delegate_(delegate)
 {
     setObjectName(QStringLiteral("AboutWindow"));
@@ -283,6 +283,16 @@ void AboutWindowController::handleIconClick(Qt::KeyboardModifiers modifiers)
     // A signal, like a real fault: it ends the process and leaves no report.
     std::raise(SIGTRAP);
     std::abort();
+}
+
+// As a dialog it is a peer of the pinned captures, which window managers
+// keep above the program's ordinary windows; it floats above them, raised
+// whenever it gets the keyboard.
+bool AboutWindowController::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        raise();
+    return QWidget::event(event);
 }
 
 bool AboutWindowController::eventFilter(QObject* watched, QEvent* event)

@@ -60,6 +60,7 @@ public:
     QLabel* iconView() const { return icon_; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -11,12 +11,14 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QIcon>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -44,7 +46,7 @@ const PaneInfo paneInfo[] = {
 }  // namespace
 
 PreferencesWindowController::PreferencesWindowController(PreferencesWindowDelegate* delegate, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("PreferencesWindow"));
@@ -148,6 +150,20 @@ void PreferencesWindowController::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (placed_ && isVisible())
         WindowPlacement::keepOnScreen(this);
+}
+
+// Pinned captures are the program's own transient windows, which window
+// managers keep above the program's ordinary windows in the same layer
+// (xfwm4 even when the ordinary one is clicked): as a dialog the window is
+// their peer and stacks above them once raised. Raised again whenever it
+// gets the keyboard, also where the window manager focuses without raising.
+bool PreferencesWindowController::event(QEvent* event)
+{
+    // Not while it has stepped down for the user's visit to the system's
+    // settings (see the Permissions pane).
+    if (event->type() == QEvent::WindowActivate && windowHandle() && windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint))
+        raise();
+    return QWidget::event(event);
 }
 
 int PreferencesWindowController::selectedPane() const
