@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QIcon>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -144,12 +145,13 @@ void PreferencesWindowController::selectPane(int index)
 
 // A taller pane, or longer texts in another language, grow the window
 // downwards; near the screen's bottom edge that would take its lower rows
-// off the screen.
+// off the screen. Only that growth is mended: a window the user put partly
+// off the screen stays where it was put.
 void PreferencesWindowController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (placed_ && isVisible())
-        WindowPlacement::keepOnScreen(this);
+    if (placed_ && isVisible() && event->oldSize().isValid() && event->size().height() > event->oldSize().height())
+        WindowPlacement::keepGrowthOnScreen(this, event->oldSize().height());
 }
 
 // Pinned captures are the program's own transient windows, which window
