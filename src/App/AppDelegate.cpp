@@ -9,6 +9,7 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
+#include "Platform/PlatformServices.h"
 #include "UI/MainWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
 #include "UI/TextSelectionOverlay.h"
@@ -87,6 +88,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // Nothing is restored at start, but the newest capture's image is decoded
     // ahead on the cache's own thread, so a restore asked for later shows at once.
     CacheManager::shared().readAheadNewest();
+    // The first selection's panels are made once the start's own work is
+    // done, so the first hotkey is as quick as the next ones.
+    if (PlatformServices::shared().isX11())
+        QTimer::singleShot(0, this, [] { RegionSelector::prepareFirstSelection(); });
     // The text models wait for the first pinned capture (loadTextRecognitionAhead()).
 }
 
