@@ -442,6 +442,61 @@ void BM_MouseUpToPinnedWindow(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1x%2 region").arg(region.width()).arg(region.height()).toStdString());
 }
 
+// The program started afresh and left at rest for a moment, as a user's
+// program is between its start and the first hotkey.
+bool restartAndRest()
+{
+    program().stop();
+    if (!program().start())
+        return false;
+    xServer().waitUntil([](const auto&) { return false; }, 2s);
+    return true;
+}
+
+// The first selection after a start, beside the later ones
+// (BM_HotkeyToSelectionPanels): whatever the first selection needs the
+// program prepares while it rests after its start.
+void BM_FirstSelectionAfterStart(benchmark::State& state)
+{
+    double mapped = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!restartAndRest())
+            return fail(state, "the program did not start again");
+        state.ResumeTiming();
+        const auto shown = startSelection();
+        if (!shown)
+            return fail(state, "no selection panels after the hotkey");
+        state.SetIterationTime(shown->paintedSeconds);
+        mapped += shown->mappedSeconds;
+        if (!cancelSelection())
+            return fail(state, "the selection did not end on Escape");
+    }
+    addCounter(state, "mapped_ms", mapped);
+}
+
+// The first pin after a start, beside the later ones (BM_MouseUpToPinnedWindow).
+void BM_FirstPinAfterStart(benchmark::State& state)
+{
+    double mapped = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!restartAndRest())
+            return fail(state, "the program did not start again");
+        state.ResumeTiming();
+        const auto shown = pinCapture();
+        if (!shown)
+            return fail(state, pinFailure);
+        state.SetIterationTime(shown->shownSeconds);
+        mapped += shown->mappedSeconds;
+        state.PauseTiming();
+        if (!closeCurrent())
+            return fail(state, "the capture was not cached on close");
+        state.ResumeTiming();
+    }
+    addCounter(state, "mapped_ms", mapped);
+}
+
 bool isPlain(const XServerWatch::Window& window)
 {
     return window.instance == QStringLiteral("plain");
@@ -791,6 +846,8 @@ int main(int argc, char** argv)
     add("BM_HotkeyToSelectionPanels", BM_HotkeyToSelectionPanels, 15);
     add("BM_LinkToSelectionPanels", BM_LinkToSelectionPanels, 15);
     add("BM_MouseUpToPinnedWindow", BM_MouseUpToPinnedWindow, 12);
+    add("BM_FirstSelectionAfterStart", BM_FirstSelectionAfterStart, 6);
+    add("BM_FirstPinAfterStart", BM_FirstPinAfterStart, 6);
     if (!composited.empty()) {
         add("BM_PlainAlphaWindowShown", BM_PlainAlphaWindowShown, 12);
         add("BM_PlainOpaqueWindowShown", BM_PlainOpaqueWindowShown, 12);

@@ -5,6 +5,7 @@
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Core/SymbolIcons.h"
 #include "Platform/Alert.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/InstanceLauncher.h"
@@ -70,6 +71,9 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setStyle(new MenuStyle);  // the application owns it
+        // Every titled window shows it, the alerts and dialogs too, where
+        // some window managers draw a blank one instead.
+        QApplication::setWindowIcon(SymbolIcons::appIcon());
 
         SingleInstance instance;
         switch (const auto role = instance.start(link)) {

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,6 +32,26 @@ constexpr int kKeyboardGrabRetryMs = 20;
 bool RegionSelector::isCompositing() const
 {
     return services_.compositing.value_or(CompositorDetector::shared().isCompositing());
+}
+
+// The first selection after a start took fifteen times as long as the next
+// ones: most of it the first grab of each display (an opaque panel's
+// backdrop, or the capture at the mouse-up), which sets up the memory the X
+// server shares with us for it and keeps it for the next grabs; the rest each
+// panel's window made and polished anew, and the size label's font opened
+// and its glyphs drawn for the first time. The grab's image is let go of at
+// once: only its memory is kept.
+void RegionSelector::prepareFirstSelection()
+{
+    Desktop& desktop = Desktop::shared();
+    for (const DesktopScreen& screen : desktop.screens())
+        ScreenGrabber::shared().grabDisplay(screen.displayID);
+    SelectionPanelPool::shared().prepare(desktop, CompositorDetector::shared().isCompositing());
+    SizeTooltipWindow label(false);
+    QImage sample(label.size(), QImage::Format_ARGB32_Premultiplied);
+    sample.fill(Qt::transparent);
+    label.label()->setText(QStringLiteral("1920 × 1080"));
+    label.render(&sample);
 }
 
 void RegionSelector::createOverlayWindows(bool frozen)

@@ -66,6 +66,11 @@ public:
     // The request came from a menu item: the menu has just gone, and what it
     // covered is repainted before anything grabs the screen.
     void setStartedFromMenu(bool fromMenu) { startedFromMenu_ = fromMenu; }
+    // Makes ahead what a first selection would otherwise make while the user
+    // waits for it (its panels, one per display, and the size label's font),
+    // for the program to call while it rests after its start.
+    static void prepareFirstSelection();
+
     // Starts the capture; called once, right after construction. A menu of
     // ours still open (the request came by key while it was) is closed first.
     void beginSelection();

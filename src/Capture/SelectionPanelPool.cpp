@@ -2,8 +2,11 @@
 
 #include "Capture/SelectionPanel.h"
 #include "Capture/SelectionView.h"
+#include "Platform/Desktop.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 SelectionPanelPool& SelectionPanelPool::shared()
 {
@@ -30,6 +33,22 @@ SelectionPanel* SelectionPanelPool::take(const GlobalRect& screenFrame, const De
         return panel;
     }
     return new SelectionPanel(screenFrame, desktop, translucent);
+}
+
+void SelectionPanelPool::prepare(const Desktop& desktop, bool translucent)
+{
+    for (const DesktopScreen& screen : desktop.screens()) {
+        const bool kept = std::any_of(kept_.cbegin(), kept_.cend(), [&](const QPointer<SelectionPanel>& panel) {
+            return panel && panel->isTranslucent() == translucent && &panel->desktop() == &desktop
+                && panel->screenFrame() == screen.frame;
+        });
+        if (kept)
+            continue;
+        auto* panel = new SelectionPanel(screen.frame, desktop, translucent);
+        panel->ensurePolished();
+        panel->createWinId();
+        kept_.append(panel);
+    }
 }
 
 void SelectionPanelPool::giveBack(SelectionPanel* panel)

@@ -19,6 +19,9 @@ public:
     // A hidden panel kept for `screenFrame` with the same see-through
     // setting, or a new one.
     SelectionPanel* take(const GlobalRect& screenFrame, const Desktop& desktop, bool translucent);
+    // Makes and keeps a panel for each of `desktop`'s displays that has none
+    // of this see-through setting yet, its window made but not shown.
+    void prepare(const Desktop& desktop, bool translucent);
     // Hides `panel` and keeps it for the next selection.
     void giveBack(SelectionPanel* panel);
     // Lets go of every kept panel; called after the takes of a selection, it

@@ -11,6 +11,7 @@
 #include "UI/WindowPlacement.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -55,7 +56,7 @@ QIcon applicationIcon()
 }  // namespace
 
 AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStringList preferredLanguages, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
     , delegate_(delegate)
 {
     setObjectName(QStringLiteral("AboutWindow"));
@@ -65,24 +66,29 @@ AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStr
     setLayoutDirection(LanguageManager::shared().layoutDirection());
     setAttribute(Qt::WA_DeleteOnClose, false);
     // One column where the screen holds it; where it is lower than that
-    // (1080p at 2x), two columns side by side, so nothing scrolls.
+    // (1080p at 2x), two columns side by side, and where even these are
+    // taller than the screen (1366x768 at 2x), the buttons two by two, so
+    // nothing scrolls.
     const bool withNote = translationNoteApplies(preferredLanguages);
-    setupContent(withNote, false);
+    setupContent(withNote, Layout::column);
     int width = windowWidth;
     int minimumHeight = windowHeight;
     const QSize room = WindowPlacement::availableRoom();
-    if (WindowPlacement::neededHeight(this, content_, nullptr, width) > room.height()) {
+    for (const Layout layout : {Layout::besideButtons, Layout::besideButtonGrid}) {
+        if (WindowPlacement::neededHeight(this, content_, nullptr, width) <= room.height())
+            break;
         delete content_;
-        setupContent(withNote, true);
-        width = std::min(compactWidth, room.width());
+        setupContent(withNote, layout);
+        width = std::min(std::max(compactWidth, content_->minimumSizeHint().width()), room.width());
         minimumHeight = 0;  // as tall as the columns
     }
     WindowPlacement::layOutWithFooter(this, content_, nullptr);
     WindowPlacement::fitWithFooter(this, content_, nullptr, width, minimumHeight);
 }
 
-void AboutWindowController::setupContent(bool withTranslationNote, bool compact)
+void AboutWindowController::setupContent(bool withTranslationNote, Layout layout)
 {
+    const bool compact = layout != Layout::column;
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout();
     stack->setSpacing(8);
@@ -128,11 +134,19 @@ void AboutWindowController::setupContent(bool withTranslationNote, bool compact)
     QString terms = text("btn_terms");
     if (terms == QLatin1String("btn_terms"))
         terms = QStringLiteral("Terms of Use");
+    // One under another the five buttons were taller than a 1366x768
+    // screen at 2x leaves (with the note on the translation).
+    if (layout == Layout::besideButtonGrid) {
+        buttonGrid_ = new QGridLayout();
+        buttonGrid_->setSpacing(8);
+        buttonColumn_->addLayout(buttonGrid_);
+    }
     addButton(QStringLiteral("licensesButton"), text("btn_licenses"), &AboutWindowController::showLicenses);
     addButton(QStringLiteral("checkUpdatesButton"), text("btn_check_updates"), &AboutWindowController::checkForUpdates);
     addButton(QStringLiteral("helpButton"), text("menu.help.title"), &AboutWindowController::showHelp);
     addButton(QStringLiteral("privacyButton"), text("btn_privacy"), &AboutWindowController::openPrivacyPolicy);
     addButton(QStringLiteral("termsButton"), terms, &AboutWindowController::openTermsOfUse);
+    buttonGrid_ = nullptr;
 
     if (withTranslationNote) {
         buttonColumn_->addWidget(createSpacer(int(Theme::Layout::medium)));
@@ -181,7 +195,12 @@ QPushButton* AboutWindowController::addButton(const QString& objectName, const Q
     button->setAccessibleName(title);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, action);
-    buttonColumn_->addWidget(button, 0, Qt::AlignHCenter);
+    if (buttonGrid_) {
+        const int placed = buttonGrid_->count();
+        buttonGrid_->addWidget(button, placed / 2, placed % 2);
+    } else {
+        buttonColumn_->addWidget(button, 0, Qt::AlignHCenter);
+    }
     return button;
 }
 
@@ -283,6 +302,16 @@ void AboutWindowController::handleIconClick(Qt::KeyboardModifiers modifiers)
     // A signal, like a real fault: it ends the process and leaves no report.
     std::raise(SIGTRAP);
     std::abort();
+}
+
+// As a dialog it is a peer of the pinned captures, which window managers
+// keep above the program's ordinary windows; it floats above them, raised
+// whenever it gets the keyboard.
+bool AboutWindowController::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        raise();
+    return QWidget::event(event);
 }
 
 bool AboutWindowController::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -60,12 +61,15 @@ public:
     QLabel* iconView() const { return icon_; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Compact: for screens too low for the designed column (1080p at 2x):
-    // the icon, name and rights beside the column of buttons.
-    void setupContent(bool withTranslationNote, bool compact);
+    // The designed column, or for screens too low for it the icon, name and
+    // rights beside the column of buttons (1080p at 2x), or beside the
+    // buttons two by two (1366x768 at 2x).
+    enum class Layout { column, besideButtons, besideButtonGrid };
+    void setupContent(bool withTranslationNote, Layout layout);
     QWidget* createSpacer(int height);
     QPushButton* addButton(const QString& objectName, const QString& title, void (AboutWindowController::*action)());
     void giveButtonsOneWidth();
@@ -74,4 +78,5 @@ private:
     QLabel* icon_ = nullptr;
     QWidget* content_ = nullptr;  // everything, in a scroll area
     QVBoxLayout* buttonColumn_ = nullptr;
+    QGridLayout* buttonGrid_ = nullptr;  // compact: the buttons two by two
 };

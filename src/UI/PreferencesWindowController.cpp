@@ -11,12 +11,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QIcon>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -44,7 +47,7 @@ const PaneInfo paneInfo[] = {
 }  // namespace
 
 PreferencesWindowController::PreferencesWindowController(PreferencesWindowDelegate* delegate, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("PreferencesWindow"));
@@ -142,12 +145,27 @@ void PreferencesWindowController::selectPane(int index)
 
 // A taller pane, or longer texts in another language, grow the window
 // downwards; near the screen's bottom edge that would take its lower rows
-// off the screen.
+// off the screen. Only that growth is mended: a window the user put partly
+// off the screen stays where it was put.
 void PreferencesWindowController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (placed_ && isVisible())
-        WindowPlacement::keepOnScreen(this);
+    if (placed_ && isVisible() && event->oldSize().isValid() && event->size().height() > event->oldSize().height())
+        WindowPlacement::keepGrowthOnScreen(this, event->oldSize().height());
+}
+
+// Pinned captures are the program's own transient windows, which window
+// managers keep above the program's ordinary windows in the same layer
+// (xfwm4 even when the ordinary one is clicked): as a dialog the window is
+// their peer and stacks above them once raised. Raised again whenever it
+// gets the keyboard, also where the window manager focuses without raising.
+bool PreferencesWindowController::event(QEvent* event)
+{
+    // Not while it has stepped down for the user's visit to the system's
+    // settings (see the Permissions pane).
+    if (event->type() == QEvent::WindowActivate && windowHandle() && windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint))
+        raise();
+    return QWidget::event(event);
 }
 
 int PreferencesWindowController::selectedPane() const

@@ -39,6 +39,7 @@ public:
     const QList<QAction*>& paneActions() const { return paneActions_; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

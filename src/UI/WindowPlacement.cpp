@@ -86,18 +86,27 @@ void centreWholeOnPointerScreen(QWidget* window)
     Desktop::shared().setFrame(window, insideVisibleArea(centred, *screen));
 }
 
-void keepOnScreen(QWidget* window)
+void keepGrowthOnScreen(QWidget* window, int previousHeight)
 {
     Desktop& desktop = Desktop::shared();
-    const GlobalRect frame = desktop.frame(window);
+    GlobalRect frame = desktop.frame(window);
     auto screen = desktop.screenContaining(frame.center());
     if (!screen)
         screen = pointerScreen();
     if (!screen)
         return;
-    const GlobalRect inside = insideVisibleArea(frame, *screen);
-    if (inside != frame)
-        desktop.setFrame(window, inside);
+    // y is the bottom edge and maxY() the top, which a resize keeps: global
+    // points run upwards.
+    const double scale = std::max(1.0, screen->devicePixelRatio);
+    const double lowest = screen->visibleFrame.minY() + (frameAllowance - titleAllowance) / 2 / scale;
+    const double highest = screen->visibleFrame.maxY() - titleAllowance / scale;  // the title bar on the screen
+    const double pastBefore = std::max(0.0, lowest - (frame.maxY() - previousHeight));
+    const double pastNow = std::max(0.0, lowest - frame.y);
+    const double rise = std::min(pastNow - pastBefore, highest - frame.maxY());
+    if (rise <= 0)
+        return;
+    frame.y += rise;
+    desktop.setFrame(window, frame);
 }
 
 int heightForWidth(QWidget* content, int width)

@@ -26,9 +26,11 @@ void centreOnPointerScreen(QWidget* window, QSize preferred);
 // Centres `window` at its present size on the pointer's screen, kept inside
 // the area panels leave free with its title bar on the screen.
 void centreWholeOnPointerScreen(QWidget* window);
-// Moves `window`, where it has grown past its screen's free area, back
-// inside it as little as it takes; elsewhere it stays where it is.
-void keepOnScreen(QWidget* window);
+// Moves `window`, which has just grown downwards from `previousHeight`, up
+// by as much of the growth as took it past the bottom of its screen's free
+// area, as far as its title bar allows. Nothing else moves it: where the
+// user left it partly off the screen, to a side or below, it stays.
+void keepGrowthOnScreen(QWidget* window, int previousHeight);
 
 // The height `content` needs at `width` (wrapped labels included).
 int heightForWidth(QWidget* content, int width);

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -179,23 +181,40 @@ TEST(AboutWindow, EveryLanguageShowsItsTextsWholeWithButtonsOfOneWidth)
     LanguageManager::shared().setLanguage("en");
 }
 
-// On a 1080p screen at 2x (960x540 logical pixels) About shows everything
-// without scrolling in every language, the note on the translation and its
-// button included; before, it was as tall as the screen and scrolled.
-TEST(AboutWindow, FitsA1080pScreenAt2xWithoutScrollingInEveryLanguage)
+// On the common screens at 1x and 2x About shows everything without
+// scrolling in every language, the note on the translation and its button
+// included, and keeps the designed single column wherever that fits: before,
+// at 2x it was as tall as the screen and scrolled (on 1366x768 even in its
+// compact form).
+TEST(AboutWindow, FitsCommonScreensAtOneAndTwoTimesWithoutScrollingInEveryLanguage)
 {
-    WindowPlacement::setVisibleAreaForTesting(QSize(1920, 1080) / 2);
-    for (const auto& language : LanguageManager::shared().availableLanguages()) {
-        if (language.code == "system")
-            continue;
-        SCOPED_TRACE(language.code.toStdString());
-        LanguageManager::shared().setLanguage(language.code);
-        AboutWindowController window(nullptr, {language.code});
-        ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeWithoutScrolling(window, WindowPlacement::availableRoom()));
-        const auto* area = window.findChild<QScrollArea*>();
-        for (const QPushButton* button : window.findChildren<QPushButton*>())
-            EXPECT_TRUE(area->viewport()->rect().contains(QRect(button->mapTo(area->viewport(), QPoint(0, 0)), button->size())))
-                << button->text().toStdString();
+    // Each common screen, and 1366x768 at 2x under a desktop's panel of 32
+    // pixels (Xfce's at the top), where About scrolled.
+    std::vector<std::pair<TextFit::CommonScreen, int>> screens;
+    for (const TextFit::CommonScreen& screen : TextFit::commonScreens())
+        screens.emplace_back(screen, 0);
+    screens.emplace_back(TextFit::CommonScreen{{1366, 768}, 2}, 32);
+    for (const auto& [screen, panel] : screens) {
+        WindowPlacement::setVisibleAreaForTesting(QSize(screen.pixels.width(), screen.pixels.height() - panel) / screen.scale,
+                                                  screen.scale);
+        for (const auto& language : LanguageManager::shared().availableLanguages()) {
+            if (language.code == "system")
+                continue;
+            SCOPED_TRACE(screen.name() + (panel ? " under a panel, " : ", ") + language.code.toStdString());
+            LanguageManager::shared().setLanguage(language.code);
+            AboutWindowController window(nullptr, {language.code});
+            ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeWithoutScrolling(window, WindowPlacement::availableRoom()));
+            const auto* area = window.findChild<QScrollArea*>();
+            for (const QPushButton* button : window.findChildren<QPushButton*>())
+                EXPECT_TRUE(area->viewport()->rect().contains(QRect(button->mapTo(area->viewport(), QPoint(0, 0)), button->size())))
+                    << button->text().toStdString();
+            // One column of buttons under the icon wherever the screen holds it.
+            const bool oneColumn = window.iconView()->mapTo(&window, QPoint(0, 0)).y() + window.iconView()->height()
+                < window.findChild<QPushButton*>("licensesButton")->mapTo(&window, QPoint(0, 0)).y();
+            if (screen.scale == 1) {
+                EXPECT_TRUE(oneColumn) << "compact on a screen that holds the designed window";
+            }
+        }
     }
     WindowPlacement::setVisibleAreaForTesting(std::nullopt);
     LanguageManager::shared().setLanguage("en");

@@ -10,12 +10,14 @@
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,13 @@ QPoint serverPosition(WId window)
             position.setY(line.mid(2).toInt());
     }
     return position;
+}
+
+// True when `condition` never holds for `duration`: given the time a window
+// manager takes to move a window, the window was not moved.
+bool staysFalseFor(const std::function<bool()>& condition, std::chrono::milliseconds duration)
+{
+    return !TestEnvironment::waitFor(condition, duration);
 }
 
 class PreferencesWindowX11Test : public ::testing::Test {
@@ -145,6 +154,48 @@ TEST_F(PreferencesWindowX11Test, ATallerPaneChosenLowOnTheScreenKeepsTheWindowOn
     ASSERT_GT(window->height(), shortHeight);
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return available.contains(window->frameGeometry()); }))
         << window->frameGeometry().y() << " + " << window->frameGeometry().height() << " on a screen of " << available.height();
+}
+
+// A window the user dragged partly off the screen to a side stays where it
+// was put while the user switches panes, to a taller pane and back: before,
+// every resize pulled it back whole onto the screen.
+TEST_F(PreferencesWindowX11Test, AWindowLeftPartlyOffTheScreenStaysWhereItWasPutAtAPaneSwitch)
+{
+    const WId id = window->winId();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int width = window->frameGeometry().width();
+    const struct {
+        const char* name;
+        QPoint put;
+    } cases[] = {
+        {"past the right edge", QPoint(screen.right() - width / 3, 200)},
+        {"past the left edge", QPoint(-width * 2 / 3, 200)},
+    };
+    // General, Appearance and Tools each have a height of their own; Tools is the tallest.
+    const auto choosePane = [&](int pane) {
+        const int before = window->height();
+        window->toolBar()->widgetForAction(window->paneActions().at(pane))->setFocus();
+        xdotool({"key", "--clearmodifiers", "space"});
+        return TestEnvironment::waitFor([&] { return window->selectedPane() == pane && window->height() != before; });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(choosePane(PreferencesWindowController::appearance));
+        ASSERT_TRUE(xdotool({"windowmove", QString::number(id), QString::number(c.put.x()), QString::number(c.put.y())}));
+        // The window manager may keep a little more of it on the screen than asked.
+        const auto partlyOff = [&] {
+            const int x = serverPosition(id).x();
+            return std::abs(x - c.put.x()) < 40 && (x < 0 || x + width > screen.right());
+        };
+        ASSERT_TRUE(TestEnvironment::waitFor(partlyOff)) << "the window manager put the window at " << serverPosition(id).x();
+        const QPoint put = serverPosition(id);
+        for (const int pane : {PreferencesWindowController::tools, PreferencesWindowController::general}) {
+            ASSERT_TRUE(choosePane(pane)) << "pane " << pane << " did not show";
+            EXPECT_TRUE(staysFalseFor([&] { return serverPosition(id) != put; }, 500ms))
+                << "pane " << pane << ": moved to " << serverPosition(id).x() << "," << serverPosition(id).y() << " from "
+                << put.x() << "," << put.y();
+        }
+    }
 }
 
 }  // namespace
