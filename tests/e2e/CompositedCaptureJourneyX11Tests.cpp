@@ -104,7 +104,7 @@ private:
 
 }  // namespace
 
-// Each capture of a few in a row, while another window blinks far from the
+// Each capture of several in a row, while another window blinks far from the
 // selection, holds the pixels under the selection and none of its dimming.
 TEST_F(CompositedCaptureJourney, AnotherWindowRepaintingElsewhereDoesNotHurryTheGrab)
 {
@@ -115,7 +115,8 @@ TEST_F(CompositedCaptureJourney, AnotherWindowRepaintingElsewhereDoesNotHurryThe
     ASSERT_NO_FATAL_FAILURE(startQuietProgram());
     BlinkingWindow blinking(QRect(60, 700, 160, 120));
     blinking.show();
-    for (int round = 0; round < 4; ++round) {
+    // A grab taken a frame early is a matter of timing: several rounds.
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         const QPoint from(700 + 30 * round, 250 + 20 * round);
         EXPECT_EQ(differingPixels(from, from + QPoint(420, 300), source, QStringLiteral("blinking-%1").arg(round)), 0)
@@ -124,7 +125,7 @@ TEST_F(CompositedCaptureJourney, AnotherWindowRepaintingElsewhereDoesNotHurryThe
 }
 
 // At the display's edges and corners the size label stands inside the
-// selection; it is no part of the capture.
+// selection; it is no part of the capture, even on a busy machine.
 TEST_F(CompositedCaptureJourney, TheSizeLabelIsNoPartOfACaptureAtTheDisplaysEdge)
 {
     ASSERT_NO_FATAL_FAILURE(startPicom());
@@ -140,9 +141,13 @@ TEST_F(CompositedCaptureJourney, TheSizeLabelIsNoPartOfACaptureAtTheDisplaysEdge
         {"bottom-edge", QPoint(800, 860), QPoint(1200, 1079)},
         {"right-edge", QPoint(1540, 400), QPoint(1919, 700)},
     };
-    for (const auto& d : drags) {
-        SCOPED_TRACE(d.place);
-        EXPECT_EQ(differingPixels(d.from, d.to, source, QString::fromLatin1(d.place)), 0)
-            << "the capture holds pixels that were not under the selection";
-    }
+    // On a busy machine the compositor may paint between one of our windows
+    // going and the next: four times round, every core busy.
+    XTools::BusyCores load;
+    for (int round = 0; round < 4; ++round)
+        for (const auto& d : drags) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QString::fromLatin1(d.place)).arg(round).toStdString());
+            EXPECT_EQ(differingPixels(d.from, d.to, source, QStringLiteral("%1-%2").arg(QString::fromLatin1(d.place)).arg(round)), 0)
+                << "the capture holds pixels that were not under the selection";
+        }
 }
