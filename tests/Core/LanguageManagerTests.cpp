@@ -380,6 +380,43 @@ TEST(PluralRules, EachLanguageGivesACountItsForm)
     EXPECT_EQ(PluralRules::categoriesOf("ja"), QStringList{"other"});
 }
 
+// Every language we ship, at the counts where some language's rule turns:
+// the last digit (1, 2-4, 5), the teens that break it (11-14), the tens that
+// restore it (21, 22, 25), and the same again past a hundred (100-102,
+// 111-114), where Arabic's last two digits decide.
+TEST(PluralRules, EveryLanguageGivesEachCountAtARuleBoundaryItsForm)
+{
+    const qint64 counts[] = {0, 1, 2, 3, 5, 11, 12, 13, 14, 21, 22, 25, 100, 101, 102, 111, 112, 113, 114};
+    const QStringList oneOnly{"other", "one",   "other", "other", "other", "other", "other", "other", "other", "other",
+                              "other", "other", "other", "other", "other", "other", "other", "other", "other"};
+    const QStringList noneAndOne{"one",   "one",   "other", "other", "other", "other", "other", "other", "other", "other",
+                                 "other", "other", "other", "other", "other", "other", "other", "other", "other"};
+    const QStringList oneForAll(std::size(counts), QStringLiteral("other"));
+    const struct {
+        const char* code;
+        QStringList forms;  // one per count above
+    } languages[] = {
+        {"en", oneOnly},
+        {"de", oneOnly},
+        {"es", oneOnly},
+        {"pt", oneOnly},
+        {"fr", noneAndOne},
+        {"hi", noneAndOne},
+        {"ru", {"many", "one", "few", "few", "many", "many", "many", "many", "many", "one", "few", "many", "many", "one",
+                "few", "many", "many", "many", "many"}},
+        {"ar", {"zero", "one", "two", "few", "few", "many", "many", "many", "many", "many", "many", "many", "other",
+                "other", "other", "many", "many", "many", "many"}},
+        {"ja", oneForAll},
+        {"zh-Hans", oneForAll},
+    };
+    for (const auto& language : languages) {
+        ASSERT_EQ(language.forms.size(), qsizetype(std::size(counts))) << language.code;
+        for (std::size_t i = 0; i < std::size(counts); ++i)
+            EXPECT_EQ(PluralRules::categoryOf(language.code, counts[i]), language.forms[qsizetype(i)])
+                << language.code << " " << counts[i];
+    }
+}
+
 TEST_F(LanguageManagerTest, ACountedTextTakesTheFormOfTheLanguageOfTheTableThatHasIt)
 {
     writeTable("en", {{"files", "%1 files in %2"}, {"files#one", "%1 file in %2"}, {"saved", "%1 saved"}, {"saved#one", "One saved"}});

@@ -5,6 +5,7 @@
 #include "support/XTools.h"
 
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -26,6 +27,18 @@ bool shown(QWidget& widget)
 }
 
 using XTools::clickAt;
+
+// Where the X server has the window's top-left corner now.
+QPoint serverPosition(const QWidget& window)
+{
+    const QString info = QString::fromUtf8(
+        TestEnvironment::runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.winId())}));
+    const auto number = [&](const char* label) {
+        const auto match = QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    return QPoint(number("Absolute upper-left X"), number("Absolute upper-left Y"));
+}
 
 }  // namespace
 
@@ -82,3 +95,73 @@ TEST(ClickThroughX11, ClicksPassToTheWindowBelowOnlyWhileOn)
     EXPECT_EQ(below.presses, 3);
 }
 
+
+// A window limited to an input area (a pinned capture's clear shadow margin
+// lets clicks through) that moves inside its frame, as it does when the
+// window manager adds or takes away its title bar: the frame's part of the
+// area moves with it. Four clicks each time: just inside the area at two
+// opposite corners reach the window, just outside them the window below.
+TEST(ClickThroughX11, AnInputAreaStaysOverTheWindowWhenItMovesInsideItsFrame)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display());
+    PressCounter below;
+    below.setGeometry(150, 150, 700, 600);
+    below.show();
+    ASSERT_TRUE(shown(below));
+
+    PressCounter above(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    above.setGeometry(300, 300, 300, 200);
+    above.show();
+    ASSERT_TRUE(shown(above));
+    const QRect area(30, 30, 240, 140);  // in the window
+    X11ClickThrough clickThrough;
+    clickThrough.setInputArea(above.windowHandle(), area);
+
+    const auto titleBar = [&] {
+        const QString extents = QString::fromUtf8(TestEnvironment::runProgram(
+            QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(above.winId()), QStringLiteral("_NET_FRAME_EXTENTS")}));
+        const QStringList sides = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        return sides.size() == 4 ? sides[2].trimmed().toInt() : -1;
+    };
+    const auto expectClicksFollowTheArea = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const struct {
+            QPoint at;  // in the window
+            bool reachesWindow;
+        } clicks[] = {
+            {area.topLeft() + QPoint(4, 4), true},
+            {area.bottomRight() - QPoint(4, 4), true},
+            {area.topLeft() - QPoint(6, 6), false},
+            {area.bottomRight() + QPoint(6, 6), false},
+        };
+        for (const auto& click : clicks) {
+            const int aboveBefore = above.presses, belowBefore = below.presses;
+            ASSERT_TRUE(clickAt(above.mapToGlobal(click.at)));
+            const bool reached = TestEnvironment::waitFor(
+                [&] { return (click.reachesWindow ? above.presses : below.presses) > (click.reachesWindow ? aboveBefore : belowBefore); });
+            EXPECT_TRUE(reached) << "a click at " << click.at.x() << "," << click.at.y() << " of the window reached "
+                                 << (click.reachesWindow ? "the window below" : "nothing below, or the window");
+            if (click.reachesWindow)
+                EXPECT_EQ(below.presses, belowBefore) << "at " << click.at.x() << "," << click.at.y();
+            else
+                EXPECT_EQ(above.presses, aboveBefore) << "at " << click.at.x() << "," << click.at.y();
+        }
+    };
+
+    // Clicks go where the server has the window, once we know it too.
+    const auto placed = [&] { return above.windowHandle()->isExposed() && serverPosition(above) == above.geometry().topLeft(); };
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return titleBar() > 0 && placed(); })) << "the window manager gave it no title bar";
+    expectClicksFollowTheArea("with a title bar");
+
+    // Without the title bar the window moves up to the frame's top-left.
+    above.windowHandle()->setFlag(Qt::FramelessWindowHint, true);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return titleBar() == 0 && placed(); }))
+        << "the window manager kept its title bar";
+    expectClicksFollowTheArea("its title bar taken away");
+
+    // And back down when the title bar comes back.
+    above.windowHandle()->setFlag(Qt::FramelessWindowHint, false);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return titleBar() > 0 && placed(); }))
+        << "the window manager gave it no title bar again";
+    expectClicksFollowTheArea("its title bar given back");
+}

@@ -7,11 +7,13 @@
 #include "support/NotificationWatch.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QScreen>
 #include <QRegularExpression>
 
@@ -103,6 +105,42 @@ TEST_F(DamagedFilesJourney, TwoDamagedSettingsFilesInARowKeepBothCopiesAndAreTol
     QList<QByteArray> expected{damaged[0], damaged[1]};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(kept, expected) << "a copy of the user's settings was lost";
+}
+
+// A copy kept earlier under the very name the new one would take (two
+// damaged files in one second) stays as it was: the new copy takes a name of
+// its own. Earlier copies stand under every name the next minute could give,
+// so the two always meet, however long the start takes.
+TEST_F(DamagedFilesJourney, ACopyAlreadyUnderTheNameANewCopyWouldTakeIsNeverReplaced)
+{
+    NotificationWatch notifications;
+    ASSERT_TRUE(notifications.isWatching());
+    const QString settings = settingsFolder() + QStringLiteral("/preferences.json");
+    QMap<QString, QByteArray> earlier;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int second = -1; second <= 60; ++second) {
+        const QString name = settings + QStringLiteral(".damaged-")
+            + now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss")) + u'Z';
+        earlier.insert(name, "{\"ShowInDock\": fal" + QByteArray::number(second));
+        ASSERT_NO_FATAL_FAILURE(writeFile(name, earlier.value(name)));
+    }
+    const QByteArray damaged = "{\"AutoCopyEnabled\": tr";
+    ASSERT_NO_FATAL_FAILURE(writeFile(settings, damaged));
+    startProgram();
+    const QString title = QStringLiteral("Settings Could Not Be Read");
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !notifications.titled(title).isEmpty(); }, 20s))
+        << "nothing said about the damaged settings";
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+        EXPECT_EQ(readFile(it.key()), it.value()) << "an earlier copy was replaced: " << it.key().toStdString();
+    const QStringList copies = filesIn(settingsFolder(), QStringLiteral("preferences.json.damaged-*"));
+    QStringList added;
+    for (const QString& copy : copies)
+        if (!earlier.contains(copy))
+            added << copy;
+    ASSERT_EQ(added.size(), 1) << "copies: " << copies.join(", ").toStdString();
+    EXPECT_EQ(readFile(added.first()), damaged);
+    const QString body = notifications.titled(title).first().body;
+    EXPECT_TRUE(body.endsWith(added.first())) << "the notification does not name the new copy: " << body.toStdString();
 }
 
 // Damaged note files were set aside, but the notes simply vanished.

@@ -11,6 +11,7 @@
 #include "support/XTools.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -119,9 +120,38 @@ protected:
             && waitForLog(QStringLiteral("Cached screenshot: "), ++cached_);
     }
 
+    // The capture's window as the X server has it, less the margin it tells
+    // the window manager and compositor its shadow takes (_GTK_FRAME_EXTENTS,
+    // in the screen's pixels): where they take the capture itself to be.
+    // Empty without that word.
+    static QRect declaredCapture(const QString& id)
+    {
+        const QString info = QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
+        const auto number = [&](const char* label) {
+            const auto match = QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
+            return match.hasMatch() ? match.captured(1).toInt() : 0;
+        };
+        const QRect window(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+        const QString property = QString::fromUtf8(
+            TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_GTK_FRAME_EXTENTS")}));
+        const QStringList sides = property.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (sides.size() != 4)
+            return {};
+        return window.adjusted(sides[0].trimmed().toInt(), sides[2].trimmed().toInt(), -sides[1].trimmed().toInt(),
+                               -sides[3].trimmed().toInt());
+    }
+
     void expectInPlaceWithOneShadow(const QRect& area, const QImage& source, const QString& step)
     {
         EXPECT_TRUE(waitForCapture(area, source)) << step.toStdString() << ": the capture is not over its source";
+        // An edge of the capture may fall between two points at 2x: its
+        // window then reaches a pixel further.
+        const QRect declared = declaredCapture(captureOver(area));
+        const QMargins apart(declared.left() - area.left(), declared.top() - area.top(), area.right() - declared.right(),
+                             area.bottom() - declared.bottom());
+        EXPECT_TRUE(std::max({std::abs(apart.left()), std::abs(apart.top()), std::abs(apart.right()), std::abs(apart.bottom())}) <= 1)
+            << step.toStdString() << ": the window manager is told the capture lies at " << declared.x() << ","
+            << declared.y() << " " << declared.width() << "x" << declared.height();
         QString seen;
         const bool oneShadow = TestEnvironment::waitFor([&] { return (seen = shadowProblems(area, GetParam().scale)).isEmpty(); }, 5s);
         screenshot(step);

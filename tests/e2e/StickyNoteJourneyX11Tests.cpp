@@ -362,3 +362,60 @@ TEST_F(StickyNoteJourney, TypingGoesOnWhileTheDiskFillsAndEveryKeyIsSavedOnceThe
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s));
     EXPECT_TRUE(kept().contains("afteratquit")) << kept().toStdString();
 }
+
+// The strip that says a note is not saved takes the bottom of the note; the
+// text goes on above it, never under it. Line after line typed on a full
+// disk, past the note's height, the line being typed stays in sight: the text
+// scrolls up to it above the strip.
+TEST_F(StickyNoteJourney, OnAFullDiskTheLineBeingTypedStaysInSightAboveTheNotSavedStrip)
+{
+    FullDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    writePreferences(setUpDone());
+    QProcessEnvironment onTheSmallDisk;
+    onTheSmallDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    startReadyProgram({}, onTheSmallDisk);
+    chooseFromTray(QStringLiteral("New PelloquinNote"));
+    if (HasFatalFailure())
+        return;
+    const QRect note = waitForNote(1);
+    ASSERT_FALSE(note.isNull()) << "no note window appeared";
+    ASSERT_TRUE(waitForLog(QStringLiteral("History saved to disk at ") + disk.path() + QStringLiteral("/Pelloquin/sticky_notes_open.json")))
+        << "the new note was not saved";
+    clickAt(note.topLeft() + QPoint(110, 60));
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
+
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "first"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("No space left on device"))) << "no save failed while the disk was full";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return notSavedStripPixels(note) > 2000; }, 10s)) << "the note does not say it is not saved";
+
+    // Each line short enough not to wrap, and Return after each.
+    for (int line = 2; line <= 16; ++line)
+        ASSERT_TRUE(xdotool({"key", "Return"}) && xdotool({"type", "--delay", "30", QStringLiteral("line %1").arg(line)}));
+    ASSERT_TRUE(xdotool({"key", "Return"}) && xdotool({"type", "--delay", "30", "last typed"}));
+    // Where the strip begins: the first row of the note with a run of its red.
+    const auto stripTop = [&] {
+        const QImage shot = grabScreen().copy(note);
+        for (int y = 0; y < shot.height(); ++y) {
+            int red = 0;
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += std::abs(c.red() - 0x8E) < 12 && c.green() < 0x30 && c.blue() < 0x30 ? 1 : 0;
+            }
+            if (red > shot.width() / 2)
+                return note.top() + y;
+        }
+        return note.bottom() + 1;
+    };
+    // The text above the strip, its scroll bar left out: read alone, the
+    // lines on the note's yellow read well.
+    const auto textArea = [&] { return QRect(note.left() + 4, note.top() + 4, note.width() - 30, stripTop() - note.top() - 6); };
+    const bool inSight = TestEnvironment::waitFor(
+        [&] { return !findTextOnScreen(textArea(), QStringLiteral("last typed")).isEmpty(); }, 20s);
+    screenshot(QStringLiteral("typing-above-the-strip"));
+    EXPECT_TRUE(inSight) << "the line being typed is out of sight; above the strip the note reads: "
+                         << textOnScreen(textArea()).toStdString();
+    EXPECT_GT(notSavedStripPixels(note), 2000) << "the strip went while the disk is still full";
+}

@@ -84,9 +84,17 @@ QString connectedOutput()
     return {};
 }
 
+// The primary screen's size in the X server's own pixels, whatever scale
+// this process draws at.
+QSize primaryScreenPixels()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+}
+
 bool primaryScreenIs(QSize size)
 {
-    return TestEnvironment::waitFor([&] { return QGuiApplication::primaryScreen()->size() == size; });
+    return TestEnvironment::waitFor([&] { return primaryScreenPixels() == size; });
 }
 
 }  // namespace
@@ -94,7 +102,7 @@ bool primaryScreenIs(QSize size)
 ScreenSize::ScreenSize(QSize size)
     : output_(connectedOutput())
     , mode_(QStringLiteral("pelloquin-%1x%2").arg(size.width()).arg(size.height()))
-    , before_(QGuiApplication::primaryScreen()->size())
+    , before_(primaryScreenPixels())
 {
     if (output_.isEmpty())
         return;
@@ -180,6 +188,12 @@ DesktopProgram::~DesktopProgram()
 bool DesktopProgram::started() const
 {
     return process_->state() == QProcess::Running;
+}
+
+void DesktopProgram::kill()
+{
+    process_->kill();
+    process_->waitForFinished(3000);
 }
 
 BusyCores::BusyCores()

@@ -80,6 +80,9 @@ public:
     DesktopProgram(const DesktopProgram&) = delete;
     DesktopProgram& operator=(const DesktopProgram&) = delete;
     bool started() const;
+    // Ends it at once (SIGKILL), as a crash or an out-of-memory kill does:
+    // it has no moment to tidy up after itself.
+    void kill();
 
 private:
     std::unique_ptr<QProcess> process_;
