@@ -1,13 +1,13 @@
 #include "App/PelloquinApp.h"
 
 #include "App/AppDelegate.h"
+#include "App/UserNotices.h"
 #include "Cache/CacheManager.h"
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Core/SymbolIcons.h"
 #include "Platform/Alert.h"
-#include "Platform/DesktopNotifications.h"
 #include "Platform/InstanceLauncher.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/SingleInstance.h"
@@ -125,7 +125,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QTimer::singleShot(0, &appDelegate, [&appDelegate, link, lockProblem = instance.lockProblem()] {
             appDelegate.applicationDidFinishLaunching();
             if (!lockProblem.isEmpty())
-                tellDataFolderUnwritable(lockProblem);
+                tellDataFolderUnwritable(appDelegate, lockProblem);
             if (!link.isEmpty())
                 appDelegate.handleDeepLink(link);
         });
@@ -151,12 +151,12 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
 // Once, at start: whatever the program writes beside the lock fails too,
 // and a capture closed meanwhile would otherwise be lost without a word.
 // A notification takes no keys from the user's work.
-void PelloquinApp::tellDataFolderUnwritable(const QString& problem)
+void PelloquinApp::tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem)
 {
     LanguageManager& texts = LanguageManager::shared();
-    if (!DesktopNotifications::shared().post(texts.string("data_folder_unwritable_title"),
-                                             texts.string("data_folder_unwritable_msg").arg(BidiText::leftToRight(problem))))
-        Logger::shared().warning(QStringLiteral("No notification service took the word that the data folder cannot be written"));
+    appDelegate.notices().tellOnce(UserNotices::Topic::dataFolderUnwritable, texts.string("data_folder_unwritable_title"),
+                                   texts.string("data_folder_unwritable_msg")
+                                       .arg(BidiText::leftToRight(problem, texts.layoutDirection())));
 }
 
 void PelloquinApp::tellUnansweredStart(const SingleInstance& instance, const QString& link)

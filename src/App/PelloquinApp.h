@@ -29,5 +29,5 @@ private:
     // to do, in a window where there is a display.
     static void tellUnansweredStart(const SingleInstance& instance, const QString& link);
     // The data folder could not hold the lock (`problem`): its writes fail too.
-    static void tellDataFolderUnwritable(const QString& problem);
+    static void tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem);
 };

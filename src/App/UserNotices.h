@@ -30,6 +30,7 @@ public:
         capturesUnreadable,  // cached captures that a restore could not read
         preferencesUnreadable,
         noTray,              // no tray shows the program's icon
+        dataFolderUnwritable,  // the data folder cannot be written at start
     };
     // Shows a notice in our own window; false where none can show (no screen).
     using Fallback = std::function<bool(const QString& title, const QString& body)>;

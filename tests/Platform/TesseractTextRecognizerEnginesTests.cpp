@@ -2,6 +2,7 @@
 // how the program leaves a load it cannot stop.
 #include "Platform/TesseractTextRecognizer.h"
 
+#include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
 
@@ -14,18 +15,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QStringList textsOf(const TextRecognitionResult& result)
-{
-    QStringList texts;
-    for (const RecognizedLine& line : result.lines)
-        texts << line.text;
-    return texts;
-}
-
-}  // namespace
 
 // Kept loaded for the next recognition, the engines held about 165 MB for
 // the rest of the run after one recognition, against 56 MB before it. After

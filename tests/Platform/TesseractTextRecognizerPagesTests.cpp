@@ -1,6 +1,7 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/ConfinedProcessors.h"
+#include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TesseractProgram.h"
 #include "support/TextPages.h"
@@ -22,18 +23,6 @@
 using RenderedText::render;
 using RenderedText::renderOver;
 using RenderedText::Texture;
-
-namespace {
-
-QStringList textsOf(const TextRecognitionResult& result)
-{
-    QStringList texts;
-    for (const RecognizedLine& line : result.lines)
-        texts << line.text;
-    return texts;
-}
-
-}  // namespace
 
 // Pages of bands over the grounds screens put behind text (plain and dark
 // windows, coloured text, gradients, translucent cards over textures and

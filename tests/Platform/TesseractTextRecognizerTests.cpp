@@ -3,8 +3,9 @@
 #include "Platform/TextRecognition/ReadingParameters.h"
 
 #include "support/ConfinedProcessors.h"
-#include "support/TestFonts.h"
+#include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
+#include "support/TestFonts.h"
 #include "support/TextPages.h"
 
 #include <QFile>
@@ -170,18 +171,6 @@ TEST(TesseractTextRecognizer, EnlargesOnlySmallTextAndOnlyToAReadableHeight)
     EXPECT_NEAR((first + last) / 2.0, 12.5, 0.6);
     EXPECT_NEAR(last - first + 1, 4 * 1.3, 1.0);
 }
-
-namespace {
-
-QStringList textsOf(const TextRecognitionResult& result)
-{
-    QStringList texts;
-    for (const RecognizedLine& line : result.lines)
-        texts << line.text;
-    return texts;
-}
-
-}  // namespace
 
 // Sentences of languages written in Latin letters, accents and all, read
 // word for word: each line on its own picture and all of them on one page;

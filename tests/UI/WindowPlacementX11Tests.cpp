@@ -71,7 +71,7 @@ TEST(WindowPlacementAt2x, AWindowTallerThanASmallScreenKeepsItsTitleBarOnTheScre
              window.show();
              TestEnvironment::waitFor([&] { return window.isVisible() && framedOf(window).titleBar > 0; });
              window.resize(300, 500);
-             WindowPlacement::keepOnScreen(&window);
+             WindowPlacement::keepGrowthOnScreen(&window, 200);
          }},
     };
     for (const Case& c : cases) {
