@@ -128,6 +128,8 @@ void AppDelegate::loadTextRecognitionAhead()
     if (!textModelsTimer_) {
         textModelsTimer_ = new QTimer(this);
         textModelsTimer_->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early, beside the pin's last paint.
+        textModelsTimer_->setTimerType(Qt::PreciseTimer);
         textModelsTimer_->setInterval(textModelsIdleDelay);
         connect(textModelsTimer_, &QTimer::timeout, this, [this] {
             if (!terminating_)

@@ -25,6 +25,7 @@ namespace {
 const char* const catalogue = R"(
     accessibility_app_icon accessibility_appearance accessibility_general accessibility_tools
     alert_cache_write_failed_msg alert_cache_write_failed_title
+    data_folder_unwritable_msg data_folder_unwritable_title
     alert_capture_crop_failed alert_capture_display_missing alert_capture_no_image
     alert_capture_failed_title alert_clear_cache_failed_msg alert_clear_cache_failed_title
     alert_clear_cache_msg alert_clear_cache_title alert_coming_soon
@@ -144,6 +145,7 @@ const char* const catalogue = R"(
 const std::map<QString, int> formatArguments = {
     {"alert_hotkey_conflict", 1},
     {"alert_cache_write_failed_msg", 1},
+    {"data_folder_unwritable_msg", 1},
     {"alert_clear_cache_failed_msg", 3},
     {"alert_no_permission_needed_msg", 1},
     {"alert_permission_not_granted_msg", 1},

@@ -645,6 +645,16 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {plain("Do not delete", 20, 10, 300, 85, "Do not delete")},
          {at("Do note delete", 20, 10, 300, 96)},
          {QStringLiteral("Do not delete")}},
+        // A line cut short over a busy ground may end, or start, inside a
+        // word: there the piece is part of the other reading's word.
+        {"a plain line cut short in its last word gives way to the whole line",
+         {plain("with five d", 150, 10, 120, 80, "with five d")},
+         {at("Pack my box with five dozen liquor jugs", 20, 10, 560, 92)},
+         {QStringLiteral("Pack my box with five dozen liquor jugs")}},
+        {"and one cut short in its first word",
+         {plain("zen liquor jugs", 330, 10, 200, 80, "zen liquor jugs")},
+         {at("Pack my box with five dozen liquor jugs", 20, 10, 560, 92)},
+         {QStringLiteral("Pack my box with five dozen liquor jugs")}},
         // The decisions at their edges.
         {"a line the plain reading missed is added read exactly as surely as a new line must be",
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back")},

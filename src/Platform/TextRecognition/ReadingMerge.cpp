@@ -64,6 +64,21 @@ bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& pla
                         return true;
                 }
             }
+        // A plain line that stops short (over a busy ground) may stop in the
+        // middle of its last word, or start in the middle of its first: there
+        // the sure word is the start, or the end, of the other reading's word
+        // ("with five d" under "with five dozen"). Inside the line a word
+        // stands whole, so "10" is still not kept by "100".
+        const auto longer = [&](const auto& part) {
+            return std::any_of(words.cbegin(), words.cend(),
+                               [&](const QString& word) { return word.size() > bare.size() && part(word); });
+        };
+        if (!plainWords.isEmpty() && plainWords.last() == bare
+            && longer([&](const QString& word) { return word.startsWith(bare); }))
+            return true;
+        if (!plainWords.isEmpty() && plainWords.first() == bare
+            && longer([&](const QString& word) { return word.endsWith(bare); }))
+            return true;
         return false;
     };
     return std::all_of(plain.sureWords.cbegin(), plain.sureWords.cend(), keeps);
