@@ -64,6 +64,19 @@ QStringList missing(const QList<PlainLine>& plain, const QString& read)
                         joined = last > first && last >= at && pool.value(whole) > 0;
                     }
                 }
+            // A line the plain reading cut short inside its last word, or
+            // began inside its first, read the start or the end of a word the
+            // result holds whole ("who h" of "who has").
+            const auto partOfAWordRead = [&](bool atStart) {
+                for (auto it = pool.cbegin(); it != pool.cend(); ++it)
+                    if (it.value() > 0 && it.key().size() > word.size()
+                        && (atStart ? it.key().endsWith(word) : it.key().startsWith(word)))
+                        return true;
+                return false;
+            };
+            if (!joined && !words.isEmpty()
+                && ((words.last() == word && partOfAWordRead(false)) || (words.first() == word && partOfAWordRead(true))))
+                continue;
             const bool plainLetters =
                 std::all_of(sure.cbegin(), sure.cend(), [](QChar c) { return c.unicode() <= 127; });
             if (!joined && plainLetters && accentedInstead > 0) {
