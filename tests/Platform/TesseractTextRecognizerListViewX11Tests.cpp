@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <iostream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ namespace {
 // header row over rows of icons and names, sizes, types and dates, every
 // other row shaded, one row selected.
 struct ListView {
+    // A widget does not own the style it is given: it outlives the view.
+    std::unique_ptr<QStyle> style{QStyleFactory::create(QStringLiteral("Fusion"))};
     QStandardItemModel model;
     QTreeView view;
     QStringList rows;  // as shown, the header first, the cells joined by spaces
@@ -46,7 +49,7 @@ struct ListView {
         };
         model.setHorizontalHeaderLabels(header);
         rows << header.join(u' ');
-        view.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        view.setStyle(style.get());
         for (const QStringList& file : files) {
             QList<QStandardItem*> items;
             for (const QString& cell : file)
