@@ -4,6 +4,7 @@
 #include "Annotation/AnnotationLayer.h"
 #include "Annotation/StrokeDrawing.h"
 #include "Annotation/ToolManager.h"
+#include "support/MeanColour.h"
 
 namespace {
 
@@ -233,25 +234,6 @@ TEST(StrokeDrawing, BlurLeavesNoReadableTextAndTheScreenAgrees)
     EXPECT_LE(grayRange(grayed, covered), 52);
 }
 
-QColor meanColour(const QImage& image, const QRect& rect)
-{
-    double r = 0, g = 0, b = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            r += qRed(p);
-            g += qGreen(p);
-            b += qBlue(p);
-        }
-    const double n = double(rect.width()) * rect.height();
-    return QColor(qRound(r / n), qRound(g / n), qRound(b / n));
-}
-
-int colourDistance(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
 // Each level of the blur menu, as the tool state makes its strokes: over a
 // line of coloured text the patch shows the capture's own colours blurred,
 // never a gray bar, and the stronger levels hide the text as well as the
@@ -271,7 +253,7 @@ TEST(StrokeDrawing, EveryBlurLevelShowsTheCaptureBlurredAndHidesItsText)
     // A patch one line of text high, x 10..290 and image rows 30..70.
     const QRect patch(10, 30, 280, 40);
     ASSERT_GT(edgeEnergy(capture, patch), 5);
-    const QColor source = meanColour(capture, patch);
+    const QColor source = MeanColour::of(capture, patch);
 
     struct Level {
         double radius;
@@ -291,11 +273,11 @@ TEST(StrokeDrawing, EveryBlurLevelShowsTheCaptureBlurredAndHidesItsText)
         QPainter painter(&flattened);
         StrokeDrawing::draw(painter, *blur, QSizeF(300, 100), &capture, 1);
         painter.end();
-        const QColor shown = meanColour(flattened, patch);
-        EXPECT_LE(colourDistance(shown, source), 12)
+        const QColor shown = MeanColour::of(flattened, patch);
+        EXPECT_LE(MeanColour::distance(shown, source), 12)
             << c.level << ": the patch shows " << shown.name().toStdString() << " over "
             << source.name().toStdString();
-        EXPECT_GT(colourDistance(shown, QColor(128, 128, 128)), 100) << c.level;
+        EXPECT_GT(MeanColour::distance(shown, QColor(128, 128, 128)), 100) << c.level;
         // Its border rows too: nothing sharp shows through at the edges.
         EXPECT_LT(edgeEnergy(flattened, patch), 2.0) << c.level;
         EXPECT_LT(edgeEnergy(flattened, QRect(patch.left(), patch.top(), patch.width(), 3)), 2.5) << c.level;

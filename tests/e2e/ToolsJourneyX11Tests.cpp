@@ -3,6 +3,7 @@
 // seen in the copied image another program pastes or on the screen while the
 // pointer is still down.
 #include "support/JourneySupport.h"
+#include "support/MeanColour.h"
 #include "support/TestEnvironment.h"
 
 #include <QPainter>
@@ -148,25 +149,6 @@ QImage textOnOrange(QSize size)
     return image;
 }
 
-QColor meanColour(const QImage& image, const QRect& rect)
-{
-    double r = 0, g = 0, b = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            r += qRed(p);
-            g += qGreen(p);
-            b += qBlue(p);
-        }
-    const double n = double(rect.width()) * rect.height();
-    return QColor(qRound(r / n), qRound(g / n), qRound(b / n));
-}
-
-int colourDistance(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
 }  // namespace
 
 // Each level of the blur menu, chosen from the capture's menu and dragged
@@ -195,8 +177,9 @@ TEST_F(ToolsJourney, BlurAtEveryLevelShowsTheCaptureBlurredNotGray)
         const qsizetype windows = windowsOf(pid()).size();
         ASSERT_TRUE(chooseFromCaptureSubmenu(area, QStringLiteral("Blur"), QString::fromLatin1(levels[i]), &why))
             << why.toStdString();
-        if (i == 0)
+        if (i == 0) {
             ASSERT_TRUE(waitForLog(QStringLiteral("Tool blur synced")));
+        }
         // The menus are gone before the drag, or it would land in them.
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() == windows; }, 10s));
         const QRect band(20, 12 + i * 62, 320, 44);
@@ -209,14 +192,14 @@ TEST_F(ToolsJourney, BlurAtEveryLevelShowsTheCaptureBlurredNotGray)
         SCOPED_TRACE(levels[i]);
         // Inside the patch's rounded corners and the pointer's last pixel.
         const QRect inner = bands[i].adjusted(6, 6, -6, -6);
-        const QColor source = meanColour(picture, inner.translated(offset));
+        const QColor source = MeanColour::of(picture, inner.translated(offset));
         const double sharp = roughness(picture, inner.translated(offset));
         QImage shown;
         QColor seen;
         const bool blurred = TestEnvironment::waitFor([&] {
             shown = grabScreen().copy(area);
-            seen = meanColour(shown, inner);
-            return roughness(shown, inner) < sharp / 3 && colourDistance(seen, source) <= 24;
+            seen = MeanColour::of(shown, inner);
+            return roughness(shown, inner) < sharp / 3 && MeanColour::distance(seen, source) <= 24;
         }, 10s);
         EXPECT_TRUE(blurred) << "the band shows " << seen.name().toStdString() << " over "
                              << source.name().toStdString() << ", roughness " << roughness(shown, inner)
