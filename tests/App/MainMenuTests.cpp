@@ -278,9 +278,11 @@ TEST_F(MainMenuTest, TheBarKeepsTheDirectionOfTheLanguageItIsWrittenIn)
         QMenuBar* bar = delegate->mainWindow()->menuBar();
         EXPECT_EQ(delegate->mainWindow()->layoutDirection(), change.bar) << change.builtIn;
         EXPECT_EQ(bar->layoutDirection(), change.bar) << change.builtIn;
-        for (QAction* title : bar->actions())
-            if (title->menu() != delegate->toolsMenu)
+        for (QAction* title : bar->actions()) {
+            if (title->menu() != delegate->toolsMenu) {
                 EXPECT_EQ(title->menu()->layoutDirection(), change.bar) << change.builtIn << " " << plain(title->text()).toStdString();
+            }
+        }
         EXPECT_EQ(delegate->toolsMenu->layoutDirection(), change.program) << "the Tools menu is filled in the new language";
         delegate->toggleShowInDock();
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() == nullptr; }));
