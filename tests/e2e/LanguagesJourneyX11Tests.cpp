@@ -26,7 +26,10 @@
 #include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -45,6 +48,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 
@@ -395,82 +399,209 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageToItsFileList)
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return ended; }));
 }
 
-// Settings -> Arabic -> Later, and back: the program takes the new language
-// for what it builds from then on, and the main menus, built in the language
-// of the start, look exactly as they do after a fresh start in that language
-// until the restart. Each menu is compared with its picture after a fresh
-// start (the Tools menu is built afresh at each opening, so it is left out).
-TEST(LiveLanguageChange, TheMenusLookAsAfterAFreshStartInTheLanguageTheyWereBuiltIn)
-{
-    ASSERT_TRUE(TestEnvironment::hasX11Display());
-    if (!qobject_cast<MenuStyle*>(QApplication::style()))
-        QApplication::setStyle(new MenuStyle);
-    AppSettings& settings = AppSettings::shared();
-    settings.setAutoCopyEnabled(false);
-    settings.setPlaySoundsEnabled(false);
-    const QString shots = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+// A user's change of language without a restart: the main menu's
+// Settings item, the language list's entry clicked, Later in the question.
+// The program takes the new language for what it builds from then on, and
+// the main menus, built in the language of the start, look exactly as they
+// do after a fresh start in that language until the restart: a start in
+// English goes to Arabic and back, a start in Arabic goes to English. Each
+// menu is compared with its picture after a fresh start (the Tools menu is
+// built afresh at each opening, so it is left out).
+class LiveLanguageChange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestEnvironment::hasX11Display());
+        if (!qobject_cast<MenuStyle*>(QApplication::style()))
+            QApplication::setStyle(new MenuStyle);
+        AppSettings& settings = AppSettings::shared();
+        settings.setAutoCopyEnabled(false);
+        settings.setPlaySoundsEnabled(false);
+    }
 
-    for (const auto& [from, to] : {std::pair{"en", "ar"}, std::pair{"ar", "en"}}) {
-        SCOPED_TRACE(std::string(from) + " -> " + to);
-        LanguageManager::shared().setLanguage(from);
-        settings.setShowInDock(false);
-        auto delegate = std::make_unique<AppDelegate>();
+    void TearDown() override
+    {
+        delegate.reset();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+    }
+
+    // A fresh start in `code` with the main window and its menu bar.
+    void startIn(const QString& code)
+    {
+        delegate.reset();
+        LanguageManager::shared().setLanguage(code);
+        AppSettings::shared().setShowInDock(false);
+        delegate = std::make_unique<AppDelegate>();
         delegate->isOnboardingComplete = true;
         delegate->toggleShowInDock();
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() && delegate->mainWindow()->isVisible(); }));
-        QMenuBar* bar = delegate->mainWindow()->menuBar();
-        const QAction* tools = nullptr;
-        for (QAction* title : bar->actions())
-            if (title->menu() && title->menu()->title().remove('&') == LanguageManager::shared().string("menu.tools"))
-                tools = title;
-
-        // Each menu of the bar, opened by a click on its title, as it shows.
-        const auto pictures = [&](const QString& when) {
-            QList<QImage> shown;
-            for (QAction* title : bar->actions()) {
-                if (title == tools || !title->menu())
-                    continue;
-                const QPoint at = bar->mapToGlobal(bar->actionGeometry(title).center());
-                QMenu* menu = nullptr;
-                for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-                    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-                    TestEnvironment::waitFor([&] {
-                        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                        return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
-                    }, 3s);
-                }
-                if (!menu) {
-                    ADD_FAILURE() << "no menu under " << title->text().toStdString();
-                    shown << QImage();
-                    continue;
-                }
-                QApplication::processEvents();
-                const QRect area = menu->geometry();
-                const QImage image = QGuiApplication::primaryScreen()
-                                         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                         .toImage()
-                                         .convertToFormat(QImage::Format_RGB32);
-                if (!shots.isEmpty() && QDir().mkpath(shots))
-                    image.save(QStringLiteral("%1/live-%2-%3-%4.png").arg(shots, QString::fromLatin1(from), when).arg(shown.size()));
-                shown << image;
-                xdotool({"key", "Escape"});
-                TestEnvironment::waitFor([] { return QApplication::activePopupWidget() == nullptr; });
-                xdotool({"mousemove", "5", "5"});
-            }
-            return shown;
-        };
-        const QList<QImage> fresh = pictures(QStringLiteral("fresh"));
-        LanguageManager::shared().setLanguage(to);  // what Settings' language choice does; Later: no restart
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-        QApplication::processEvents();
-        const QList<QImage> changed = pictures(QStringLiteral("after-change"));
-        ASSERT_EQ(changed.size(), fresh.size());
-        for (qsizetype i = 0; i < fresh.size(); ++i)
-            EXPECT_TRUE(!fresh.at(i).isNull() && changed.at(i) == fresh.at(i))
-                << "menu " << i << " differs from a fresh start in " << from << " after the change to " << to;
-        delegate.reset();
+        start = code;
     }
-    LanguageManager::shared().setLanguage(QStringLiteral("en"));
+
+    QMenuBar* bar() const { return delegate->mainWindow()->menuBar(); }
+
+    // Opens the bar's menu under `title` with a click on it; null when none opened.
+    QMenu* openByClick(QAction* title)
+    {
+        const QPoint at = bar()->mapToGlobal(bar()->actionGeometry(title).center());
+        QMenu* menu = nullptr;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+            TestEnvironment::waitFor([&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+            }, 3s);
+        }
+        return menu;
+    }
+
+    static bool click(QPoint at)
+    {
+        return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    }
+
+    // Each menu of the bar but Tools, opened by a click on its title, as it shows.
+    QList<QImage> pictures(const QString& when)
+    {
+        const QString shots = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+        QList<QImage> shown;
+        for (QAction* title : bar()->actions()) {
+            if (!title->menu() || isTools(title))
+                continue;
+            QMenu* menu = openByClick(title);
+            if (!menu) {
+                ADD_FAILURE() << "no menu under " << title->text().toStdString();
+                shown << QImage();
+                continue;
+            }
+            QApplication::processEvents();
+            const QRect area = menu->geometry();
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            if (!shots.isEmpty() && QDir().mkpath(shots))
+                image.save(QStringLiteral("%1/live-%2-%3-%4.png").arg(shots, start, when).arg(shown.size()));
+            shown << image;
+            xdotool({"key", "Escape"});
+            TestEnvironment::waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+            xdotool({"mousemove", "5", "5"});
+        }
+        return shown;
+    }
+
+    // The Tools title, found by its place in the bar as built at the start
+    // (its menu is refilled at each opening in the language of the moment).
+    bool isTools(QAction* title) const { return bar()->actions().indexOf(title) == toolsIndex(); }
+    int toolsIndex() const
+    {
+        const QList<QAction*> titles = bar()->actions();
+        const QString name = table(start).value("menu.tools").toString();
+        for (int i = 0; i < titles.size(); ++i)
+            if (titles.at(i)->text().remove('&') == name)
+                return i;
+        return -1;
+    }
+
+    // Settings from the program's menu (its first), the language's entry in
+    // the list clicked, Later in the question, the window sent away with Escape.
+    void chooseInSettings(const QString& code)
+    {
+        const QList<QAction*> titles = bar()->actions();
+        ASSERT_FALSE(titles.isEmpty());
+        QMenu* program = openByClick(titles.first());
+        ASSERT_NE(program, nullptr) << "the program's menu did not open";
+        QAction* settingsItem = nullptr;
+        for (QAction* item : program->actions())
+            if (item->property("selector").toString() == QLatin1String("showPreferences"))
+                settingsItem = item;
+        ASSERT_NE(settingsItem, nullptr);
+        ASSERT_TRUE(click(program->mapToGlobal(program->actionGeometry(settingsItem).center())));
+        QWidget* window = nullptr;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            window = delegate->preferencesWindow();
+            return window && window->isVisible() && window->windowHandle()->isExposed() && QApplication::activeWindow() == window;
+        })) << "Settings did not open";
+        auto* languages = window->findChild<QComboBox*>(QStringLiteral("languagePopup"));
+        ASSERT_NE(languages, nullptr);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return languages->isVisible(); }));
+        const int entry = languages->findData(code);
+        ASSERT_GE(entry, 0) << code.toStdString();
+        QAbstractItemView* list = languages->view();
+        for (int attempt = 0; attempt < 3 && !list->isVisible(); ++attempt) {
+            click(languages->mapToGlobal(languages->rect().center()));
+            TestEnvironment::waitFor([&] { return list->isVisible() && list->window()->windowHandle()->isExposed(); }, 3s);
+        }
+        ASSERT_TRUE(list->isVisible()) << "the language list did not open";
+        const QModelIndex item = list->model()->index(entry, languages->modelColumn(), languages->rootModelIndex());
+        list->scrollTo(item);
+        QApplication::processEvents();
+        const QPoint at = list->viewport()->mapToGlobal(list->visualRect(item).center());
+
+        // The question comes up modal inside the click's handling: the hand
+        // that answers it waits for it from a timer of the question's loop.
+        const QJsonObject texts = table(code);
+        QString asked;
+        bool answered = false;
+        QTimer hand;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (answered || !box || !box->windowHandle() || !box->windowHandle()->isExposed() ||
+                QApplication::activeWindow() != box)
+                return;
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().remove('&') != texts.value("btn_later").toString())
+                    continue;
+                asked = box->windowTitle();
+                answered = true;
+                hand.stop();
+                QApplication::processEvents();
+                shot(QStringLiteral("question-%1").arg(code), box->frameGeometry().adjusted(-2, -2, 2, 2));
+                click(button->mapToGlobal(button->rect().center()));
+            }
+        });
+        hand.start(50);
+        ASSERT_TRUE(click(at));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            return answered && !QApplication::activeModalWidget() && LanguageManager::shared().currentLanguageCode() == code;
+        })) << "no question answered with Later, or " << code.toStdString() << " not taken";
+        EXPECT_EQ(asked, texts.value("settings.language.restart.title").toString()) << "the question is not in " << code.toStdString();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return QApplication::activeWindow() == window; }));
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !window->isVisible(); })) << "Escape left Settings open";
+    }
+
+    void shot(const QString& name, QRect frame) const
+    {
+        const QString folder = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return;
+        const QRect area = frame.intersected(QGuiApplication::primaryScreen()->geometry());
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QStringLiteral("%1/live-%2.png").arg(folder, name));
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+    QString start;
+};
+
+TEST_F(LiveLanguageChange, TheMenusLookAsAfterAFreshStartInTheLanguageTheyWereBuiltIn)
+{
+    for (const auto& [from, path] : {std::pair{"en", QStringList{"ar", "en"}}, std::pair{"ar", QStringList{"en"}}}) {
+        SCOPED_TRACE(std::string("a start in ") + from);
+        ASSERT_NO_FATAL_FAILURE(startIn(QString::fromLatin1(from)));
+        ASSERT_GE(toolsIndex(), 0);
+        const QList<QImage> fresh = pictures(QStringLiteral("fresh"));
+        for (const QString& to : path) {
+            SCOPED_TRACE("after the change to " + to.toStdString());
+            ASSERT_NO_FATAL_FAILURE(chooseInSettings(to));
+            const QList<QImage> changed = pictures(QStringLiteral("after-") + to);
+            ASSERT_EQ(changed.size(), fresh.size());
+            for (qsizetype i = 0; i < fresh.size(); ++i)
+                EXPECT_TRUE(!fresh.at(i).isNull() && changed.at(i) == fresh.at(i))
+                    << "menu " << i << " differs from a fresh start in " << from;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TenLanguages, LanguagesJourney,
