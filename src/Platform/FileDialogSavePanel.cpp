@@ -39,9 +39,11 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setLocale(request.locale);
     dialog->setProxyModel(new LocalizedFileModel(request.locale, dialog));
-    // A kind or a date in most languages is longer than Qt's English column
-    // for it ("フォルダー" read "フ…ー"): those columns take what they show.
+    // A size, a kind or a date in most languages is longer than Qt's English
+    // column for it ("フォルダー" read "フ…ー", "742 octets" "742…ets"): those
+    // columns take what they show.
     if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
         list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
         list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     }

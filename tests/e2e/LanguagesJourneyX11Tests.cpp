@@ -4,20 +4,21 @@
 // alert counts the captures in the language's own form; the recognition
 // status says one region and two regions as the language does; the note
 // window is named in the language and its lines line up with their
-// neighbours; the save dialog's file list speaks the language; and a change of language without a restart
-// leaves the menus as a fresh start in their language draws them. With
+// neighbours; the save dialog speaks the language in every text on a desktop
+// set to American English; and a change of language in Settings without a
+// restart leaves the menus as a fresh start in their language draws them. With
 // PELLOQUIN_JOURNEY_SHOTS set, each step leaves a picture (run once more
 // with QT_SCALE_FACTOR=2 for 2x).
 #include "App/AppDelegate.h"
 
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
-#include "Export/ExportManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
 #include "Platform/MessageBoxAlert.h"
 #include "UI/MainWindow.h"
 #include "UI/MenuStyle.h"
+#include "UI/OverlayContextMenuInstruments.h"
 #include "UI/StickyNoteWindow.h"
 #include "UI/TextSelectionOverlay.h"
 #include "support/FakeTextRecognizer.h"
@@ -36,6 +37,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QMultiHash>
 #include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,12 +45,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
 
@@ -58,6 +62,16 @@ using namespace Journey;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The desktop speaks American English, whatever language the program is
+// set to: what Qt takes from the system's locale would show as English. Set
+// before the program's application object reads it.
+[[maybe_unused]] const bool americanDesktop = [] {
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_TIME");
+    qunsetenv("LC_NUMERIC");
+    return qputenv("LANG", "en_US.UTF-8");
+}();
 
 QJsonObject table(const QString& code)
 {
@@ -343,60 +357,156 @@ TEST_P(LanguagesJourney, TheNoteWindowIsNamedInTheLanguageAndItsLinesLineUp)
     }
 }
 
-// Save on a capture opens Qt's own dialog in the language: its buttons say
-// what the program's alerts say, and its file list names a folder and writes
-// its date in the language (Qt's own said "Folder" and "16 Dec" in French,
-// Japanese and Arabic).
-TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageToItsFileList)
+// Save on a capture opens Qt's own dialog in the program's language on a
+// desktop set to American English: every text it shows, its file list's
+// headers, kinds, sizes and dates, its labels, buttons, tooltips and the
+// list's context menu (Qt's own said "Folder", "PNG image" and "16 Dec" in
+// French, Japanese and Arabic, as the system's locale writes them).
+TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
 {
+    ASSERT_EQ(QLocale::system().name(), QStringLiteral("en_US"));
     const QJsonObject texts = table(code());
-    const QString home = QDir::homePath();
-    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Captures")));
-    const QDateTime modified = QFileInfo(home + QStringLiteral("/Captures")).lastModified();
+    const bool english = code() == "en";
+    const QLocale locale = LanguageManager::shared().locale();
+    ASSERT_EQ(locale.language(), QLocale(code() == "zh-Hans" ? "zh_CN" : code()).language());
+    // The user's pictures: a folder of them and one picture.
+    const QString pictures = QDir::homePath() + QStringLiteral("/Pictures");
+    ASSERT_TRUE(QDir(pictures).mkpath(QStringLiteral("Holidays")));
+    ASSERT_TRUE(TestEnvironment::patternImage(300, 200, 5).save(pictures + QStringLiteral("/Beach.png")));
+    const QFileInfo beach(pictures + QStringLiteral("/Beach.png"));
+
+    // The capture's menu as the program's start gives it.
+    OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
     OverlayWindow* overlay = pin(GlobalRect(100, 100, 160, 100), 3);
     ASSERT_NE(overlay, nullptr);
-    bool ended = false;
-    ExportManager::shared().saveOverlay(overlay, [&](ExportManager::SaveOutcome) { ended = true; });
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return overlay->windowHandle() && overlay->windowHandle()->isExposed(); }));
+    // Save in the capture's own menu, opened with the right button.
+    const QPoint onCapture = overlay->mapToGlobal(overlay->rect().center());
+    QMenu* menu = nullptr;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(onCapture.x()), QString::number(onCapture.y()), "click", "3"}));
+        TestEnvironment::waitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+        }, 3s);
+    }
+    ASSERT_NE(menu, nullptr) << "no menu on the capture";
+    QAction* save = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text().section('\t', 0, 0).remove('&') == texts.value("save").toString())
+            save = item;
+    ASSERT_NE(save, nullptr) << "no Save item in the capture's menu";
+    const QPoint onSave = menu->mapToGlobal(menu->actionGeometry(save).center());
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(onSave.x()), QString::number(onSave.y()), "click", "1"}));
     QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+    TestEnvironment::waitFor([&] {
         dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         return dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed();
-    }));
-    // The dialog's own buttons say what the program's alerts say.
-    QStringList buttons;
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->isVisible())
-            buttons << button->text().remove('&');
-    if (code() == "ar" || code() == "hi" || code() == "pt") {
-        EXPECT_TRUE(buttons.contains(texts.value("btn_cancel").toString())) << buttons.join(" | ").toStdString();
-    }
-    // The file list as the dialog shows it.
+    });
+    ASSERT_NE(dialog, nullptr) << "Save in the capture's menu opened no dialog";
+    const QPointer<QFileDialog> shown(dialog);
+
+    // The list in detail, as its button shows it.
+    auto* detail = dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"));
     auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(list, nullptr);
-    dialog->setViewMode(QFileDialog::Detail);
-    QModelIndex folder;
+    ASSERT_TRUE(detail && list);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(detail->mapToGlobal(detail->rect().center()).x()),
+                         QString::number(detail->mapToGlobal(detail->rect().center()).y()), "click", "1"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return list->isVisible(); })) << "no detail view";
+    const QAbstractItemModel* model = list->model();
+    const auto row = [&](const QString& name) {
+        for (int i = 0; i < model->rowCount(list->rootIndex()); ++i)
+            if (const QModelIndex at = model->index(i, 0, list->rootIndex()); at.data().toString() == name)
+                return at;
+        return QModelIndex();
+    };
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        const QAbstractItemModel* model = list->model();
-        for (int row = 0; row < model->rowCount(list->rootIndex()) && !folder.isValid(); ++row) {
-            const QModelIndex name = model->index(row, 0, list->rootIndex());
-            if (name.data().toString() == QStringLiteral("Captures"))
-                folder = name;
-        }
-        return folder.isValid() && !folder.siblingAtColumn(3).data().toString().isEmpty();
-    })) << "the dialog does not list the home folder";
+        return row("Holidays").isValid() && row("Beach.png").isValid() &&
+               !row("Beach.png").siblingAtColumn(3).data().toString().isEmpty();
+    })) << "the dialog does not list the pictures";
     QApplication::processEvents();
     shot(QStringLiteral("save-dialog"), dialog->frameGeometry().adjusted(-2, -2, 2, 2));
-    const QString kind = folder.siblingAtColumn(2).data().toString();
-    const QString date = folder.siblingAtColumn(3).data().toString();
-    if (code() != "en") {
-        EXPECT_NE(kind, QStringLiteral("Folder")) << code().toStdString();
+
+    // What the system's American English would have written, each beside
+    // what the dialog writes (a size may read the same: "742 bytes" in Spanish).
+    const QLocale american = QLocale::system();
+    const QModelIndex folder = row("Holidays");
+    const QModelIndex picture = row("Beach.png");
+    struct Shown {
+        const char* what;
+        QString text;
+        QString englishText;
+    };
+    QList<Shown> shownTexts{
+        {"the name header", model->headerData(0, Qt::Horizontal).toString(), "Name"},
+        {"the size header", model->headerData(1, Qt::Horizontal).toString(), "Size"},
+        {"the kind header", model->headerData(2, Qt::Horizontal).toString(), "Type"},
+        {"the date header", model->headerData(3, Qt::Horizontal).toString(), "Date Modified"},
+        {"a folder's kind", folder.siblingAtColumn(2).data().toString(), "Folder"},
+        {"a picture's kind", picture.siblingAtColumn(2).data().toString(), "PNG image"},
+        {"a picture's date", picture.siblingAtColumn(3).data().toString(),
+         american.toString(beach.lastModified(), QLocale::ShortFormat)},
+    };
+    for (const char* name : {"fileNameLabel", "fileTypeLabel"})
+        shownTexts << Shown{name, dialog->findChild<QLabel*>(QLatin1String(name))->text().remove('&'),
+                            name == QLatin1String("fileNameLabel") ? "File name:" : "Files of type:"};
+    const QHash<QString, QString> tips{{"backButton", "Back"},         {"forwardButton", "Forward"},
+                                       {"toParentButton", "Parent Directory"}, {"newFolderButton", "Create New Folder"},
+                                       {"listModeButton", "List View"}, {"detailModeButton", "Detail View"}};
+    for (auto tip = tips.begin(); tip != tips.end(); ++tip)
+        shownTexts << Shown{"a button's tooltip", dialog->findChild<QToolButton*>(tip.key())->toolTip(), tip.value()};
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible())
+            shownTexts << Shown{"a button", button->text().remove('&'),
+                                button->text().remove('&') == texts.value("btn_cancel").toString() ? "Cancel" : "Save"};
+
+    // The list's context menu, opened with the right button on the folder.
+    QStringList menuTexts;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->windowHandle() || !menu->windowHandle()->isExposed())
+            return;
+        hand.stop();
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                menuTexts << action->text().remove('&');
+        QApplication::processEvents();
+        shot(QStringLiteral("save-dialog-menu"), menu->geometry().united(dialog->frameGeometry()));
+        xdotool({"key", "Escape"});
+    });
+    hand.start(50);
+    const QPoint onFolder = list->viewport()->mapToGlobal(list->visualRect(folder).center());
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(onFolder.x()), QString::number(onFolder.y()), "click", "3"}));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !menuTexts.isEmpty() && !QApplication::activePopupWidget(); }))
+        << "no context menu on the file list";
+    const QStringList englishMenu{"Rename", "Delete", "Show hidden files", "New Folder"};
+    for (qsizetype i = 0; i < menuTexts.size(); ++i)
+        shownTexts << Shown{"a context menu item", menuTexts.at(i), englishMenu.value(i)};
+
+    // Words the language writes as English does.
+    const QMultiHash<QString, QString> sameAsEnglish{{"fr", "Type"}, {"de", "Name"}};
+    for (const Shown& text : shownTexts) {
+        EXPECT_FALSE(text.text.isEmpty()) << text.what;
+        if (!english && !sameAsEnglish.contains(code(), text.text)) {
+            EXPECT_NE(text.text, text.englishText)
+                << code().toStdString() << ": " << text.what << " is in English: " << text.text.toStdString();
+        }
     }
-    EXPECT_EQ(kind, QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"));
-    const QLocale locale = LanguageManager::shared().locale();
-    EXPECT_EQ(locale.language(), QLocale(code() == "zh-Hans" ? "zh_CN" : code()).language());
-    EXPECT_EQ(date, locale.toString(modified, QLocale::ShortFormat)) << code().toStdString() << ": " << date.toStdString();
-    dialog->reject();
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ended; }));
+    // Sizes and dates as the language writes them; a folder's kind in Qt's
+    // words for it, a picture's in the desktop's list of file types.
+    EXPECT_EQ(picture.siblingAtColumn(1).data().toString(), locale.formattedDataSize(beach.size()));
+    EXPECT_EQ(picture.siblingAtColumn(3).data().toString(), locale.toString(beach.lastModified(), QLocale::ShortFormat));
+    EXPECT_EQ(folder.siblingAtColumn(2).data().toString(),
+              QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"));
+    EXPECT_TRUE(picture.siblingAtColumn(2).data().toString().contains(QStringLiteral("PNG")));
+    // The dialog's own buttons say what the program's alerts say.
+    EXPECT_TRUE(std::any_of(shownTexts.begin(), shownTexts.end(), [&](const Shown& text) {
+        return text.text == texts.value("btn_cancel").toString();
+    })) << "no " << texts.value("btn_cancel").toString().toStdString() << " button";
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return shown.isNull() || !shown->isVisible(); }));
 }
 
 // A user's change of language without a restart: the main menu's
