@@ -64,13 +64,24 @@ using namespace std::chrono_literals;
 namespace {
 
 // The desktop speaks American English, whatever language the program is
-// set to: what Qt takes from the system's locale would show as English. Set
-// before the program's application object reads it.
+// set to: what Qt takes from the system's locale would show as English. Qt
+// reads it once, before the application object is made; the programs the
+// journeys run (xdotool matching window titles) keep the machine's own
+// locale, which this one need not be installed as.
 [[maybe_unused]] const bool americanDesktop = [] {
-    qunsetenv("LC_ALL");
-    qunsetenv("LC_TIME");
-    qunsetenv("LC_NUMERIC");
-    return qputenv("LANG", "en_US.UTF-8");
+    QHash<QByteArray, QByteArray> machine;
+    for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME"}) {
+        machine.insert(name, qgetenv(name));
+        qunsetenv(name);
+    }
+    qputenv("LANG", "en_US.UTF-8");
+    const bool american = QLocale::system().name() == QLatin1String("en_US");
+    for (auto variable = machine.cbegin(); variable != machine.cend(); ++variable)
+        if (variable.value().isEmpty())
+            qunsetenv(variable.key().constData());
+        else
+            qputenv(variable.key().constData(), variable.value());
+    return american;
 }();
 
 QJsonObject table(const QString& code)
