@@ -17,11 +17,11 @@ public:
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-private:
     // The desktop's name of a file type in `locale_`; empty when its file
     // types list has none in that language.
     QString kindName(const QString& mimeType) const;
 
+private:
     QLocale locale_;
     mutable QHash<QString, QString> kindNames_;  // file type -> its name; read once each
 };
