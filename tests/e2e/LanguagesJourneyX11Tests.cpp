@@ -37,6 +37,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QMultiHash>
 #include <QPushButton>
 #include <QJsonDocument>
@@ -502,6 +503,15 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
         if (!english && !sameAsEnglish.contains(code(), text.text)) {
             EXPECT_NE(text.text, text.englishText)
                 << code().toStdString() << ": " << text.what << " is in English: " << text.text.toStdString();
+        }
+    }
+    // Every column whole inside the list, and the places beside it whole.
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << code().toStdString() << ": a column past the list's edge";
+    if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+        for (int i = 0; i < places->model()->rowCount(); ++i) {
+            const QModelIndex place = places->model()->index(i, 0);
+            const int needs = places->sizeHintForIndex(place).width();
+            EXPECT_LE(needs, places->viewport()->width()) << code().toStdString() << ": " << place.data().toString().toStdString() << " is cut";
         }
     }
     // Sizes and dates as the language writes them; a folder's kind in Qt's
