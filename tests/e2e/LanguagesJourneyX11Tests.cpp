@@ -145,6 +145,14 @@ QString keycodeFor(QChar letter)
     return {};
 }
 
+// A click of `button` at `at`, a point in Qt's logical pixels: the X
+// server counts device pixels, twice as many at 2x.
+bool clickAt(QPoint at, int button = 1)
+{
+    const QPoint device = at * QGuiApplication::primaryScreen()->devicePixelRatio();
+    return xdotool({"mousemove", QString::number(device.x()), QString::number(device.y()), "click", QString::number(button)});
+}
+
 class LanguagesJourney : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
@@ -396,7 +404,7 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
     const QPoint onCapture = overlay->mapToGlobal(overlay->rect().center());
     QMenu* menu = nullptr;
     for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-        ASSERT_TRUE(xdotool({"mousemove", QString::number(onCapture.x()), QString::number(onCapture.y()), "click", "3"}));
+        ASSERT_TRUE(clickAt(onCapture, 3));
         TestEnvironment::waitFor([&] {
             menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
@@ -409,7 +417,7 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
             save = item;
     ASSERT_NE(save, nullptr) << "no Save item in the capture's menu";
     const QPoint onSave = menu->mapToGlobal(menu->actionGeometry(save).center());
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(onSave.x()), QString::number(onSave.y()), "click", "1"}));
+    ASSERT_TRUE(clickAt(onSave));
     QFileDialog* dialog = nullptr;
     TestEnvironment::waitFor([&] {
         dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -422,8 +430,7 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
     auto* detail = dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"));
     auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_TRUE(detail && list);
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(detail->mapToGlobal(detail->rect().center()).x()),
-                         QString::number(detail->mapToGlobal(detail->rect().center()).y()), "click", "1"}));
+    ASSERT_TRUE(clickAt(detail->mapToGlobal(detail->rect().center())));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return list->isVisible(); })) << "no detail view";
     const QAbstractItemModel* model = list->model();
     const auto row = [&](const QString& name) {
@@ -489,7 +496,7 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
     });
     hand.start(50);
     const QPoint onFolder = list->viewport()->mapToGlobal(list->visualRect(folder).center());
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(onFolder.x()), QString::number(onFolder.y()), "click", "3"}));
+    ASSERT_TRUE(clickAt(onFolder, 3));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !menuTexts.isEmpty() && !QApplication::activePopupWidget(); }))
         << "no context menu on the file list";
     const QStringList englishMenu{"Rename", "Delete", "Show hidden files", "New Folder"};
@@ -577,18 +584,13 @@ protected:
         const QPoint at = bar()->mapToGlobal(bar()->actionGeometry(title).center());
         QMenu* menu = nullptr;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+            clickAt(at);
             TestEnvironment::waitFor([&] {
                 menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
             }, 3s);
         }
         return menu;
-    }
-
-    static bool click(QPoint at)
-    {
-        return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     }
 
     // Each menu of the bar but Tools, opened by a click on its title, as it shows.
@@ -647,7 +649,7 @@ protected:
             if (item->property("selector").toString() == QLatin1String("showPreferences"))
                 settingsItem = item;
         ASSERT_NE(settingsItem, nullptr);
-        ASSERT_TRUE(click(program->mapToGlobal(program->actionGeometry(settingsItem).center())));
+        ASSERT_TRUE(clickAt(program->mapToGlobal(program->actionGeometry(settingsItem).center())));
         QWidget* window = nullptr;
         ASSERT_TRUE(TestEnvironment::waitFor([&] {
             window = delegate->preferencesWindow();
@@ -660,7 +662,7 @@ protected:
         ASSERT_GE(entry, 0) << code.toStdString();
         QAbstractItemView* list = languages->view();
         for (int attempt = 0; attempt < 3 && !list->isVisible(); ++attempt) {
-            click(languages->mapToGlobal(languages->rect().center()));
+            clickAt(languages->mapToGlobal(languages->rect().center()));
             TestEnvironment::waitFor([&] { return list->isVisible() && list->window()->windowHandle()->isExposed(); }, 3s);
         }
         ASSERT_TRUE(list->isVisible()) << "the language list did not open";
@@ -688,11 +690,11 @@ protected:
                 hand.stop();
                 QApplication::processEvents();
                 shot(QStringLiteral("question-%1").arg(code), box->frameGeometry().adjusted(-2, -2, 2, 2));
-                click(button->mapToGlobal(button->rect().center()));
+                clickAt(button->mapToGlobal(button->rect().center()));
             }
         });
         hand.start(50);
-        ASSERT_TRUE(click(at));
+        ASSERT_TRUE(clickAt(at));
         ASSERT_TRUE(TestEnvironment::waitFor([&] {
             return answered && !QApplication::activeModalWidget() && LanguageManager::shared().currentLanguageCode() == code;
         })) << "no question answered with Later, or " << code.toStdString() << " not taken";
