@@ -1,12 +1,52 @@
 #include "Platform/LocalizedFileModel.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileSystemModel>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 
 namespace {
 
 // QFileSystemModel's columns.
 constexpr int sizeColumn = 1;
+constexpr int kindColumn = 2;
 constexpr int dateColumn = 3;
+
+// The languages a name of `locale` may be filed under in the desktop's file
+// types list ("zh_CN", "pt_BR", "pt"), most exact first.
+QStringList languageTags(const QLocale& locale)
+{
+    QStringList tags;
+    for (QString tag : locale.uiLanguages()) {
+        tag.replace('-', '_');
+        if (!tags.contains(tag))
+            tags << tag;
+    }
+    return tags;
+}
+
+// The names a file type's own description gives it, by language, as
+// `mime/<type>.xml` of the shared file types list holds them.
+QHash<QString, QString> namesOfType(const QString& mimeType)
+{
+    QHash<QString, QString> names;
+    const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                QStringLiteral("mime/") + mimeType + QStringLiteral(".xml"));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return names;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("comment")) {
+            const QString language = xml.attributes().value(QStringLiteral("xml:lang")).toString();
+            names.insert(language, xml.readElementText());
+        }
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -25,5 +65,42 @@ QVariant LocalizedFileModel::data(const QModelIndex& index, int role) const
         return locale_.toString(files->lastModified(source), QLocale::ShortFormat);
     if (index.column() == sizeColumn && !files->isDir(source))
         return locale_.formattedDataSize(files->size(source));
+    if (index.column() == kindColumn && !files->isDir(source)) {
+        // By the name alone, as the list is painted: reading each file's
+        // first bytes here would stall a folder of large pictures. A name
+        // that says nothing leaves Qt's own answer, which looked inside.
+        const QMimeDatabase types;
+        const QMimeType type = types.mimeTypeForFile(files->fileInfo(source), QMimeDatabase::MatchExtension);
+        if (const QString name = type.isDefault() ? QString() : kindName(type.name()); !name.isEmpty())
+            return name;
+    }
     return QIdentityProxyModel::data(index, role);
+}
+
+QString LocalizedFileModel::kindName(const QString& mimeType) const
+{
+    if (const auto known = kindNames_.constFind(mimeType); known != kindNames_.constEnd())
+        return *known;
+    const QHash<QString, QString> names = namesOfType(mimeType);
+    QString name;
+    for (const QString& tag : languageTags(locale_)) {
+        name = names.value(tag);
+        if (name.isEmpty() && tag.contains('_'))
+            name = names.value(tag.section('_', 0, 0));
+        if (!name.isEmpty())
+            break;
+    }
+    // English is the list's own language, filed without a tag. A language
+    // the list leaves out (Hindi has no names there) takes ours, where the
+    // program's tables give one for the type's English name.
+    if (name.isEmpty() && locale_.language() != QLocale::English && !names.value(QString()).isEmpty()) {
+        const QString english = names.value(QString());
+        const QString ours = QCoreApplication::translate("LocalizedFileModel", english.toUtf8().constData());
+        if (ours != english)
+            name = ours;
+    }
+    if (name.isEmpty() && locale_.language() == QLocale::English)
+        name = names.value(QString());
+    kindNames_.insert(mimeType, name);
+    return name;
 }

@@ -4,20 +4,21 @@
 // alert counts the captures in the language's own form; the recognition
 // status says one region and two regions as the language does; the note
 // window is named in the language and its lines line up with their
-// neighbours; the save dialog's file list speaks the language; and a change of language without a restart
-// leaves the menus as a fresh start in their language draws them. With
+// neighbours; the save dialog speaks the language in every text on a desktop
+// set to American English; and a change of language in Settings without a
+// restart leaves the menus as a fresh start in their language draws them. With
 // PELLOQUIN_JOURNEY_SHOTS set, each step leaves a picture (run once more
 // with QT_SCALE_FACTOR=2 for 2x).
 #include "App/AppDelegate.h"
 
 #include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"
-#include "Export/ExportManager.h"
 #include "Overlay/OverlayWindow.h"
 #include "Platform/Desktop.h"
 #include "Platform/MessageBoxAlert.h"
 #include "UI/MainWindow.h"
 #include "UI/MenuStyle.h"
+#include "UI/OverlayContextMenuInstruments.h"
 #include "UI/StickyNoteWindow.h"
 #include "UI/TextSelectionOverlay.h"
 #include "support/FakeTextRecognizer.h"
@@ -26,13 +27,18 @@
 #include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
+#include <QMultiHash>
 #include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,11 +46,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
 
@@ -54,6 +63,27 @@ using namespace Journey;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The desktop speaks American English, whatever language the program is
+// set to: what Qt takes from the system's locale would show as English. Qt
+// reads it once, before the application object is made; the programs the
+// journeys run (xdotool matching window titles) keep the machine's own
+// locale, which this one need not be installed as.
+[[maybe_unused]] const bool americanDesktop = [] {
+    QHash<QByteArray, QByteArray> machine;
+    for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME"}) {
+        machine.insert(name, qgetenv(name));
+        qunsetenv(name);
+    }
+    qputenv("LANG", "en_US.UTF-8");
+    const bool american = QLocale::system().name() == QLatin1String("en_US");
+    for (auto variable = machine.cbegin(); variable != machine.cend(); ++variable)
+        if (variable.value().isEmpty())
+            qunsetenv(variable.key().constData());
+        else
+            qputenv(variable.key().constData(), variable.value());
+    return american;
+}();
 
 QJsonObject table(const QString& code)
 {
@@ -113,6 +143,14 @@ QString keycodeFor(QChar letter)
         }
     }
     return {};
+}
+
+// A click of `button` at `at`, a point in Qt's logical pixels: the X
+// server counts device pixels, twice as many at 2x.
+bool clickAt(QPoint at, int button = 1)
+{
+    const QPoint device = at * QGuiApplication::primaryScreen()->devicePixelRatio();
+    return xdotool({"mousemove", QString::number(device.x()), QString::number(device.y()), "click", QString::number(button)});
 }
 
 class LanguagesJourney : public ::testing::TestWithParam<const char*> {
@@ -339,138 +377,364 @@ TEST_P(LanguagesJourney, TheNoteWindowIsNamedInTheLanguageAndItsLinesLineUp)
     }
 }
 
-// Save on a capture opens Qt's own dialog in the language: its buttons say
-// what the program's alerts say, and its file list names a folder and writes
-// its date in the language (Qt's own said "Folder" and "16 Dec" in French,
-// Japanese and Arabic).
-TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageToItsFileList)
+// Save on a capture opens Qt's own dialog in the program's language on a
+// desktop set to American English: every text it shows, its file list's
+// headers, kinds, sizes and dates, its labels, buttons, tooltips and the
+// list's context menu (Qt's own said "Folder", "PNG image" and "16 Dec" in
+// French, Japanese and Arabic, as the system's locale writes them).
+TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
 {
+    ASSERT_EQ(QLocale::system().name(), QStringLiteral("en_US"));
     const QJsonObject texts = table(code());
-    const QString home = QDir::homePath();
-    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Captures")));
-    const QDateTime modified = QFileInfo(home + QStringLiteral("/Captures")).lastModified();
+    const bool english = code() == "en";
+    const QLocale locale = LanguageManager::shared().locale();
+    ASSERT_EQ(locale.language(), QLocale(code() == "zh-Hans" ? "zh_CN" : code()).language());
+    // The user's pictures: a folder of them and one picture.
+    const QString pictures = QDir::homePath() + QStringLiteral("/Pictures");
+    ASSERT_TRUE(QDir(pictures).mkpath(QStringLiteral("Holidays")));
+    ASSERT_TRUE(TestEnvironment::patternImage(300, 200, 5).save(pictures + QStringLiteral("/Beach.png")));
+    const QFileInfo beach(pictures + QStringLiteral("/Beach.png"));
+
+    // The capture's menu as the program's start gives it.
+    OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
     OverlayWindow* overlay = pin(GlobalRect(100, 100, 160, 100), 3);
     ASSERT_NE(overlay, nullptr);
-    bool ended = false;
-    ExportManager::shared().saveOverlay(overlay, [&](ExportManager::SaveOutcome) { ended = true; });
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return overlay->windowHandle() && overlay->windowHandle()->isExposed(); }));
+    // Save in the capture's own menu, opened with the right button.
+    const QPoint onCapture = overlay->mapToGlobal(overlay->rect().center());
+    QMenu* menu = nullptr;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        ASSERT_TRUE(clickAt(onCapture, 3));
+        TestEnvironment::waitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+        }, 3s);
+    }
+    ASSERT_NE(menu, nullptr) << "no menu on the capture";
+    QAction* save = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text().section('\t', 0, 0).remove('&') == texts.value("save").toString())
+            save = item;
+    ASSERT_NE(save, nullptr) << "no Save item in the capture's menu";
+    const QPoint onSave = menu->mapToGlobal(menu->actionGeometry(save).center());
+    ASSERT_TRUE(clickAt(onSave));
     QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+    TestEnvironment::waitFor([&] {
         dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         return dialog && dialog->windowHandle() && dialog->windowHandle()->isExposed();
-    }));
-    // The dialog's own buttons say what the program's alerts say.
-    QStringList buttons;
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->isVisible())
-            buttons << button->text().remove('&');
-    if (code() == "ar" || code() == "hi" || code() == "pt") {
-        EXPECT_TRUE(buttons.contains(texts.value("btn_cancel").toString())) << buttons.join(" | ").toStdString();
-    }
-    // The file list as the dialog shows it.
+    });
+    ASSERT_NE(dialog, nullptr) << "Save in the capture's menu opened no dialog";
+    const QPointer<QFileDialog> shown(dialog);
+
+    // The list in detail, as its button shows it.
+    auto* detail = dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton"));
     auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_NE(list, nullptr);
-    dialog->setViewMode(QFileDialog::Detail);
-    QModelIndex folder;
+    ASSERT_TRUE(detail && list);
+    ASSERT_TRUE(clickAt(detail->mapToGlobal(detail->rect().center())));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return list->isVisible(); })) << "no detail view";
+    const QAbstractItemModel* model = list->model();
+    const auto row = [&](const QString& name) {
+        for (int i = 0; i < model->rowCount(list->rootIndex()); ++i)
+            if (const QModelIndex at = model->index(i, 0, list->rootIndex()); at.data().toString() == name)
+                return at;
+        return QModelIndex();
+    };
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        const QAbstractItemModel* model = list->model();
-        for (int row = 0; row < model->rowCount(list->rootIndex()) && !folder.isValid(); ++row) {
-            const QModelIndex name = model->index(row, 0, list->rootIndex());
-            if (name.data().toString() == QStringLiteral("Captures"))
-                folder = name;
-        }
-        return folder.isValid() && !folder.siblingAtColumn(3).data().toString().isEmpty();
-    })) << "the dialog does not list the home folder";
+        return row("Holidays").isValid() && row("Beach.png").isValid() &&
+               !row("Beach.png").siblingAtColumn(3).data().toString().isEmpty();
+    })) << "the dialog does not list the pictures";
     QApplication::processEvents();
     shot(QStringLiteral("save-dialog"), dialog->frameGeometry().adjusted(-2, -2, 2, 2));
-    const QString kind = folder.siblingAtColumn(2).data().toString();
-    const QString date = folder.siblingAtColumn(3).data().toString();
-    if (code() != "en") {
-        EXPECT_NE(kind, QStringLiteral("Folder")) << code().toStdString();
+
+    // What the system's American English would have written, each beside
+    // what the dialog writes (a size may read the same: "742 bytes" in Spanish).
+    const QLocale american = QLocale::system();
+    const QModelIndex folder = row("Holidays");
+    const QModelIndex picture = row("Beach.png");
+    struct Shown {
+        const char* what;
+        QString text;
+        QString englishText;
+    };
+    QList<Shown> shownTexts{
+        {"the name header", model->headerData(0, Qt::Horizontal).toString(), "Name"},
+        {"the size header", model->headerData(1, Qt::Horizontal).toString(), "Size"},
+        {"the kind header", model->headerData(2, Qt::Horizontal).toString(), "Type"},
+        {"the date header", model->headerData(3, Qt::Horizontal).toString(), "Date Modified"},
+        {"a folder's kind", folder.siblingAtColumn(2).data().toString(), "Folder"},
+        {"a picture's kind", picture.siblingAtColumn(2).data().toString(), "PNG image"},
+        {"a picture's date", picture.siblingAtColumn(3).data().toString(),
+         american.toString(beach.lastModified(), QLocale::ShortFormat)},
+    };
+    for (const char* name : {"fileNameLabel", "fileTypeLabel"})
+        shownTexts << Shown{name, dialog->findChild<QLabel*>(QLatin1String(name))->text().remove('&'),
+                            name == QLatin1String("fileNameLabel") ? "File name:" : "Files of type:"};
+    const QHash<QString, QString> tips{{"backButton", "Back"},         {"forwardButton", "Forward"},
+                                       {"toParentButton", "Parent Directory"}, {"newFolderButton", "Create New Folder"},
+                                       {"listModeButton", "List View"}, {"detailModeButton", "Detail View"}};
+    for (auto tip = tips.begin(); tip != tips.end(); ++tip)
+        shownTexts << Shown{"a button's tooltip", dialog->findChild<QToolButton*>(tip.key())->toolTip(), tip.value()};
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisible())
+            shownTexts << Shown{"a button", button->text().remove('&'),
+                                button->text().remove('&') == texts.value("btn_cancel").toString() ? "Cancel" : "Save"};
+
+    // The list's context menu, opened with the right button on the folder.
+    QStringList menuTexts;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->windowHandle() || !menu->windowHandle()->isExposed())
+            return;
+        hand.stop();
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                menuTexts << action->text().remove('&');
+        QApplication::processEvents();
+        shot(QStringLiteral("save-dialog-menu"), menu->geometry().united(dialog->frameGeometry()));
+        xdotool({"key", "Escape"});
+    });
+    hand.start(50);
+    const QPoint onFolder = list->viewport()->mapToGlobal(list->visualRect(folder).center());
+    ASSERT_TRUE(clickAt(onFolder, 3));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return !menuTexts.isEmpty() && !QApplication::activePopupWidget(); }))
+        << "no context menu on the file list";
+    const QStringList englishMenu{"Rename", "Delete", "Show hidden files", "New Folder"};
+    for (qsizetype i = 0; i < menuTexts.size(); ++i)
+        shownTexts << Shown{"a context menu item", menuTexts.at(i), englishMenu.value(i)};
+
+    // Words the language writes as English does.
+    const QMultiHash<QString, QString> sameAsEnglish{{"fr", "Type"}, {"de", "Name"}};
+    for (const Shown& text : shownTexts) {
+        EXPECT_FALSE(text.text.isEmpty()) << text.what;
+        if (!english && !sameAsEnglish.contains(code(), text.text)) {
+            EXPECT_NE(text.text, text.englishText)
+                << code().toStdString() << ": " << text.what << " is in English: " << text.text.toStdString();
+        }
     }
-    EXPECT_EQ(kind, QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"));
-    const QLocale locale = LanguageManager::shared().locale();
-    EXPECT_EQ(locale.language(), QLocale(code() == "zh-Hans" ? "zh_CN" : code()).language());
-    EXPECT_EQ(date, locale.toString(modified, QLocale::ShortFormat)) << code().toStdString() << ": " << date.toStdString();
-    dialog->reject();
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return ended; }));
+    // Every column whole inside the list, and the places beside it whole.
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << code().toStdString() << ": a column past the list's edge";
+    if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+        for (int i = 0; i < places->model()->rowCount(); ++i) {
+            const QModelIndex place = places->model()->index(i, 0);
+            const int needs = places->sizeHintForIndex(place).width();
+            EXPECT_LE(needs, places->viewport()->width()) << code().toStdString() << ": " << place.data().toString().toStdString() << " is cut";
+        }
+    }
+    // Sizes and dates as the language writes them; a folder's kind in Qt's
+    // words for it, a picture's in the desktop's list of file types.
+    EXPECT_EQ(picture.siblingAtColumn(1).data().toString(), locale.formattedDataSize(beach.size()));
+    EXPECT_EQ(picture.siblingAtColumn(3).data().toString(), locale.toString(beach.lastModified(), QLocale::ShortFormat));
+    EXPECT_EQ(folder.siblingAtColumn(2).data().toString(),
+              QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"));
+    EXPECT_TRUE(picture.siblingAtColumn(2).data().toString().contains(QStringLiteral("PNG")));
+    // The dialog's own buttons say what the program's alerts say.
+    EXPECT_TRUE(std::any_of(shownTexts.begin(), shownTexts.end(), [&](const Shown& text) {
+        return text.text == texts.value("btn_cancel").toString();
+    })) << "no " << texts.value("btn_cancel").toString().toStdString() << " button";
+
+    ASSERT_TRUE(pressKeys(QStringLiteral("Escape")));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return shown.isNull() || !shown->isVisible(); }));
 }
 
-// Settings -> Arabic -> Later, and back: the program takes the new language
-// for what it builds from then on, and the main menus, built in the language
-// of the start, look exactly as they do after a fresh start in that language
-// until the restart. Each menu is compared with its picture after a fresh
-// start (the Tools menu is built afresh at each opening, so it is left out).
-TEST(LiveLanguageChange, TheMenusLookAsAfterAFreshStartInTheLanguageTheyWereBuiltIn)
-{
-    ASSERT_TRUE(TestEnvironment::hasX11Display());
-    if (!qobject_cast<MenuStyle*>(QApplication::style()))
-        QApplication::setStyle(new MenuStyle);
-    AppSettings& settings = AppSettings::shared();
-    settings.setAutoCopyEnabled(false);
-    settings.setPlaySoundsEnabled(false);
-    const QString shots = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+// A user's change of language without a restart: the main menu's
+// Settings item, the language list's entry clicked, Later in the question.
+// The program takes the new language for what it builds from then on, and
+// the main menus, built in the language of the start, look exactly as they
+// do after a fresh start in that language until the restart: a start in
+// English goes to Arabic and back, a start in Arabic goes to English. Each
+// menu is compared with its picture after a fresh start (the Tools menu is
+// built afresh at each opening, so it is left out).
+class LiveLanguageChange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestEnvironment::hasX11Display());
+        if (!qobject_cast<MenuStyle*>(QApplication::style()))
+            QApplication::setStyle(new MenuStyle);
+        AppSettings& settings = AppSettings::shared();
+        settings.setAutoCopyEnabled(false);
+        settings.setPlaySoundsEnabled(false);
+    }
 
-    for (const auto& [from, to] : {std::pair{"en", "ar"}, std::pair{"ar", "en"}}) {
-        SCOPED_TRACE(std::string(from) + " -> " + to);
-        LanguageManager::shared().setLanguage(from);
-        settings.setShowInDock(false);
-        auto delegate = std::make_unique<AppDelegate>();
+    void TearDown() override
+    {
+        delegate.reset();
+        LanguageManager::shared().setLanguage(QStringLiteral("en"));
+    }
+
+    // A fresh start in `code` with the main window and its menu bar.
+    void startIn(const QString& code)
+    {
+        delegate.reset();
+        LanguageManager::shared().setLanguage(code);
+        AppSettings::shared().setShowInDock(false);
+        delegate = std::make_unique<AppDelegate>();
         delegate->isOnboardingComplete = true;
         delegate->toggleShowInDock();
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() && delegate->mainWindow()->isVisible(); }));
-        QMenuBar* bar = delegate->mainWindow()->menuBar();
-        const QAction* tools = nullptr;
-        for (QAction* title : bar->actions())
-            if (title->menu() && title->menu()->title().remove('&') == LanguageManager::shared().string("menu.tools"))
-                tools = title;
-
-        // Each menu of the bar, opened by a click on its title, as it shows.
-        const auto pictures = [&](const QString& when) {
-            QList<QImage> shown;
-            for (QAction* title : bar->actions()) {
-                if (title == tools || !title->menu())
-                    continue;
-                const QPoint at = bar->mapToGlobal(bar->actionGeometry(title).center());
-                QMenu* menu = nullptr;
-                for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-                    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-                    TestEnvironment::waitFor([&] {
-                        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                        return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
-                    }, 3s);
-                }
-                if (!menu) {
-                    ADD_FAILURE() << "no menu under " << title->text().toStdString();
-                    shown << QImage();
-                    continue;
-                }
-                QApplication::processEvents();
-                const QRect area = menu->geometry();
-                const QImage image = QGuiApplication::primaryScreen()
-                                         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                         .toImage()
-                                         .convertToFormat(QImage::Format_RGB32);
-                if (!shots.isEmpty() && QDir().mkpath(shots))
-                    image.save(QStringLiteral("%1/live-%2-%3-%4.png").arg(shots, QString::fromLatin1(from), when).arg(shown.size()));
-                shown << image;
-                xdotool({"key", "Escape"});
-                TestEnvironment::waitFor([] { return QApplication::activePopupWidget() == nullptr; });
-                xdotool({"mousemove", "5", "5"});
-            }
-            return shown;
-        };
-        const QList<QImage> fresh = pictures(QStringLiteral("fresh"));
-        LanguageManager::shared().setLanguage(to);  // what Settings' language choice does; Later: no restart
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-        QApplication::processEvents();
-        const QList<QImage> changed = pictures(QStringLiteral("after-change"));
-        ASSERT_EQ(changed.size(), fresh.size());
-        for (qsizetype i = 0; i < fresh.size(); ++i)
-            EXPECT_TRUE(!fresh.at(i).isNull() && changed.at(i) == fresh.at(i))
-                << "menu " << i << " differs from a fresh start in " << from << " after the change to " << to;
-        delegate.reset();
+        start = code;
     }
-    LanguageManager::shared().setLanguage(QStringLiteral("en"));
+
+    QMenuBar* bar() const { return delegate->mainWindow()->menuBar(); }
+
+    // Opens the bar's menu under `title` with a click on it; null when none opened.
+    QMenu* openByClick(QAction* title)
+    {
+        const QPoint at = bar()->mapToGlobal(bar()->actionGeometry(title).center());
+        QMenu* menu = nullptr;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            clickAt(at);
+            TestEnvironment::waitFor([&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+            }, 3s);
+        }
+        return menu;
+    }
+
+    // Each menu of the bar but Tools, opened by a click on its title, as it shows.
+    QList<QImage> pictures(const QString& when)
+    {
+        const QString shots = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+        QList<QImage> shown;
+        for (QAction* title : bar()->actions()) {
+            if (!title->menu() || isTools(title))
+                continue;
+            QMenu* menu = openByClick(title);
+            if (!menu) {
+                ADD_FAILURE() << "no menu under " << title->text().toStdString();
+                shown << QImage();
+                continue;
+            }
+            QApplication::processEvents();
+            const QRect area = menu->geometry();
+            const QImage image = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            if (!shots.isEmpty() && QDir().mkpath(shots))
+                image.save(QStringLiteral("%1/live-%2-%3-%4.png").arg(shots, start, when).arg(shown.size()));
+            shown << image;
+            xdotool({"key", "Escape"});
+            TestEnvironment::waitFor([] { return QApplication::activePopupWidget() == nullptr; });
+            xdotool({"mousemove", "5", "5"});
+        }
+        return shown;
+    }
+
+    // The Tools title, found by its place in the bar as built at the start
+    // (its menu is refilled at each opening in the language of the moment).
+    bool isTools(QAction* title) const { return bar()->actions().indexOf(title) == toolsIndex(); }
+    int toolsIndex() const
+    {
+        const QList<QAction*> titles = bar()->actions();
+        const QString name = table(start).value("menu.tools").toString();
+        for (int i = 0; i < titles.size(); ++i)
+            if (titles.at(i)->text().remove('&') == name)
+                return i;
+        return -1;
+    }
+
+    // Settings from the program's menu (its first), the language's entry in
+    // the list clicked, Later in the question, the window sent away with Escape.
+    void chooseInSettings(const QString& code)
+    {
+        const QList<QAction*> titles = bar()->actions();
+        ASSERT_FALSE(titles.isEmpty());
+        QMenu* program = openByClick(titles.first());
+        ASSERT_NE(program, nullptr) << "the program's menu did not open";
+        QAction* settingsItem = nullptr;
+        for (QAction* item : program->actions())
+            if (item->property("selector").toString() == QLatin1String("showPreferences"))
+                settingsItem = item;
+        ASSERT_NE(settingsItem, nullptr);
+        ASSERT_TRUE(clickAt(program->mapToGlobal(program->actionGeometry(settingsItem).center())));
+        QWidget* window = nullptr;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            window = delegate->preferencesWindow();
+            return window && window->isVisible() && window->windowHandle()->isExposed() && QApplication::activeWindow() == window;
+        })) << "Settings did not open";
+        auto* languages = window->findChild<QComboBox*>(QStringLiteral("languagePopup"));
+        ASSERT_NE(languages, nullptr);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return languages->isVisible(); }));
+        const int entry = languages->findData(code);
+        ASSERT_GE(entry, 0) << code.toStdString();
+        QAbstractItemView* list = languages->view();
+        for (int attempt = 0; attempt < 3 && !list->isVisible(); ++attempt) {
+            clickAt(languages->mapToGlobal(languages->rect().center()));
+            TestEnvironment::waitFor([&] { return list->isVisible() && list->window()->windowHandle()->isExposed(); }, 3s);
+        }
+        ASSERT_TRUE(list->isVisible()) << "the language list did not open";
+        const QModelIndex item = list->model()->index(entry, languages->modelColumn(), languages->rootModelIndex());
+        list->scrollTo(item);
+        QApplication::processEvents();
+        const QPoint at = list->viewport()->mapToGlobal(list->visualRect(item).center());
+
+        // The question comes up modal inside the click's handling: the hand
+        // that answers it waits for it from a timer of the question's loop.
+        const QJsonObject texts = table(code);
+        QString asked;
+        bool answered = false;
+        QTimer hand;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (answered || !box || !box->windowHandle() || !box->windowHandle()->isExposed() ||
+                QApplication::activeWindow() != box)
+                return;
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().remove('&') != texts.value("btn_later").toString())
+                    continue;
+                asked = box->windowTitle();
+                answered = true;
+                hand.stop();
+                QApplication::processEvents();
+                shot(QStringLiteral("question-%1").arg(code), box->frameGeometry().adjusted(-2, -2, 2, 2));
+                clickAt(button->mapToGlobal(button->rect().center()));
+            }
+        });
+        hand.start(50);
+        ASSERT_TRUE(clickAt(at));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            return answered && !QApplication::activeModalWidget() && LanguageManager::shared().currentLanguageCode() == code;
+        })) << "no question answered with Later, or " << code.toStdString() << " not taken";
+        EXPECT_EQ(asked, texts.value("settings.language.restart.title").toString()) << "the question is not in " << code.toStdString();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return QApplication::activeWindow() == window; }));
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !window->isVisible(); })) << "Escape left Settings open";
+    }
+
+    void shot(const QString& name, QRect frame) const
+    {
+        const QString folder = qEnvironmentVariable("PELLOQUIN_JOURNEY_SHOTS");
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return;
+        const QRect area = frame.intersected(QGuiApplication::primaryScreen()->geometry());
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QStringLiteral("%1/live-%2.png").arg(folder, name));
+    }
+
+    std::unique_ptr<AppDelegate> delegate;
+    QString start;
+};
+
+TEST_F(LiveLanguageChange, TheMenusLookAsAfterAFreshStartInTheLanguageTheyWereBuiltIn)
+{
+    for (const auto& [from, path] : {std::pair{"en", QStringList{"ar", "en"}}, std::pair{"ar", QStringList{"en"}}}) {
+        SCOPED_TRACE(std::string("a start in ") + from);
+        ASSERT_NO_FATAL_FAILURE(startIn(QString::fromLatin1(from)));
+        ASSERT_GE(toolsIndex(), 0);
+        const QList<QImage> fresh = pictures(QStringLiteral("fresh"));
+        for (const QString& to : path) {
+            SCOPED_TRACE("after the change to " + to.toStdString());
+            ASSERT_NO_FATAL_FAILURE(chooseInSettings(to));
+            const QList<QImage> changed = pictures(QStringLiteral("after-") + to);
+            ASSERT_EQ(changed.size(), fresh.size());
+            for (qsizetype i = 0; i < fresh.size(); ++i)
+                EXPECT_TRUE(!fresh.at(i).isNull() && changed.at(i) == fresh.at(i))
+                    << "menu " << i << " differs from a fresh start in " << from;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TenLanguages, LanguagesJourney,
