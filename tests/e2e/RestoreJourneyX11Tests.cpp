@@ -17,6 +17,21 @@ using namespace Journey;
 namespace {
 class RestoreJourney : public JourneyTest {};
 
+// A compositor shows a window only in its own next frame, whatever the
+// window holds at its map.
+bool compositorRuns()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const QByteArray name = "_NET_WM_CM_S0";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr), &std::free);
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr, &std::free);
+    const bool runs = owner && owner->owner != XCB_NONE;
+    xcb_disconnect(c);
+    return runs;
+}
+
 // What the screen showed over `area` the moment a window covering it was
 // mapped: from a connection of its own, on a thread of its own, the screen
 // is read as soon as the X server reports the map, before the mapped
@@ -137,13 +152,16 @@ TEST_F(RestoreJourney, AClosedCaptureComesBackAfterARestart)
     EXPECT_EQ(logCount(QStringLiteral("Failed to")), 0) << logText().toStdString();
 }
 
-// A restored capture shows its pixels from its very first frame, as a new
-// capture does (the screen grab's pixels are already there): never a blank
+// Without a compositor, where the screen shows what a window holds the
+// moment it is mapped: a restored capture shows its pixels from its very
+// first frame, as a new capture does (the screen grab's pixels are already there): never a blank
 // window, or what lay under it, until its own first paint comes. After a
 // restart (its image read back from the disk, the first capture window of
 // the run) and again from memory in the same run.
 TEST_F(RestoreJourney, ARestoredCaptureShowsItsPixelsTheMomentItIsMapped)
 {
+    if (compositorRuns())
+        GTEST_SKIP() << "under a compositor the screen shows a window only in the compositor's next frame";
     writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 7);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
