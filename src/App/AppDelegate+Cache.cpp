@@ -91,7 +91,7 @@ void AppDelegate::keepUnwrittenCapture(const CacheEntry& entry, const QString& r
 {
     Logger::shared().error(QStringLiteral("A closed capture could not be cached and is open again: ") + reason);
     if (!activeOverlays_.value(entry.metadata.id)) {
-        openOverlay(entry.image, entry.metadata, false);
+        openOverlay(entry.image, entry.metadata, false, false);
         updateStatusMenu();
     }
     LanguageManager& texts = LanguageManager::shared();
@@ -155,7 +155,7 @@ void AppDelegate::showRestoredCapture(const std::optional<CacheEntry>& entry)
         noteWindowOrder(open);
         return;
     }
-    openOverlay(entry->image, entry->metadata);
+    openOverlay(entry->image, entry->metadata, true, false);
     OverlayWindow* overlay = activeOverlays_.value(entry->metadata.id);
     if (overlay)
         overlay->activateWindow();
@@ -218,7 +218,7 @@ void AppDelegate::restoreAllCached()
         for (const CacheEntry& entry : found.entries) {
             if (activeOverlays_.value(entry.metadata.id))
                 continue;  // opened while the cache was read
-            openOverlay(entry.image, entry.metadata);
+            openOverlay(entry.image, entry.metadata, true, false);
             ++count;
         }
         if (count == 0) {

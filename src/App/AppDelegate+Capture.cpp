@@ -99,10 +99,12 @@ void AppDelegate::showScreenRecordingPermissionAlert()
         PermissionManager::shared().openScreenRecordingSettings();
 }
 
-void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard)
+void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard, bool fromGrab)
 {
     auto* overlay = new OverlayWindow(image, metadata);
     overlay->setOverlayDelegate(this);
+    if (!fromGrab)
+        overlay->paintBeforeFirstMap();
     if (!takeKeyboard) {
         overlay->setAttribute(Qt::WA_ShowWithoutActivating);
         // Only this first showing: shown again later (unhidden), it behaves as any capture.

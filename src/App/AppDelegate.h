@@ -398,8 +398,10 @@ private:
     bool startReplacementInstance();
     void saveAutoCopy(const QImage& image, const CaptureMetadata& metadata);
     // `takeKeyboard` false: a capture the program opens on its own, while the
-    // user may be typing elsewhere.
-    void openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard = true);
+    // user may be typing elsewhere. `fromGrab` false: an image that is no
+    // screen grab (read back from the cache), whose window is painted before
+    // it is mapped, as a new capture's shows the grab at once.
+    void openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard = true, bool fromGrab = true);
     void loadTextRecognitionAhead();
     TextRecognizer& textRecognizer();
     void installCacheWriteFailureHandler();

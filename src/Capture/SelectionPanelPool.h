@@ -32,6 +32,7 @@ public:
 
 private:
     SelectionPanelPool();
+    static void prepareBackingStore(SelectionPanel* panel, qint64* budget);
 
     QList<QPointer<SelectionPanel>> kept_;
 };

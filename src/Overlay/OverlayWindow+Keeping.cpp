@@ -2,7 +2,9 @@
 // given, which may be a crop over a whole screen grab's memory (no copy
 // between the mouse-up and the first paint), and then keeps a compact copy of
 // its own, made off the GUI thread, so the grab's memory goes back at once.
-// Until the first paint arrives, the X server shows the grab's pixels.
+// Until the first paint arrives, the X server shows the grab's pixels. A
+// capture read back from the disk has no grab the server shares: its whole
+// picture is drawn before the map and becomes the window's background there.
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
@@ -48,9 +50,50 @@ void OverlayWindow::showGrabAtFirstExpose(QObject* watched, const QEvent* event)
                                             qRound(Desktop::shadowMargin(this) * devicePixelRatioF()));
 }
 
+// From showEvent(), whose native window is made but not yet mapped. A
+// capture shown as it is, without strokes, goes up as it is (around it the
+// shadow's margin clear, as for a new capture); any other is drawn first
+// through the window's own painting (zoom, strokes, greys, shadow), the
+// same pixels its first paint brings a moment later.
+void OverlayWindow::putBackdropBeforeMap()
+{
+    if (!backdropPending_ || !windowHandle())
+        return;
+    backdropPending_ = false;
+    const qreal ratio = devicePixelRatioF();
+    const bool asItIs = !isGrayscale_ && (!annotationLayer_ || annotationLayer_->getAllStrokes().isEmpty());
+    if (asItIs) {
+        backdropShown_ = ScreenGrabber::shared().setWindowBackdrop(
+            capturedImage_, windowHandle(), qRound(Desktop::shadowMargin(this) * ratio));
+        if (backdropShown_)
+            return;  // else another size: drawn as it shows
+    }
+    QImage picture((QSizeF(size()) * ratio).toSize(),
+                   translucent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (picture.isNull())
+        return;
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    paintingBackdrop_ = true;
+    render(&picture, QPoint(), QRegion(), translucent_ ? RenderFlags(DrawChildren) : (DrawWindowBackground | DrawChildren));
+    paintingBackdrop_ = false;
+    backdropShown_ = ScreenGrabber::shared().setWindowBackdrop(picture, windowHandle());
+}
+
 void OverlayWindow::noteContentPainted(QObject* watched, const QEvent* event)
 {
-    if (!compactCopyPending_ || event->type() != QEvent::Paint || !overlayView_ || watched != overlayView_)
+    if (paintingBackdrop_ || event->type() != QEvent::Paint || !overlayView_ || watched != overlayView_)
+        return;
+    if (backdropShown_) {
+        // Painted now: a later exposure (a resize, a zoom) must not bring
+        // the old picture back for a moment.
+        backdropShown_ = false;
+        QMetaObject::invokeMethod(this, [this] {
+            if (windowHandle())
+                ScreenGrabber::shared().clearWindowBackdrop(windowHandle());
+        }, Qt::QueuedConnection);
+    }
+    if (!compactCopyPending_)
         return;
     // The copy starts once this paint is done and on its way to the screen:
     // the first paint never waits for it, nor shares the processor with it.

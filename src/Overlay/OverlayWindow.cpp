@@ -391,6 +391,7 @@ void OverlayWindow::showEvent(QShowEvent* event)
     if (isGhostMode_)
         ClickThrough::shared().setClickThrough(windowHandle(), true);
     applyInputArea();
+    putBackdropBeforeMap();
     // Joining every workspace (or staying on this one) is asked once the
     // window is mapped. A window manager that is still placing the window
     // then may report it at the screen's corner; asking for the place it

@@ -87,6 +87,11 @@ public:
     const QImage& capturedImage() const { return capturedImage_; }
     // Replaces the image shown (crops do); the window keeps its size.
     void setCapturedImage(QImage image);
+    // For an image that is no screen grab (read back from the cache): at its
+    // first showing the window's whole picture is drawn before its map and
+    // handed to the X server, which shows it the moment the window is
+    // mapped, however long the window's own first paint then takes.
+    void paintBeforeFirstMap() { backdropPending_ = true; }
     const CaptureMetadata& metadata() const { return metadata_; }
     OverlayContentView* overlayView() const { return overlayView_; }
     // The rounded outline the native window is cut to without a compositor;
@@ -355,6 +360,7 @@ private:
     void keepCompactCopySoon();
     void showGrabAtFirstExpose(QObject* watched, const QEvent* event);
     void noteContentPainted(QObject* watched, const QEvent* event);
+    void putBackdropBeforeMap();
     void startCompactCopy();
     void adoptCompactCopy(const QImage& compact, qint64 replacedKey);
 
@@ -403,6 +409,9 @@ private:
     QImage capturedImage_;
     bool compactCopyPending_ = true;  // until the compact copy has been started
     bool firstExposeSeen_ = false;
+    bool backdropPending_ = false;    // paintBeforeFirstMap() until the first show
+    bool backdropShown_ = false;      // the X server's copy is the window's background
+    bool paintingBackdrop_ = false;
     bool shadowUpdatePending_ = false;
     QRegion windowShape_;
     // The window was made see-through (a compositor ran when it was made);

@@ -2,6 +2,7 @@
 
 #include "Platform/Desktop.h"
 #include "Platform/X11SharedMemoryGrab.h"
+#include "Platform/X11WindowBackdrop.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
@@ -41,4 +42,17 @@ bool QtScreenGrabber::putOnWindow(const QImage& image, QWindow* window, int marg
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return false;
     return X11SharedMemoryGrab::putOnWindow(image, window, margin);
+}
+
+bool QtScreenGrabber::setWindowBackdrop(const QImage& image, QWindow* window, int margin)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return false;
+    return X11WindowBackdrop::set(image, window, margin);
+}
+
+void QtScreenGrabber::clearWindowBackdrop(QWindow* window)
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        X11WindowBackdrop::clear(window);
 }

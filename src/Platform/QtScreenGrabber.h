@@ -14,6 +14,8 @@ public:
 
     Job prepareGrab(DisplayID displayID) override;
     bool putOnWindow(const QImage& image, QWindow* window, int margin = 0) override;
+    bool setWindowBackdrop(const QImage& image, QWindow* window, int margin = 0) override;
+    void clearWindowBackdrop(QWindow* window) override;
 
 private:
     Desktop* desktop_;

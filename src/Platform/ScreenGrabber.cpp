@@ -13,6 +13,13 @@ bool ScreenGrabber::putOnWindow(const QImage&, QWindow*, int)
     return false;
 }
 
+bool ScreenGrabber::setWindowBackdrop(const QImage&, QWindow*, int)
+{
+    return false;
+}
+
+void ScreenGrabber::clearWindowBackdrop(QWindow*) {}
+
 ScreenGrabber& ScreenGrabber::shared()
 {
     if (installed)

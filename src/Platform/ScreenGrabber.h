@@ -33,6 +33,15 @@ public:
     // and the margin is made clear until the paint draws the shadow there.
     virtual bool putOnWindow(const QImage& image, QWindow* window, int margin = 0);
 
+    // On the GUI thread, before the window is first shown: `image`, what the
+    // window will paint (device pixels), becomes what the window's surface
+    // shows the moment it is mapped, with a clear `margin` around it as
+    // putOnWindow() makes; for a picture that is no grab of this grabber's
+    // (one read back from the disk). False when this grabber cannot;
+    // clearWindowBackdrop() once the window has painted.
+    virtual bool setWindowBackdrop(const QImage& image, QWindow* window, int margin = 0);
+    virtual void clearWindowBackdrop(QWindow* window);
+
     // Grabs at once on the calling (GUI) thread.
     QImage grabDisplay(DisplayID displayID) { return prepareGrab(displayID)(); }
 
