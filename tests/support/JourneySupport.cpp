@@ -70,41 +70,26 @@ bool pressKeys(const QString& keys)
 
 namespace {
 
-// The moment a hand rests between one move of the mouse and the next.
-void restHand()
+// Moves the pointer to `at` and clicks `button` as it arrives, with no rest
+// on the way: a hand often presses while it still moves, and what opens on
+// the press must still be there after the release.
+bool clickOnArrival(QPoint at, int button)
 {
-    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(80));
-}
-
-// Moves the pointer to `at`, rests there and clicks `button`, as a hand does.
-// A press sent in the same instant as the pointer's jump, which no hand makes,
-// opened a tray menu and closed it again on the release about once in fifty
-// runs; resting first, 144 runs in a row kept it open.
-bool clickAfterResting(QPoint at, int button)
-{
-    // Not --sync: with the pointer already there, xdotool waits for a move
-    // that never comes.
-    if (!xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}))
-        return false;
-    restHand();
-    return xdotool({"click", QString::number(button)});
+    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
 }
 
 }  // namespace
 
 bool drag(QPoint from, QPoint to, int steps)
 {
-    // A hand rests a moment after pressing and before letting go. Without the
-    // rests the window manager, handed a move on the press, may take its grab
-    // after the first steps have gone by, and the window lands short.
+    // Without a rest, as a quick hand drags: what is dragged here follows the
+    // pointer's place on the screen, which no step's timing changes.
     if (!xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) || !xdotool({"mousedown", "1"}))
         return false;
-    restHand();
     for (int step = 1; step <= steps; ++step) {
         const QPoint at = from + (to - from) * step / steps;
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
     }
-    restHand();
     return xdotool({"mouseup", "1"});
 }
 
@@ -243,7 +228,7 @@ QRect openTrayMenu(qint64 pid)
                 return window.frame;
         return QRect();
     };
-    clickAfterResting(icon, 3);
+    clickOnArrival(icon, 3);
     QRect frame;
     TestEnvironment::waitFor([&] { return !(frame = menu()).isEmpty(); });
     return frame;
@@ -628,7 +613,7 @@ QRect JourneyTest::openTrayMenuOfProgram(QString* why)
                 return window.frame;
         return QRect();
     };
-    clickAfterResting(icon, 3);
+    clickOnArrival(icon, 3);
     QRect frame;
     if (!TestEnvironment::waitFor([&] { return !(frame = menuFrame()).isEmpty(); }))
         return fail("the tray menu did not open");
