@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonDocument>
 #include <QMap>
 #include <QPainter>
@@ -365,10 +366,26 @@ QRect findButtonOnScreen(const QRect& area, const QString& title)
 
 bool clickMenuItem(const QRect& menu, const QString& title)
 {
+    // A menu once read is known by its picture: one that shows the same
+    // pixels has the item in the same place, and reading it again would only
+    // cost seconds of a busy machine (a journey may open the same menu ten
+    // times). A menu not yet painted, or any other, is read.
+    struct Read {
+        QImage menu;
+        QRect item;  // in the menu
+    };
+    static QHash<QString, Read> known;
+    const auto shown = [&] { return grabScreen().copy(menu); };
     QRect item;
-    // One reading can take seconds on a busy machine; a few tries are allowed.
-    if (!TestEnvironment::waitFor([&] { return !(item = findTextOnScreen(menu, title)).isEmpty(); }, 60s))
-        return false;
+    const auto it = known.constFind(title);
+    if (it != known.constEnd() && TestEnvironment::waitFor([&] { return shown() == it->menu; }, 2s)) {
+        item = it->item.translated(menu.topLeft());
+    } else {
+        // One reading can take seconds on a busy machine; a few tries are allowed.
+        if (!TestEnvironment::waitFor([&] { return !(item = findTextOnScreen(menu, title)).isEmpty(); }, 60s))
+            return false;
+        known.insert(title, Read{shown(), item.translated(-menu.topLeft())});
+    }
     return xdotool({"mousemove", QString::number(item.center().x()), QString::number(item.center().y()), "click", "1"});
 }
 
