@@ -41,7 +41,14 @@ TEST_F(TrayClickJourney, AClickThatComesWithThePointerOpensTheMenuForGood)
             // item: the menu has handled the release by then.
             const QPoint item(menu.center().x(), menu.top() + menu.height() / 3);
             const QRect row(menu.left() + 4, item.y() - 3, menu.width() - 8, 7);
-            const QImage unlit = grabScreen().copy(row);
+            // The row as painted, before the pointer comes: the same twice running.
+            QImage unlit;
+            ASSERT_TRUE(TestEnvironment::waitFor([&] {
+                const QImage now = grabScreen().copy(row);
+                const bool painted = now == unlit;
+                unlit = now;
+                return painted;
+            }));
             ASSERT_TRUE(xdotool({"mousemove", QString::number(item.x()), QString::number(item.y())}));
             const bool lit = TestEnvironment::waitFor([&] { return grabScreen().copy(row) != unlit; }, 10s);
             screenshot(QStringLiteral("menu-button%1").arg(QLatin1String(button)));
