@@ -120,8 +120,11 @@ public:
 
     bool delivered() { return TestEnvironment::waitFor([this] { return !deliveries.isEmpty(); }); }
 
-    // Gives deferred steps time to act, to show that none does.
-    void settle() { TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(150)); }
+    // Gives the deferred steps time to act; true when none delivered a capture.
+    bool deliversNothing()
+    {
+        return TestEnvironment::staysFalseFor([this] { return !deliveries.isEmpty(); }, std::chrono::milliseconds(150));
+    }
 };
 
 void expectRect(const GlobalRect& actual, const GlobalRect& expected)
@@ -218,9 +221,8 @@ TEST_F(RegionSelectorTest, EndsWithoutCallback)
         deliveries.clear();
         begin();
         c.act(*this);
-        settle();
+        EXPECT_TRUE(deliversNothing());
         EXPECT_TRUE(selector->isClosed());
-        EXPECT_TRUE(deliveries.isEmpty());
         EXPECT_TRUE(selector->overlayWindows().isEmpty());
         EXPECT_EQ(alerts.count(), 0);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -243,8 +245,7 @@ TEST_F(RegionSelectorTest, ClosedBeforeTheGrabNeverDelivers)
     // Between the mouse-up and the grab: a screen change, Escape or a new
     // request closes the selector; its scheduled capture must not run.
     selector->close();
-    settle();
-    EXPECT_TRUE(deliveries.isEmpty());
+    EXPECT_TRUE(deliversNothing());
     EXPECT_EQ(grabber.grabCount(), 0);
 }
 
@@ -255,9 +256,10 @@ TEST_F(RegionSelectorTest, ClosedWhileFreezingPutsNothingUp)
     }, services(true));
     selector->beginSelection();
     selector->close();
-    settle();
-    EXPECT_TRUE(selector->overlayWindows().isEmpty());
-    EXPECT_TRUE(selector->frozenScreenshots().isEmpty());
+    EXPECT_TRUE(TestEnvironment::staysFalseFor(
+        [this] { return !selector->overlayWindows().isEmpty() || !selector->frozenScreenshots().isEmpty(); },
+        std::chrono::milliseconds(150)))
+        << "a selection closed while freezing put panels or frozen screens up";
     // Its event filter is gone too: a click elsewhere is not swallowed.
     QWidget other;
     other.setGeometry(10, 10, 50, 50);
@@ -394,9 +396,9 @@ TEST_F(RegionSelectorTest, TheCountdownHoldsEscapeAloneAndGivesItBack)
     keys.press(held.first().first);
     EXPECT_TRUE(selector->isClosed());
     EXPECT_TRUE(keys.grabs().isEmpty());
-    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(250));
-    EXPECT_TRUE(deliveries.isEmpty());
-    EXPECT_EQ(grabber.grabCount(), 0);
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([this] { return !deliveries.isEmpty() || grabber.grabCount() > 0; },
+                                               std::chrono::milliseconds(250)))
+        << "a cancelled countdown still captured";
 
     // A countdown that runs out gives the key back before it captures.
     selector.reset();
@@ -429,9 +431,9 @@ TEST_F(RegionSelectorTest, MouseInputIsIgnoredDuringTheCountdownAndEscapeStopsIt
     EXPECT_TRUE(selector->isClosed());
     EXPECT_EQ(selector->timerWindow(), nullptr);
     EXPECT_EQ(selector->borderWindow(), nullptr);
-    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(250));
-    EXPECT_TRUE(deliveries.isEmpty());
-    EXPECT_EQ(grabber.grabCount(), 0);
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([this] { return !deliveries.isEmpty() || grabber.grabCount() > 0; },
+                                               std::chrono::milliseconds(250)))
+        << "a cancelled countdown still captured";
 }
 
 TEST_F(RegionSelectorTest, ADelayUnderOneSecondCapturesWithoutCountdownOrFreeze)

@@ -267,8 +267,8 @@ TEST_F(RegionSelectorX11, EndsWithoutCallback)
         begin(0, false);
         c.act(*this);
         EXPECT_TRUE(TestEnvironment::waitFor([this] { return selector->isClosed(); }));
-        idle(150);
-        EXPECT_TRUE(deliveries.isEmpty());
+        EXPECT_TRUE(TestEnvironment::staysFalseFor([this] { return !deliveries.isEmpty(); }, std::chrono::milliseconds(150)))
+            << "a cancelled selection still delivered";
         EXPECT_EQ(alerts.count(), 0);
         selector.reset();
     }

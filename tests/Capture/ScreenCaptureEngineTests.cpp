@@ -51,11 +51,6 @@ void whileOnItsWay(std::function<void()> step)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
 }
 
-void idle(std::chrono::milliseconds time)
-{
-    TestEnvironment::waitFor([] { return false; }, time);
-}
-
 struct Frame {
     int number = 0;
     int width = 0;
@@ -145,7 +140,9 @@ TEST(ScreenCaptureEngine, NothingArrivesAfterStopNotEvenFramesAlreadyOnTheirWay)
     f.watchers[0]->damage();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !f.engine.isRunning(); }));
     EXPECT_FALSE(f.engine.hasHandler());
-    idle(std::chrono::milliseconds(200));
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return f.grabber.grabs > 2 || f.frames.size() > 1; },
+                                               std::chrono::milliseconds(200)))
+        << "a stopped stream grabbed or delivered again";
     EXPECT_EQ(f.grabber.grabs, 2);
     EXPECT_EQ(f.frames.size(), 1);
 
@@ -213,7 +210,8 @@ TEST(ScreenCaptureEngine, AnEngineLetGoOfMidFrameCallsNothing)
     f.grabber.onGrab = [&](int) { whileOnItsWay([&] { engine.reset(); }); };
     engine->start([&](const QImage&, int, int) { ++frames; });
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return !engine; }));
-    idle(std::chrono::milliseconds(200));
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return f.grabber.grabs > 1 || frames > 0; }, std::chrono::milliseconds(200)))
+        << "a destroyed stream grabbed or delivered";
     EXPECT_EQ(f.grabber.grabs, 1);
     EXPECT_EQ(frames, 0);
 }

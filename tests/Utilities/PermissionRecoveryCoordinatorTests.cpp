@@ -31,7 +31,6 @@ protected:
         coordinator->recoverScreenRecordingPermission(timeout, [this] { ++recovered; }, [this] { ++failed; });
     }
 
-    void idle(int ms) { TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(ms)); }
 };
 
 }  // namespace
@@ -66,7 +65,7 @@ TEST_F(PermissionRecoveryTest, APollFindsTheGrantAndRecoversOnce)
 
     source.screenRecording = true;
     ASSERT_TRUE(TestEnvironment::waitFor([this] { return recovered == 1; }));
-    idle(100);
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([this] { return recovered > 1 || failed > 0; }, std::chrono::milliseconds(100)));
     EXPECT_EQ(recovered, 1);
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(coordinator->isPolling());
@@ -85,8 +84,8 @@ TEST_F(PermissionRecoveryTest, TimeOutShowsWholeSecondsThenFails)
               "You can retry capture after granting access.");
     EXPECT_FALSE(coordinator->isPolling());
     const int queries = source.screenRecordingQueries;
-    idle(100);
-    EXPECT_EQ(source.screenRecordingQueries, queries);  // no tick after the time-out
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return source.screenRecordingQueries != queries; }, std::chrono::milliseconds(100)))
+        << "a tick after the time-out";
     EXPECT_EQ(recovered, 0);
 }
 
@@ -122,7 +121,7 @@ TEST_F(PermissionRecoveryTest, ALaterRequestReplacesTheEarlierPoll)
     request(60);
     source.screenRecording = true;
     ASSERT_TRUE(TestEnvironment::waitFor([this] { return recovered == 1; }));
-    idle(400);
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return firstRecovered + firstFailed > 0; }, std::chrono::milliseconds(400)));
     EXPECT_EQ(firstRecovered, 0);
     EXPECT_EQ(firstFailed, 0);
 }
@@ -133,7 +132,7 @@ TEST_F(PermissionRecoveryTest, DestroyedWhilePollingRunsNoCallback)
     request(0.1);
     coordinator.reset();
     source.screenRecording = true;
-    idle(250);
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([this] { return recovered + failed > 0; }, std::chrono::milliseconds(250)));
     EXPECT_EQ(recovered, 0);
     EXPECT_EQ(failed, 0);
 }

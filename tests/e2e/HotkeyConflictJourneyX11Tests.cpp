@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -105,27 +104,22 @@ TEST_F(HotkeyConflictJourney, AKeyBinderHoldingOneHotkeyLeavesTheLaterOnesWorkin
 {
     QTemporaryDir folder;
     const QString config = folder.filePath(QStringLiteral("xbindkeysrc"));
+    const QString pressed = folder.filePath(QStringLiteral("pressed"));
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\"true\"\n  Mod4+Shift + n\n");
+    file.write("\"touch '" + pressed.toUtf8() + "'\"\n  Mod4+Shift + n\n");
     file.close();
     // Our probe grabs the key for a moment itself, so it must not run while
     // xbindkeys is still taking its keys: it would be refused and go on
-    // without one. Verbose, line-buffered, xbindkeys says "starting loop"
-    // once its grabs are sent; a moment later they have reached the server.
+    // without one. Its grab is in place once the key, pressed, runs the
+    // binder's command.
     QProcess binder;
     binder.setProcessChannelMode(QProcess::MergedChannels);
-    binder.start(QStringLiteral("stdbuf"), {"-oL", "xbindkeys", "--nodaemon", "--verbose", "--file", config});
-    ASSERT_TRUE(binder.waitForStarted()) << "stdbuf is not installed";
-    QByteArray binderOutput;
-    ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        binder.waitForReadyRead(50);
-        binderOutput += binder.readAll();
-        return binderOutput.contains("starting loop");
-    }, 20s)) << "xbindkeys did not start: " << binderOutput.toStdString();
-    QThread::msleep(300);
-    ASSERT_TRUE(heldByAnotherClient(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT, XK_n))
-        << "xbindkeys did not take Super+Shift+N: " << binderOutput.toStdString();
+    binder.start(QStringLiteral("xbindkeys"), {"--nodaemon", "--file", config});
+    ASSERT_TRUE(binder.waitForStarted()) << "xbindkeys is not installed";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return pressKeys(QStringLiteral("super+shift+n")) && QFile::exists(pressed); }, 20s))
+        << "xbindkeys did not answer Super+Shift+N: " << binder.readAll().toStdString();
+    ASSERT_TRUE(heldByAnotherClient(XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT, XK_n)) << "xbindkeys did not take Super+Shift+N";
 
     writePreferences(setUpDone());
     startProgram();

@@ -61,15 +61,17 @@ protected:
     }
 
     // Gives the keyboard to the main window, as a click on its taskbar entry
-    // does. Asked again while the window list is still changing (another
-    // program's window just went): one activation refused then failed the
-    // journey once on two busy cores.
+    // does. Asked once the window manager shows it: a window just put back
+    // (after Hide, or turned on in the settings) is not yet its to activate,
+    // and a request sent then is dropped.
     bool focusMainWindow()
     {
-        return TestEnvironment::waitFor([&] {
-                   const QString id = mainWindowId();
-                   return !id.isEmpty() && xdotool({"windowactivate", "--sync", id});
-               }) && TestEnvironment::waitFor([&] { return QApplication::activeWindow() == delegate->mainWindow(); });
+        if (!delegate->mainWindow())
+            return false;
+        const QString id = QString::number(delegate->mainWindow()->winId());
+        return TestEnvironment::waitFor([&] { return mainWindowId() == id; }) &&
+               xdotool({"windowactivate", "--sync", id}) &&
+               TestEnvironment::waitFor([&] { return QApplication::activeWindow() == delegate->mainWindow(); });
     }
 
     // Opens a top-level menu with Alt and its letter; the open menu, or null.

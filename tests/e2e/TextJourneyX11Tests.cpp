@@ -45,13 +45,17 @@ protected:
             ASSERT_TRUE(pressKeys(QStringLiteral("super+shift+t")));
             ASSERT_TRUE(waitForLog(QStringLiteral("OCR text selection triggered via hotkey")));
             // Recognition runs off the GUI thread; the lines it found get a
-            // light frame over the dimmed capture, and the selected ones a blue one.
-            ASSERT_TRUE(TestEnvironment::waitFor([&] { return textFramePixels(area, TextFrame::found) > 100; }, 30s))
-                << "recognition marked no lines";
+            // light frame over the dimmed capture, and the selected ones a blue
+            // one. A light page is as light as the frames until it is dimmed:
+            // the frames count only over a dimmed page, or Select All could be
+            // pressed before there is anything to select.
+            const QPoint blank = area.topLeft() + QPoint(area.width() - 30, 15);
+            ASSERT_TRUE(TestEnvironment::waitFor([&] {
+                return qGray(grabScreen().pixel(blank)) < 200 && textFramePixels(area, TextFrame::found) > 100;
+            }, 30s)) << "recognition marked no lines";
             screenshot(QStringLiteral("recognised"));
             const QString capture = windowCovering(area);
             ASSERT_FALSE(capture.isEmpty());
-            const QPoint blank = area.topLeft() + QPoint(area.width() - 30, 15);
             ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(blank.x()), QString::number(blank.y()), "click", "1"}));
             ASSERT_TRUE(TestEnvironment::waitFor([&] { return activeWindow() == capture; }))
                 << "the click did not give the capture the keyboard";
@@ -167,12 +171,8 @@ TEST_F(TextJourney, TheFloatingToolbarOfANarrowCaptureCopiesEveryLine)
                         "click", "1"});
     };
     ASSERT_TRUE(clickButton(QStringLiteral("Select All"))) << "no whole Select All under the capture";
-    const auto selected = [&] { return textFramePixels(area, TextFrame::selected) > 100; };
-    // Once in a long while on a busy machine the floating toolbar was still
-    // settling into its place under the click; a user clicks again.
-    if (!TestEnvironment::waitFor(selected))
-        ASSERT_TRUE(clickButton(QStringLiteral("Select All"))) << "no whole Select All under the capture";
-    ASSERT_TRUE(TestEnvironment::waitFor(selected)) << "Select All marked no line as selected";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return textFramePixels(area, TextFrame::selected) > 100; }))
+        << "Select All marked no line as selected";
     screenshot(QStringLiteral("selected"));
     ASSERT_TRUE(clickButton(QStringLiteral("Copy"))) << "no Copy under the capture";
     QString text;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonDocument>
 #include <QMap>
 #include <QPainter>
@@ -70,41 +71,26 @@ bool pressKeys(const QString& keys)
 
 namespace {
 
-// The moment a hand rests between one move of the mouse and the next.
-void restHand()
+// Moves the pointer to `at` and clicks `button` as it arrives, with no rest
+// on the way: a hand often presses while it still moves, and what opens on
+// the press must still be there after the release.
+bool clickOnArrival(QPoint at, int button)
 {
-    TestEnvironment::waitFor([] { return false; }, std::chrono::milliseconds(80));
-}
-
-// Moves the pointer to `at`, rests there and clicks `button`, as a hand does.
-// A press sent in the same instant as the pointer's jump, which no hand makes,
-// opened a tray menu and closed it again on the release about once in fifty
-// runs; resting first, 144 runs in a row kept it open.
-bool clickAfterResting(QPoint at, int button)
-{
-    // Not --sync: with the pointer already there, xdotool waits for a move
-    // that never comes.
-    if (!xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}))
-        return false;
-    restHand();
-    return xdotool({"click", QString::number(button)});
+    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
 }
 
 }  // namespace
 
 bool drag(QPoint from, QPoint to, int steps)
 {
-    // A hand rests a moment after pressing and before letting go. Without the
-    // rests the window manager, handed a move on the press, may take its grab
-    // after the first steps have gone by, and the window lands short.
+    // Without a rest, as a quick hand drags: what is dragged here follows the
+    // pointer's place on the screen, which no step's timing changes.
     if (!xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}) || !xdotool({"mousedown", "1"}))
         return false;
-    restHand();
     for (int step = 1; step <= steps; ++step) {
         const QPoint at = from + (to - from) * step / steps;
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
     }
-    restHand();
     return xdotool({"mouseup", "1"});
 }
 
@@ -243,7 +229,7 @@ QRect openTrayMenu(qint64 pid)
                 return window.frame;
         return QRect();
     };
-    clickAfterResting(icon, 3);
+    clickOnArrival(icon, 3);
     QRect frame;
     TestEnvironment::waitFor([&] { return !(frame = menu()).isEmpty(); });
     return frame;
@@ -380,10 +366,26 @@ QRect findButtonOnScreen(const QRect& area, const QString& title)
 
 bool clickMenuItem(const QRect& menu, const QString& title)
 {
+    // A menu once read is known by its picture: one that shows the same
+    // pixels has the item in the same place, and reading it again would only
+    // cost seconds of a busy machine (a journey may open the same menu ten
+    // times). A menu not yet painted, or any other, is read.
+    struct Read {
+        QImage menu;
+        QRect item;  // in the menu
+    };
+    static QHash<QString, Read> known;
+    const auto shown = [&] { return grabScreen().copy(menu); };
     QRect item;
-    // One reading can take seconds on a busy machine; a few tries are allowed.
-    if (!TestEnvironment::waitFor([&] { return !(item = findTextOnScreen(menu, title)).isEmpty(); }, 60s))
-        return false;
+    const auto it = known.constFind(title);
+    if (it != known.constEnd() && TestEnvironment::waitFor([&] { return shown() == it->menu; }, 2s)) {
+        item = it->item.translated(menu.topLeft());
+    } else {
+        // One reading can take seconds on a busy machine; a few tries are allowed.
+        if (!TestEnvironment::waitFor([&] { return !(item = findTextOnScreen(menu, title)).isEmpty(); }, 60s))
+            return false;
+        known.insert(title, Read{shown(), item.translated(-menu.topLeft())});
+    }
     return xdotool({"mousemove", QString::number(item.center().x()), QString::number(item.center().y()), "click", "1"});
 }
 
@@ -628,7 +630,7 @@ QRect JourneyTest::openTrayMenuOfProgram(QString* why)
                 return window.frame;
         return QRect();
     };
-    clickAfterResting(icon, 3);
+    clickOnArrival(icon, 3);
     QRect frame;
     if (!TestEnvironment::waitFor([&] { return !(frame = menuFrame()).isEmpty(); }))
         return fail("the tray menu did not open");

@@ -57,6 +57,11 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
+bool staysFalseFor(const std::function<bool()>& condition, std::chrono::milliseconds duration)
+{
+    return !waitFor(condition, duration);
+}
+
 namespace {
 
 // The build folder found above this executable: the first folder that holds

@@ -21,6 +21,11 @@ QString homePath();
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// Processes events for `duration` and says whether `condition` stayed false
+// all along: how a test shows that something does not happen (a delivery
+// after a cancel). Fails at the first moment it holds.
+bool staysFalseFor(const std::function<bool()>& condition, std::chrono::milliseconds duration);
+
 // The checkout and the build folder. CTest passes them as PELLOQUIN_SOURCE_DIR
 // and PELLOQUIN_BINARY_DIR; a program started by hand finds the build folder
 // above its own executable (the one holding CMakeCache.txt) and the checkout
