@@ -2,8 +2,8 @@
 // Xfce uses at 2x, with xfce4-panel along the bottom, in every language the
 // program speaks, driven from outside: each first-run window and each pane of Settings lies whole, title
 // bar and borders as xfwm4 draws them included, inside the area the panel
-// leaves free (the desktop's work area), not merely on the screen; so does
-// the alert the Permissions pane answers with.
+// leaves free (the desktop's work area), not merely on the screen; so do the
+// alert the Permissions pane answers with, About and its licences.
 #include "Core/LanguageManager.h"
 #include "support/JourneySupport.h"
 #include "support/RealPanel.h"
@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -46,15 +47,21 @@ QRect workArea()
     return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
 }
 
-// The window with its title bar and borders, as the window manager frames it.
-QRect framed(const QString& id)
+// The window itself, on the screen.
+QRect client(const QString& id)
 {
     const QString info = QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
     const auto number = [&](const char* label) {
         const auto match = QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)")).match(info);
         return match.hasMatch() ? match.captured(1).toInt() : 0;
     };
-    QRect frame(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+// The window with its title bar and borders, as the window manager frames it.
+QRect framed(const QString& id)
+{
+    QRect frame = client(id);
     const QList<int> sides = numbers(QString::fromUtf8(
         TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})));
     if (sides.size() == 4)
@@ -176,6 +183,41 @@ TEST_F(XfceScaledWindowsJourney, EveryWindowLiesInsideTheWorkAreaAtTwiceTheSizeI
         screenshot(QStringLiteral("alert-") + code);
         pressKeys(QStringLiteral("Return"));
         EXPECT_TRUE(TestEnvironment::waitFor([&] { return !ourWindow(alert); }, 10s)) << "Return left the alert open";
+        // Settings goes with Escape and leaves the main window's menu bar free.
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return ourWindow(settings) && activeWindow() == ourWindow(settings)->id; }));
+        pressKeys(QStringLiteral("Escape"));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return !ourWindow(settings); }, 10s)) << "Escape left Settings open";
+
+        // About, the first item of the main window's application menu, and
+        // the licences it shows at its first button.
+        std::optional<Window> main;
+        for (const Window& window : windowsOf(pid()))
+            if (window.name == text("app_name") && (!main || window.frame.width() > main->frame.width()))
+                main = window;
+        ASSERT_TRUE(main.has_value()) << "no main window";
+        // Arabic lays the menu bar and the menus out from the right.
+        const bool fromRight = code == QLatin1String("ar");
+        const auto across = [&](const QRect& area, int inset) { return QString::number(fromRight ? area.right() - inset : area.x() + inset); };
+        const QList<Window> before = windowsOf(pid());
+        const QRect mainArea = client(main->id);
+        ASSERT_TRUE(xdotool({"mousemove", across(mainArea, 60), QString::number(mainArea.y() + 20), "click", "1"}));
+        std::optional<Window> menu;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            for (const Window& window : windowsOf(pid()))
+                if (std::none_of(before.begin(), before.end(), [&](const Window& known) { return known.id == window.id; }))
+                    menu = window;
+            return menu.has_value();
+        }, 10s)) << "the application menu did not open";
+        const QRect menuArea = client(menu->id);
+        ASSERT_TRUE(xdotool({"mousemove", across(menuArea, 120), QString::number(menuArea.y() + 20), "click", "1"}));
+        expectInsideWorkArea(text("menu.about"));
+        screenshot(QStringLiteral("about-") + code);
+        pressKeys(QStringLiteral("space"));
+        const QString licences = text("btn_licenses");
+        expectInsideWorkArea(licences);
+        screenshot(QStringLiteral("licences-") + code);
+        pressKeys(QStringLiteral("Return"));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return !ourWindow(licences); }, 10s)) << "Return left the licences open";
         stopProgram();
     }
 }
