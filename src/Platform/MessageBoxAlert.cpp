@@ -1,5 +1,7 @@
 #include "Platform/MessageBoxAlert.h"
 
+#include "Platform/MessageBoxFit.h"
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -67,6 +69,7 @@ QList<QAbstractButton*> MessageBoxAlert::prepare(QMessageBox& box, const Request
         grid->addItem(new QSpacerItem(widthForTitle(request.messageText, box.font()), 0, QSizePolicy::Minimum,
                                       QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    new MessageBoxFit(&box);
     return buttons;
 }
 

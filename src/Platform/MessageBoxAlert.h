@@ -14,7 +14,8 @@ public:
     int run(const Request& request) override;
 
     // Fills `box` with the request's texts and buttons (returned in order),
-    // at least as wide as its whole title needs in the window's title bar.
+    // at least as wide as its whole title needs in the window's title bar,
+    // and keeps it inside the screen when shown (MessageBoxFit).
     static QList<QAbstractButton*> prepare(QMessageBox& box, const Request& request);
 
     // The width a box needs for the window manager to show `title` whole:

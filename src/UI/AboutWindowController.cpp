@@ -67,15 +67,17 @@ AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStr
     setAttribute(Qt::WA_DeleteOnClose, false);
     // One column where the screen holds it; where it is lower than that
     // (1080p at 2x), two columns side by side, and where even these are
-    // taller than the screen (1366x768 at 2x), the buttons two by two, so
-    // nothing scrolls.
+    // taller than the screen (1366x768 at 2x), the buttons two by two, and
+    // at last a smaller icon, so nothing scrolls.
     const bool withNote = translationNoteApplies(preferredLanguages);
     setupContent(withNote, Layout::column);
     int width = windowWidth;
     int minimumHeight = windowHeight;
     const QSize room = WindowPlacement::availableRoom();
-    for (const Layout layout : {Layout::besideButtons, Layout::besideButtonGrid}) {
-        if (WindowPlacement::neededHeight(this, content_, nullptr, width) <= room.height())
+    for (const Layout layout : {Layout::besideButtons, Layout::besideButtonGrid, Layout::besideButtonsSmallIcon,
+                                Layout::besideButtonGridSmallIcon}) {
+        if (WindowPlacement::neededHeight(this, content_, nullptr, width) <= room.height()
+            && content_->minimumSizeHint().width() <= room.width())
             break;
         delete content_;
         setupContent(withNote, layout);
@@ -89,6 +91,8 @@ AboutWindowController::AboutWindowController(AboutWindowDelegate* delegate, QStr
 void AboutWindowController::setupContent(bool withTranslationNote, Layout layout)
 {
     const bool compact = layout != Layout::column;
+    const bool smallIcon = layout == Layout::besideButtonsSmallIcon || layout == Layout::besideButtonGridSmallIcon;
+    const int above = int(smallIcon ? Theme::Layout::small : Theme::Layout::large);
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout();
     stack->setSpacing(8);
@@ -100,7 +104,7 @@ void AboutWindowController::setupContent(bool withTranslationNote, Layout layout
         buttonColumn_ = new QVBoxLayout();
         buttonColumn_->setSpacing(8);
         buttonColumn_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        buttonColumn_->addWidget(createSpacer(int(Theme::Layout::large)));
+        buttonColumn_->addWidget(createSpacer(above));
         columns->addLayout(stack);
         columns->addLayout(buttonColumn_);
     } else {
@@ -108,9 +112,9 @@ void AboutWindowController::setupContent(bool withTranslationNote, Layout layout
         stack->setContentsMargins(20, 0, 20, 20);
         buttonColumn_ = stack;
     }
-    const int iconSize = int(Theme::Layout::largeIconSize);
+    const int iconSize = int(Theme::Layout::largeIconSize) / (smallIcon ? 2 : 1);
 
-    stack->addWidget(createSpacer(int(Theme::Layout::large)));
+    stack->addWidget(createSpacer(above));
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("aboutIcon"));
     icon_->setFixedSize(iconSize, iconSize);
@@ -136,7 +140,7 @@ void AboutWindowController::setupContent(bool withTranslationNote, Layout layout
         terms = QStringLiteral("Terms of Use");
     // One under another the five buttons were taller than a 1366x768
     // screen at 2x leaves (with the note on the translation).
-    if (layout == Layout::besideButtonGrid) {
+    if (layout == Layout::besideButtonGrid || layout == Layout::besideButtonGridSmallIcon) {
         buttonGrid_ = new QGridLayout();
         buttonGrid_->setSpacing(8);
         buttonColumn_->addLayout(buttonGrid_);

@@ -67,8 +67,10 @@ protected:
 private:
     // The designed column, or for screens too low for it the icon, name and
     // rights beside the column of buttons (1080p at 2x), or beside the
-    // buttons two by two (1366x768 at 2x).
-    enum class Layout { column, besideButtons, besideButtonGrid };
+    // buttons two by two (1366x768 at 2x), and either with a smaller icon
+    // and less space above where even that is too tall or too wide (1366x768
+    // at 2x in a window manager's frame for 2x screens).
+    enum class Layout { column, besideButtons, besideButtonGrid, besideButtonsSmallIcon, besideButtonGridSmallIcon };
     void setupContent(bool withTranslationNote, Layout layout);
     QWidget* createSpacer(int height);
     QPushButton* addButton(const QString& objectName, const QString& title, void (AboutWindowController::*action)());

@@ -1,6 +1,7 @@
 #include "UI/WindowPlacement.h"
 
 #include "Platform/Desktop.h"
+#include "Platform/ScreenRoom.h"
 
 #include <QLayout>
 #include <QScrollArea>
@@ -8,22 +9,10 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 
 namespace WindowPlacement {
 
 namespace {
-
-// Title bar and borders the window manager adds around the window, in the
-// screen's own pixels: window managers draw their frames unscaled, whatever
-// scale the program's contents are drawn at, so at 2x the frame takes half
-// as many of our logical pixels.
-constexpr double frameAllowance = 40;
-// The part of it above the window: the title bar, by which the user moves it.
-constexpr double titleAllowance = 30;
-
-std::optional<QSize> visibleAreaForTesting;
-double devicePixelRatioForTesting = 1.0;
 
 std::optional<DesktopScreen> pointerScreen()
 {
@@ -38,12 +27,10 @@ std::optional<DesktopScreen> pointerScreen()
 GlobalRect insideVisibleArea(GlobalRect frame, const DesktopScreen& screen)
 {
     const GlobalRect visible = screen.visibleFrame;
-    const double scale = std::max(1.0, screen.devicePixelRatio);
-    const double title = titleAllowance / scale;
-    const double border = (frameAllowance - titleAllowance) / 2 / scale;  // each side and the bottom
-    frame.x = std::max(visible.x + border, std::min(frame.x, visible.maxX() - border - frame.width));
+    const QMarginsF around = ScreenRoom::frame(screen.devicePixelRatio);
+    frame.x = std::max(visible.x + around.left(), std::min(frame.x, visible.maxX() - around.right() - frame.width));
     // y is the bottom edge: global points run upwards.
-    frame.y = std::min(std::max(frame.y, visible.y + border), visible.maxY() - title - frame.height);
+    frame.y = std::min(std::max(frame.y, visible.y + around.bottom()), visible.maxY() - around.top() - frame.height);
     return frame;
 }
 
@@ -51,21 +38,12 @@ GlobalRect insideVisibleArea(GlobalRect frame, const DesktopScreen& screen)
 
 void setVisibleAreaForTesting(std::optional<QSize> visible, double devicePixelRatio)
 {
-    visibleAreaForTesting = visible;
-    devicePixelRatioForTesting = devicePixelRatio;
+    ScreenRoom::setVisibleAreaForTesting(visible, devicePixelRatio);
 }
 
 QSize availableRoom()
 {
-    if (visibleAreaForTesting) {
-        const int frame = int(std::ceil(frameAllowance / devicePixelRatioForTesting));
-        return *visibleAreaForTesting - QSize(frame, frame);
-    }
-    const auto screen = pointerScreen();
-    if (!screen)
-        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const int frame = int(std::ceil(frameAllowance / std::max(1.0, screen->devicePixelRatio)));
-    return QSize(int(screen->visibleFrame.width) - frame, int(screen->visibleFrame.height) - frame);
+    return ScreenRoom::available();
 }
 
 void centreOnPointerScreen(QWidget* window, QSize preferred)
@@ -97,9 +75,9 @@ void keepGrowthOnScreen(QWidget* window, int previousHeight)
         return;
     // y is the bottom edge and maxY() the top, which a resize keeps: global
     // points run upwards.
-    const double scale = std::max(1.0, screen->devicePixelRatio);
-    const double lowest = screen->visibleFrame.minY() + (frameAllowance - titleAllowance) / 2 / scale;
-    const double highest = screen->visibleFrame.maxY() - titleAllowance / scale;  // the title bar on the screen
+    const QMarginsF around = ScreenRoom::frame(screen->devicePixelRatio);
+    const double lowest = screen->visibleFrame.minY() + around.bottom();
+    const double highest = screen->visibleFrame.maxY() - around.top();  // the title bar on the screen
     const double pastBefore = std::max(0.0, lowest - (frame.maxY() - previousHeight));
     const double pastNow = std::max(0.0, lowest - frame.y);
     const double rise = std::min(pastNow - pastBefore, highest - frame.maxY());

@@ -1,8 +1,10 @@
 // The real alert box: its title is the window's title, which the window
 // manager cuts when the box is narrower than the title needs. Every title
-// the program shows, in every language, must come out whole.
+// the program shows, in every language, must come out whole; and a box keeps
+// inside the screen, whatever the length of its text.
 #include "Core/LanguageManager.h"
 #include "Platform/MessageBoxAlert.h"
+#include "Platform/ScreenRoom.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
 
@@ -14,6 +16,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,4 +114,59 @@ TEST(MessageBoxAlert, TheBodyDoesNotRepeatTheTitle)
         }
     }
     language.setLanguage("en");
+}
+
+// A box shows its text in the box's own layout where it fits the screen; a
+// text too tall for it (at 2x on 1366x768) runs wider, and where even that is
+// too tall it scrolls, down to its last line, with the buttons in the box.
+TEST(MessageBoxAlert, ATextTooTallForTheScreenRunsWiderAndScrollsAboveTheButtons)
+{
+    QStringList lines;
+    for (int line = 1; line <= 60; ++line)
+        lines << QStringLiteral("Line %1 of a long notice, with words enough to wrap on a narrow box.").arg(line);
+    const struct {
+        const char* name;
+        QSize screen;
+        int scale;
+        QString text;
+        bool scrolls;
+    } cases[] = {
+        {"short at 2x", QSize(1366, 768), 2, QStringLiteral("It has annotations."), false},
+        {"long at 2x", QSize(1366, 768), 2, lines.join(u'\n'), true},
+        {"long at 1x", QSize(1366, 768), 1, lines.join(u'\n'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenRoom::setVisibleAreaForTesting(c.screen / c.scale, c.scale);
+        const QSize room = ScreenRoom::available();
+        QMessageBox box;
+        const QList<QAbstractButton*> buttons =
+            MessageBoxAlert::prepare(box, {Alert::Style::Warning, "Save Pelloquin?", c.text, {"Save", "Close", "Cancel"}});
+        box.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return box.isVisible(); }));
+        EXPECT_LE(box.width(), room.width());
+        EXPECT_LE(box.height(), room.height());
+        EXPECT_TRUE(TextFit::clippedTexts(&box).isEmpty()) << TextFit::clippedTexts(&box).join("; ").toStdString();
+        for (const QAbstractButton* button : buttons)
+            EXPECT_TRUE(button->isVisible() && box.rect().contains(QRect(button->mapTo(&box, QPoint()), button->size())))
+                << button->text().toStdString();
+        QScrollArea* scrolling = nullptr;
+        for (QScrollArea* area : box.findChildren<QScrollArea*>())
+            if (area->isVisible())
+                scrolling = area;
+        EXPECT_EQ(scrolling != nullptr, c.scrolls);
+        if (!scrolling)
+            continue;
+        QScrollBar* bar = scrolling->verticalScrollBar();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return bar->isVisible() && bar->maximum() > 0; }));
+        // Wider than the box would have made itself, so fewer lines to scroll.
+        EXPECT_GE(scrolling->width(), std::min(room.width() * 3 / 4, 500));
+        bar->setValue(bar->maximum());
+        const QLabel* text = qobject_cast<const QLabel*>(scrolling->widget());
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->text().endsWith(lines.last()));
+        EXPECT_LE(text->mapTo(scrolling->viewport(), QPoint(0, text->height())).y(), scrolling->viewport()->height())
+            << "the last line cannot be scrolled to";
+    }
+    ScreenRoom::setVisibleAreaForTesting(std::nullopt);
 }

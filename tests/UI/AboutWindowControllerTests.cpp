@@ -194,13 +194,17 @@ TEST(AboutWindow, FitsCommonScreensAtOneAndTwoTimesWithoutScrollingInEveryLangua
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens())
         screens.emplace_back(screen, 0);
     screens.emplace_back(TextFit::CommonScreen{{1366, 768}, 2}, 32);
+    // And beside xfce4-panel (28 pixels) in xfwm4's frame for 2x screens, 30
+    // pixels taller than the allowance for a frame, where About scrolled
+    // in its compact form.
+    screens.emplace_back(TextFit::CommonScreen{{1366, 768}, 2}, 28 + 30 + 2);
     for (const auto& [screen, panel] : screens) {
         WindowPlacement::setVisibleAreaForTesting(QSize(screen.pixels.width(), screen.pixels.height() - panel) / screen.scale,
                                                   screen.scale);
         for (const auto& language : LanguageManager::shared().availableLanguages()) {
             if (language.code == "system")
                 continue;
-            SCOPED_TRACE(screen.name() + (panel ? " under a panel, " : ", ") + language.code.toStdString());
+            SCOPED_TRACE(screen.name() + (panel ? " under " + std::to_string(panel) + " pixels, " : ", ") + language.code.toStdString());
             LanguageManager::shared().setLanguage(language.code);
             AboutWindowController window(nullptr, {language.code});
             ASSERT_NO_FATAL_FAILURE(TextFit::expectWholeWithoutScrolling(window, WindowPlacement::availableRoom()));
