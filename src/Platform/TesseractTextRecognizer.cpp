@@ -675,7 +675,11 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
             if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
                 Block block;
                 int left, top, right, bottom;
-                if (PTIsTextType(it->BlockType()) && it->BoundingBox(tesseract::RIL_BLOCK, &left, &top, &right, &bottom))
+                // Laying out rows, a column the layout pass took for a
+                // picture (digits and colons: a listing's times) is as much
+                // a part of its rows as the columns beside it.
+                const bool text = PTIsTextType(it->BlockType()) || (oneBlock && it->BlockType() != tesseract::PT_NOISE);
+                if (text && it->BoundingBox(tesseract::RIL_BLOCK, &left, &top, &right, &bottom))
                     block.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
                 blocks.append(block);
             }

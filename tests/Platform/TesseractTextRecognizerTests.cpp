@@ -412,7 +412,9 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
 // and names on one dark ground. Each row is what a user copies and means
 // ("-rw-r--r-- 1 root root 636 May 2 notes.txt"); read column by column, the
 // rows came back as lists of single fields and the narrow permission column
-// was misread.
+// was misread. In each monospace family a Debian desktop draws terminals in:
+// the shapes and widths differ, and so do the gaps the layout pass sees
+// between the columns.
 TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
 {
     const QStringList names = {QStringLiteral("CHANGELOG.md"), QStringLiteral("config.toml"),
@@ -428,28 +430,31 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     QStringList rows;
     for (qsizetype i = 0; i < names.size(); ++i)
         rows << QStringLiteral("%1 1 root root %2 May  2 14:05 %3").arg(modes[i], sizes[i].rightJustified(4), names[i]);
-    QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
-    image.fill(QColor(46, 52, 54));
-    QPainter painter(&image);
-    const QFont font = TestFonts::named(QStringLiteral("Liberation Mono"), 14);
-    painter.setFont(font);
-    painter.setPen(QColor(238, 238, 236));
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        painter.drawText(8, 20 + 17 * int(r), rows[r]);
-    painter.end();
 
     TesseractTextRecognizer recognizer;
-    const TextRecognitionResult result = recognizer.recognize(image);
-    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-    const QStringList read = textsOf(result);
-    for (const QString& row : std::as_const(rows)) {
-        const QString words = row.simplified();
-        int best = 0;
-        for (const QString& line : read)
-            best = std::max(best, TextPages::wordsFound({words}, line).right);
-        // Every field of the row on one line; one at most misread.
-        EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
-                                                            << read.join(u'\n').toStdString();
+    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Nimbus Mono PS"}) {
+        SCOPED_TRACE(family);
+        QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
+        image.fill(QColor(46, 52, 54));
+        QPainter painter(&image);
+        painter.setFont(TestFonts::named(QString::fromLatin1(family), 14));
+        painter.setPen(QColor(238, 238, 236));
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            painter.drawText(8, 20 + 17 * int(r), rows[r]);
+        painter.end();
+
+        const TextRecognitionResult result = recognizer.recognize(image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QStringList read = textsOf(result);
+        for (const QString& row : std::as_const(rows)) {
+            const QString words = row.simplified();
+            int best = 0;
+            for (const QString& line : read)
+                best = std::max(best, TextPages::wordsFound({words}, line).right);
+            // Every field of the row on one line; one at most misread.
+            EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
+                                                                << read.join(u'\n').toStdString();
+        }
     }
 }
 
