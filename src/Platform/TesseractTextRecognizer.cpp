@@ -2,6 +2,10 @@
 
 #include "Core/Logger.h"
 #include "Platform/TextRecognition/DisjointSets.h"
+#include "Platform/TextRecognition/LineGeometry.h"
+#include "Platform/TextRecognition/PictureCleanUp.h"
+#include "Platform/TextRecognition/PictureShades.h"
+#include "Platform/TextRecognition/PreparedPicture.h"
 #include "Platform/TextRecognition/WordForms.h"
 
 #include <tesseract/baseapi.h>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -39,77 +44,6 @@ QString modelFile(const QString& dataPath, const QString& language)
 {
     return dataPath + u'/' + language + QStringLiteral(".traineddata");
 }
-
-// `image` as opaque 32-bit colour.
-QImage flatOnWhite(const QImage& image)
-{
-    // Qt's conversion to gray gives other shades from other pixel formats (a
-    // capture comes as RGB888, a picture painted in memory as RGB32), and the
-    // clean-up, which weighs steps of a few shades, would see another
-    // picture: every format takes one road, through premultiplied ARGB.
-    // Transparent pixels of a capture are shown over the dark overlay; they
-    // are flattened onto white so that Tesseract sees text on a plain page.
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < flat.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
-        auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-        for (int x = 0; x < flat.width(); ++x) {
-            const int a = qAlpha(in[x]);
-            out[x] = qRgb(qRed(in[x]) + 255 - a, qGreen(in[x]) + 255 - a, qBlue(in[x]) + 255 - a);
-        }
-    }
-    return flat;
-}
-
-// The resolution the tesseract program would take from `image` saved to a
-// file: the one the picture gives, or none where it gives none credible.
-int resolutionOf(const QImage& image)
-{
-    const int dotsPerInch = int(image.dotsPerMeterY() * 0.0254 + 0.5);
-    return dotsPerInch >= 70 && dotsPerInch <= 2400 ? dotsPerInch : 0;
-}
-
-// The rows of ink in `box` of `gray` (dark ink on a light ground), where
-// `box` is over two lines high: runs of pixel rows with ink, split at pixel
-// rows without any. A run lower than half a line (the dots over a row's
-// letters) belongs with the run below it. None where no blank pixel row
-// divides the box.
-QList<QRect> inkRows(const QImage& gray, const QRect& box, int lineHeight)
-{
-    QList<QRect> rows;
-    const QRect inside = box.intersected(gray.rect());
-    if (gray.format() != QImage::Format_Grayscale8 || lineHeight <= 0 || inside.height() <= 2 * lineHeight)
-        return rows;
-    constexpr uchar inkLevel = 128;
-    int start = -1;
-    for (int y = inside.top(); y <= inside.bottom() + 1; ++y) {
-        bool inked = false;
-        if (y <= inside.bottom()) {
-            const uchar* line = gray.constScanLine(y);
-            inked = std::any_of(line + inside.left(), line + inside.right() + 1, [](uchar v) { return v < inkLevel; });
-        }
-        if (inked && start < 0)
-            start = y;
-        if (!inked && start >= 0) {
-            rows.append(QRect(inside.left(), start, inside.width(), y - start));
-            start = -1;
-        }
-    }
-    QList<QRect> whole;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QRect row = rows[i];
-        while (row.height() * 2 < lineHeight && i + 1 < rows.size())
-            row |= rows[++i];
-        if (row.height() * 2 < lineHeight && !whole.isEmpty())
-            whole.last() |= row;
-        else
-            whole.append(row);
-    }
-    return whole;
-}
-
 
 }  // namespace
 
@@ -742,7 +676,7 @@ QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tess
             // cut between rows into pieces for every engine.
             QList<QRect> rows;
             for (const QRect& line : std::as_const(all.lines)) {
-                const QList<QRect> inked = inkRows(gray, line, *medianLineHeight);
+                const QList<QRect> inked = PictureShades::inkRows(gray, line, *medianLineHeight);
                 rows += inked.size() > 1 ? inked : QList<QRect>{line};
             }
             all.lines = rows;
@@ -947,7 +881,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
                                                          const Piece& piece, double scale, const QSize& original)
 {
     QList<RecognizedLine> lines;
-    const QImage cut = enlarged(gray.copy(piece.area), scale);
+    const QImage cut = PictureCleanUp::enlarged(gray.copy(piece.area), scale);
     QImage framed(cut.width() + 2 * pieceMargin, cut.height() + 2 * pieceMargin, QImage::Format_Grayscale8);
     framed.fill(255);
     for (int y = 0; y < cut.height(); ++y)
@@ -1054,7 +988,7 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
             continue;
         Reading again;
         if (area.height() < smallAccentedLine) {
-            const QImage big = enlarged(picture.copy(area), 2.0);
+            const QImage big = PictureCleanUp::enlarged(picture.copy(area), 2.0);
             again = readLine(*other, big, big.rect());
             for (Reading::Word& word : again.wordList) {
                 word.left = word.left / 2 + area.left();
@@ -1141,28 +1075,6 @@ QList<TesseractTextRecognizer::PlainRead> TesseractTextRecognizer::plainReading(
     return lines;
 }
 
-void TesseractTextRecognizer::onEngines(Engines engines, qsizetype tasks,
-                                        const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task)
-{
-    std::atomic<qsizetype> next{0};
-    const int threads = int(std::min<qsizetype>(engines.count, tasks));
-    const auto work = [&](std::size_t index) {
-        letOpenMpAdjustToLoad(engineLimit() <= 1);
-        // An engine that fails to load leaves its share to the others.
-        tesseract::TessBaseAPI* api = engineLocked(engines.first + index);
-        if (!api)
-            return;
-        for (qsizetype i = next++; i < tasks; i = next++)
-            task(*api, i);
-    };
-    std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back([&, i] { work(std::size_t(i)); });
-    work(0);
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
 void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray,
                                             bool flattened, bool onlyEvenGroundTurned, double scale, Engines engines,
                                             const QList<QRect>& surelyRead)
@@ -1180,62 +1092,10 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     QList<LineInDoubt> doubts = linesInDoubt(lines, otherLines, gray, original);
     doubts.removeIf([&](const LineInDoubt& doubt) {
         return std::any_of(surelyRead.cbegin(), surelyRead.cend(), [&](const QRect& plain) {
-            const QRect common = plain.intersected(doubt.box);
-            return common.height() * 2 >= std::min(plain.height(), doubt.box.height())
-                && common.width() * 10 >= doubt.box.width() * 9;
+            return LineGeometry::sameLine(plain, doubt.box) && LineGeometry::runsAlong(plain, doubt.box);
         });
     });
     settleDoubts(lines, doubts, original, scale, engines);
-}
-
-TesseractTextRecognizer::Shades TesseractTextRecognizer::shadesOf(const QImage& gray)
-{
-    Shades shades;
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* line = gray.constScanLine(y);
-        for (int x = 0; x < gray.width(); ++x)
-            ++shades.histogram[line[x]];
-    }
-    shades.total = qint64(gray.width()) * gray.height();
-    for (qint64 seen = shades.histogram[0]; seen * 2 < shades.total && shades.median < 255;
-         seen += shades.histogram[std::size_t(++shades.median)]) {
-    }
-    return shades;
-}
-
-int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
-{
-    // Ink: a step darker than the picture's middle shade.
-    const int median = shadesOf(gray).median;
-    std::vector<int> heights;
-    int run = 0;
-    for (int y = 0; y <= gray.height(); ++y) {
-        bool ink = false;
-        if (y < gray.height()) {
-            const uchar* line = gray.constScanLine(y);
-            ink = std::any_of(line, line + gray.width(), [&](uchar v) { return v + minimumInkContrast < median; });
-        }
-        if (ink) {
-            ++run;
-        } else if (run > 0) {
-            heights.push_back(run);
-            run = 0;
-        }
-    }
-    if (heights.empty())
-        return 0;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights[heights.size() / 2];
-}
-
-bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
-{
-    const auto [histogram, total, median] = shadesOf(gray);
-    qint64 near = 0;
-    for (int v = std::max(0, median - evenGroundSpread); v <= std::min(255, median + evenGroundSpread); ++v)
-        near += histogram[std::size_t(v)];
-    // Text, however dense, covers less than a fifth of a page.
-    return median >= 160 && near * 10 >= total * 8;
 }
 
 QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(const QImage& image)
@@ -1252,10 +1112,71 @@ QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(c
     tesseract::TessBaseAPI* api = engineLocked(0);
     if (!api)
         return lines;
-    const QImage colour = flatOnWhite(image).convertToFormat(QImage::Format_RGB888);
-    for (const PlainRead& read : plainReading(*api, colour, resolutionOf(image)))
+    const PreparedPicture picture = PreparedPicture::of(image);
+    for (const PlainRead& read : plainReading(*api, picture.colour, picture.resolution))
         lines.append(read.line);
     return lines;
+}
+
+TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp(const PreparedPicture& picture,
+                                                                                bool alone, PieceQueue& cleaned)
+{
+    letOpenMpAdjustToLoad(alone);
+    PlainOutcome outcome;
+    tesseract::TessBaseAPI* api = engineLocked(0);
+    if (!api)
+        return outcome;
+    outcome.lines = plainReading(*api, picture.colour, picture.resolution);
+    std::vector<int> heights;
+    for (const PlainRead& read : std::as_const(outcome.lines))
+        heights.push_back(read.box.height());
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        outcome.lineHeight = heights[heights.size() / 2];
+    }
+    // Done with it, the first engine takes on the clean-up's pieces still
+    // unread: on a dark screen the clean-up's reading of few, wide, enlarged
+    // rows outlasts the plain one.
+    if (cleaned.isOpen())
+        readQueue(*api, cleaned, picture.gray.size());
+    return outcome;
+}
+
+void TesseractTextRecognizer::readQueue(tesseract::TessBaseAPI& api, PieceQueue& queue, const QSize& size)
+{
+    for (qsizetype i = queue.take(); i >= 0; i = queue.take())
+        queue.put(i, readPiece(api, queue.picture(), {queue.piece(i)}, queue.scale(), size));
+}
+
+void TesseractTextRecognizer::readQueueOn(std::size_t engine, PieceQueue& queue, const QSize& size)
+{
+    letOpenMpAdjustToLoad(engineLimit() <= 1);
+    // An engine that fails to load leaves its share to the others.
+    if (tesseract::TessBaseAPI* api = engineLocked(engine))
+        readQueue(*api, queue, size);
+}
+
+std::optional<double> TesseractTextRecognizer::readCleaned(Engines engines, const QImage& gray, bool rows,
+                                                           int readable, PieceQueue& queue, const QSize& size)
+{
+    tesseract::TessBaseAPI* api = engineLocked(engines.first);
+    if (!api)
+        return std::nullopt;
+    int lineHeight = 0;
+    QList<QRect> pieces;
+    for (const Piece& piece : layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows))
+        pieces.append(piece.area);
+    const double scale = upscaleFactor(lineHeight, readable);
+    const qsizetype count = pieces.size();
+    queue.open(gray, scale, std::move(pieces));
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<qsizetype>(engines.count, count); ++i)
+        helpers.emplace_back(&TesseractTextRecognizer::readQueueOn, this, engines.first + std::size_t(i),
+                             std::ref(queue), size);
+    readQueueOn(engines.first, queue, size);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return scale;
 }
 
 TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
@@ -1271,158 +1192,96 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     if (engines_.size() < std::size_t(limit))
         engines_.resize(std::size_t(limit));
 
-    const QImage flat = flatOnWhite(image);
-    const QImage colour = flat.convertToFormat(QImage::Format_RGB888);
-    const QImage original = flat.convertToFormat(QImage::Format_Grayscale8);
-    const int resolution = resolutionOf(image);
+    // 1. Prepare the picture.
+    const PreparedPicture picture = PreparedPicture::of(image);
+    const QImage& original = picture.gray;
 
-    // The plain reading on the first engine, on a thread of its own beside
+    // 2. The plain reading on the first engine, on a thread of its own beside
     // the clean-up's reading on the others: the whole picture, whatever its
     // size and whatever the machine, as the tesseract program reads it.
     // Read in pieces, a page's text depended on where they were cut, and
-    // the cuts on the number of processors. Done with it, the first engine
-    // takes on the clean-up's pieces still unread: on a dark screen the
-    // clean-up's reading of few, wide, enlarged rows outlasts the plain one.
-    int plainLines = 0, plainLineHeight = 0;
-    QList<PlainRead> plain;
-    QImage gray = original;
-    QList<Piece> cleanedPieces;
-    std::vector<QList<RecognizedLine>> cleanedRead;
-    std::atomic<qsizetype> nextCleanedPiece{0};
-    std::atomic<bool> cleanedLaidOut{false};
-    double scale = 1;
-    const auto readCleanedPieces = [&](tesseract::TessBaseAPI& api) {
-        for (qsizetype i = nextCleanedPiece++; i < cleanedPieces.size(); i = nextCleanedPiece++)
-            cleanedRead[std::size_t(i)] = readPiece(api, gray, cleanedPieces[i], scale, image.size());
-    };
-    const auto readPlain = [&] {
-        letOpenMpAdjustToLoad(limit <= 1);
-        tesseract::TessBaseAPI* api = engineLocked(0);
-        if (!api)
-            return;
-        plain = plainReading(*api, colour, resolution);
-        std::vector<int> heights;
-        for (const PlainRead& read : std::as_const(plain))
-            heights.push_back(read.box.height());
-        plainLines = int(heights.size());
-        if (!heights.empty()) {
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            plainLineHeight = heights[heights.size() / 2];
-        }
-        if (cleanedLaidOut.load(std::memory_order_acquire))
-            readCleanedPieces(*api);
-    };
-    std::thread beside;
+    // the cuts on the number of processors.
+    PieceQueue cleanedPieces;
+    std::future<PlainOutcome> plainReading;
+    PlainOutcome plain;
     if (limit > 1)
-        beside = std::thread(readPlain);
+        plainReading = std::async(std::launch::async, &TesseractTextRecognizer::readPlainThenHelp, this,
+                                  std::cref(picture), false, std::ref(cleanedPieces));
     else
-        readPlain();
+        plain = readPlainThenHelp(picture, true, cleanedPieces);
     const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
 
-    const bool flattened = flattenTexturedGround(gray);
-    bool onlyEvenGroundTurned = true;
-    turnDarkAreasLight(gray, &onlyEvenGroundTurned);
-    // Only over one even light ground: over a texture, a long run of ink
-    // is as likely its grain or a card's edge.
-    if (!flattened && isEvenLightGround(gray))
-        removeRules(gray);
-    // The clean-up's reading, its lines in doubt read again once the plain
-    // reading is done: where the plain reading read the line surely enough,
-    // they are not.
-    QList<RecognizedLine> cleaned;
-    bool cleanedUp = false;
-    // `alone`: no other thread reads beside these engines.
-    const auto readCleaned = [&](Engines engines, int readable, bool alone) {
-        tesseract::TessBaseAPI* api = engineLocked(engines.first);
-        if (!api)
-            return;
-        cleanedUp = true;
-        int lineHeight = 0;
-        // A screen of one even ground the clean-up turned light (a terminal,
-        // an editor) is a grid of rows, whatever narrow gaps run down it
-        // between its columns: each row is read as one line, not each
-        // column as a block of its own, whose narrow pieces the engine
-        // misreads.
-        const bool rows = gray != original && isEvenLightGround(gray);
-        cleanedPieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
-        scale = upscaleFactor(lineHeight, readable);
-        cleanedRead.assign(std::size_t(cleanedPieces.size()), {});
-        nextCleanedPiece = 0;
-        if (!alone)
-            cleanedLaidOut.store(true, std::memory_order_release);
-        // Each task takes the next piece no engine has taken yet.
-        onEngines(engines, cleanedPieces.size(),
-                  [&](tesseract::TessBaseAPI& engine, qsizetype) { readCleanedPieces(engine); });
-    };
-    // Once every engine that reads them is done.
-    const auto gatherCleaned = [&] {
-        for (QList<RecognizedLine>& lines : cleanedRead)
-            cleaned += std::move(lines);
-        cleanedRead.clear();
-    };
-    const auto settle = [&] {
-        QList<QRect> surelyRead;
-        for (const PlainRead& read : std::as_const(plain))
-            if (read.line.line.confidence >= doubtfulLineConfidence)
-                surelyRead.append(read.box);
-        settleCleaned(cleaned, original, gray, flattened, onlyEvenGroundTurned, scale, {0, limit}, surelyRead);
-    };
-    const bool uneven = gray != original || !isEvenLightGround(original);
+    // 3. Clean it up, and read what the clean-up changed: the whole cleaned
+    // picture where its ground is not one even light shade.
+    const PictureCleanUp::Cleaned cleaned = PictureCleanUp::cleanUp(original);
+    QList<RecognizedLine> cleanedLines;
+    std::optional<double> scale;
+    const bool uneven = cleaned.changed(original) || !PictureShades::isEvenLightGround(original);
+    // A screen of one even ground the clean-up turned light (a terminal, an
+    // editor) is a grid of rows, whatever narrow gaps run down it between
+    // its columns: each row is read as one line, not each column as a block
+    // of its own, whose narrow pieces the engine misreads.
+    const bool rows = cleaned.changed(original) && PictureShades::isEvenLightGround(cleaned.gray);
     if (uneven)
-        readCleaned(others, readableLineHeight, limit <= 1);
-    if (beside.joinable())
-        beside.join();
-    gatherCleaned();
+        scale = readCleaned(others, cleaned.gray, rows, readableLineHeight, cleanedPieces, image.size());
+    if (plainReading.valid())
+        plain = plainReading.get();
+    cleanedLines = cleanedPieces.takeAll();
     // On an even light ground too, small text reads better enlarged, and a
     // line read unsurely may read surer from a block of its own or told
-    // from its own ground.
-    const bool unsure = std::any_of(plain.cbegin(), plain.cend(), [](const PlainRead& read) {
+    // from its own ground. There the plain reading reads lines from
+    // `smallTextLineHeight` on as well as enlarged ones.
+    const bool unsure = std::any_of(plain.lines.cbegin(), plain.lines.cend(), [](const PlainRead& read) {
         return read.line.line.confidence < doubtfulLineConfidence;
     });
-    // There the plain reading reads lines from `smallTextLineHeight` on
-    // as well as enlarged ones.
-    if (!uneven && ((plainLines > 0 && plainLineHeight < smallTextLineHeight) || unsure)) {
-        readCleaned({0, limit}, smallTextLineHeight, true);
-        gatherCleaned();
+    if (!uneven && ((!plain.lines.isEmpty() && plain.lineHeight < smallTextLineHeight) || unsure)) {
+        scale = readCleaned({0, limit}, cleaned.gray, rows, smallTextLineHeight, cleanedPieces, image.size());
+        cleanedLines = cleanedPieces.takeAll();
     }
     // Where neither layout found a line at all (a grid of small text, which
     // the layout pass takes for a picture), the cleaned picture is read as
     // one block, at the scale the height of its rows of ink calls for.
-    if (plain.isEmpty() && cleaned.isEmpty()) {
-        if (const int rowHeight = inkRowHeight(gray); rowHeight > 0)
+    if (plain.lines.isEmpty() && cleanedLines.isEmpty()) {
+        if (const int rowHeight = PictureShades::inkRowHeight(cleaned.gray); rowHeight > 0)
             if (tesseract::TessBaseAPI* api = engineLocked(0)) {
-                cleanedUp = true;
                 scale = upscaleFactor(rowHeight);
-                cleaned = readPiece(*api, gray, {gray.rect()}, scale, image.size());
+                cleanedLines = readPiece(*api, cleaned.gray, {cleaned.gray.rect()}, *scale, image.size());
             }
     }
-    // Even where the cleaned picture's layout found no line: the picture's
-    // own may have.
-    if (cleanedUp)
-        settle();
 
+    // 4. Read again what the clean-up's reading is unsure of, from the
+    // picture as it was: where the plain reading read the line surely
+    // enough, it is not. Even where the cleaned picture's layout found no
+    // line: the picture's own may have.
+    if (scale) {
+        QList<QRect> surelyRead;
+        for (const PlainRead& read : std::as_const(plain.lines))
+            if (read.line.line.confidence >= doubtfulLineConfidence)
+                surelyRead.append(read.box);
+        settleCleaned(cleanedLines, original, cleaned.gray, cleaned.flattened, cleaned.onlyEvenGroundTurned, *scale,
+                      {0, limit}, surelyRead);
+    }
+
+    // 5. Merge.
     QList<PlainLine> plainFloor;
-    for (const PlainRead& read : std::as_const(plain))
+    for (const PlainRead& read : std::as_const(plain.lines))
         plainFloor.append(read.line);
     TextRecognitionResult result;
     QList<qsizetype> plainAt;
-    result.lines = ReadingMerge::overPlainReading(plainFloor, cleaned, image.size(), &plainAt);
+    result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt);
     // The plain lines kept that may be of another language, with the
     // further models' words (the cleaned-up reading's lines have them).
-    QList<qsizetype> kept;
     for (qsizetype i = 0; i < plainAt.size(); ++i)
-        if (plainAt[i] >= 0)
-            kept.append(i);
-    onEngines({0, limit}, kept.size(), [&](tesseract::TessBaseAPI&, qsizetype k) {
-        const PlainRead& read = plain[plainAt[kept[k]]];
-        const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
-                               .intersected(original.rect());
-        const Reading best = readWithFurtherModels(original, area, read.reading);
-        if (best.text != read.reading.text && keepsSureWords(read.reading, best)) {
-            result.lines[kept[k]].text = best.text;
-            result.lines[kept[k]].confidence = best.confidence();
+        if (plainAt[i] >= 0) {
+            const PlainRead& read = plain.lines[plainAt[i]];
+            const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
+                                   .intersected(original.rect());
+            const Reading best = readWithFurtherModels(original, area, read.reading);
+            if (best.text != read.reading.text && keepsSureWords(read.reading, best)) {
+                result.lines[i].text = best.text;
+                result.lines[i].confidence = best.confidence();
+            }
         }
-    });
     noteRecognition();
     // What the reading allocated on its threads goes back to the system at
     // once: glibc keeps it in each thread's arena otherwise.

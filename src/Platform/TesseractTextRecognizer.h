@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/TextRecognizer.h"
+#include "Platform/TextRecognition/PieceQueue.h"
+#include "Platform/TextRecognition/PreparedPicture.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -120,29 +123,6 @@ public:
     // The processors this process may run on (its affinity), at least one.
     static int usableProcessors();
 
-    // Turns areas of a gray picture where most pixels are dark into their
-    // negative; whether any area was turned. `onlyEvenGround`, when given,
-    // tells whether every area turned had an even ground (a terminal, a dark
-    // panel; most of its pixels within `evenGroundSpread` of its middle
-    // shade): such an area ends where its panel does, so no line runs across
-    // its edge, and turned it reads just as it was.
-    static bool turnDarkAreasLight(QImage& gray, bool* onlyEvenGround = nullptr);
-    // Turns the parts of a gray picture whose ground is textured (a
-    // wallpaper, a photograph, a translucent panel over either) into ink,
-    // dark or light, dark on a plain white ground; plain parts stay as
-    // they are. Whether any part was turned.
-    static bool flattenTexturedGround(QImage& gray);
-    // Paints the rules of a gray picture of light ground (a table's grid, a
-    // line under a heading or between panels) in the ground's shade: thin
-    // straight runs of ink along a row or a column, far longer than a letter
-    // is high. The layout pass takes a grid of small text for a picture and
-    // finds no line in it. Whether any rule was painted out.
-    static bool removeRules(QImage& gray);
-
-    // `gray` (8-bit) enlarged `factor` times (any factor above 1) with
-    // bilinear sampling.
-    static QImage enlarged(const QImage& gray, double factor);
-
     // The models a line may be read with, the first one first: those given
     // whose files are in the data folder.
     QStringList languages() const { return languages_; }
@@ -188,24 +168,7 @@ public:
     // The engine's plain reading of `image` (see plainReading()), the floor
     // of recognize(): its lines, each with the words it read surely.
     QList<PlainLine> readPlainly(const QImage& image);
-    // Whether `gray` is one even ground: most of its pixels within
-    // `evenGroundSpread` of its middle shade, which is light. Text on such
-    // a ground is read as well by the plain reading alone.
-    static bool isEvenLightGround(const QImage& gray);
-    // The height of the rows of ink of `gray` (runs of pixel rows with a
-    // pixel darker than its middle shade), the middle one; 0 when it has
-    // none.
-    static int inkRowHeight(const QImage& gray);
-
 private:
-    // How many pixels of a gray picture have each shade, and its middle shade.
-    struct Shades {
-        std::array<qint64, 256> histogram{};
-        qint64 total = 0;
-        int median = 0;
-    };
-    static Shades shadesOf(const QImage& gray);
-
     // The words of a line as one model read them: their text joined, the
     // average and the lowest of their confidences, and what they tell of the
     // line's language.
@@ -317,10 +280,25 @@ private:
     // block of text.
     QList<PlainRead> plainReading(tesseract::TessBaseAPI& api, const QImage& colour, int resolution,
                                   const QRect& area = {});
-    // Runs `task` for each of `tasks` on as many threads as `engines`, each
-    // with an engine of its own.
-    void onEngines(Engines engines, qsizetype tasks,
-                   const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task);
+    // The plain reading's lines, and the height of the middle one.
+    struct PlainOutcome {
+        QList<PlainRead> lines;
+        int lineHeight = 0;
+    };
+    // The plain reading of `picture` on the first engine; then, where the
+    // clean-up's pieces are laid out by then, the first engine reads those
+    // no other has taken. `alone`: no other thread reads meanwhile.
+    PlainOutcome readPlainThenHelp(const PreparedPicture& picture, bool alone, PieceQueue& cleaned);
+    // Reads the pieces of `queue` no thread has taken yet with `api`; `size`:
+    // the picture's, which the lines' boxes are normalised to.
+    void readQueue(tesseract::TessBaseAPI& api, PieceQueue& queue, const QSize& size);
+    void readQueueOn(std::size_t engine, PieceQueue& queue, const QSize& size);
+    // Lays out `gray`, the cleaned-up picture (`rows`: as a screen of rows,
+    // see layoutLocked()), and reads its pieces through `queue` on `engines`,
+    // enlarged for lines to be `readable` pixels high; the scale they were
+    // read at, none when no engine could be loaded.
+    std::optional<double> readCleaned(Engines engines, const QImage& gray, bool rows, int readable,
+                                      PieceQueue& queue, const QSize& size);
     // Reads the lines in doubt of `lines`, the reading of `gray`, the
     // clean-up's picture of `original`, again (see settleDoubts()), but for
     // those that lie along one of `surelyRead`, lines the plain reading read
