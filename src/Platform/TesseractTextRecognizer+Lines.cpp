@@ -148,27 +148,6 @@ QList<QList<qsizetype>> rowsOf(const QList<QRect>& boxes)
 
 }  // namespace
 
-QList<QRect> TesseractTextRecognizer::lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive)
-{
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
-    api.SetSourceResolution(screenResolution);
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    if (adaptive)
-        api.SetVariable("thresholding_method", "2");
-    QList<QRect> boxes;
-    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
-    api.SetVariable("thresholding_method", "0");
-    if (it) {
-        do {
-            int left, top, right, bottom;
-            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    it.reset();
-    api.Clear();
-    return boxes;
-}
 
 QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoubt(const QList<RecognizedLine>& lines,
                                                                                 const QList<QRect>& otherLines,
@@ -297,7 +276,7 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
             Reading& kept = best[std::size_t(i)];
             const QImage* keptPicture = nullptr;
             for (const auto& [picture, adaptive] : {std::pair{&asIs, false}, {&asIs, true}, {&stretched, false}}) {
-                Reading reading = readLine(*api, *picture, picture->rect(), adaptive);
+                Reading reading = LineReading::readLine(*api, *picture, picture->rect(), adaptive);
                 if (!reading.text.isEmpty() && reading.confidence() > kept.confidence()) {
                     kept = std::move(reading);
                     keptPicture = picture;

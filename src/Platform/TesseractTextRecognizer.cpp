@@ -1,8 +1,8 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "Core/Logger.h"
-#include "Platform/TextRecognition/DisjointSets.h"
 #include "Platform/TextRecognition/LineGeometry.h"
+#include "Platform/TextRecognition/PageLayout.h"
 #include "Platform/TextRecognition/PictureCleanUp.h"
 #include "Platform/TextRecognition/PictureShades.h"
 #include "Platform/TextRecognition/PreparedPicture.h"
@@ -542,25 +542,6 @@ void TesseractTextRecognizer::giveBack(std::size_t language, tesseract::TessBase
     poolChanged_.notify_one();
 }
 
-bool TesseractTextRecognizer::mayBeMisreadAccents(const QString& word, bool inWordList)
-{
-    qsizetype first = 0, last = word.size();
-    while (first < last && !word[first].isLetter())
-        ++first;
-    while (last > first && !word[last - 1].isLetter())
-        --last;
-    if (first == last)
-        return false;
-    bool beyondAscii = false;
-    for (qsizetype i = first; i < last; ++i) {
-        const QChar c = word[i];
-        if (!c.isLetter() && c != u'\'' && c != u'\u2019' && c != u'-')
-            return false;
-        beyondAscii = beyondAscii || c.unicode() > 127;
-    }
-    return beyondAscii || !inWordList;
-}
-
 int TesseractTextRecognizer::usableProcessors()
 {
     // A process confined to some processors (taskset, a container's cpuset,
@@ -586,296 +567,7 @@ double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
     return std::min(3.0, double(height) / medianLineHeight);
 }
 
-// The one layout pass: the text blocks in reading order, each cut at the gaps
-// between its lines into pieces for the threads.
-QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tesseract::TessBaseAPI& api,
-                                                                            const QImage& gray, int* medianLineHeight,
-                                                                            int resolution, int* lineCount,
-                                                                            bool oneBlock)
-{
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), gray.depth() / 8, static_cast<int>(gray.bytesPerLine()));
-    if (resolution > 0)
-        api.SetSourceResolution(resolution);
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
-    struct Block {
-        QRect box;
-        QList<QRect> lines;
-    };
-    QList<Block> blocks;
-    std::vector<int> heights;
-    if (it) {
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
-                Block block;
-                int left, top, right, bottom;
-                // Laying out rows, a column the layout pass took for a
-                // picture (digits and colons: a listing's times) is as much
-                // a part of its rows as the columns beside it.
-                const bool text = PTIsTextType(it->BlockType()) || (oneBlock && it->BlockType() != tesseract::PT_NOISE);
-                if (text && it->BoundingBox(tesseract::RIL_BLOCK, &left, &top, &right, &bottom))
-                    block.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-                blocks.append(block);
-            }
-            int left, top, right, bottom;
-            if (!blocks.isEmpty() && !blocks.last().box.isNull()
-                && it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-                blocks.last().lines.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-                heights.push_back(bottom - top);
-            }
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    api.Clear();
 
-    *medianLineHeight = 0;
-    if (!heights.empty()) {
-        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        *medianLineHeight = heights[heights.size() / 2];
-    }
-    if (lineCount)
-        *lineCount = int(heights.size());
-    if (oneBlock) {
-        // Blocks side by side with no more than a few letters between them
-        // (the columns of a listing, not the columns of a page, whose gutter
-        // is wider) are one, their rows of lines side by side joined into
-        // one line, so that no piece is cut through a row.
-        blocks.removeIf([](const Block& block) { return block.box.isNull() || block.lines.isEmpty(); });
-        const int gutter = 5 * std::max(1, *medianLineHeight);
-        DisjointSets sideBySide(blocks.size());
-        const auto root = [&](qsizetype b) { return sideBySide.root(b); };
-        for (qsizetype a = 0; a < blocks.size(); ++a)
-            for (qsizetype b = a + 1; b < blocks.size(); ++b) {
-                const QRect& one = blocks[a].box;
-                const QRect& other = blocks[b].box;
-                const bool sameRows = one.top() <= other.bottom() && other.top() <= one.bottom();
-                const int gap = std::max(one.left(), other.left()) - std::min(one.right(), other.right());
-                if (sameRows && gap <= gutter)
-                    sideBySide.join(a, b);
-            }
-        QList<Block> joined;
-        for (qsizetype a = 0; a < blocks.size(); ++a) {
-            if (root(a) != a)
-                continue;
-            Block all;
-            QList<QRect> lines;
-            for (qsizetype b = 0; b < blocks.size(); ++b)
-                if (root(b) == a) {
-                    all.box |= blocks[b].box;
-                    lines += blocks[b].lines;
-                }
-            std::sort(lines.begin(), lines.end(), [](const QRect& x, const QRect& y) { return x.top() < y.top(); });
-            for (const QRect& line : std::as_const(lines)) {
-                if (!all.lines.isEmpty() && line.top() <= all.lines.last().bottom())
-                    all.lines.last() |= line;
-                else
-                    all.lines.append(line);
-            }
-            // Where the columns' lines overlapped into one tall box (a
-            // listing's column read as one line), its rows are told apart by
-            // the blank pixel rows between them, so that the block is still
-            // cut between rows into pieces for every engine.
-            QList<QRect> rows;
-            for (const QRect& line : std::as_const(all.lines)) {
-                const QList<QRect> inked = PictureShades::inkRows(gray, line, *medianLineHeight);
-                rows += inked.size() > 1 ? inked : QList<QRect>{line};
-            }
-            all.lines = rows;
-            joined.append(all);
-        }
-        blocks = joined;
-    }
-    const int perPiece = linesPerPiece;
-    const QRect whole = gray.rect();
-    QList<Piece> pieces;
-    for (const Block& block : std::as_const(blocks)) {
-        if (block.box.isNull() || block.lines.isEmpty())
-            continue;
-        QList<QRect> lines = block.lines;
-        std::sort(lines.begin(), lines.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-        const int pad = 4;
-        int top = block.box.top() - pad;
-        for (qsizetype first = 0; first < lines.size(); first += perPiece) {
-            const qsizetype last = std::min(first + perPiece, lines.size()) - 1;
-            // Cut halfway between this piece's last line and the next one.
-            const int bottom = last + 1 < lines.size() ? (lines[last].bottom() + lines[last + 1].top()) / 2
-                                                       : block.box.bottom() + pad;
-            const QRect area = QRect(QPoint(block.box.left() - pad, top), QPoint(block.box.right() + pad, bottom))
-                                   .intersected(whole);
-            if (!area.isEmpty())
-                pieces.append({area});
-            top = bottom + 1;
-        }
-    }
-    return pieces;
-}
-
-
-void TesseractTextRecognizer::Reading::add(const Word& word)
-{
-    const qsizetype before = wordList.size();
-    wordList.append(word);
-    mean = (mean * double(before) + word.confidence) / double(before + 1);
-    weakest = std::min(weakest, word.confidence);
-    if (!mayBeMisreadAccents(word.text, false))
-        return;  // a number, a date, an address: no word of any language
-    ++letterWords;
-    wordsInList += word.inWordList ? 1 : 0;
-    const bool other = mayBeMisreadAccents(word.text, word.inWordList);
-    foreign = foreign || other;
-    doubtful = doubtful || (other && word.confidence < doubtfulWordConfidence);
-    accented = accented || WordForms::hasAccentedLetter(word.text);
-}
-
-namespace {
-
-// The words of two readings of one line that stand over each other, in
-// groups from left to right: each group is a run of one reading's words and
-// the run of the other's that they overlap (by half the narrower word or
-// more), or, where both read as many words, one word of each. A word the
-// other reading has nothing over is a group of its own.
-struct WordGroup {
-    qsizetype firstBegin = 0, firstEnd = 0;  // [begin, end) of the first reading's words
-    qsizetype otherBegin = 0, otherEnd = 0;
-};
-
-template <typename Word>
-QList<WordGroup> wordGroups(const QList<Word>& first, const QList<Word>& other)
-{
-    QList<WordGroup> groups;
-    // As many words: word by word, in order. Where the words stand is only a
-    // guide: the engine places a word's box now and then over its neighbours.
-    if (first.size() == other.size()) {
-        for (qsizetype i = 0; i < first.size(); ++i)
-            groups.append({i, i + 1, i, i + 1});
-        return groups;
-    }
-    const auto over = [](const Word& a, const Word& b) {
-        const int common = std::min(a.right, b.right) - std::max(a.left, b.left);
-        return common > 0 && 2 * common >= std::min(a.right - a.left, b.right - b.left);
-    };
-    qsizetype i = 0, j = 0;
-    while (i < first.size() || j < other.size()) {
-        WordGroup group{i, i, j, j};
-        if (i < first.size() && j < other.size() && over(first[i], other[j])) {
-            group.firstEnd = ++i;
-            group.otherEnd = ++j;
-            // Grow the group while the next word of either reading lies over
-            // the last of the other's in it.
-            for (bool grew = true; grew;) {
-                grew = false;
-                if (i < first.size() && over(first[i], other[group.otherEnd - 1])) {
-                    group.firstEnd = ++i;
-                    grew = true;
-                }
-                if (j < other.size() && over(other[j], first[group.firstEnd - 1])) {
-                    group.otherEnd = ++j;
-                    grew = true;
-                }
-            }
-        } else if (j >= other.size() || (i < first.size() && first[i].left <= other[j].left)) {
-            group.firstEnd = ++i;
-        } else {
-            group.otherEnd = ++j;
-        }
-        groups.append(group);
-    }
-    return groups;
-}
-
-}  // namespace
-
-TesseractTextRecognizer::Reading TesseractTextRecognizer::withOtherWords(const Reading& first, const Reading& other,
-                                                                         bool otherLanguage)
-{
-    Reading merged;
-    QStringList words;
-    const auto take = [&](const Reading::Word& word) {
-        merged.add(word);
-        words.append(word.text);
-    };
-    for (const WordGroup& group : wordGroups(first.wordList, other.wordList)) {
-        const qsizetype mineCount = group.firstEnd - group.firstBegin, theirCount = group.otherEnd - group.otherBegin;
-        if (mineCount == 0)
-            continue;  // a speck the first model saw nothing in
-        if (mineCount == 1 && theirCount == 1) {
-            const Reading::Word& mine = first.wordList[group.firstBegin];
-            const Reading::Word& theirs = other.wordList[group.otherBegin];
-            // Its word has accents the first model has no letters for, or the
-            // first model's is no word of its own; or it reads a word of
-            // letters where the first model read something else ("0" for "o")
-            // less surely; or, on a line of another language, it reads the
-            // word far surer, or as the same word with its accents.
-            const bool accents = WordForms::hasAccentedLetter(theirs.text);
-            const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
-                                && theirs.confidence >= mine.confidence - otherWordSlack)
-                || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
-                    && theirs.confidence > mine.confidence)
-                || (otherLanguage && theirs.confidence >= mine.confidence + otherWordLead)
-                || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
-                    && WordForms::withoutAccents(theirs.text) == WordForms::withoutAccents(mine.text));
-            take(taken ? theirs : mine);
-            continue;
-        }
-        // One model read as one word what the other read as several ("Vises"
-        // for "Vi ses", "fiskpå" for "fisk på"), or saw nothing there: the
-        // surer of the two on average is kept.
-        const auto meanOf = [](const QList<Reading::Word>& list, qsizetype begin, qsizetype end) {
-            double sum = 0;
-            for (qsizetype k = begin; k < end; ++k)
-                sum += list[k].confidence;
-            return end > begin ? sum / double(end - begin) : -1.0;
-        };
-        const bool theirsSurer = meanOf(other.wordList, group.otherBegin, group.otherEnd)
-            > meanOf(first.wordList, group.firstBegin, group.firstEnd);
-        const QList<Reading::Word>& from = theirsSurer ? other.wordList : first.wordList;
-        for (qsizetype k = theirsSurer ? group.otherBegin : group.firstBegin,
-                       end = theirsSurer ? group.otherEnd : group.firstEnd;
-             k < end; ++k)
-            take(from[k]);
-    }
-    merged.text = words.join(u' ');
-    return merged;
-}
-
-TesseractTextRecognizer::Reading::Word TesseractTextRecognizer::wordAt(const tesseract::ResultIterator& it)
-{
-    std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_WORD));
-    int left = 0, top = 0, right = 0, bottom = 0;
-    it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-    return {QString::fromUtf8(text.get()), it.Confidence(tesseract::RIL_WORD), it.WordIsFromDictionary(), left,
-            right};
-}
-
-TesseractTextRecognizer::Reading TesseractTextRecognizer::readLine(tesseract::TessBaseAPI& api, const QImage& picture,
-                                                                   const QRect& area, bool adaptive)
-{
-    Reading reading;
-    api.SetImage(picture.constBits(), picture.width(), picture.height(), 1, static_cast<int>(picture.bytesPerLine()));
-    api.SetSourceResolution(screenResolution);
-    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    if (area != picture.rect())
-        api.SetRectangle(area.x(), area.y(), area.width(), area.height());
-    // Tesseract's own thresholding is Otsu's over the whole picture; Sauvola's
-    // follows the ground from place to place.
-    if (adaptive)
-        api.SetVariable("thresholding_method", "2");
-    if (api.Recognize(nullptr) == 0) {
-        std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-        reading.text = QString::fromUtf8(utf8.get()).simplified();
-        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-        if (it) {
-            do {
-                if (it->Empty(tesseract::RIL_WORD))
-                    continue;
-                reading.add(wordAt(*it));
-            } while (it->Next(tesseract::RIL_WORD));
-        }
-    }
-    if (adaptive)
-        api.SetVariable("thresholding_method", "0");
-    api.Clear();
-    return reading;
-}
 
 QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
                                                          const Piece& piece, double scale, const QSize& original)
@@ -923,7 +615,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
             }
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            readings.last().add(wordAt(*it));
+            readings.last().add(LineReading::wordAt(*it));
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
@@ -949,7 +641,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // line was; or many of its words are no words of the first model's) is read
 // again with the Latin-script model, whose words take the place of the
 // first model's that are no words of its own, or that it read as the same
-// word with accents (see withOtherWords()); where one model read as one word
+// word with accents (see LineReading::withOtherWords()); where one model read as one word
 // what the other read as two, the surer of the two readings is kept there.
 // The Latin-script model reads English about as surely as the English model,
 // so a line the English model read right stays as it read it. Where the
@@ -957,21 +649,6 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // it: the Latin-script model reads Vietnamese without its stacked accents,
 // less surely than its own languages. Its reading is kept where it is about
 // as sure and its words are Vietnamese ones.
-bool TesseractTextRecognizer::keepsSureWords(const Reading& first, const Reading& other)
-{
-    for (const Reading::Word& mine : first.wordList) {
-        if (mine.confidence < sureWordConfidence || WordForms::hasAccentedLetter(mine.text))
-            continue;
-        const bool kept = std::any_of(other.wordList.cbegin(), other.wordList.cend(), [&](const Reading::Word& theirs) {
-            const int common = std::min(mine.right, theirs.right) - std::max(mine.left, theirs.left);
-            return common > 0 && (theirs.text == mine.text || WordForms::hasAccentedLetter(theirs.text));
-        });
-        if (!kept)
-            return false;
-    }
-    return true;
-}
-
 TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(const QImage& picture,
                                                                                 const QRect& area, Reading first)
 {
@@ -989,20 +666,20 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
         Reading again;
         if (area.height() < smallAccentedLine) {
             const QImage big = PictureCleanUp::enlarged(picture.copy(area), 2.0);
-            again = readLine(*other, big, big.rect());
+            again = LineReading::readLine(*other, big, big.rect());
             for (Reading::Word& word : again.wordList) {
                 word.left = word.left / 2 + area.left();
                 word.right = word.right / 2 + area.left();
             }
         } else {
-            again = readLine(*other, picture, area);
+            again = LineReading::readLine(*other, picture, area);
         }
         giveBack(model, other);
         if (again.text.isEmpty())
             continue;
         sureness = again.mean;
         if (model == 1) {
-            best = withOtherWords(best, again, otherLanguage || best.accented);
+            best = LineReading::withOtherWords(best, again, otherLanguage || best.accented);
             continue;
         }
         if (again.mean >= best.mean - laterModelSlack && again.letterWords > 0
@@ -1012,68 +689,6 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
     return best;
 }
 
-QList<TesseractTextRecognizer::PlainRead> TesseractTextRecognizer::plainReading(tesseract::TessBaseAPI& api,
-                                                                               const QImage& colour, int resolution,
-                                                                               const QRect& area)
-{
-    QList<PlainRead> lines;
-    api.SetImage(colour.constBits(), colour.width(), colour.height(), 3, static_cast<int>(colour.bytesPerLine()));
-    if (resolution > 0)
-        api.SetSourceResolution(resolution);
-    if (area.isNull()) {
-        api.SetPageSegMode(tesseract::PSM_AUTO);
-    } else {
-        api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-        api.SetRectangle(area.x(), area.y(), area.width(), area.height());
-    }
-    if (api.Recognize(nullptr) != 0) {
-        api.Clear();
-        return lines;
-    }
-    QList<QRect> boxes;
-    QList<Reading> readings;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it) {
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                int left, top, right, bottom;
-                if (it->Empty(tesseract::RIL_TEXTLINE)
-                    || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                    continue;
-                std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                Reading reading;
-                reading.text = QString::fromUtf8(utf8.get()).simplified();
-                readings.append(reading);
-                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-            }
-            if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
-                continue;
-            readings.last().add(wordAt(*it));
-        } while (it->Next(tesseract::RIL_WORD));
-    }
-    it.reset();
-    api.Clear();
-
-    const QSize size = colour.size();
-    for (qsizetype i = 0; i < readings.size(); ++i) {
-        if (readings[i].text.isEmpty())
-            continue;
-        const QRect& box = boxes[i];
-        PlainRead line;
-        line.reading = readings[i];
-        line.box = box;
-        line.line.line.text = readings[i].text;
-        line.line.line.confidence = readings[i].confidence();
-        line.line.line.boundingBox = QRectF(double(box.x()) / size.width(),
-                                            double(size.height() - box.y() - box.height()) / size.height(),
-                                            double(box.width()) / size.width(), double(box.height()) / size.height());
-        for (const Reading::Word& word : readings[i].wordList)
-            if (ReadingMerge::isSureWord(word.text, word.confidence))
-                line.line.sureWords.append(word.text);
-        lines.append(line);
-    }
-    return lines;
-}
 
 void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray,
                                             bool flattened, bool onlyEvenGroundTurned, double scale, Engines engines,
@@ -1088,7 +703,7 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     QList<QRect> otherLines;
     if (gray != original && (flattened || !onlyEvenGroundTurned))
         if (tesseract::TessBaseAPI* api = engineLocked(engines.first))
-            otherLines = lineBoxes(*api, original, false) + lineBoxes(*api, original, true);
+            otherLines = PageLayout::lineBoxes(*api, original, false) + PageLayout::lineBoxes(*api, original, true);
     QList<LineInDoubt> doubts = linesInDoubt(lines, otherLines, gray, original);
     doubts.removeIf([&](const LineInDoubt& doubt) {
         return std::any_of(surelyRead.cbegin(), surelyRead.cend(), [&](const QRect& plain) {
@@ -1113,7 +728,7 @@ QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(c
     if (!api)
         return lines;
     const PreparedPicture picture = PreparedPicture::of(image);
-    for (const PlainRead& read : plainReading(*api, picture.colour, picture.resolution))
+    for (const PlainRead& read : PlainReading::read(*api, picture.colour, picture.resolution))
         lines.append(read.line);
     return lines;
 }
@@ -1126,7 +741,7 @@ TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp
     tesseract::TessBaseAPI* api = engineLocked(0);
     if (!api)
         return outcome;
-    outcome.lines = plainReading(*api, picture.colour, picture.resolution);
+    outcome.lines = PlainReading::read(*api, picture.colour, picture.resolution);
     std::vector<int> heights;
     for (const PlainRead& read : std::as_const(outcome.lines))
         heights.push_back(read.box.height());
@@ -1163,9 +778,7 @@ std::optional<double> TesseractTextRecognizer::readCleaned(Engines engines, cons
     if (!api)
         return std::nullopt;
     int lineHeight = 0;
-    QList<QRect> pieces;
-    for (const Piece& piece : layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows))
-        pieces.append(piece.area);
+    QList<QRect> pieces = PageLayout::pieces(*api, gray, &lineHeight, screenResolution, nullptr, rows);
     const double scale = upscaleFactor(lineHeight, readable);
     const qsizetype count = pieces.size();
     queue.open(gray, scale, std::move(pieces));
@@ -1277,7 +890,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
             const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
                                    .intersected(original.rect());
             const Reading best = readWithFurtherModels(original, area, read.reading);
-            if (best.text != read.reading.text && keepsSureWords(read.reading, best)) {
+            if (best.text != read.reading.text && LineReading::keepsSureWords(read.reading, best)) {
                 result.lines[i].text = best.text;
                 result.lines[i].confidence = best.confidence();
             }

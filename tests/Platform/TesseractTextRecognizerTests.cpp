@@ -1,4 +1,5 @@
 #include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/LineReading.h"
 #include "Platform/TextRecognition/PictureCleanUp.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
@@ -367,7 +368,7 @@ TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
         {"re-read", false, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TesseractTextRecognizer::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)
+        EXPECT_EQ(LineReading::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)
             << c.word;
 }
 
