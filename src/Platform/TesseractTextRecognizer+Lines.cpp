@@ -1,6 +1,8 @@
 // Lines in doubt: read again from the picture as it was, each line told from
 // its own ground, and the surest reading kept.
 #include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/LineGeometry.h"
+#include "Platform/TextRecognition/PictureCleanUp.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -133,10 +135,9 @@ QList<QList<qsizetype>> rowsOf(const QList<QRect>& boxes)
         for (qsizetype j = i + 1; j < boxes.size(); ++j) {
             const QRect& a = boxes[i];
             const QRect& b = boxes[j];
-            const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
             const int gap = std::max(a.left(), b.left()) - std::min(a.right(), b.right());
             const int low = std::min(a.height(), b.height()), high = std::max(a.height(), b.height());
-            if (overlap * 2 >= low && gap < 2 * high && high * 2 <= low * 3)
+            if (LineGeometry::sameRow(a, b) && gap < 2 * high && high * 2 <= low * 3)
                 group[std::size_t(root(j))] = root(i);
         }
     QMap<qsizetype, QList<qsizetype>> rows;
@@ -147,27 +148,6 @@ QList<QList<qsizetype>> rowsOf(const QList<QRect>& boxes)
 
 }  // namespace
 
-QList<QRect> TesseractTextRecognizer::lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive)
-{
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), 1, static_cast<int>(gray.bytesPerLine()));
-    api.SetSourceResolution(screenResolution);
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    if (adaptive)
-        api.SetVariable("thresholding_method", "2");
-    QList<QRect> boxes;
-    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
-    api.SetVariable("thresholding_method", "0");
-    if (it) {
-        do {
-            int left, top, right, bottom;
-            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    it.reset();
-    api.Clear();
-    return boxes;
-}
 
 QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoubt(const QList<RecognizedLine>& lines,
                                                                                 const QList<QRect>& otherLines,
@@ -225,16 +205,16 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
             doubt.box = doubt.box.united(others[k]);
         int covered = 0;
         for (qsizetype i = 0; i < boxes.size(); ++i) {
-            const QRect common = boxes[i].intersected(doubt.box);
-            if (common.height() * 2 < std::min(boxes[i].height(), doubt.box.height()))
+            if (!LineGeometry::sameLine(boxes[i], doubt.box))
                 continue;
+            const QRect common = boxes[i].intersected(doubt.box);
             // A line read over two of the picture's (a card's grain joined
             // them) covers neither: it is read again with them.
             if (boxes[i].height() * 2 <= doubt.box.height() * 3)
                 covered += common.width();
             doubt.replaces.append(i);
         }
-        if (covered * 10 >= doubt.box.width() * 9)
+        if (LineGeometry::runsAlong(covered, doubt.box))
             continue;
         // The layout of a grainy ground loses a line's first and last letters
         // into the grain: a line found only there is read a little wider,
@@ -290,13 +270,13 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
             const QRect area = doubts[i].box.adjusted(-linePad, -linePad, linePad, linePad).intersected(original.rect());
             if (area.isEmpty())
                 continue;
-            const QImage crop = enlarged(original.copy(area), scale);
+            const QImage crop = PictureCleanUp::enlarged(original.copy(area), scale);
             const QImage asIs = framed(crop, lineMargin, medianOf(crop));
             const QImage stretched = framed(contrastStretched(crop), lineMargin, 255);
             Reading& kept = best[std::size_t(i)];
             const QImage* keptPicture = nullptr;
             for (const auto& [picture, adaptive] : {std::pair{&asIs, false}, {&asIs, true}, {&stretched, false}}) {
-                Reading reading = readLine(*api, *picture, picture->rect(), adaptive);
+                Reading reading = LineReading::readLine(*api, *picture, picture->rect(), adaptive);
                 if (!reading.text.isEmpty() && reading.confidence() > kept.confidence()) {
                     kept = std::move(reading);
                     keptPicture = picture;
@@ -383,12 +363,8 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
     QList<std::pair<RecognizedLine, int>> distinct;
     for (const auto& [line, top] : std::as_const(found)) {
         const QRect box = pixelBox(line.boundingBox, original.size());
-        const qint64 area = qint64(box.width()) * box.height();
-        const bool again = std::any_of(taken.cbegin(), taken.cend(), [&](const QRect& other) {
-            const QRect common = box.intersected(other);
-            const qint64 smaller = std::min(area, qint64(other.width()) * other.height());
-            return 2 * qint64(common.width()) * common.height() >= smaller;
-        });
+        const bool again = std::any_of(taken.cbegin(), taken.cend(),
+                                       [&](const QRect& other) { return LineGeometry::sameLine(box, other); });
         if (again)
             continue;
         taken.append(box);

@@ -1,7 +1,11 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "Core/Logger.h"
-#include "Platform/TextRecognition/DisjointSets.h"
+#include "Platform/TextRecognition/LineGeometry.h"
+#include "Platform/TextRecognition/PageLayout.h"
+#include "Platform/TextRecognition/PictureCleanUp.h"
+#include "Platform/TextRecognition/PictureShades.h"
+#include "Platform/TextRecognition/PreparedPicture.h"
 #include "Platform/TextRecognition/WordForms.h"
 
 #include <tesseract/baseapi.h>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -39,77 +44,6 @@ QString modelFile(const QString& dataPath, const QString& language)
 {
     return dataPath + u'/' + language + QStringLiteral(".traineddata");
 }
-
-// `image` as opaque 32-bit colour.
-QImage flatOnWhite(const QImage& image)
-{
-    // Qt's conversion to gray gives other shades from other pixel formats (a
-    // capture comes as RGB888, a picture painted in memory as RGB32), and the
-    // clean-up, which weighs steps of a few shades, would see another
-    // picture: every format takes one road, through premultiplied ARGB.
-    // Transparent pixels of a capture are shown over the dark overlay; they
-    // are flattened onto white so that Tesseract sees text on a plain page.
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < flat.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
-        auto* in = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-        for (int x = 0; x < flat.width(); ++x) {
-            const int a = qAlpha(in[x]);
-            out[x] = qRgb(qRed(in[x]) + 255 - a, qGreen(in[x]) + 255 - a, qBlue(in[x]) + 255 - a);
-        }
-    }
-    return flat;
-}
-
-// The resolution the tesseract program would take from `image` saved to a
-// file: the one the picture gives, or none where it gives none credible.
-int resolutionOf(const QImage& image)
-{
-    const int dotsPerInch = int(image.dotsPerMeterY() * 0.0254 + 0.5);
-    return dotsPerInch >= 70 && dotsPerInch <= 2400 ? dotsPerInch : 0;
-}
-
-// The rows of ink in `box` of `gray` (dark ink on a light ground), where
-// `box` is over two lines high: runs of pixel rows with ink, split at pixel
-// rows without any. A run lower than half a line (the dots over a row's
-// letters) belongs with the run below it. None where no blank pixel row
-// divides the box.
-QList<QRect> inkRows(const QImage& gray, const QRect& box, int lineHeight)
-{
-    QList<QRect> rows;
-    const QRect inside = box.intersected(gray.rect());
-    if (gray.format() != QImage::Format_Grayscale8 || lineHeight <= 0 || inside.height() <= 2 * lineHeight)
-        return rows;
-    constexpr uchar inkLevel = 128;
-    int start = -1;
-    for (int y = inside.top(); y <= inside.bottom() + 1; ++y) {
-        bool inked = false;
-        if (y <= inside.bottom()) {
-            const uchar* line = gray.constScanLine(y);
-            inked = std::any_of(line + inside.left(), line + inside.right() + 1, [](uchar v) { return v < inkLevel; });
-        }
-        if (inked && start < 0)
-            start = y;
-        if (!inked && start >= 0) {
-            rows.append(QRect(inside.left(), start, inside.width(), y - start));
-            start = -1;
-        }
-    }
-    QList<QRect> whole;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        QRect row = rows[i];
-        while (row.height() * 2 < lineHeight && i + 1 < rows.size())
-            row |= rows[++i];
-        if (row.height() * 2 < lineHeight && !whole.isEmpty())
-            whole.last() |= row;
-        else
-            whole.append(row);
-    }
-    return whole;
-}
-
 
 }  // namespace
 
@@ -608,25 +542,6 @@ void TesseractTextRecognizer::giveBack(std::size_t language, tesseract::TessBase
     poolChanged_.notify_one();
 }
 
-bool TesseractTextRecognizer::mayBeMisreadAccents(const QString& word, bool inWordList)
-{
-    qsizetype first = 0, last = word.size();
-    while (first < last && !word[first].isLetter())
-        ++first;
-    while (last > first && !word[last - 1].isLetter())
-        --last;
-    if (first == last)
-        return false;
-    bool beyondAscii = false;
-    for (qsizetype i = first; i < last; ++i) {
-        const QChar c = word[i];
-        if (!c.isLetter() && c != u'\'' && c != u'\u2019' && c != u'-')
-            return false;
-        beyondAscii = beyondAscii || c.unicode() > 127;
-    }
-    return beyondAscii || !inWordList;
-}
-
 int TesseractTextRecognizer::usableProcessors()
 {
     // A process confined to some processors (taskset, a container's cpuset,
@@ -652,298 +567,13 @@ double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
     return std::min(3.0, double(height) / medianLineHeight);
 }
 
-// The one layout pass: the text blocks in reading order, each cut at the gaps
-// between its lines into pieces for the threads.
-QList<TesseractTextRecognizer::Piece> TesseractTextRecognizer::layoutLocked(tesseract::TessBaseAPI& api,
-                                                                            const QImage& gray, int* medianLineHeight,
-                                                                            int resolution, int* lineCount,
-                                                                            bool oneBlock)
-{
-    api.SetImage(gray.constBits(), gray.width(), gray.height(), gray.depth() / 8, static_cast<int>(gray.bytesPerLine()));
-    if (resolution > 0)
-        api.SetSourceResolution(resolution);
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
-    struct Block {
-        QRect box;
-        QList<QRect> lines;
-    };
-    QList<Block> blocks;
-    std::vector<int> heights;
-    if (it) {
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
-                Block block;
-                int left, top, right, bottom;
-                if (PTIsTextType(it->BlockType()) && it->BoundingBox(tesseract::RIL_BLOCK, &left, &top, &right, &bottom))
-                    block.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-                blocks.append(block);
-            }
-            int left, top, right, bottom;
-            if (!blocks.isEmpty() && !blocks.last().box.isNull()
-                && it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-                blocks.last().lines.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-                heights.push_back(bottom - top);
-            }
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-    }
-    api.Clear();
 
-    *medianLineHeight = 0;
-    if (!heights.empty()) {
-        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        *medianLineHeight = heights[heights.size() / 2];
-    }
-    if (lineCount)
-        *lineCount = int(heights.size());
-    if (oneBlock) {
-        // Blocks side by side with no more than a few letters between them
-        // (the columns of a listing, not the columns of a page, whose gutter
-        // is wider) are one, their rows of lines side by side joined into
-        // one line, so that no piece is cut through a row.
-        blocks.removeIf([](const Block& block) { return block.box.isNull() || block.lines.isEmpty(); });
-        const int gutter = 5 * std::max(1, *medianLineHeight);
-        DisjointSets sideBySide(blocks.size());
-        const auto root = [&](qsizetype b) { return sideBySide.root(b); };
-        for (qsizetype a = 0; a < blocks.size(); ++a)
-            for (qsizetype b = a + 1; b < blocks.size(); ++b) {
-                const QRect& one = blocks[a].box;
-                const QRect& other = blocks[b].box;
-                const bool sameRows = one.top() <= other.bottom() && other.top() <= one.bottom();
-                const int gap = std::max(one.left(), other.left()) - std::min(one.right(), other.right());
-                if (sameRows && gap <= gutter)
-                    sideBySide.join(a, b);
-            }
-        QList<Block> joined;
-        for (qsizetype a = 0; a < blocks.size(); ++a) {
-            if (root(a) != a)
-                continue;
-            Block all;
-            QList<QRect> lines;
-            for (qsizetype b = 0; b < blocks.size(); ++b)
-                if (root(b) == a) {
-                    all.box |= blocks[b].box;
-                    lines += blocks[b].lines;
-                }
-            std::sort(lines.begin(), lines.end(), [](const QRect& x, const QRect& y) { return x.top() < y.top(); });
-            for (const QRect& line : std::as_const(lines)) {
-                if (!all.lines.isEmpty() && line.top() <= all.lines.last().bottom())
-                    all.lines.last() |= line;
-                else
-                    all.lines.append(line);
-            }
-            // Where the columns' lines overlapped into one tall box (a
-            // listing's column read as one line), its rows are told apart by
-            // the blank pixel rows between them, so that the block is still
-            // cut between rows into pieces for every engine.
-            QList<QRect> rows;
-            for (const QRect& line : std::as_const(all.lines)) {
-                const QList<QRect> inked = inkRows(gray, line, *medianLineHeight);
-                rows += inked.size() > 1 ? inked : QList<QRect>{line};
-            }
-            all.lines = rows;
-            joined.append(all);
-        }
-        blocks = joined;
-    }
-    const int perPiece = linesPerPiece;
-    const QRect whole = gray.rect();
-    QList<Piece> pieces;
-    for (const Block& block : std::as_const(blocks)) {
-        if (block.box.isNull() || block.lines.isEmpty())
-            continue;
-        QList<QRect> lines = block.lines;
-        std::sort(lines.begin(), lines.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-        const int pad = 4;
-        int top = block.box.top() - pad;
-        for (qsizetype first = 0; first < lines.size(); first += perPiece) {
-            const qsizetype last = std::min(first + perPiece, lines.size()) - 1;
-            // Cut halfway between this piece's last line and the next one.
-            const int bottom = last + 1 < lines.size() ? (lines[last].bottom() + lines[last + 1].top()) / 2
-                                                       : block.box.bottom() + pad;
-            const QRect area = QRect(QPoint(block.box.left() - pad, top), QPoint(block.box.right() + pad, bottom))
-                                   .intersected(whole);
-            if (!area.isEmpty())
-                pieces.append({area});
-            top = bottom + 1;
-        }
-    }
-    return pieces;
-}
-
-
-void TesseractTextRecognizer::Reading::add(const Word& word)
-{
-    const qsizetype before = wordList.size();
-    wordList.append(word);
-    mean = (mean * double(before) + word.confidence) / double(before + 1);
-    weakest = std::min(weakest, word.confidence);
-    if (!mayBeMisreadAccents(word.text, false))
-        return;  // a number, a date, an address: no word of any language
-    ++letterWords;
-    wordsInList += word.inWordList ? 1 : 0;
-    const bool other = mayBeMisreadAccents(word.text, word.inWordList);
-    foreign = foreign || other;
-    doubtful = doubtful || (other && word.confidence < doubtfulWordConfidence);
-    accented = accented || WordForms::hasAccentedLetter(word.text);
-}
-
-namespace {
-
-// The words of two readings of one line that stand over each other, in
-// groups from left to right: each group is a run of one reading's words and
-// the run of the other's that they overlap (by half the narrower word or
-// more), or, where both read as many words, one word of each. A word the
-// other reading has nothing over is a group of its own.
-struct WordGroup {
-    qsizetype firstBegin = 0, firstEnd = 0;  // [begin, end) of the first reading's words
-    qsizetype otherBegin = 0, otherEnd = 0;
-};
-
-template <typename Word>
-QList<WordGroup> wordGroups(const QList<Word>& first, const QList<Word>& other)
-{
-    QList<WordGroup> groups;
-    // As many words: word by word, in order. Where the words stand is only a
-    // guide: the engine places a word's box now and then over its neighbours.
-    if (first.size() == other.size()) {
-        for (qsizetype i = 0; i < first.size(); ++i)
-            groups.append({i, i + 1, i, i + 1});
-        return groups;
-    }
-    const auto over = [](const Word& a, const Word& b) {
-        const int common = std::min(a.right, b.right) - std::max(a.left, b.left);
-        return common > 0 && 2 * common >= std::min(a.right - a.left, b.right - b.left);
-    };
-    qsizetype i = 0, j = 0;
-    while (i < first.size() || j < other.size()) {
-        WordGroup group{i, i, j, j};
-        if (i < first.size() && j < other.size() && over(first[i], other[j])) {
-            group.firstEnd = ++i;
-            group.otherEnd = ++j;
-            // Grow the group while the next word of either reading lies over
-            // the last of the other's in it.
-            for (bool grew = true; grew;) {
-                grew = false;
-                if (i < first.size() && over(first[i], other[group.otherEnd - 1])) {
-                    group.firstEnd = ++i;
-                    grew = true;
-                }
-                if (j < other.size() && over(other[j], first[group.firstEnd - 1])) {
-                    group.otherEnd = ++j;
-                    grew = true;
-                }
-            }
-        } else if (j >= other.size() || (i < first.size() && first[i].left <= other[j].left)) {
-            group.firstEnd = ++i;
-        } else {
-            group.otherEnd = ++j;
-        }
-        groups.append(group);
-    }
-    return groups;
-}
-
-}  // namespace
-
-TesseractTextRecognizer::Reading TesseractTextRecognizer::withOtherWords(const Reading& first, const Reading& other,
-                                                                         bool otherLanguage)
-{
-    Reading merged;
-    QStringList words;
-    const auto take = [&](const Reading::Word& word) {
-        merged.add(word);
-        words.append(word.text);
-    };
-    for (const WordGroup& group : wordGroups(first.wordList, other.wordList)) {
-        const qsizetype mineCount = group.firstEnd - group.firstBegin, theirCount = group.otherEnd - group.otherBegin;
-        if (mineCount == 0)
-            continue;  // a speck the first model saw nothing in
-        if (mineCount == 1 && theirCount == 1) {
-            const Reading::Word& mine = first.wordList[group.firstBegin];
-            const Reading::Word& theirs = other.wordList[group.otherBegin];
-            // Its word has accents the first model has no letters for, or the
-            // first model's is no word of its own; or it reads a word of
-            // letters where the first model read something else ("0" for "o")
-            // less surely; or, on a line of another language, it reads the
-            // word far surer, or as the same word with its accents.
-            const bool accents = WordForms::hasAccentedLetter(theirs.text);
-            const bool taken = ((accents || mayBeMisreadAccents(mine.text, mine.inWordList))
-                                && theirs.confidence >= mine.confidence - otherWordSlack)
-                || (!mayBeMisreadAccents(mine.text, false) && mayBeMisreadAccents(theirs.text, false)
-                    && theirs.confidence > mine.confidence)
-                || (otherLanguage && theirs.confidence >= mine.confidence + otherWordLead)
-                || (otherLanguage && accents && theirs.confidence >= accentedWordLeastConfidence
-                    && WordForms::withoutAccents(theirs.text) == WordForms::withoutAccents(mine.text));
-            take(taken ? theirs : mine);
-            continue;
-        }
-        // One model read as one word what the other read as several ("Vises"
-        // for "Vi ses", "fiskpå" for "fisk på"), or saw nothing there: the
-        // surer of the two on average is kept.
-        const auto meanOf = [](const QList<Reading::Word>& list, qsizetype begin, qsizetype end) {
-            double sum = 0;
-            for (qsizetype k = begin; k < end; ++k)
-                sum += list[k].confidence;
-            return end > begin ? sum / double(end - begin) : -1.0;
-        };
-        const bool theirsSurer = meanOf(other.wordList, group.otherBegin, group.otherEnd)
-            > meanOf(first.wordList, group.firstBegin, group.firstEnd);
-        const QList<Reading::Word>& from = theirsSurer ? other.wordList : first.wordList;
-        for (qsizetype k = theirsSurer ? group.otherBegin : group.firstBegin,
-                       end = theirsSurer ? group.otherEnd : group.firstEnd;
-             k < end; ++k)
-            take(from[k]);
-    }
-    merged.text = words.join(u' ');
-    return merged;
-}
-
-TesseractTextRecognizer::Reading::Word TesseractTextRecognizer::wordAt(const tesseract::ResultIterator& it)
-{
-    std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_WORD));
-    int left = 0, top = 0, right = 0, bottom = 0;
-    it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-    return {QString::fromUtf8(text.get()), it.Confidence(tesseract::RIL_WORD), it.WordIsFromDictionary(), left,
-            right};
-}
-
-TesseractTextRecognizer::Reading TesseractTextRecognizer::readLine(tesseract::TessBaseAPI& api, const QImage& picture,
-                                                                   const QRect& area, bool adaptive)
-{
-    Reading reading;
-    api.SetImage(picture.constBits(), picture.width(), picture.height(), 1, static_cast<int>(picture.bytesPerLine()));
-    api.SetSourceResolution(screenResolution);
-    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    if (area != picture.rect())
-        api.SetRectangle(area.x(), area.y(), area.width(), area.height());
-    // Tesseract's own thresholding is Otsu's over the whole picture; Sauvola's
-    // follows the ground from place to place.
-    if (adaptive)
-        api.SetVariable("thresholding_method", "2");
-    if (api.Recognize(nullptr) == 0) {
-        std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-        reading.text = QString::fromUtf8(utf8.get()).simplified();
-        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-        if (it) {
-            do {
-                if (it->Empty(tesseract::RIL_WORD))
-                    continue;
-                reading.add(wordAt(*it));
-            } while (it->Next(tesseract::RIL_WORD));
-        }
-    }
-    if (adaptive)
-        api.SetVariable("thresholding_method", "0");
-    api.Clear();
-    return reading;
-}
 
 QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
                                                          const Piece& piece, double scale, const QSize& original)
 {
     QList<RecognizedLine> lines;
-    const QImage cut = enlarged(gray.copy(piece.area), scale);
+    const QImage cut = PictureCleanUp::enlarged(gray.copy(piece.area), scale);
     QImage framed(cut.width() + 2 * pieceMargin, cut.height() + 2 * pieceMargin, QImage::Format_Grayscale8);
     framed.fill(255);
     for (int y = 0; y < cut.height(); ++y)
@@ -985,7 +615,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
             }
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            readings.last().add(wordAt(*it));
+            readings.last().add(LineReading::wordAt(*it));
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
@@ -1011,7 +641,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // line was; or many of its words are no words of the first model's) is read
 // again with the Latin-script model, whose words take the place of the
 // first model's that are no words of its own, or that it read as the same
-// word with accents (see withOtherWords()); where one model read as one word
+// word with accents (see LineReading::withOtherWords()); where one model read as one word
 // what the other read as two, the surer of the two readings is kept there.
 // The Latin-script model reads English about as surely as the English model,
 // so a line the English model read right stays as it read it. Where the
@@ -1019,21 +649,6 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
 // it: the Latin-script model reads Vietnamese without its stacked accents,
 // less surely than its own languages. Its reading is kept where it is about
 // as sure and its words are Vietnamese ones.
-bool TesseractTextRecognizer::keepsSureWords(const Reading& first, const Reading& other)
-{
-    for (const Reading::Word& mine : first.wordList) {
-        if (mine.confidence < sureWordConfidence || WordForms::hasAccentedLetter(mine.text))
-            continue;
-        const bool kept = std::any_of(other.wordList.cbegin(), other.wordList.cend(), [&](const Reading::Word& theirs) {
-            const int common = std::min(mine.right, theirs.right) - std::max(mine.left, theirs.left);
-            return common > 0 && (theirs.text == mine.text || WordForms::hasAccentedLetter(theirs.text));
-        });
-        if (!kept)
-            return false;
-    }
-    return true;
-}
-
 TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(const QImage& picture,
                                                                                 const QRect& area, Reading first)
 {
@@ -1050,21 +665,21 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
             continue;
         Reading again;
         if (area.height() < smallAccentedLine) {
-            const QImage big = enlarged(picture.copy(area), 2.0);
-            again = readLine(*other, big, big.rect());
+            const QImage big = PictureCleanUp::enlarged(picture.copy(area), 2.0);
+            again = LineReading::readLine(*other, big, big.rect());
             for (Reading::Word& word : again.wordList) {
                 word.left = word.left / 2 + area.left();
                 word.right = word.right / 2 + area.left();
             }
         } else {
-            again = readLine(*other, picture, area);
+            again = LineReading::readLine(*other, picture, area);
         }
         giveBack(model, other);
         if (again.text.isEmpty())
             continue;
         sureness = again.mean;
         if (model == 1) {
-            best = withOtherWords(best, again, otherLanguage || best.accented);
+            best = LineReading::withOtherWords(best, again, otherLanguage || best.accented);
             continue;
         }
         if (again.mean >= best.mean - laterModelSlack && again.letterWords > 0
@@ -1074,90 +689,6 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
     return best;
 }
 
-QList<TesseractTextRecognizer::PlainRead> TesseractTextRecognizer::plainReading(tesseract::TessBaseAPI& api,
-                                                                               const QImage& colour, int resolution,
-                                                                               const QRect& area)
-{
-    QList<PlainRead> lines;
-    api.SetImage(colour.constBits(), colour.width(), colour.height(), 3, static_cast<int>(colour.bytesPerLine()));
-    if (resolution > 0)
-        api.SetSourceResolution(resolution);
-    if (area.isNull()) {
-        api.SetPageSegMode(tesseract::PSM_AUTO);
-    } else {
-        api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-        api.SetRectangle(area.x(), area.y(), area.width(), area.height());
-    }
-    if (api.Recognize(nullptr) != 0) {
-        api.Clear();
-        return lines;
-    }
-    QList<QRect> boxes;
-    QList<Reading> readings;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it) {
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                int left, top, right, bottom;
-                if (it->Empty(tesseract::RIL_TEXTLINE)
-                    || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                    continue;
-                std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                Reading reading;
-                reading.text = QString::fromUtf8(utf8.get()).simplified();
-                readings.append(reading);
-                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-            }
-            if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
-                continue;
-            readings.last().add(wordAt(*it));
-        } while (it->Next(tesseract::RIL_WORD));
-    }
-    it.reset();
-    api.Clear();
-
-    const QSize size = colour.size();
-    for (qsizetype i = 0; i < readings.size(); ++i) {
-        if (readings[i].text.isEmpty())
-            continue;
-        const QRect& box = boxes[i];
-        PlainRead line;
-        line.reading = readings[i];
-        line.box = box;
-        line.line.line.text = readings[i].text;
-        line.line.line.confidence = readings[i].confidence();
-        line.line.line.boundingBox = QRectF(double(box.x()) / size.width(),
-                                            double(size.height() - box.y() - box.height()) / size.height(),
-                                            double(box.width()) / size.width(), double(box.height()) / size.height());
-        for (const Reading::Word& word : readings[i].wordList)
-            if (ReadingMerge::isSureWord(word.text, word.confidence))
-                line.line.sureWords.append(word.text);
-        lines.append(line);
-    }
-    return lines;
-}
-
-void TesseractTextRecognizer::onEngines(Engines engines, qsizetype tasks,
-                                        const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task)
-{
-    std::atomic<qsizetype> next{0};
-    const int threads = int(std::min<qsizetype>(engines.count, tasks));
-    const auto work = [&](std::size_t index) {
-        letOpenMpAdjustToLoad(engineLimit() <= 1);
-        // An engine that fails to load leaves its share to the others.
-        tesseract::TessBaseAPI* api = engineLocked(engines.first + index);
-        if (!api)
-            return;
-        for (qsizetype i = next++; i < tasks; i = next++)
-            task(*api, i);
-    };
-    std::vector<std::thread> workers;
-    for (int i = 1; i < threads; ++i)
-        workers.emplace_back([&, i] { work(std::size_t(i)); });
-    work(0);
-    for (std::thread& worker : workers)
-        worker.join();
-}
 
 void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray,
                                             bool flattened, bool onlyEvenGroundTurned, double scale, Engines engines,
@@ -1172,66 +703,14 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     QList<QRect> otherLines;
     if (gray != original && (flattened || !onlyEvenGroundTurned))
         if (tesseract::TessBaseAPI* api = engineLocked(engines.first))
-            otherLines = lineBoxes(*api, original, false) + lineBoxes(*api, original, true);
+            otherLines = PageLayout::lineBoxes(*api, original, false) + PageLayout::lineBoxes(*api, original, true);
     QList<LineInDoubt> doubts = linesInDoubt(lines, otherLines, gray, original);
     doubts.removeIf([&](const LineInDoubt& doubt) {
         return std::any_of(surelyRead.cbegin(), surelyRead.cend(), [&](const QRect& plain) {
-            const QRect common = plain.intersected(doubt.box);
-            return common.height() * 2 >= std::min(plain.height(), doubt.box.height())
-                && common.width() * 10 >= doubt.box.width() * 9;
+            return LineGeometry::sameLine(plain, doubt.box) && LineGeometry::runsAlong(plain, doubt.box);
         });
     });
     settleDoubts(lines, doubts, original, scale, engines);
-}
-
-TesseractTextRecognizer::Shades TesseractTextRecognizer::shadesOf(const QImage& gray)
-{
-    Shades shades;
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* line = gray.constScanLine(y);
-        for (int x = 0; x < gray.width(); ++x)
-            ++shades.histogram[line[x]];
-    }
-    shades.total = qint64(gray.width()) * gray.height();
-    for (qint64 seen = shades.histogram[0]; seen * 2 < shades.total && shades.median < 255;
-         seen += shades.histogram[std::size_t(++shades.median)]) {
-    }
-    return shades;
-}
-
-int TesseractTextRecognizer::inkRowHeight(const QImage& gray)
-{
-    // Ink: a step darker than the picture's middle shade.
-    const int median = shadesOf(gray).median;
-    std::vector<int> heights;
-    int run = 0;
-    for (int y = 0; y <= gray.height(); ++y) {
-        bool ink = false;
-        if (y < gray.height()) {
-            const uchar* line = gray.constScanLine(y);
-            ink = std::any_of(line, line + gray.width(), [&](uchar v) { return v + minimumInkContrast < median; });
-        }
-        if (ink) {
-            ++run;
-        } else if (run > 0) {
-            heights.push_back(run);
-            run = 0;
-        }
-    }
-    if (heights.empty())
-        return 0;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights[heights.size() / 2];
-}
-
-bool TesseractTextRecognizer::isEvenLightGround(const QImage& gray)
-{
-    const auto [histogram, total, median] = shadesOf(gray);
-    qint64 near = 0;
-    for (int v = std::max(0, median - evenGroundSpread); v <= std::min(255, median + evenGroundSpread); ++v)
-        near += histogram[std::size_t(v)];
-    // Text, however dense, covers less than a fifth of a page.
-    return median >= 160 && near * 10 >= total * 8;
 }
 
 QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(const QImage& image)
@@ -1248,10 +727,69 @@ QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(c
     tesseract::TessBaseAPI* api = engineLocked(0);
     if (!api)
         return lines;
-    const QImage colour = flatOnWhite(image).convertToFormat(QImage::Format_RGB888);
-    for (const PlainRead& read : plainReading(*api, colour, resolutionOf(image)))
+    const PreparedPicture picture = PreparedPicture::of(image);
+    for (const PlainRead& read : PlainReading::read(*api, picture.colour, picture.resolution))
         lines.append(read.line);
     return lines;
+}
+
+TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp(const PreparedPicture& picture,
+                                                                                bool alone, PieceQueue& cleaned)
+{
+    letOpenMpAdjustToLoad(alone);
+    PlainOutcome outcome;
+    tesseract::TessBaseAPI* api = engineLocked(0);
+    if (!api)
+        return outcome;
+    outcome.lines = PlainReading::read(*api, picture.colour, picture.resolution);
+    std::vector<int> heights;
+    for (const PlainRead& read : std::as_const(outcome.lines))
+        heights.push_back(read.box.height());
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        outcome.lineHeight = heights[heights.size() / 2];
+    }
+    // Done with it, the first engine takes on the clean-up's pieces still
+    // unread: on a dark screen the clean-up's reading of few, wide, enlarged
+    // rows outlasts the plain one.
+    if (cleaned.isOpen())
+        readQueue(*api, cleaned, picture.gray.size());
+    return outcome;
+}
+
+void TesseractTextRecognizer::readQueue(tesseract::TessBaseAPI& api, PieceQueue& queue, const QSize& size)
+{
+    for (qsizetype i = queue.take(); i >= 0; i = queue.take())
+        queue.put(i, readPiece(api, queue.picture(), {queue.piece(i)}, queue.scale(), size));
+}
+
+void TesseractTextRecognizer::readQueueOn(std::size_t engine, PieceQueue& queue, const QSize& size)
+{
+    letOpenMpAdjustToLoad(engineLimit() <= 1);
+    // An engine that fails to load leaves its share to the others.
+    if (tesseract::TessBaseAPI* api = engineLocked(engine))
+        readQueue(*api, queue, size);
+}
+
+std::optional<double> TesseractTextRecognizer::readCleaned(Engines engines, const QImage& gray, bool rows,
+                                                           int readable, PieceQueue& queue, const QSize& size)
+{
+    tesseract::TessBaseAPI* api = engineLocked(engines.first);
+    if (!api)
+        return std::nullopt;
+    int lineHeight = 0;
+    QList<QRect> pieces = PageLayout::pieces(*api, gray, &lineHeight, screenResolution, nullptr, rows);
+    const double scale = upscaleFactor(lineHeight, readable);
+    const qsizetype count = pieces.size();
+    queue.open(gray, scale, std::move(pieces));
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<qsizetype>(engines.count, count); ++i)
+        helpers.emplace_back(&TesseractTextRecognizer::readQueueOn, this, engines.first + std::size_t(i),
+                             std::ref(queue), size);
+    readQueueOn(engines.first, queue, size);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return scale;
 }
 
 TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
@@ -1267,158 +805,96 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     if (engines_.size() < std::size_t(limit))
         engines_.resize(std::size_t(limit));
 
-    const QImage flat = flatOnWhite(image);
-    const QImage colour = flat.convertToFormat(QImage::Format_RGB888);
-    const QImage original = flat.convertToFormat(QImage::Format_Grayscale8);
-    const int resolution = resolutionOf(image);
+    // 1. Prepare the picture.
+    const PreparedPicture picture = PreparedPicture::of(image);
+    const QImage& original = picture.gray;
 
-    // The plain reading on the first engine, on a thread of its own beside
+    // 2. The plain reading on the first engine, on a thread of its own beside
     // the clean-up's reading on the others: the whole picture, whatever its
     // size and whatever the machine, as the tesseract program reads it.
     // Read in pieces, a page's text depended on where they were cut, and
-    // the cuts on the number of processors. Done with it, the first engine
-    // takes on the clean-up's pieces still unread: on a dark screen the
-    // clean-up's reading of few, wide, enlarged rows outlasts the plain one.
-    int plainLines = 0, plainLineHeight = 0;
-    QList<PlainRead> plain;
-    QImage gray = original;
-    QList<Piece> cleanedPieces;
-    std::vector<QList<RecognizedLine>> cleanedRead;
-    std::atomic<qsizetype> nextCleanedPiece{0};
-    std::atomic<bool> cleanedLaidOut{false};
-    double scale = 1;
-    const auto readCleanedPieces = [&](tesseract::TessBaseAPI& api) {
-        for (qsizetype i = nextCleanedPiece++; i < cleanedPieces.size(); i = nextCleanedPiece++)
-            cleanedRead[std::size_t(i)] = readPiece(api, gray, cleanedPieces[i], scale, image.size());
-    };
-    const auto readPlain = [&] {
-        letOpenMpAdjustToLoad(limit <= 1);
-        tesseract::TessBaseAPI* api = engineLocked(0);
-        if (!api)
-            return;
-        plain = plainReading(*api, colour, resolution);
-        std::vector<int> heights;
-        for (const PlainRead& read : std::as_const(plain))
-            heights.push_back(read.box.height());
-        plainLines = int(heights.size());
-        if (!heights.empty()) {
-            std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-            plainLineHeight = heights[heights.size() / 2];
-        }
-        if (cleanedLaidOut.load(std::memory_order_acquire))
-            readCleanedPieces(*api);
-    };
-    std::thread beside;
+    // the cuts on the number of processors.
+    PieceQueue cleanedPieces;
+    std::future<PlainOutcome> plainReading;
+    PlainOutcome plain;
     if (limit > 1)
-        beside = std::thread(readPlain);
+        plainReading = std::async(std::launch::async, &TesseractTextRecognizer::readPlainThenHelp, this,
+                                  std::cref(picture), false, std::ref(cleanedPieces));
     else
-        readPlain();
+        plain = readPlainThenHelp(picture, true, cleanedPieces);
     const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
 
-    const bool flattened = flattenTexturedGround(gray);
-    bool onlyEvenGroundTurned = true;
-    turnDarkAreasLight(gray, &onlyEvenGroundTurned);
-    // Only over one even light ground: over a texture, a long run of ink
-    // is as likely its grain or a card's edge.
-    if (!flattened && isEvenLightGround(gray))
-        removeRules(gray);
-    // The clean-up's reading, its lines in doubt read again once the plain
-    // reading is done: where the plain reading read the line surely enough,
-    // they are not.
-    QList<RecognizedLine> cleaned;
-    bool cleanedUp = false;
-    // `alone`: no other thread reads beside these engines.
-    const auto readCleaned = [&](Engines engines, int readable, bool alone) {
-        tesseract::TessBaseAPI* api = engineLocked(engines.first);
-        if (!api)
-            return;
-        cleanedUp = true;
-        int lineHeight = 0;
-        // A screen of one even ground the clean-up turned light (a terminal,
-        // an editor) is a grid of rows, whatever narrow gaps run down it
-        // between its columns: each row is read as one line, not each
-        // column as a block of its own, whose narrow pieces the engine
-        // misreads.
-        const bool rows = gray != original && isEvenLightGround(gray);
-        cleanedPieces = layoutLocked(*api, gray, &lineHeight, screenResolution, nullptr, rows);
-        scale = upscaleFactor(lineHeight, readable);
-        cleanedRead.assign(std::size_t(cleanedPieces.size()), {});
-        nextCleanedPiece = 0;
-        if (!alone)
-            cleanedLaidOut.store(true, std::memory_order_release);
-        // Each task takes the next piece no engine has taken yet.
-        onEngines(engines, cleanedPieces.size(),
-                  [&](tesseract::TessBaseAPI& engine, qsizetype) { readCleanedPieces(engine); });
-    };
-    // Once every engine that reads them is done.
-    const auto gatherCleaned = [&] {
-        for (QList<RecognizedLine>& lines : cleanedRead)
-            cleaned += std::move(lines);
-        cleanedRead.clear();
-    };
-    const auto settle = [&] {
-        QList<QRect> surelyRead;
-        for (const PlainRead& read : std::as_const(plain))
-            if (read.line.line.confidence >= doubtfulLineConfidence)
-                surelyRead.append(read.box);
-        settleCleaned(cleaned, original, gray, flattened, onlyEvenGroundTurned, scale, {0, limit}, surelyRead);
-    };
-    const bool uneven = gray != original || !isEvenLightGround(original);
+    // 3. Clean it up, and read what the clean-up changed: the whole cleaned
+    // picture where its ground is not one even light shade.
+    const PictureCleanUp::Cleaned cleaned = PictureCleanUp::cleanUp(original);
+    QList<RecognizedLine> cleanedLines;
+    std::optional<double> scale;
+    const bool uneven = cleaned.changed(original) || !PictureShades::isEvenLightGround(original);
+    // A screen of one even ground the clean-up turned light (a terminal, an
+    // editor) is a grid of rows, whatever narrow gaps run down it between
+    // its columns: each row is read as one line, not each column as a block
+    // of its own, whose narrow pieces the engine misreads.
+    const bool rows = cleaned.changed(original) && PictureShades::isEvenLightGround(cleaned.gray);
     if (uneven)
-        readCleaned(others, readableLineHeight, limit <= 1);
-    if (beside.joinable())
-        beside.join();
-    gatherCleaned();
+        scale = readCleaned(others, cleaned.gray, rows, readableLineHeight, cleanedPieces, image.size());
+    if (plainReading.valid())
+        plain = plainReading.get();
+    cleanedLines = cleanedPieces.takeAll();
     // On an even light ground too, small text reads better enlarged, and a
     // line read unsurely may read surer from a block of its own or told
-    // from its own ground.
-    const bool unsure = std::any_of(plain.cbegin(), plain.cend(), [](const PlainRead& read) {
+    // from its own ground. There the plain reading reads lines from
+    // `smallTextLineHeight` on as well as enlarged ones.
+    const bool unsure = std::any_of(plain.lines.cbegin(), plain.lines.cend(), [](const PlainRead& read) {
         return read.line.line.confidence < doubtfulLineConfidence;
     });
-    // There the plain reading reads lines from `smallTextLineHeight` on
-    // as well as enlarged ones.
-    if (!uneven && ((plainLines > 0 && plainLineHeight < smallTextLineHeight) || unsure)) {
-        readCleaned({0, limit}, smallTextLineHeight, true);
-        gatherCleaned();
+    if (!uneven && ((!plain.lines.isEmpty() && plain.lineHeight < smallTextLineHeight) || unsure)) {
+        scale = readCleaned({0, limit}, cleaned.gray, rows, smallTextLineHeight, cleanedPieces, image.size());
+        cleanedLines = cleanedPieces.takeAll();
     }
     // Where neither layout found a line at all (a grid of small text, which
     // the layout pass takes for a picture), the cleaned picture is read as
     // one block, at the scale the height of its rows of ink calls for.
-    if (plain.isEmpty() && cleaned.isEmpty()) {
-        if (const int rowHeight = inkRowHeight(gray); rowHeight > 0)
+    if (plain.lines.isEmpty() && cleanedLines.isEmpty()) {
+        if (const int rowHeight = PictureShades::inkRowHeight(cleaned.gray); rowHeight > 0)
             if (tesseract::TessBaseAPI* api = engineLocked(0)) {
-                cleanedUp = true;
                 scale = upscaleFactor(rowHeight);
-                cleaned = readPiece(*api, gray, {gray.rect()}, scale, image.size());
+                cleanedLines = readPiece(*api, cleaned.gray, {cleaned.gray.rect()}, *scale, image.size());
             }
     }
-    // Even where the cleaned picture's layout found no line: the picture's
-    // own may have.
-    if (cleanedUp)
-        settle();
 
+    // 4. Read again what the clean-up's reading is unsure of, from the
+    // picture as it was: where the plain reading read the line surely
+    // enough, it is not. Even where the cleaned picture's layout found no
+    // line: the picture's own may have.
+    if (scale) {
+        QList<QRect> surelyRead;
+        for (const PlainRead& read : std::as_const(plain.lines))
+            if (read.line.line.confidence >= doubtfulLineConfidence)
+                surelyRead.append(read.box);
+        settleCleaned(cleanedLines, original, cleaned.gray, cleaned.flattened, cleaned.onlyEvenGroundTurned, *scale,
+                      {0, limit}, surelyRead);
+    }
+
+    // 5. Merge.
     QList<PlainLine> plainFloor;
-    for (const PlainRead& read : std::as_const(plain))
+    for (const PlainRead& read : std::as_const(plain.lines))
         plainFloor.append(read.line);
     TextRecognitionResult result;
     QList<qsizetype> plainAt;
-    result.lines = ReadingMerge::overPlainReading(plainFloor, cleaned, image.size(), &plainAt);
+    result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt);
     // The plain lines kept that may be of another language, with the
     // further models' words (the cleaned-up reading's lines have them).
-    QList<qsizetype> kept;
     for (qsizetype i = 0; i < plainAt.size(); ++i)
-        if (plainAt[i] >= 0)
-            kept.append(i);
-    onEngines({0, limit}, kept.size(), [&](tesseract::TessBaseAPI&, qsizetype k) {
-        const PlainRead& read = plain[plainAt[kept[k]]];
-        const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
-                               .intersected(original.rect());
-        const Reading best = readWithFurtherModels(original, area, read.reading);
-        if (best.text != read.reading.text && keepsSureWords(read.reading, best)) {
-            result.lines[kept[k]].text = best.text;
-            result.lines[kept[k]].confidence = best.confidence();
+        if (plainAt[i] >= 0) {
+            const PlainRead& read = plain.lines[plainAt[i]];
+            const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
+                                   .intersected(original.rect());
+            const Reading best = readWithFurtherModels(original, area, read.reading);
+            if (best.text != read.reading.text && LineReading::keepsSureWords(read.reading, best)) {
+                result.lines[i].text = best.text;
+                result.lines[i].confidence = best.confidence();
+            }
         }
-    });
     noteRecognition();
     // What the reading allocated on its threads goes back to the system at
     // once: glibc keeps it in each thread's arena otherwise.

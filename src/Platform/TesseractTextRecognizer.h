@@ -1,6 +1,10 @@
 #pragma once
 
 #include "Platform/TextRecognizer.h"
+#include "Platform/TextRecognition/LineReading.h"
+#include "Platform/TextRecognition/PieceQueue.h"
+#include "Platform/TextRecognition/PlainReading.h"
+#include "Platform/TextRecognition/PreparedPicture.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
 
@@ -17,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -48,28 +53,20 @@ class TessBaseAPI;
 //
 // The floor of every recognition is the engine's own reading of the picture
 // as it is, read as the tesseract program reads the same pixels saved to a
-// file (see plainReading()): whatever else is done, no line it read surely is
+// file (see PlainReading): whatever else is done, no line it read surely is
 // lost or changed for a worse reading, and a user never gets less than the
 // engine alone gives.
 //
-// Where the picture's ground is not one even light shade (light text on a
-// dark ground, a textured or shaded ground, panels of several shades) or the
-// plain reading shows small or unsure lines, the picture is also cleaned up
-// and read again: light text on dark ground (terminals, editors, dark themes)
-// is turned dark on light, area by area, because the layout pass does not see
-// it as text otherwise; so is text over a textured ground (a wallpaper, a
-// translucent panel), whose grain the layout pass would otherwise take for
-// marks and cut lines apart at. That layout's text blocks, cut into runs of
-// lines, are read in parallel, one engine per thread (an engine is not safe
-// to share), each with a threshold of its own, and lines read unsurely there
-// are read again from the picture as it was in ways that tell the line from
-// its own ground (see settleDoubts()). The two readings are then laid over
-// each other (see ReadingMerge): the cleaned-up reading adds the lines
-// the plain one missed, and takes the place of a plain line only where it
-// read that same line, and no other, more surely or further along it, and
-// kept every word the plain reading read surely. On a plain light page the
-// clean-up adds nothing and does not run. The plain reading runs beside the
-// clean-up's, on an engine of its own.
+// The front of the reading pipeline in TextRecognition/, one stage a unit:
+// the picture is prepared (PreparedPicture); read plainly (PlainReading) on
+// the first engine, on a thread of its own; cleaned up (PictureCleanUp),
+// where its ground is not one even light shade or the plain reading shows
+// small or unsure lines, and the cleaned picture's layout (PageLayout) read
+// in pieces of a fixed number of lines on the other engines (PieceQueue);
+// the clean-up's lines in doubt read again from the picture as it was (see
+// settleDoubts()); and the two readings merged (ReadingMerge), whole words
+// only, by one rule. Every figure they weigh with is in ReadingParameters.h.
+// This class owns the engines and the threads they run on.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
     static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
@@ -120,40 +117,10 @@ public:
     // The processors this process may run on (its affinity), at least one.
     static int usableProcessors();
 
-    // Turns areas of a gray picture where most pixels are dark into their
-    // negative; whether any area was turned. `onlyEvenGround`, when given,
-    // tells whether every area turned had an even ground (a terminal, a dark
-    // panel; most of its pixels within `evenGroundSpread` of its middle
-    // shade): such an area ends where its panel does, so no line runs across
-    // its edge, and turned it reads just as it was.
-    static bool turnDarkAreasLight(QImage& gray, bool* onlyEvenGround = nullptr);
-    // Turns the parts of a gray picture whose ground is textured (a
-    // wallpaper, a photograph, a translucent panel over either) into ink,
-    // dark or light, dark on a plain white ground; plain parts stay as
-    // they are. Whether any part was turned.
-    static bool flattenTexturedGround(QImage& gray);
-    // Paints the rules of a gray picture of light ground (a table's grid, a
-    // line under a heading or between panels) in the ground's shade: thin
-    // straight runs of ink along a row or a column, far longer than a letter
-    // is high. The layout pass takes a grid of small text for a picture and
-    // finds no line in it. Whether any rule was painted out.
-    static bool removeRules(QImage& gray);
-
-    // `gray` (8-bit) enlarged `factor` times (any factor above 1) with
-    // bilinear sampling.
-    static QImage enlarged(const QImage& gray, double factor);
-
     // The models a line may be read with, the first one first: those given
     // whose files are in the data folder.
     QStringList languages() const { return languages_; }
 
-    // Whether a word the first model read unsurely may be an accented word
-    // it read without (or with the wrong) accents: it is made of letters
-    // (and inner apostrophes or hyphens) and either has a letter beyond
-    // ASCII or is not in the first model's word list (`inWordList`).
-    // Addresses, numbers, dates and plain English words it merely read less
-    // surely at small sizes are not: another model reads them no better.
-    static bool mayBeMisreadAccents(const QString& word, bool inWordList);
 
     // A model file as Tesseract stores it, without the legacy engine's
     // ambiguity table, and without its word list when that is larger than
@@ -185,82 +152,15 @@ public:
                                            const QImage& cleaned, const QImage& original);
 
     using PlainLine = ReadingMerge::PlainLine;
-    // The engine's plain reading of `image` (see plainReading()), the floor
+    // The engine's plain reading of `image` (see PlainReading), the floor
     // of recognize(): its lines, each with the words it read surely.
     QList<PlainLine> readPlainly(const QImage& image);
-    // Whether `gray` is one even ground: most of its pixels within
-    // `evenGroundSpread` of its middle shade, which is light. Text on such
-    // a ground is read as well by the plain reading alone.
-    static bool isEvenLightGround(const QImage& gray);
-    // The height of the rows of ink of `gray` (runs of pixel rows with a
-    // pixel darker than its middle shade), the middle one; 0 when it has
-    // none.
-    static int inkRowHeight(const QImage& gray);
-
 private:
-    // How many pixels of a gray picture have each shade, and its middle shade.
-    struct Shades {
-        std::array<qint64, 256> histogram{};
-        qint64 total = 0;
-        int median = 0;
-    };
-    static Shades shadesOf(const QImage& gray);
-
-    // The words of a line as one model read them: their text joined, the
-    // average and the lowest of their confidences, and what they tell of the
-    // line's language.
-    struct Reading {
-        struct Word {
-            QString text;
-            double confidence = 0;
-            bool inWordList = false;
-            // Where it stands along the line, in the picture's pixels.
-            int left = 0;
-            int right = 0;
-        };
-        QString text;
-        QList<Word> wordList;
-        double mean = 0;
-        double weakest = 100;
-        // Words made of letters, and those of them in the model's word list.
-        int letterWords = 0;
-        int wordsInList = 0;
-        // Whether a word may be a word of another language (see
-        // mayBeMisreadAccents), whether one such was read unsurely, and
-        // whether one has a letter beyond ASCII.
-        bool foreign = false;
-        bool doubtful = false;
-        bool accented = false;
-
-        void add(const Word& word);
-        // The share of the letter words not in the model's word list.
-        double unlisted() const { return letterWords ? double(letterWords - wordsInList) / letterWords : 0; }
-        // The mean confidence, -1 when no word was read.
-        double confidence() const { return wordList.isEmpty() ? -1 : mean; }
-    };
-    // The word the iterator stands at.
-    static Reading::Word wordAt(const tesseract::ResultIterator& it);
-    // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
-    // the engine's adaptive threshold instead of its global one.
-    static Reading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,
-                            bool adaptive = false);
-    // `first`, the first model's reading of a line, with words taken from
-    // `other`, another model's reading of the line, where they are likelier
-    // right. Words are matched by where they stand, so a word one model read
-    // as two, or two as one, is weighed as a group. `otherLanguage`: the line
-    // is likely of another language (many of its words are no words of the
-    // first model's, or it has accents).
-    static Reading withOtherWords(const Reading& first, const Reading& other, bool otherLanguage);
+    using Reading = LineReading;
     // `first`, the first model's reading of the line inside `area` of
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.
     Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
-    // Whether `other`, another reading of the line `first` read, holds every
-    // word `first` read surely, or an accented word where it stood: the
-    // further models may put accents on a word, never another word in place
-    // of one read surely.
-    static bool keepsSureWords(const Reading& first, const Reading& other);
-
     // Sets up OpenMP for a thread that reads alone or beside others.
     static void letOpenMpAdjustToLoad(bool alone);
     QString prepareLocked();
@@ -291,36 +191,29 @@ private:
         std::size_t first = 0;
         int count = 1;
     };
-    // The text blocks the layout pass finds on `picture` (8-bit gray or
-    // 24-bit colour), cut into runs of lines; `lineCount`, when given, gets
-    // how many lines they hold. `oneBlock`: blocks side by side with a gap
-    // of a few letters between them taken together as one, cut only
-    // between rows of lines.
-    QList<Piece> layoutLocked(tesseract::TessBaseAPI& api, const QImage& picture, int* medianLineHeight,
-                              int resolution, int* lineCount, bool oneBlock = false);
-    // Every line the layout pass finds on `gray`, in pixels; `adaptive`: with
-    // the engine's adaptive threshold instead of its global one.
-    static QList<QRect> lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive);
     // Reads `doubts` again from `original` and keeps the surer readings.
     void settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts, const QImage& original,
                       double scale, Engines engines);
-    // A line of the plain reading with the first model's words.
-    struct PlainRead {
-        PlainLine line;
-        Reading reading;
-        QRect box;  // in pixels, y down
+    using PlainRead = PlainReading::Line;
+    // The plain reading's lines, and the height of the middle one.
+    struct PlainOutcome {
+        QList<PlainRead> lines;
+        int lineHeight = 0;
     };
-    // The engine's own reading of `colour` as it is, every setting the
-    // engine's default, as the tesseract program reads it from a file of
-    // `resolution` dots per inch (0: the engine guesses, as it does for a
-    // file that does not say). `area`, when given, is read alone as one
-    // block of text.
-    QList<PlainRead> plainReading(tesseract::TessBaseAPI& api, const QImage& colour, int resolution,
-                                  const QRect& area = {});
-    // Runs `task` for each of `tasks` on as many threads as `engines`, each
-    // with an engine of its own.
-    void onEngines(Engines engines, qsizetype tasks,
-                   const std::function<void(tesseract::TessBaseAPI&, qsizetype)>& task);
+    // The plain reading of `picture` on the first engine; then, where the
+    // clean-up's pieces are laid out by then, the first engine reads those
+    // no other has taken. `alone`: no other thread reads meanwhile.
+    PlainOutcome readPlainThenHelp(const PreparedPicture& picture, bool alone, PieceQueue& cleaned);
+    // Reads the pieces of `queue` no thread has taken yet with `api`; `size`:
+    // the picture's, which the lines' boxes are normalised to.
+    void readQueue(tesseract::TessBaseAPI& api, PieceQueue& queue, const QSize& size);
+    void readQueueOn(std::size_t engine, PieceQueue& queue, const QSize& size);
+    // Lays out `gray`, the cleaned-up picture (`rows`: as a screen of rows,
+    // see PageLayout::pieces()), and reads its pieces through `queue` on `engines`,
+    // enlarged for lines to be `readable` pixels high; the scale they were
+    // read at, none when no engine could be loaded.
+    std::optional<double> readCleaned(Engines engines, const QImage& gray, bool rows, int readable,
+                                      PieceQueue& queue, const QSize& size);
     // Reads the lines in doubt of `lines`, the reading of `gray`, the
     // clean-up's picture of `original`, again (see settleDoubts()), but for
     // those that lie along one of `surelyRead`, lines the plain reading read

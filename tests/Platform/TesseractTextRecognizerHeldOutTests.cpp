@@ -30,10 +30,12 @@ QStringList sureWordsLost(TesseractTextRecognizer& recognizer, const QImage& ima
 // rendered (gradient headers, cards over plasma with a plain margin, blurred
 // and photographic grounds, buttons, tables, dark mode, dialogs, small print,
 // whole pages, at 1x and 2x) and dark terminals and editors of real programs,
-// each beside what Debian's tesseract program read from the same file. What
-// a user gets is never less than that program gives them: on every picture
-// at least its words, nearly every word over the whole set, and every word
-// the engine alone read surely.
+// each beside what Debian's tesseract program (held to one thread, as
+// tests/data/heldout/make runs it) read from the same file. What a user gets
+// is never less than that program gives them: on every picture at least its
+// words, and every word the engine alone read surely. The table of grounds is
+// printed, never held to a figure of the day: a pass mark raised to each
+// day's score had the recognizer tuned to these pictures.
 TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesseractProgram)
 {
     QString error;
@@ -92,9 +94,4 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
         print(it.key(), it.value());
     print(QStringLiteral("all"), total);
     std::cout << table.str();
-    // Nearly every word of the set: 0.971 now, against the tesseract
-    // program's 0.881. What is still missed is mostly the engine's own
-    // misreading of single letters and marks (a dot or a dash in a small
-    // grid's number, a bracket beside a word where a rule was).
-    EXPECT_GE(total.ours.recall(), 0.97) << table.str();
 }

@@ -1,4 +1,6 @@
 #include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/LineReading.h"
+#include "Platform/TextRecognition/PictureCleanUp.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
 
@@ -160,7 +162,7 @@ TEST(TesseractTextRecognizer, EnlargesOnlySmallTextAndOnlyToAReadableHeight)
     for (int y = 0; y < 4; ++y)
         for (int x = 8; x < 12; ++x)
             gray.scanLine(y)[x] = 0;
-    const QImage big = TesseractTextRecognizer::enlarged(gray, 1.3);
+    const QImage big = PictureCleanUp::enlarged(gray, 1.3);
     ASSERT_EQ(big.size(), QSize(26, 5));
     int first = -1, last = -1;
     for (int x = 0; x < big.width(); ++x)
@@ -324,12 +326,12 @@ TEST(TesseractTextRecognizer, LeavesPlainGroundAsItIsAndWhitensTexturedGround)
         std::fill_n(gradient.scanLine(y), gradient.width(), uchar(120 + y));
     for (QImage picture : {plain, gradient}) {
         const QImage before = picture;
-        EXPECT_FALSE(TesseractTextRecognizer::flattenTexturedGround(picture));
+        EXPECT_FALSE(PictureCleanUp::flattenTexturedGround(picture));
         EXPECT_EQ(picture, before);
     }
 
     QImage grain = RenderedText::textured(QSize(300, 120), Texture::grain).convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_TRUE(TesseractTextRecognizer::flattenTexturedGround(grain));
+    ASSERT_TRUE(PictureCleanUp::flattenTexturedGround(grain));
     int white = 0;
     for (int y = 0; y < grain.height(); ++y)
         for (int x = 0; x < grain.width(); ++x)
@@ -366,7 +368,7 @@ TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
         {"re-read", false, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TesseractTextRecognizer::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)
+        EXPECT_EQ(LineReading::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)
             << c.word;
 }
 
@@ -412,7 +414,9 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
 // and names on one dark ground. Each row is what a user copies and means
 // ("-rw-r--r-- 1 root root 636 May 2 notes.txt"); read column by column, the
 // rows came back as lists of single fields and the narrow permission column
-// was misread.
+// was misread. In each monospace family a Debian desktop draws terminals in:
+// the shapes and widths differ, and so do the gaps the layout pass sees
+// between the columns.
 TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
 {
     const QStringList names = {QStringLiteral("CHANGELOG.md"), QStringLiteral("config.toml"),
@@ -428,28 +432,31 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     QStringList rows;
     for (qsizetype i = 0; i < names.size(); ++i)
         rows << QStringLiteral("%1 1 root root %2 May  2 14:05 %3").arg(modes[i], sizes[i].rightJustified(4), names[i]);
-    QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
-    image.fill(QColor(46, 52, 54));
-    QPainter painter(&image);
-    const QFont font = TestFonts::named(QStringLiteral("Liberation Mono"), 14);
-    painter.setFont(font);
-    painter.setPen(QColor(238, 238, 236));
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        painter.drawText(8, 20 + 17 * int(r), rows[r]);
-    painter.end();
 
     TesseractTextRecognizer recognizer;
-    const TextRecognitionResult result = recognizer.recognize(image);
-    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-    const QStringList read = textsOf(result);
-    for (const QString& row : std::as_const(rows)) {
-        const QString words = row.simplified();
-        int best = 0;
-        for (const QString& line : read)
-            best = std::max(best, TextPages::wordsFound({words}, line).right);
-        // Every field of the row on one line; one at most misread.
-        EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
-                                                            << read.join(u'\n').toStdString();
+    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Nimbus Mono PS"}) {
+        SCOPED_TRACE(family);
+        QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
+        image.fill(QColor(46, 52, 54));
+        QPainter painter(&image);
+        painter.setFont(TestFonts::named(QString::fromLatin1(family), 14));
+        painter.setPen(QColor(238, 238, 236));
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            painter.drawText(8, 20 + 17 * int(r), rows[r]);
+        painter.end();
+
+        const TextRecognitionResult result = recognizer.recognize(image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QStringList read = textsOf(result);
+        for (const QString& row : std::as_const(rows)) {
+            const QString words = row.simplified();
+            int best = 0;
+            for (const QString& line : read)
+                best = std::max(best, TextPages::wordsFound({words}, line).right);
+            // Every field of the row on one line; one at most misread.
+            EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
+                                                                << read.join(u'\n').toStdString();
+        }
     }
 }
 
@@ -490,7 +497,7 @@ TEST(TesseractTextRecognizer, ReadsASmallRuledGrid)
     // The rules go, every pixel of the text stays as it was.
     const QImage before = image.convertToFormat(QImage::Format_Grayscale8);
     QImage gray = before;
-    ASSERT_TRUE(TesseractTextRecognizer::removeRules(gray));
+    ASSERT_TRUE(PictureCleanUp::removeRules(gray));
     for (int y = 0; y < gray.height(); ++y)
         for (int x = 0; x < gray.width(); ++x) {
             const bool onRule = ((y - 12) % cell == 0 && x >= columns[0] && x <= columns[3])
@@ -676,6 +683,32 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {plain("Sign in with your", 20, 10, 200, 95, "Sign in with your")},
          {at("Sign in with your work account", 0, 10, 330, ReadingParameters::newLineConfidence - 0.01)},
          {QStringLiteral("Sign in with your")}},
+        // One rule for every place: a reading takes a plain line's place
+        // where it runs along four fifths of its length (the figures are
+        // written out, so that a moved threshold fails here).
+        {"a surer reading that runs along exactly as much of the line as it must takes its place",
+         {plain("Welcome hack", 20, 10, 300, 80, "Welcome")},
+         {at("Welcome back", 20, 10, 240, 93)},
+         {QStringLiteral("Welcome back")}},
+        {"but not one a pixel shorter",
+         {plain("Welcome hack", 20, 10, 300, 80, "Welcome")},
+         {at("Welcome back", 20, 10, 239, 93)},
+         {QStringLiteral("Welcome hack")}},
+        {"and the same rule for a plain line read as several",
+         {threeHigh("Sales rose ty i Bach tam", 20, 100, 400, 62, "Sales")},
+         {at("Sales rose by a third", 20, 100, 319, 94),
+          at("in the spring, and", 22, 120, 300, 92), at("each team grew", 22, 140, 250, 95)},
+         {QStringLiteral("Sales rose ty i Bach tam")}},
+        // One test of "the same line" for every place: sharing half the
+        // height of the lower line.
+        {"a line sharing half its height with a plain line is that line, and does not come beside it",
+         {plain("Welcome hack", 20, 10, 300, 80, "Welcome")},
+         {at("Three reports", 20, 20, 300, 93)},
+         {QStringLiteral("Welcome hack")}},
+        {"one sharing a pixel row less is a line of its own",
+         {plain("Welcome hack", 20, 10, 300, 80, "Welcome")},
+         {at("Three reports", 20, 21, 300, 93)},
+         {QStringLiteral("Welcome hack"), QStringLiteral("Three reports")}},
         {"a plain line read exactly as surely as grain is stays where the cleaned-up reading found nothing",
          {plain("y", 250, 100, 14, ReadingParameters::grainConfidence, ""),
           plain("Welcome back", 20, 10, 300, 95, "Welcome back")},

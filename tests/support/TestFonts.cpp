@@ -22,6 +22,7 @@ constexpr Family families[] = {
     {"DejaVu Sans Mono", "fonts-dejavu-core"},
     {"Liberation Mono", "fonts-liberation"},
     {"Liberation Sans", "fonts-liberation"},
+    {"Nimbus Mono PS", "fonts-urw-base35"},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Platform/TextRecognition/ReadingMerge.h"
 
 #include "Platform/TextRecognition/DisjointSets.h"
+#include "Platform/TextRecognition/LineGeometry.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
 #include "Platform/TextRecognition/WordForms.h"
 
@@ -10,18 +11,6 @@
 #include <utility>
 
 using namespace ReadingParameters;
-
-namespace {
-
-// Whether two boxes stand on one row over each other: they share half the
-// height of the lower one and some of their length.
-bool overEachOther(const QRect& a, const QRect& b)
-{
-    const QRect common = a.intersected(b);
-    return !common.isEmpty() && common.height() * 2 >= std::min(a.height(), b.height());
-}
-
-}  // namespace
 
 bool ReadingMerge::isSureWord(const QString& word, double confidence)
 {
@@ -104,7 +93,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     QList<int> over(plain.size(), 0);
     for (qsizetype c = 0; c < cleaned.size(); ++c)
         for (qsizetype p = 0; p < plain.size(); ++p)
-            if (overEachOther(cleanedBoxes[c], plainBoxes[p])) {
+            if (LineGeometry::sameLine(cleanedBoxes[c], plainBoxes[p])) {
                 under[c].append(p);
                 ++over[p];
             }
@@ -142,19 +131,21 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         return std::pair{words, words ? sum / double(words) : 0.0};
     };
 
-    // Where the plain reading's layout tangled lines (it took a card's lines
-    // for one across a wide margin, or read boxes over each other), the
-    // cleaned-up lines over them are no one-to-one match: the plain lines
-    // and the cleaned-up lines that stand over each other, directly or
-    // through others, are a tangle, and its cleaned-up lines, one below the
-    // other, take the place of all its plain lines together, or none does.
+    // The one rule by which the cleaned-up reading takes a plain line's
+    // place. The plain lines and the cleaned-up lines that stand over each
+    // other, directly or through others, are a group: most often one line
+    // of each, the same line read twice; where the plain reading's layout
+    // tangled lines (it took a card's lines for one across a wide margin, or
+    // read boxes over each other), several. The group's cleaned-up lines,
+    // one below the other, take the place of all its plain lines together,
+    // or none does.
     DisjointSets tangles(plain.size() + cleaned.size());
     const auto root = [&](qsizetype node) { return tangles.root(node); };
     for (qsizetype c = 0; c < cleaned.size(); ++c)
         if (!cleaned[c].text.trimmed().isEmpty())
             for (const qsizetype p : std::as_const(under[c]))
                 tangles.join(p, plain.size() + c);
-    QList<bool> inTangle(cleaned.size(), false);
+    QList<bool> replacing(cleaned.size(), false);
     for (qsizetype p = 0; p < plain.size(); ++p) {
         QList<qsizetype> places, group;
         for (qsizetype q = 0; q < plain.size(); ++q)
@@ -165,12 +156,11 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         for (qsizetype c = 0; c < cleaned.size(); ++c)
             if (!cleaned[c].text.trimmed().isEmpty() && root(plain.size() + c) == root(p))
                 group.append(c);
-        if (group.isEmpty() || (group.size() == 1 && places.size() == 1))
+        if (group.isEmpty())
             continue;
         std::sort(group.begin(), group.end(),
                   [&](qsizetype a, qsizetype b) { return cleanedBoxes[a].top() < cleanedBoxes[b].top(); });
-        // One below the other, not beside each other: each shares less than
-        // half the height of the lower one with the one above.
+        // One below the other, not beside each other on one row.
         bool stacked = true;
         QRect covered;
         QStringList texts;
@@ -178,29 +168,24 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         double weakest = 100;
         for (qsizetype k = 0; k < group.size(); ++k) {
             const QRect& box = cleanedBoxes[group[k]];
-            if (k > 0) {
-                const QRect& above = cleanedBoxes[group[k - 1]];
-                const int shared = std::min(box.bottom(), above.bottom()) - std::max(box.top(), above.top()) + 1;
-                stacked = stacked && shared * 2 < std::min(box.height(), above.height());
-            }
+            if (k > 0)
+                stacked = stacked && !LineGeometry::sameRow(box, cleanedBoxes[group[k - 1]]);
             covered |= box;
             texts.append(cleaned[group[k]].text);
             theirs.append(&cleaned[group[k]]);
             weakest = std::min(weakest, cleaned[group[k]].confidence);
         }
-        // Together they run along most of each plain line they take the
-        // place of (what they leave out of it is at most its ragged end); a
+        // Together they run along each plain line they take the place of; a
         // plain line mostly beside them (a speck in the margin) stays.
         bool along = true;
         QList<qsizetype> aside;
         for (const qsizetype q : std::as_const(places)) {
-            const QRect common = covered.intersected(plainBoxes[q]);
-            if (common.width() * 2 < plainBoxes[q].width()) {
+            if (LineGeometry::mostlyBeside(covered, plainBoxes[q])) {
                 aside.append(q);
                 continue;
             }
             mine.append(&plain[q].line);
-            along = along && common.width() * 5 >= plainBoxes[q].width() * 4;
+            along = along && LineGeometry::runsAlong(covered, plainBoxes[q]);
         }
         for (const qsizetype q : std::as_const(aside))
             places.removeOne(q);
@@ -236,54 +221,26 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             from.insert(at + k, -1);
         }
         for (const qsizetype c : std::as_const(group))
-            inTangle[c] = true;
+            replacing[c] = true;
     }
 
     QList<std::pair<RecognizedLine, QRect>> added;
     for (qsizetype c = 0; c < cleaned.size(); ++c) {
         const RecognizedLine& line = cleaned[c];
-        if (line.text.trimmed().isEmpty() || inTangle[c])
+        if (line.text.trimmed().isEmpty() || replacing[c])
             continue;
-        if (under[c].isEmpty()) {
-            if (line.confidence >= newLineConfidence)
-                added.append({line, cleanedBoxes[c]});
-            continue;
-        }
-        if (under[c].size() != 1)
-            continue;
-        const qsizetype p = under[c].front();
-        const QRect& mine = plainBoxes[p];
-        const QRect common = cleanedBoxes[c].intersected(mine);
-        // The same line: it stands over this plain line alone and covers
-        // it along its length. It is surer, or it is longer (the plain
-        // reading saw only part of it) and sure enough for a new line.
-        if (over[p] != 1 || common.width() * 10 < mine.width() * 9)
-            continue;
-        const bool longer = wordCount(line.text) > wordCount(plain[p].line.text);
-        if (line.confidence <= plain[p].line.confidence && !(longer && line.confidence >= newLineConfidence))
-            continue;
-        if (!holdsSureWords({line.text}, {p}))
-            continue;
-        const qsizetype at = from.indexOf(p);
-        if (at < 0)
-            continue;
-        lines[at] = line;
-        boxes[at] = cleanedBoxes[c];
-        from[at] = -1;
+        if (under[c].isEmpty() && line.confidence >= newLineConfidence)
+            added.append({line, cleanedBoxes[c]});
     }
     // Added lines go where they stand: after the last line that begins
     // above them. One that stands over a line kept already is left out.
     std::stable_sort(added.begin(), added.end(),
                      [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
     QList<std::pair<RecognizedLine, QRect>> distinct;
-    const auto twice = [](const QRect& box, const QRect& other) {
-        const QRect common = box.intersected(other);
-        const qint64 smaller = std::min(qint64(box.width()) * box.height(), qint64(other.width()) * other.height());
-        return 2 * qint64(common.width()) * common.height() >= smaller;
-    };
     for (const auto& [line, box] : std::as_const(added)) {
-        if (std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRect& other) { return twice(box, other); })
-            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const auto& d) { return twice(box, d.second); }))
+        const auto twice = [&](const QRect& other) { return LineGeometry::sameLine(box, other); };
+        if (std::any_of(boxes.cbegin(), boxes.cend(), twice)
+            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const auto& d) { return twice(d.second); }))
             continue;
         distinct.append({line, box});
     }

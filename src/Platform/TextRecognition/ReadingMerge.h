@@ -34,21 +34,19 @@ public:
     static bool keepsSureWords(const QStringList& texts, const PlainLine& plain);
 
     // The lines of the plain reading (`plain`) with those of the cleaned-up
-    // one (`cleaned`) laid over them, on a picture of `size`: a cleaned-up
-    // line over no plain line is added where it was read at least
-    // `newLineConfidence` surely; one that stands over exactly one plain
-    // line, which stands under no other, takes its place where it covers it
-    // along its length, holds every word of it read surely (see
-    // keepsSureWords()), and is either surer or reads
-    // more words (the plain reading saw only part of the line) and is sure
-    // enough for a new line. Where the plain reading's layout tangled lines
-    // (took a card's lines for one, or read boxes over each other), the
-    // cleaned-up lines over them, one below the other, take the place of
-    // all of those plain lines they run along together: where they hold
-    // every word of them read surely, and are surer on average or read more
-    // words and are each sure enough for a new line.
-    // Every other cleaned-up line is left out, so no line comes twice. The
-    // plain lines keep their order; added lines go where they stand.
+    // one (`cleaned`) laid over them, on a picture of `size`. Lines of the
+    // two readings over each other (see LineGeometry::sameLine), directly
+    // or through others, are a group, most often one line of each. By one
+    // rule, a group's cleaned-up lines, one below the other, take the place
+    // of all its plain lines together where they run along each of them
+    // (see LineGeometry::runsAlong; a plain line mostly beside them stays),
+    // hold every word of them read surely (see keepsSureWords()), and are
+    // surer on average, or read more words and are each sure enough for a
+    // new line (`newLineConfidence`); else none does. A cleaned-up line
+    // over no plain line is added where it is sure enough for a new line
+    // and over no line kept. Every other cleaned-up line is left out, so no
+    // line comes twice. The plain lines keep their order; added lines go
+    // where they stand.
     // `plainAt`, when given, gets for each line the plain line it is, or -1.
     static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
                                                   const QSize& size, QList<qsizetype>* plainAt = nullptr);

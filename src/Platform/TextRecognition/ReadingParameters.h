@@ -68,6 +68,11 @@ inline constexpr double doubtfulCleanedLineConfidence = 92;
 inline constexpr double sureLineConfidence = 95;
 
 // -- Merge: the plain reading with the clean-up's laid over it
+// A reading stands for a line of another (takes its place, or makes
+// reading it again needless) where it runs along at least this share of
+// its length: what it leaves out is at most the line's ragged end. The one
+// figure for every such choice (see LineGeometry::runsAlong).
+inline constexpr double replacedLineCover = 0.8;
 // From this confidence on (0..100) the engine rarely misreads a word:
 // no other reading takes the place of a line that holds one unless it
 // holds that word too.

@@ -1,6 +1,7 @@
-// The clean-up before the layout pass: dark areas turned light, textured
-// ground flattened, small text enlarged.
-#include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/PictureCleanUp.h"
+
+#include "Platform/TextRecognition/PictureShades.h"
+#include "Platform/TextRecognition/ReadingParameters.h"
 
 #include <QtGlobal>
 
@@ -77,7 +78,7 @@ void morph(std::vector<quint8>& mask, int width, int height, int reach, bool ero
 
 }  // namespace
 
-bool TesseractTextRecognizer::turnDarkAreasLight(QImage& gray, bool* onlyEvenGround)
+bool PictureCleanUp::turnDarkAreasLight(QImage& gray, bool* onlyEvenGround)
 {
     if (onlyEvenGround)
         *onlyEvenGround = true;
@@ -264,7 +265,7 @@ std::vector<quint8> boxMean(const std::vector<quint8>& pixels, int width, int he
 
 }  // namespace
 
-bool TesseractTextRecognizer::flattenTexturedGround(QImage& gray)
+bool PictureCleanUp::flattenTexturedGround(QImage& gray)
 {
     const int width = gray.width(), height = gray.height();
     if (width < 3 || height < 3)
@@ -388,7 +389,7 @@ bool TesseractTextRecognizer::flattenTexturedGround(QImage& gray)
     return true;
 }
 
-QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
+QImage PictureCleanUp::enlarged(const QImage& gray, double factor)
 {
     if (factor <= 1.0)
         return gray;
@@ -420,14 +421,14 @@ QImage TesseractTextRecognizer::enlarged(const QImage& gray, double factor)
     return out;
 }
 
-bool TesseractTextRecognizer::removeRules(QImage& gray)
+bool PictureCleanUp::removeRules(QImage& gray)
 {
     const int width = gray.width(), height = gray.height();
     if (width < ruleLength && height < ruleLength)
         return false;
     // The ground: the picture's middle shade, light once dark areas are
     // turned. A rule is a step darker than it, as ink is.
-    const int ground = shadesOf(gray).median;
+    const int ground = PictureShades::of(gray).median;
     if (ground < minimumInkContrast * 4)
         return false;  // no light ground to take rules from
     const int inkBelow = ground - minimumInkContrast;
@@ -488,4 +489,16 @@ bool TesseractTextRecognizer::removeRules(QImage& gray)
             }
     }
     return removed;
+}
+
+PictureCleanUp::Cleaned PictureCleanUp::cleanUp(const QImage& original)
+{
+    Cleaned cleaned{original};
+    cleaned.flattened = flattenTexturedGround(cleaned.gray);
+    turnDarkAreasLight(cleaned.gray, &cleaned.onlyEvenGroundTurned);
+    // Only over one even light ground: over a texture, a long run of ink
+    // is as likely its grain or a card's edge.
+    if (!cleaned.flattened && PictureShades::isEvenLightGround(cleaned.gray))
+        removeRules(cleaned.gray);
+    return cleaned;
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+namespace tesseract {
+class ResultIterator;
+class TessBaseAPI;
+}
+
+// The words of a line as one model read them: their text joined, the
+// average and the lowest of their confidences, and what they tell of the
+// line's language.
+struct LineReading {
+    struct Word {
+        QString text;
+        double confidence = 0;
+        bool inWordList = false;
+        // Where it stands along the line, in the picture's pixels.
+        int left = 0;
+        int right = 0;
+    };
+    QString text;
+    QList<Word> wordList;
+    double mean = 0;
+    double weakest = 100;
+    // Words made of letters, and those of them in the model's word list.
+    int letterWords = 0;
+    int wordsInList = 0;
+    // Whether a word may be a word of another language (see
+    // mayBeMisreadAccents), whether one such was read unsurely, and
+    // whether one has a letter beyond ASCII.
+    bool foreign = false;
+    bool doubtful = false;
+    bool accented = false;
+
+    void add(const Word& word);
+    // The share of the letter words not in the model's word list.
+    double unlisted() const { return letterWords ? double(letterWords - wordsInList) / letterWords : 0; }
+    // The mean confidence, -1 when no word was read.
+    double confidence() const { return wordList.isEmpty() ? -1 : mean; }
+
+    // The word the iterator stands at.
+    static Word wordAt(const tesseract::ResultIterator& it);
+    // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
+    // the engine's adaptive threshold instead of its global one.
+    static LineReading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,
+                            bool adaptive = false);
+    // `first`, the first model's reading of a line, with words taken from
+    // `other`, another model's reading of the line, where they are likelier
+    // right. Words are matched by where they stand, so a word one model read
+    // as two, or two as one, is weighed as a group. `otherLanguage`: the line
+    // is likely of another language (many of its words are no words of the
+    // first model's, or it has accents).
+    static LineReading withOtherWords(const LineReading& first, const LineReading& other, bool otherLanguage);
+    // Whether `other`, another reading of the line `first` read, holds every
+    // word `first` read surely, or an accented word where it stood: the
+    // further models may put accents on a word, never another word in place
+    // of one read surely.
+    static bool keepsSureWords(const LineReading& first, const LineReading& other);
+    // Whether a word the first model read unsurely may be an accented word
+    // it read without (or with the wrong) accents: it is made of letters
+    // (and inner apostrophes or hyphens) and either has a letter beyond
+    // ASCII or is not in the first model's word list (`inWordList`).
+    // Addresses, numbers, dates and plain English words it merely read less
+    // surely at small sizes are not: another model reads them no better.
+    static bool mayBeMisreadAccents(const QString& word, bool inWordList);
+};

@@ -1,0 +1,68 @@
+#include "Platform/TextRecognition/PlainReading.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <memory>
+
+QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const QImage& colour, int resolution,
+                                             const QRect& area)
+{
+    QList<Line> lines;
+    api.SetImage(colour.constBits(), colour.width(), colour.height(), 3, static_cast<int>(colour.bytesPerLine()));
+    if (resolution > 0)
+        api.SetSourceResolution(resolution);
+    if (area.isNull()) {
+        api.SetPageSegMode(tesseract::PSM_AUTO);
+    } else {
+        api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        api.SetRectangle(area.x(), area.y(), area.width(), area.height());
+    }
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        return lines;
+    }
+    QList<QRect> boxes;
+    QList<LineReading> readings;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                int left, top, right, bottom;
+                if (it->Empty(tesseract::RIL_TEXTLINE)
+                    || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                    continue;
+                std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                LineReading reading;
+                reading.text = QString::fromUtf8(utf8.get()).simplified();
+                readings.append(reading);
+                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+            }
+            if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
+                continue;
+            readings.last().add(LineReading::wordAt(*it));
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    it.reset();
+    api.Clear();
+
+    const QSize size = colour.size();
+    for (qsizetype i = 0; i < readings.size(); ++i) {
+        if (readings[i].text.isEmpty())
+            continue;
+        const QRect& box = boxes[i];
+        Line line;
+        line.reading = readings[i];
+        line.box = box;
+        line.line.line.text = readings[i].text;
+        line.line.line.confidence = readings[i].confidence();
+        line.line.line.boundingBox = QRectF(double(box.x()) / size.width(),
+                                            double(size.height() - box.y() - box.height()) / size.height(),
+                                            double(box.width()) / size.width(), double(box.height()) / size.height());
+        for (const LineReading::Word& word : readings[i].wordList)
+            if (ReadingMerge::isSureWord(word.text, word.confidence))
+                line.line.sureWords.append(word.text);
+        lines.append(line);
+    }
+    return lines;
+}
