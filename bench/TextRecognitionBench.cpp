@@ -6,6 +6,7 @@
 #include "Platform/TesseractTextRecognizer.h"
 #include "support/ConfinedProcessors.h"
 #include "support/HeldOutPictures.h"
+#include "support/TestEnvironment.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
 
@@ -606,6 +607,64 @@ int saveTuningPages(const QString& folder)
     return 0;
 }
 
+// The second held-out set (tests/data/heldout2): windows of real programs on
+// an X server (file managers' detailed lists, spreadsheets, settings dialogs,
+// a mail client's list, a chat channel), each at 1x and 2x, made apart from
+// the first set by scripts/make-heldout-screens. It is read only to be
+// reported beside the tesseract program (one thread, the same two
+// processors), never to tune the recognizer. Counters: the recall over every
+// picture and per kind of program; the words each picture gave go to the
+// error stream, one line a picture.
+const QList<HeldOutPictures::Picture>& secondHeldOutPictures(QString* error)
+{
+    static QString loadError;
+    static const QList<HeldOutPictures::Picture> pictures =
+        HeldOutPictures::load(TestEnvironment::sourceDir() + QStringLiteral("/tests/data/heldout2"), &loadError);
+    *error = loadError;
+    return pictures;
+}
+
+void BM_RecognizeHeldOut2(benchmark::State& state, bool program)
+{
+    QString error;
+    const QList<HeldOutPictures::Picture>& pictures = secondHeldOutPictures(&error);
+    const QString programPath = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
+    if (!error.isEmpty() || (program && programPath.isEmpty())) {
+        state.SkipWithError(error.isEmpty() ? "skipped: tesseract program not installed" : qPrintable(error));
+        return;
+    }
+    ConfinedProcessors two(heldOutProcessors);
+    std::optional<TesseractTextRecognizer> recognizer;
+    if (!program) {
+        recognizer.emplace();
+        recognizer->loadAhead();
+        recognizer->waitUntilLoadedAhead();
+    }
+    const QString folder = TestEnvironment::sourceDir() + QStringLiteral("/tests/data/heldout2");
+    QStringList texts;
+    for (auto _ : state) {
+        texts.clear();
+        for (const HeldOutPictures::Picture& picture : pictures) {
+            if (!program) {
+                texts << readingOf(recognizer->recognize(picture.image));
+                continue;
+            }
+            const ProgramRun run = runTesseractProgram(programPath, QDir(folder).filePath(picture.name));
+            if (!run.error.isEmpty()) {
+                state.SkipWithError(qPrintable(run.error));
+                return;
+            }
+            texts << run.text;
+        }
+    }
+    for (qsizetype p = 0; p < pictures.size(); ++p) {
+        const TextPages::Tally words = TextPages::wordsFound(pictures[p].shown, texts.value(p));
+        std::cerr << "  heldout2 " << (program ? "tesseract program " : "Pelloquin ") << pictures[p].name.toStdString()
+                  << ": " << words.right << " of " << words.drawn << " words\n";
+    }
+    countHeldOutRecall(state, pictures, texts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -657,6 +716,14 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_HeldOutPictureTimes", BM_HeldOutPictureTimes)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_RecognizeHeldOut2_Pelloquin", BM_RecognizeHeldOut2, false)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_RecognizeHeldOut2_TesseractProgram", BM_RecognizeHeldOut2, true)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
