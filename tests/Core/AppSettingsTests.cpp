@@ -341,8 +341,7 @@ TEST_F(AppSettingsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverOverwritten)
     ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::Permissions()));
     {
         OrdinaryFileAccess ordinary;
-        if (!ordinary.active())
-            GTEST_SKIP() << "cannot drop root's file access here";
+        ASSERT_TRUE(ordinary.active()) << "cannot drop root's file access here";
         PreferencesStore store(path());
         EXPECT_EQ(store.unreadableReason(), std::optional<QString>("Permission denied"));
         AppSettings settings(store);
@@ -351,12 +350,15 @@ TEST_F(AppSettingsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverOverwritten)
         EXPECT_TRUE(settings.autoCopyEnabled());
     }
     EXPECT_TRUE(keptCopies().isEmpty());
-    QFile file(path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), saved);
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0u);
+    // Readable again to compare what it holds: an ordinary user running the
+    // tests could not read it otherwise.
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
 
     Logger::shared().waitForPendingWrites();
     QFile log(Logger::shared().getLogFileURL());

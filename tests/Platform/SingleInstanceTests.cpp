@@ -359,17 +359,21 @@ TEST(SingleInstance, ALeftoverLockFileNeverCounts)
 // there to be told.
 TEST(SingleInstance, ADataFolderThatCannotHoldTheLockLeavesItToTheRuntimeFolder)
 {
-    QTemporaryDir data, runtime;
+    QTemporaryDir folder, runtime;
     // Another user's folder: not ours to write, nor to make ours (a folder
-    // of our own we would make writable again).
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to hand a folder to another user";
-    ASSERT_EQ(::chown(QFile::encodeName(data.path()).constData(), 65534, 65534), 0);
-    ASSERT_TRUE(QFile::setPermissions(data.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    // of our own we would make writable again). Root hands one to nobody; an
+    // ordinary user has root's own.
+    QString data = folder.path();
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    } else {
+        data = QDir::rootPath();
+        ASSERT_NE(::access(QFile::encodeName(data).constData(), W_OK), 0) << "this user may write the root folder";
+    }
     OrdinaryFileAccess ordinary;
-    if (!ordinary.active())
-        GTEST_SKIP() << "cannot give up root's access to every file";
-    SingleInstance first(QStringLiteral("race"), data.path(), runtime.path());
+    ASSERT_TRUE(ordinary.active()) << "cannot give up root's access to every file";
+    SingleInstance first(QStringLiteral("race"), data, runtime.path());
     ASSERT_EQ(first.start(QString(), std::chrono::seconds(2)), SingleInstance::Role::primary);
     EXPECT_FALSE(first.lockProblem().isEmpty());
     EXPECT_TRUE(first.lockPath().startsWith(runtime.path())) << first.lockPath().toStdString();
@@ -380,7 +384,7 @@ TEST(SingleInstance, ADataFolderThatCannotHoldTheLockLeavesItToTheRuntimeFolder)
     later.setProgram(QCoreApplication::applicationFilePath());
     later.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", data.path());
+    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", data);
     environment.insert("PELLOQUIN_SINGLE_INSTANCE_SOCKETS", runtime.path());
     environment.insert("PELLOQUIN_SINGLE_INSTANCE_ORDINARY", "1");
     later.setProcessEnvironment(environment);

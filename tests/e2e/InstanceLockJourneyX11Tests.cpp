@@ -12,11 +12,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-
-#include <sys/mount.h>
 
 using namespace Journey;
 
@@ -57,39 +53,6 @@ protected:
             process.waitForFinished(5000);
         }
     }
-};
-
-// A tmpfs that holds the data folder and is then mounted read-only, as a
-// disk that went read-only under the user's files.
-class ReadOnlyDisk {
-public:
-    ReadOnlyDisk()
-    {
-        const QByteArray path = QFile::encodeName(folder_.path());
-        if (::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0) {
-            why_ = QStringLiteral("cannot mount a tmpfs here (%1); run as root").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        mounted_ = true;
-        QDir().mkpath(folder_.path() + QStringLiteral("/Pelloquin"));
-        QFile::setPermissions(folder_.path() + QStringLiteral("/Pelloquin"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (::mount("tmpfs", path.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0)
-            why_ = QStringLiteral("cannot mount the tmpfs read-only (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~ReadOnlyDisk()
-    {
-        if (mounted_)
-            ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
-    }
-    bool ready() const { return mounted_ && why_.isEmpty(); }
-    QString why() const { return why_; }
-    QString path() const { return folder_.path(); }
-
-private:
-    QTemporaryDir folder_;
-    bool mounted_ = false;
-    QString why_;
 };
 
 }  // namespace
@@ -136,13 +99,15 @@ TEST_F(InstanceLockJourney, AFullOrReadOnlyDataDiskNeverKeepsAStartFromComingUp)
 {
     writePreferences(setUpDone());
     FullDisk full(256);
-    ReadOnlyDisk readOnly;
-    if (!full.mounted())
-        GTEST_SKIP() << full.why().toStdString();
-    if (!readOnly.ready())
-        GTEST_SKIP() << readOnly.why().toStdString();
+    FullDisk readOnly(1024);
+    ASSERT_TRUE(full.mounted() && readOnly.mounted());
     ASSERT_TRUE(QDir().mkpath(full.path() + QStringLiteral("/Pelloquin")));
     ASSERT_TRUE(full.fill());
+    // The data folder as the program left it, then the disk under it gone read-only.
+    ASSERT_TRUE(QDir().mkpath(readOnly.path() + QStringLiteral("/Pelloquin")));
+    ASSERT_TRUE(QFile::setPermissions(readOnly.path() + QStringLiteral("/Pelloquin"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(readOnly.makeReadOnly());
     const struct {
         const char* disk;
         QString dataHome;

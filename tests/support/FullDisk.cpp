@@ -71,16 +71,25 @@ bool keepOnlyMountRight(bool raised)
 void enterOwnNamespaces()
 {
     Namespaces& state = namespaces();
-    if (::geteuid() == 0) {
-        // Root mounts wherever it is; a namespace of its own only keeps a
-        // crashed test's disk out of the machine's mount table.
-        if (::unshare(CLONE_NEWNS) == 0)
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-        return;
-    }
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
+    if (uid == 0) {
+        // Root mounts wherever it is; a namespace of its own only keeps a
+        // crashed test's disk out of the machine's mount table.
+        if (::unshare(CLONE_NEWNS) == 0) {
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+            return;
+        }
+        // Root without the right to mount, as in many containers: a user
+        // namespace of its own may still give it one.
+    }
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        if (uid == 0) {
+            state.refused = reason("root here may not mount (a container without CAP_SYS_ADMIN?) and gets no user "
+                                   "namespace of its own either");
+            state.refused += "; give the container the right to mount or to make user namespaces";
+            return;
+        }
         state.refused = reason("this machine gives an ordinary user no user and mount namespace of its own");
         if (errno == EINVAL && threadCount() > 1)
             state.refused += ": the test program already ran threads";
@@ -101,6 +110,9 @@ void enterOwnNamespaces()
         state.refused = reason("cannot make the mounts of its own namespace private");
         return;
     }
+    // Root keeps the rights it had.
+    if (uid == 0)
+        return;
     // All other rights the new namespace gave (reading any file of the user's
     // own regardless of its mode, among them) would hide the failures of an
     // ordinary user that the tests look for.
@@ -135,7 +147,7 @@ FullDisk::FullDisk(int kilobytes)
     if (!folder_.isValid())
         why_ = QStringLiteral("no temporary folder to mount on");
     else if (!namespaces().refused.empty())
-        why_ = QStringLiteral("cannot mount a small disk as an ordinary user: %1")
+        why_ = QStringLiteral("cannot mount a small disk: %1")
                    .arg(QString::fromStdString(namespaces().refused));
     if (why_.isEmpty()) {
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
@@ -177,4 +189,16 @@ bool FullDisk::fill()
 void FullDisk::empty()
 {
     ::unlink(QFile::encodeName(path() + QStringLiteral("/.filler")).constData());
+}
+
+bool FullDisk::makeReadOnly()
+{
+    if (!mounted_)
+        return false;
+    const QByteArray where = QFile::encodeName(folder_.path());
+    // A user namespace's mount keeps nosuid and nodev; a remount must ask for them again.
+    if (withMountRight([&] { return ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr); }) == 0)
+        return true;
+    ADD_FAILURE() << "cannot mount the small disk again read-only: " << std::strerror(errno);
+    return false;
 }

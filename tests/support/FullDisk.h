@@ -13,7 +13,8 @@
 // same disk. As an ordinary user it also enters a user namespace in which it
 // keeps its own uid and gid: it may mount there, and file permissions stay
 // those of an ordinary user (the right to mount is only raised around the
-// mount itself, and the programs it starts have none).
+// mount itself, and the programs it starts have none). Root that may not
+// mount, as in many containers, enters one too and keeps its rights there.
 //
 // Where no disk can be had, the constructor records a test failure saying
 // why (the machine refuses user namespaces, say); mounted() is then false.
@@ -34,6 +35,9 @@ public:
     bool fill();
     // Frees the space fill() took.
     void empty();
+    // Mounts the disk again read-only, as a disk that went read-only under
+    // the files on it; true when it did.
+    bool makeReadOnly();
 
 private:
     QTemporaryDir folder_;
