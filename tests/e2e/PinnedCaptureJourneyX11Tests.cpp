@@ -264,12 +264,7 @@ TEST_F(PinnedCaptureJourney, RefusedTextHotkeyLeavesTheOtherCapturesCropModeAlon
     QJsonObject preferences = setUpDone();
     preferences.insert("CloseClickBehavior", "double");
     writePreferences(preferences);
-    const QString managed = profilePath() + "/etc-xdg/MorrowFell/Pelloquin/managed.json";
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(managed).path()));
-    QFile file(managed);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"DisableOCR": true})");
-    file.close();
+    administerWith(R"({"DisableOCR": true})");
 
     const QImage pattern = TestEnvironment::patternImage(800, 300, 4);
     PictureWindow wallpaper(pattern, QPoint(200, 250));

@@ -1,5 +1,7 @@
 #include "support/JourneySupport.h"
 
+#include "support/AdministeredRoot.h"
+
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 
@@ -528,12 +530,30 @@ void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvir
         program_->setArguments(QStringList{QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
                                            QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), binary_} + arguments);
     }
+    if (administered_ && !AdministeredRoot::runningAsRoot()) {
+        const QStringList command = AdministeredRoot::command(profile_->path() + "/etc-xdg", program_->program(),
+                                                              program_->arguments());
+        program_->setProgram(command.first());
+        program_->setArguments(command.mid(1));
+        environment.insert("XDG_CONFIG_DIRS", AdministeredRoot::folder);
+    }
     program_->setProcessEnvironment(environment);
     // The log file has every line; the terminal gets only the program's errors.
     program_->setStandardOutputFile(QProcess::nullDevice());
     program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program_->start();
     ASSERT_TRUE(program_->waitForStarted());
+}
+
+void JourneyTest::administerWith(const QByteArray& managed)
+{
+    const QString path = profile_->path() + "/etc-xdg/MorrowFell/Pelloquin/managed.json";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(managed), managed.size());
+    file.close();
+    administered_ = true;
 }
 
 void JourneyTest::stopProgram()

@@ -153,6 +153,10 @@ protected:
     // any file (the tests run as root), so a file or folder without
     // permission stops it as it stops an ordinary user.
     void startWithOrdinaryFileAccess() { ordinaryFileAccess_ = true; }
+    // From now on the program starts under the administrator's policy
+    // `managed` (the managed preferences' JSON), as root's file, also when
+    // the tests run as an ordinary user (see AdministeredRoot).
+    void administerWith(const QByteArray& managed);
     // Stops it as a session would (SIGTERM), killing it if it hangs.
     void stopProgram();
     QProcess* program() const { return program_.get(); }
@@ -233,6 +237,7 @@ private:
     std::unique_ptr<QProcess> program_;
     QString binary_ = programBinary();
     bool ordinaryFileAccess_ = false;
+    bool administered_ = false;
     QString shots_;
     bool keepShots_ = false;
     int step_ = 0;
