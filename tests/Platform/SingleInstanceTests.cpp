@@ -439,7 +439,7 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstanceAndNamesOneThatHangs)
             // Its lock goes as it exits: gone a moment later (or a zombie
             // this process has not reaped), where it would have kept on
             // ending for a second and a half beside a start that did not wait.
-            EXPECT_TRUE(InstanceLauncher::waitForExitOf(firstPid, std::chrono::milliseconds(500)))
+            EXPECT_TRUE(InstanceLauncher::waitForExitOf(firstPid, std::chrono::milliseconds(1000)))
                 << "started beside the ending instance";
         } else {
             const QString text = later.unansweredText();

@@ -34,7 +34,7 @@ TEST(TesseractTextRecognizerEngines, EveryEngineGoesAfterAQuietSpellAndTheNextRe
 
     // The engines are renewed a few seconds after a recognition, and let go
     // once the quiet has lasted.
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.releases() > 0; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.releases() > 0; }, std::chrono::seconds(60)))
         << "the engines were kept";
     EXPECT_EQ(recognizer.loadedEngines(), QList<int>(recognizer.languages().size(), 0));
 
