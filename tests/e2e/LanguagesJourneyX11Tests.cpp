@@ -43,6 +43,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -56,6 +57,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -127,8 +130,9 @@ QString keysymName(QChar letter)
 
 // The key a reader presses for `letter`: the one that types it in the
 // layout in use, else the one that types it in the layout beside it (a Latin
-// letter under the Russian, Arabic or Hindi layout). Empty when neither has it.
-QString keycodeFor(QChar letter)
+// letter under the Russian, Arabic or Hindi layout). Empty when neither has
+// it. `inUse`, when given, says whether the layout in use has it.
+QString keycodeFor(QChar letter, bool* inUse = nullptr)
 {
     const QString name = keysymName(letter);
     const QStringList lines = QString::fromUtf8(TestEnvironment::runProgram("xmodmap", {"-pke"})).split('\n');
@@ -138,8 +142,11 @@ QString keycodeFor(QChar letter)
             if (sides.size() != 2)
                 continue;
             const QStringList syms = sides.at(1).split(' ', Qt::SkipEmptyParts);
-            if (syms.size() > column && syms.at(column) == name)
+            if (syms.size() > column && syms.at(column) == name) {
+                if (inUse)
+                    *inUse = column == 0;
                 return sides.at(0).section(' ', 1, -1, QString::SectionSkipEmpty).trimmed();
+            }
         }
     }
     return {};
@@ -204,6 +211,26 @@ protected:
                TestEnvironment::waitFor([&] { return QApplication::activeWindow() == delegate->mainWindow(); });
     }
 
+    // True once the key `keycode` types in a field of the test's own what
+    // `expected` takes: Qt takes a new layout's key map when the X server
+    // announces it, a moment after setxkbmap has returned.
+    bool waitForKeyMap(const QString& keycode, const std::function<bool(const QString&)>& expected)
+    {
+        QLineEdit field;
+        field.setWindowTitle(QStringLiteral("Key map probe"));
+        field.show();
+        return TestEnvironment::waitFor([&] {
+            field.clear();
+            const QList<Window> windows = windowsNamed(field.windowTitle());
+            if (windows.isEmpty() || !xdotool({"windowactivate", "--sync", windows.first().id}) ||
+                !TestEnvironment::waitFor([&] { return QApplication::activeWindow() == &field; }, 2s))
+                return false;
+            xdotool({"key", keycode});
+            TestEnvironment::waitFor([&] { return !field.text().isEmpty(); }, 1s);
+            return !field.text().isEmpty() && expected(field.text());
+        }, 15s);
+    }
+
     bool closeMenus()
     {
         for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
@@ -243,6 +270,21 @@ TEST_P(LanguagesJourney, AltAndTheKeyOfTheLetterAMenuTitleShowsOpensThatMenu)
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return delegate->mainWindow() && delegate->mainWindow()->isVisible(); }));
     const QList<QAction*> titles = delegate->mainWindow()->menuBar()->actions();
     ASSERT_EQ(titles.size(), 8);
+    // The first access letter shows when Qt has the new key map: its key
+    // types it where the layout in use has it, and another letter where only
+    // the Latin layout beside it does.
+    for (QAction* title : titles) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+        if (mnemonic.isEmpty())
+            continue;
+        const QChar letter = QChar(char16_t(mnemonic[0].key()));
+        bool inUse = false;
+        const QString keycode = keycodeFor(letter, &inUse);
+        ASSERT_TRUE(waitForKeyMap(keycode, [&](const QString& typed) {
+            return (typed.compare(QString(letter), Qt::CaseInsensitive) == 0) == inUse;
+        })) << code().toStdString() << ": Qt never took the key map of " << usualLayouts(code()).toStdString();
+        break;
+    }
     int opened = 0;
     for (int i = 0; i < titles.size(); ++i) {
         const QKeySequence mnemonic = QKeySequence::mnemonic(titles.at(i)->text());
@@ -254,16 +296,9 @@ TEST_P(LanguagesJourney, AltAndTheKeyOfTheLetterAMenuTitleShowsOpensThatMenu)
         const QString keycode = keycodeFor(letter);
         ASSERT_FALSE(keycode.isEmpty()) << code().toStdString() << ": no key types " << QString(letter).toStdString()
                                         << " under " << usualLayouts(code()).toStdString();
-        // Qt reads the new key map a moment after the layout changes; a
-        // press that opened nothing is tried again.
-        bool shown = false;
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-            ASSERT_TRUE(focusMainWindow());
-            ASSERT_TRUE(pressKeys(QStringLiteral("alt+") + keycode));
-            shown = TestEnvironment::waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 3s);
-            if (!shown)
-                closeMenus();
-        }
+        ASSERT_TRUE(focusMainWindow());
+        ASSERT_TRUE(pressKeys(QStringLiteral("alt+") + keycode));
+        const bool shown = TestEnvironment::waitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5s);
         ASSERT_TRUE(shown) << code().toStdString() << ": Alt+" << QString(letter).toStdString() << " (key " << keycode.toStdString()
                            << ") opened nothing";
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
