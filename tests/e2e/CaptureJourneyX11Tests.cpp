@@ -109,9 +109,10 @@ TEST_F(CaptureJourney, DelayedCaptureFromALinkGivenToASecondStart)
     const QRect area(340, 290, 200, 150);
     ASSERT_TRUE(drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height())));
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("Pelloquin countdown"))) << "no countdown after the drag";
-    screenshot(QStringLiteral("countdown"));
-    EXPECT_EQ(logCount(QStringLiteral("OverlayWindow presented")), 0) << "captured before the countdown ended";
+    // The screen changes while the countdown runs, before anything slower.
     wallpaper.setPicture(after);
+    EXPECT_EQ(logCount(QStringLiteral("OverlayWindow presented")), 0) << "captured before the countdown ended";
+    screenshot(QStringLiteral("countdown"));
 
     ASSERT_TRUE(waitForLog(QStringLiteral("OverlayWindow presented"), 1, 15s));
     wallpaper.hide();
