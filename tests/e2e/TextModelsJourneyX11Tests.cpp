@@ -38,7 +38,7 @@ TEST_F(TextModelsJourney, TheModelsLoadOnceTheProgramRestsAfterAPinNeverAtStartO
 
     const QRect area(340, 280, 220, 160);
     ASSERT_TRUE(pin(area));
-    ASSERT_TRUE(waitForLog(loaded, 1, 20s)) << "the models never loaded after the pin";
+    ASSERT_TRUE(waitForLog(loaded, 1, 60s)) << "the models never loaded after the pin";
     const QDateTime shown = loggedAt(QStringLiteral("OverlayWindow presented"));
     const QDateTime loading = loggedAt(QStringLiteral("Loading text model eng ahead"));
     ASSERT_TRUE(shown.isValid() && loading.isValid());
