@@ -119,7 +119,7 @@ uchar medianOf(const QImage& gray)
 
 // The boxes that stand on one row close beside each other, by index, in
 // groups: a box joins a group when it shares half its height with one of the
-// group's, is of a like height (a box of two lines is no piece of either)
+// group's, is of a like height (a box of two lines is no part of either)
 // and the gap between them is under two line heights.
 QList<QList<qsizetype>> rowsOf(const QList<QRect>& boxes)
 {
@@ -174,7 +174,7 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
         if (lines[i].confidence < doubtfulLineConfidence
             || (lines[i].confidence < doubtfulCleanedLineConfidence && cleanedUnder(boxes[i])))
             doubts.append({boxes[i], {i}});
-    // Pieces of one line: read on one row, close beside each other. A ground
+    // Parts of one line: read on one row, close beside each other. A ground
     // that changes along the line (a gradient, a card's edge) cut it apart.
     for (const QList<qsizetype>& row : rowsOf(boxes))
         if (row.size() > 1) {

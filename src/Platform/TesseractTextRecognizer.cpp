@@ -50,9 +50,9 @@ QString modelFile(const QString& dataPath, const QString& language)
 // Tesseract runs parts of its network on OpenMP threads that spin while they
 // wait. On a busy machine (several recognitions at once, a build running)
 // those spinning threads starve each other and one recognition takes minutes
-// instead of a fraction of a second. Where one piece is read alone, dynamic
+// instead of a fraction of a second. Where one strip is read alone, dynamic
 // adjustment lets libgomp hand out only as many threads as there are idle
-// processors. Where pieces are read on several threads at once, each keeps to
+// processors. Where strips are read on several threads at once, each keeps to
 // itself: no nested team at all, because the network asks for a team of fixed
 // size at every step of a line and, with dynamic adjustment, libgomp reads the
 // load average for each of those thousands of steps. The settings belong to
@@ -484,7 +484,7 @@ QString TesseractTextRecognizer::prepareLocked()
 tesseract::TessBaseAPI* TesseractTextRecognizer::engineLocked(std::size_t index)
 {
     // Filled on first use by the thread that reads with it, so engines load
-    // side by side, and only as many as a picture's pieces keep busy.
+    // side by side, and only as many as a picture's strips keep busy.
     auto& slot = engines_[index];
     if (!slot) {
         QString error;
@@ -569,15 +569,15 @@ double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
 
 
 
-QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI& api, const QImage& gray,
-                                                         const Piece& piece, double scale, const QSize& original)
+QList<RecognizedLine> TesseractTextRecognizer::readStrip(tesseract::TessBaseAPI& api, const QImage& gray,
+                                                         const Strip& strip, double scale, const QSize& original)
 {
     QList<RecognizedLine> lines;
-    const QImage cut = PictureCleanUp::enlarged(gray.copy(piece.area), scale);
-    QImage framed(cut.width() + 2 * pieceMargin, cut.height() + 2 * pieceMargin, QImage::Format_Grayscale8);
+    const QImage cut = PictureCleanUp::enlarged(gray.copy(strip.area), scale);
+    QImage framed(cut.width() + 2 * stripMargin, cut.height() + 2 * stripMargin, QImage::Format_Grayscale8);
     framed.fill(255);
     for (int y = 0; y < cut.height(); ++y)
-        std::copy_n(cut.constScanLine(y), cut.width(), framed.scanLine(y + pieceMargin) + pieceMargin);
+        std::copy_n(cut.constScanLine(y), cut.width(), framed.scanLine(y + stripMargin) + stripMargin);
 
     api.SetImage(framed.constBits(), framed.width(), framed.height(), 1, static_cast<int>(framed.bytesPerLine()));
     api.SetSourceResolution(screenResolution);
@@ -604,8 +604,8 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
                 RecognizedLine line;
                 line.text = QString::fromUtf8(utf8.get()).trimmed();
                 line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
-                const double x = (left - pieceMargin) / scale + piece.area.x();
-                const double y = (top - pieceMargin) / scale + piece.area.y();
+                const double x = (left - stripMargin) / scale + strip.area.x();
+                const double y = (top - stripMargin) / scale + strip.area.y();
                 const double w = (right - left) / scale, h = (bottom - top) / scale;
                 // Tesseract counts from the top; our boxes count from the bottom.
                 line.boundingBox = QRectF(x / width, (height - y - h) / height, w / width, h / height);
@@ -624,7 +624,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readPiece(tesseract::TessBaseAPI&
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].text.isEmpty())
             continue;
-        const QRect area = boxes[i].adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
+        const QRect area = boxes[i].adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
                                .intersected(framed.rect());
         readings[i].text = lines[i].text;
         const Reading best = readWithFurtherModels(framed, area, readings[i]);
@@ -734,7 +734,7 @@ QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(c
 }
 
 TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp(const PreparedPicture& picture,
-                                                                                bool alone, PieceQueue& cleaned)
+                                                                                bool alone, StripQueue& cleaned)
 {
     letOpenMpAdjustToLoad(alone);
     PlainOutcome outcome;
@@ -749,7 +749,7 @@ TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
         outcome.lineHeight = heights[heights.size() / 2];
     }
-    // Done with it, the first engine takes on the clean-up's pieces still
+    // Done with it, the first engine takes on the clean-up's strips still
     // unread: on a dark screen the clean-up's reading of few, wide, enlarged
     // rows outlasts the plain one.
     if (cleaned.isOpen())
@@ -757,13 +757,13 @@ TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp
     return outcome;
 }
 
-void TesseractTextRecognizer::readQueue(tesseract::TessBaseAPI& api, PieceQueue& queue, const QSize& size)
+void TesseractTextRecognizer::readQueue(tesseract::TessBaseAPI& api, StripQueue& queue, const QSize& size)
 {
     for (qsizetype i = queue.take(); i >= 0; i = queue.take())
-        queue.put(i, readPiece(api, queue.picture(), {queue.piece(i)}, queue.scale(), size));
+        queue.put(i, readStrip(api, queue.picture(), {queue.strip(i)}, queue.scale(), size));
 }
 
-void TesseractTextRecognizer::readQueueOn(std::size_t engine, PieceQueue& queue, const QSize& size)
+void TesseractTextRecognizer::readQueueOn(std::size_t engine, StripQueue& queue, const QSize& size)
 {
     letOpenMpAdjustToLoad(engineLimit() <= 1);
     // An engine that fails to load leaves its share to the others.
@@ -772,16 +772,16 @@ void TesseractTextRecognizer::readQueueOn(std::size_t engine, PieceQueue& queue,
 }
 
 std::optional<double> TesseractTextRecognizer::readCleaned(Engines engines, const QImage& gray, bool rows,
-                                                           int readable, PieceQueue& queue, const QSize& size)
+                                                           int readable, StripQueue& queue, const QSize& size)
 {
     tesseract::TessBaseAPI* api = engineLocked(engines.first);
     if (!api)
         return std::nullopt;
     int lineHeight = 0;
-    QList<QRect> pieces = PageLayout::pieces(*api, gray, &lineHeight, screenResolution, nullptr, rows);
+    QList<QRect> strips = PageLayout::strips(*api, gray, &lineHeight, screenResolution, nullptr, rows);
     const double scale = upscaleFactor(lineHeight, readable);
-    const qsizetype count = pieces.size();
-    queue.open(gray, scale, std::move(pieces));
+    const qsizetype count = strips.size();
+    queue.open(gray, scale, std::move(strips));
     std::vector<std::thread> helpers;
     for (int i = 1; i < std::min<qsizetype>(engines.count, count); ++i)
         helpers.emplace_back(&TesseractTextRecognizer::readQueueOn, this, engines.first + std::size_t(i),
@@ -812,16 +812,16 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // 2. The plain reading on the first engine, on a thread of its own beside
     // the clean-up's reading on the others: the whole picture, whatever its
     // size and whatever the machine, as the tesseract program reads it.
-    // Read in pieces, a page's text depended on where they were cut, and
+    // Read in strips, a page's text depended on where they were cut, and
     // the cuts on the number of processors.
-    PieceQueue cleanedPieces;
+    StripQueue cleanedStrips;
     std::future<PlainOutcome> plainReading;
     PlainOutcome plain;
     if (limit > 1)
         plainReading = std::async(std::launch::async, &TesseractTextRecognizer::readPlainThenHelp, this,
-                                  std::cref(picture), false, std::ref(cleanedPieces));
+                                  std::cref(picture), false, std::ref(cleanedStrips));
     else
-        plain = readPlainThenHelp(picture, true, cleanedPieces);
+        plain = readPlainThenHelp(picture, true, cleanedStrips);
     const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
 
     // 3. Clean it up, and read what the clean-up changed: the whole cleaned
@@ -833,13 +833,13 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // A screen of one even ground the clean-up turned light (a terminal, an
     // editor) is a grid of rows, whatever narrow gaps run down it between
     // its columns: each row is read as one line, not each column as a block
-    // of its own, whose narrow pieces the engine misreads.
+    // of its own, whose narrow strips the engine misreads.
     const bool rows = cleaned.changed(original) && PictureShades::isEvenLightGround(cleaned.gray);
     if (uneven)
-        scale = readCleaned(others, cleaned.gray, rows, readableLineHeight, cleanedPieces, image.size());
+        scale = readCleaned(others, cleaned.gray, rows, readableLineHeight, cleanedStrips, image.size());
     if (plainReading.valid())
         plain = plainReading.get();
-    cleanedLines = cleanedPieces.takeAll();
+    cleanedLines = cleanedStrips.takeAll();
     // On an even light ground too, small text reads better enlarged, and a
     // line read unsurely may read surer from a block of its own or told
     // from its own ground. There the plain reading reads lines from
@@ -848,8 +848,8 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         return read.line.line.confidence < doubtfulLineConfidence;
     });
     if (!uneven && ((!plain.lines.isEmpty() && plain.lineHeight < smallTextLineHeight) || unsure)) {
-        scale = readCleaned({0, limit}, cleaned.gray, rows, smallTextLineHeight, cleanedPieces, image.size());
-        cleanedLines = cleanedPieces.takeAll();
+        scale = readCleaned({0, limit}, cleaned.gray, rows, smallTextLineHeight, cleanedStrips, image.size());
+        cleanedLines = cleanedStrips.takeAll();
     }
     // Where neither layout found a line at all (a grid of small text, which
     // the layout pass takes for a picture), the cleaned picture is read as
@@ -858,7 +858,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         if (const int rowHeight = PictureShades::inkRowHeight(cleaned.gray); rowHeight > 0)
             if (tesseract::TessBaseAPI* api = engineLocked(0)) {
                 scale = upscaleFactor(rowHeight);
-                cleanedLines = readPiece(*api, cleaned.gray, {cleaned.gray.rect()}, *scale, image.size());
+                cleanedLines = readStrip(*api, cleaned.gray, {cleaned.gray.rect()}, *scale, image.size());
             }
     }
 
@@ -887,7 +887,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     for (qsizetype i = 0; i < plainAt.size(); ++i)
         if (plainAt[i] >= 0) {
             const PlainRead& read = plain.lines[plainAt[i]];
-            const QRect area = read.box.adjusted(-pieceMargin / 2, -pieceMargin / 2, pieceMargin / 2, pieceMargin / 2)
+            const QRect area = read.box.adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
                                    .intersected(original.rect());
             const Reading best = readWithFurtherModels(original, area, read.reading);
             if (best.text != read.reading.text && LineReading::keepsSureWords(read.reading, best)) {

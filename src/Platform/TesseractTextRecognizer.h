@@ -2,7 +2,7 @@
 
 #include "Platform/TextRecognizer.h"
 #include "Platform/TextRecognition/LineReading.h"
-#include "Platform/TextRecognition/PieceQueue.h"
+#include "Platform/TextRecognition/StripQueue.h"
 #include "Platform/TextRecognition/PlainReading.h"
 #include "Platform/TextRecognition/PreparedPicture.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
@@ -43,7 +43,7 @@ class TessBaseAPI;
 // Engines: loadAhead() loads the first model's first engine in the
 // background at a low priority, all a plain page of text needs; every other
 // engine loads on first use, never on the GUI thread: the first model's
-// others when a picture has pieces to read side by side, a further model's
+// others when a picture has strips to read side by side, a further model's
 // when a line may be of its languages. A further model's engines are lent to
 // whichever thread has a line for it, and more of them load, up to one per
 // processor, only while threads wait for one: most screens never need a
@@ -62,7 +62,7 @@ class TessBaseAPI;
 // the first engine, on a thread of its own; cleaned up (PictureCleanUp),
 // where its ground is not one even light shade or the plain reading shows
 // small or unsure lines, and the cleaned picture's layout (PageLayout) read
-// in pieces of a fixed number of lines on the other engines (PieceQueue);
+// in strips of a fixed number of lines on the other engines (StripQueue);
 // the clean-up's lines in doubt read again from the picture as it was (see
 // settleDoubts()); and the two readings merged (ReadingMerge), whole words
 // only, by one rule. Every figure they weigh with is in ReadingParameters.h.
@@ -132,7 +132,7 @@ public:
 
 
     // A rectangle of the picture read as one block of text.
-    struct Piece {
+    struct Strip {
         QRect area;
     };
 
@@ -145,7 +145,7 @@ public:
         bool wider = false;
     };
     // The lines in doubt among `lines` (read from `cleaned`, made of
-    // `original`): those read unsurely, pieces of one line, and those of
+    // `original`): those read unsurely, parts of one line, and those of
     // `otherLines` (found on `original`) that no line read covers, or only
     // in part.
     static QList<LineInDoubt> linesInDoubt(const QList<RecognizedLine>& lines, const QList<QRect>& otherLines,
@@ -201,19 +201,19 @@ private:
         int lineHeight = 0;
     };
     // The plain reading of `picture` on the first engine; then, where the
-    // clean-up's pieces are laid out by then, the first engine reads those
+    // clean-up's strips are laid out by then, the first engine reads those
     // no other has taken. `alone`: no other thread reads meanwhile.
-    PlainOutcome readPlainThenHelp(const PreparedPicture& picture, bool alone, PieceQueue& cleaned);
-    // Reads the pieces of `queue` no thread has taken yet with `api`; `size`:
+    PlainOutcome readPlainThenHelp(const PreparedPicture& picture, bool alone, StripQueue& cleaned);
+    // Reads the strips of `queue` no thread has taken yet with `api`; `size`:
     // the picture's, which the lines' boxes are normalised to.
-    void readQueue(tesseract::TessBaseAPI& api, PieceQueue& queue, const QSize& size);
-    void readQueueOn(std::size_t engine, PieceQueue& queue, const QSize& size);
+    void readQueue(tesseract::TessBaseAPI& api, StripQueue& queue, const QSize& size);
+    void readQueueOn(std::size_t engine, StripQueue& queue, const QSize& size);
     // Lays out `gray`, the cleaned-up picture (`rows`: as a screen of rows,
-    // see PageLayout::pieces()), and reads its pieces through `queue` on `engines`,
+    // see PageLayout::strips()), and reads its strips through `queue` on `engines`,
     // enlarged for lines to be `readable` pixels high; the scale they were
     // read at, none when no engine could be loaded.
     std::optional<double> readCleaned(Engines engines, const QImage& gray, bool rows, int readable,
-                                      PieceQueue& queue, const QSize& size);
+                                      StripQueue& queue, const QSize& size);
     // Reads the lines in doubt of `lines`, the reading of `gray`, the
     // clean-up's picture of `original`, again (see settleDoubts()), but for
     // those that lie along one of `surelyRead`, lines the plain reading read
@@ -222,9 +222,9 @@ private:
     // most of the time it took).
     void settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray, bool flattened,
                        bool onlyEvenGroundTurned, double scale, Engines engines, const QList<QRect>& surelyRead);
-    // Reads `piece` with `api`, one of the first model's engines; doubtful
+    // Reads `strip` with `api`, one of the first model's engines; doubtful
     // lines again with engines of the further models.
-    QList<RecognizedLine> readPiece(tesseract::TessBaseAPI& api, const QImage& gray, const Piece& piece, double scale,
+    QList<RecognizedLine> readStrip(tesseract::TessBaseAPI& api, const QImage& gray, const Strip& strip, double scale,
                                     const QSize& original);
 
     QString dataPath_;

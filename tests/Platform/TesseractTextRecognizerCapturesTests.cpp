@@ -235,12 +235,12 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
 
 // The same pixels give the same text on every machine: no cut and no choice
 // depends on how many processors the process may use. A page of many lines
-// was read in pieces whose cuts followed the number of processors, and one
+// was read in strips whose cuts followed the number of processors, and one
 // word in a thousand came out otherwise on one than on three.
 TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
 {
     // A page of every ground, and a dark terminal of forty rows, which the
-    // clean-up reads in pieces of rows.
+    // clean-up reads in strips of rows.
     QList<QImage> pictures = {TextPages::varied(1).front().image};
     QImage terminal(720, 24 + 17 * 40, QImage::Format_RGB32);
     terminal.fill(QColor(46, 52, 54));

@@ -621,7 +621,7 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {plain("Welcome back", 20, 10, 300, 95, "Welcome back"), plain("Three reports", 20, 100, 300, 94, "Three reports")},
          {at("Delivery takes two days", 20, 55, 300, 90), at("Delivery takes two days", 24, 56, 296, 84)},
          {QStringLiteral("Welcome back"), QStringLiteral("Delivery takes two days"), QStringLiteral("Three reports")}},
-        {"one that holds whole a word read surely in two pieces does",
+        {"one that holds whole a word read surely in two parts does",
          {plain("1 ox jum ps", 240, 10, 180, 78, "jum ps")},
          {at("The quick brown fox jumps over the lazy dog", 20, 10, 630, 96)},
          {QStringLiteral("The quick brown fox jumps over the lazy dog")}},
@@ -653,7 +653,7 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
          {at("Do note delete", 20, 10, 300, 96)},
          {QStringLiteral("Do not delete")}},
         // A line cut short over a busy ground may end, or start, inside a
-        // word: there the piece is part of the other reading's word.
+        // word: there the fragment belongs to the other reading's word.
         {"a plain line cut short in its last word gives way to the whole line",
          {plain("with five d", 150, 10, 120, 80, "with five d")},
          {at("Pack my box with five dozen liquor jugs", 20, 10, 560, 92)},

@@ -13,8 +13,8 @@
 using namespace ReadingParameters;
 
 // The one layout pass: the text blocks in reading order, each cut at the gaps
-// between its lines into pieces for the threads.
-QList<QRect> PageLayout::pieces(tesseract::TessBaseAPI& api, const QImage& gray, int* medianLineHeight, int resolution,
+// between its lines into strips for the threads.
+QList<QRect> PageLayout::strips(tesseract::TessBaseAPI& api, const QImage& gray, int* medianLineHeight, int resolution,
                                 int* lineCount, bool oneBlock)
 {
     api.SetImage(gray.constBits(), gray.width(), gray.height(), gray.depth() / 8, static_cast<int>(gray.bytesPerLine()));
@@ -62,7 +62,7 @@ QList<QRect> PageLayout::pieces(tesseract::TessBaseAPI& api, const QImage& gray,
         // Blocks side by side with no more than a few letters between them
         // (the columns of a listing, not the columns of a page, whose gutter
         // is wider) are one, their rows of lines side by side joined into
-        // one line, so that no piece is cut through a row.
+        // one line, so that no strip is cut through a row.
         blocks.removeIf([](const Block& block) { return block.box.isNull() || block.lines.isEmpty(); });
         const int gutter = 5 * std::max(1, *medianLineHeight);
         DisjointSets sideBySide(blocks.size());
@@ -97,7 +97,7 @@ QList<QRect> PageLayout::pieces(tesseract::TessBaseAPI& api, const QImage& gray,
             // Where the columns' lines overlapped into one tall box (a
             // listing's column read as one line), its rows are told apart by
             // the blank pixel rows between them, so that the block is still
-            // cut between rows into pieces for every engine.
+            // cut between rows into strips for every engine.
             QList<QRect> rows;
             for (const QRect& line : std::as_const(all.lines)) {
                 const QList<QRect> inked = PictureShades::inkRows(gray, line, *medianLineHeight);
@@ -108,9 +108,9 @@ QList<QRect> PageLayout::pieces(tesseract::TessBaseAPI& api, const QImage& gray,
         }
         blocks = joined;
     }
-    const int perPiece = linesPerPiece;
+    const int perStrip = linesPerStrip;
     const QRect whole = gray.rect();
-    QList<QRect> pieces;
+    QList<QRect> strips;
     for (const Block& block : std::as_const(blocks)) {
         if (block.box.isNull() || block.lines.isEmpty())
             continue;
@@ -118,19 +118,19 @@ QList<QRect> PageLayout::pieces(tesseract::TessBaseAPI& api, const QImage& gray,
         std::sort(lines.begin(), lines.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
         const int pad = 4;
         int top = block.box.top() - pad;
-        for (qsizetype first = 0; first < lines.size(); first += perPiece) {
-            const qsizetype last = std::min(first + perPiece, lines.size()) - 1;
-            // Cut halfway between this piece's last line and the next one.
+        for (qsizetype first = 0; first < lines.size(); first += perStrip) {
+            const qsizetype last = std::min(first + perStrip, lines.size()) - 1;
+            // Cut halfway between this strip's last line and the next one.
             const int bottom = last + 1 < lines.size() ? (lines[last].bottom() + lines[last + 1].top()) / 2
                                                        : block.box.bottom() + pad;
             const QRect area = QRect(QPoint(block.box.left() - pad, top), QPoint(block.box.right() + pad, bottom))
                                    .intersected(whole);
             if (!area.isEmpty())
-                pieces.append(area);
+                strips.append(area);
             top = bottom + 1;
         }
     }
-    return pieces;
+    return strips;
 }
 
 QList<QRect> PageLayout::lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive)

@@ -30,7 +30,7 @@ public:
     // "100", nor "not" by "note". Capitals, accents and the marks at a
     // word's ends are no change of word. Where the plain reading cut a word
     // in two ("jum ps"), the word it cut, whole in the other reading,
-    // keeps both pieces.
+    // keeps both parts.
     static bool keepsSureWords(const QStringList& texts, const PlainLine& plain);
 
     // The lines of the plain reading (`plain`) with those of the cleaned-up

@@ -12,13 +12,13 @@ namespace ReadingParameters {
 // Screens are about 96 dots per inch; telling the engine so keeps it from
 // guessing (and from warning about a missing resolution on every call).
 inline constexpr int screenResolution = 96;
-// A block the clean-up's layout finds is cut into pieces of this many
+// A block the clean-up's layout finds is cut into strips of this many
 // lines, whatever the number of processors: where the cuts fall changes
 // what the engine reads, and a user gets the same text on every machine.
-inline constexpr int linesPerPiece = 8;
-// White border around each piece: the engine reads text poorly that
+inline constexpr int linesPerStrip = 8;
+// White border around each strip: the engine reads text poorly that
 // touches the edge of its picture.
-inline constexpr int pieceMargin = 8;
+inline constexpr int stripMargin = 8;
 // Around a line read again: enough ground for the engine to see the
 // letters' edges, little enough not to reach the next line or a panel's
 // border; and the border of ground or white around its picture.
