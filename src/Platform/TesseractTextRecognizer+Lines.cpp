@@ -250,7 +250,7 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
 // reading replaces the lines it covers where it is surer
 // than they were; a line found only now is kept when it reads surely enough
 // not to be grain.
-void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts,
+void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines, const QList<LineInDoubt>& doubts,
                                            const QImage& original, double scale, Engines engines)
 {
     if (doubts.isEmpty())
@@ -302,7 +302,7 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
         worker.join();
 
     QList<bool> gone(lines.size(), false);
-    QList<std::pair<RecognizedLine, int>> found;  // new lines, by their top
+    QList<std::pair<ReadingMerge::ReadLine, int>> found;  // new lines, by their top
     for (qsizetype d = 0; d < doubts.size(); ++d) {
         const Reading& reading = best[std::size_t(d)];
         const LineInDoubt& doubt = doubts[d];
@@ -312,8 +312,8 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
         qsizetype wordsBefore = 0;
         bool anyGone = false;
         for (const qsizetype i : doubt.replaces) {
-            before = std::max(before, lines[i].confidence);
-            wordsBefore += lines[i].text.split(u' ', Qt::SkipEmptyParts).size();
+            before = std::max(before, lines[i].line.confidence);
+            wordsBefore += lines[i].line.text.split(u' ', Qt::SkipEmptyParts).size();
             anyGone = anyGone || gone[i];
         }
         if (anyGone)
@@ -332,7 +332,16 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
                                                    : surer;
         if (!kept)
             continue;
-        RecognizedLine line{reading.text, normalisedBox(doubt.box, original.size()), reading.confidence()};
+        // Its words where they stand in the picture as it was: read from
+        // the line's box padded, enlarged and framed.
+        const QRect area = doubt.box.adjusted(-linePad, -linePad, linePad, linePad).intersected(original.rect());
+        QList<LineReading::Word> words = reading.wordList;
+        for (LineReading::Word& word : words) {
+            word.left = int((word.left - lineMargin) / scale + area.left());
+            word.right = int((word.right - lineMargin) / scale + area.left());
+        }
+        ReadingMerge::ReadLine line{{reading.text, normalisedBox(doubt.box, original.size()), reading.confidence()},
+                                    words};
         if (doubt.replaces.size() == 1) {
             lines[doubt.replaces.front()] = line;
             continue;
@@ -345,24 +354,24 @@ void TesseractTextRecognizer::settleDoubts(QList<RecognizedLine>& lines, const Q
         return;
     // New lines go where they stand on the picture, between the lines read
     // before: after the last line that begins above them.
-    QList<RecognizedLine> merged;
+    QList<ReadingMerge::ReadLine> merged;
     QList<int> tops;
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (!gone[i]) {
             merged.append(lines[i]);
-            tops.append(pixelBox(lines[i].boundingBox, original.size()).top());
+            tops.append(pixelBox(lines[i].line.boundingBox, original.size()).top());
         }
     // The two layouts of the picture as it was may each find a line the
     // other found too: a line is kept once, as read most surely, and a line
     // read before keeps its place.
     std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
+                     [](const auto& a, const auto& b) { return a.first.line.confidence > b.first.line.confidence; });
     QList<QRect> taken;
-    for (const RecognizedLine& line : std::as_const(merged))
-        taken.append(pixelBox(line.boundingBox, original.size()));
-    QList<std::pair<RecognizedLine, int>> distinct;
+    for (const ReadingMerge::ReadLine& line : std::as_const(merged))
+        taken.append(pixelBox(line.line.boundingBox, original.size()));
+    QList<std::pair<ReadingMerge::ReadLine, int>> distinct;
     for (const auto& [line, top] : std::as_const(found)) {
-        const QRect box = pixelBox(line.boundingBox, original.size());
+        const QRect box = pixelBox(line.line.boundingBox, original.size());
         const bool again = std::any_of(taken.cbegin(), taken.cend(),
                                        [&](const QRect& other) { return LineGeometry::sameLine(box, other); });
         if (again)

@@ -569,8 +569,8 @@ double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
 
 
 
-QList<RecognizedLine> TesseractTextRecognizer::readStrip(tesseract::TessBaseAPI& api, const QImage& gray,
-                                                         const Strip& strip, double scale, const QSize& original)
+QList<ReadingMerge::ReadLine> TesseractTextRecognizer::readStrip(tesseract::TessBaseAPI& api, const QImage& gray,
+                                                                 const Strip& strip, double scale, const QSize& original)
 {
     QList<RecognizedLine> lines;
     const QImage cut = PictureCleanUp::enlarged(gray.copy(strip.area), scale);
@@ -584,7 +584,7 @@ QList<RecognizedLine> TesseractTextRecognizer::readStrip(tesseract::TessBaseAPI&
     api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     if (api.Recognize(nullptr) != 0) {
         api.Clear();
-        return lines;
+        return {};
     }
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     const double width = original.width();
@@ -621,6 +621,15 @@ QList<RecognizedLine> TesseractTextRecognizer::readStrip(tesseract::TessBaseAPI&
     it.reset();
     api.Clear();
 
+    // Words stand where they are in the picture as it was.
+    const auto placed = [&](QList<LineReading::Word> words) {
+        for (LineReading::Word& word : words) {
+            word.left = int((word.left - stripMargin) / scale + strip.area.x());
+            word.right = int((word.right - stripMargin) / scale + strip.area.x());
+        }
+        return words;
+    };
+    QList<ReadingMerge::ReadLine> read;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].text.isEmpty())
             continue;
@@ -632,8 +641,9 @@ QList<RecognizedLine> TesseractTextRecognizer::readStrip(tesseract::TessBaseAPI&
             lines[i].text = best.text;
             lines[i].confidence = best.mean;
         }
+        read.append({lines[i], placed(best.wordList)});
     }
-    return lines;
+    return read;
 }
 
 // A line that may be of another language (a word of it is no word of the
@@ -690,7 +700,7 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
 }
 
 
-void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray,
+void TesseractTextRecognizer::settleCleaned(QList<ReadingMerge::ReadLine>& lines, const QImage& original, const QImage& gray,
                                             bool flattened, bool onlyEvenGroundTurned, double scale, Engines engines,
                                             const QList<QRect>& surelyRead)
 {
@@ -704,7 +714,10 @@ void TesseractTextRecognizer::settleCleaned(QList<RecognizedLine>& lines, const 
     if (gray != original && (flattened || !onlyEvenGroundTurned))
         if (tesseract::TessBaseAPI* api = engineLocked(engines.first))
             otherLines = PageLayout::lineBoxes(*api, original, false) + PageLayout::lineBoxes(*api, original, true);
-    QList<LineInDoubt> doubts = linesInDoubt(lines, otherLines, gray, original);
+    QList<RecognizedLine> read;
+    for (const ReadingMerge::ReadLine& line : std::as_const(lines))
+        read.append(line.line);
+    QList<LineInDoubt> doubts = linesInDoubt(read, otherLines, gray, original);
     doubts.removeIf([&](const LineInDoubt& doubt) {
         return std::any_of(surelyRead.cbegin(), surelyRead.cend(), [&](const QRect& plain) {
             return LineGeometry::sameLine(plain, doubt.box) && LineGeometry::runsAlong(plain, doubt.box);
@@ -827,7 +840,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // 3. Clean it up, and read what the clean-up changed: the whole cleaned
     // picture where its ground is not one even light shade.
     const PictureCleanUp::Cleaned cleaned = PictureCleanUp::cleanUp(original);
-    QList<RecognizedLine> cleanedLines;
+    QList<ReadingMerge::ReadLine> cleanedLines;
     std::optional<double> scale;
     const bool uneven = cleaned.changed(original) || !PictureShades::isEvenLightGround(original);
     // A screen of one even ground the clean-up turned light (a terminal, an
@@ -881,16 +894,25 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         plainFloor.append(read.line);
     TextRecognitionResult result;
     QList<qsizetype> plainAt;
-    result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt);
-    // The plain lines kept that may be of another language, with the
-    // further models' words (the cleaned-up reading's lines have them).
+    QList<Reading> mergedAt;
+    result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt, &mergedAt);
+    // The plain lines kept, alone or merged word by word with the cleaned-up
+    // reading's, that may be of another language, with the further models'
+    // words (the cleaned-up reading's lines have them): a word the first
+    // model read surely without its accents is kept in the merge.
     for (qsizetype i = 0; i < plainAt.size(); ++i)
         if (plainAt[i] >= 0) {
             const PlainRead& read = plain.lines[plainAt[i]];
-            const QRect area = read.box.adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
+            const Reading& first = mergedAt[i].wordList.isEmpty() ? read.reading : mergedAt[i];
+            QRect box = read.box;
+            for (const Reading::Word& word : first.wordList) {
+                box.setLeft(std::min(box.left(), word.left));
+                box.setRight(std::max(box.right(), word.right));
+            }
+            const QRect area = box.adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
                                    .intersected(original.rect());
-            const Reading best = readWithFurtherModels(original, area, read.reading);
-            if (best.text != read.reading.text && LineReading::keepsSureWords(read.reading, best)) {
+            const Reading best = readWithFurtherModels(original, area, first);
+            if (best.text != first.text && LineReading::keepsSureWords(first, best)) {
                 result.lines[i].text = best.text;
                 result.lines[i].confidence = best.confidence();
             }

@@ -192,7 +192,7 @@ private:
         int count = 1;
     };
     // Reads `doubts` again from `original` and keeps the surer readings.
-    void settleDoubts(QList<RecognizedLine>& lines, const QList<LineInDoubt>& doubts, const QImage& original,
+    void settleDoubts(QList<ReadingMerge::ReadLine>& lines, const QList<LineInDoubt>& doubts, const QImage& original,
                       double scale, Engines engines);
     using PlainRead = PlainReading::Line;
     // The plain reading's lines, and the height of the middle one.
@@ -220,11 +220,11 @@ private:
     // at least `doubtfulLineConfidence` surely: read again they seldom read
     // surer than that, at three readings a line (on a terminal's screen,
     // most of the time it took).
-    void settleCleaned(QList<RecognizedLine>& lines, const QImage& original, const QImage& gray, bool flattened,
+    void settleCleaned(QList<ReadingMerge::ReadLine>& lines, const QImage& original, const QImage& gray, bool flattened,
                        bool onlyEvenGroundTurned, double scale, Engines engines, const QList<QRect>& surelyRead);
     // Reads `strip` with `api`, one of the first model's engines; doubtful
     // lines again with engines of the further models.
-    QList<RecognizedLine> readStrip(tesseract::TessBaseAPI& api, const QImage& gray, const Strip& strip, double scale,
+    QList<ReadingMerge::ReadLine> readStrip(tesseract::TessBaseAPI& api, const QImage& gray, const Strip& strip, double scale,
                                     const QSize& original);
 
     QString dataPath_;

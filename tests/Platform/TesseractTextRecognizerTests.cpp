@@ -548,8 +548,7 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
     };
     const auto plain = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
         const QString words = QString::fromUtf8(sure);
-        return ReadingMerge::PlainLine{at(text, x, y, width, confidence),
-                                                  words.split(u' ', Qt::SkipEmptyParts)};
+        return ReadingMerge::PlainLine{at(text, x, y, width, confidence), words.split(u' ', Qt::SkipEmptyParts), {}};
     };
     // A plain line the engine took three lines for, at (x, y), `width` by 60.
     const auto threeHigh = [&](const char* text, int x, int y, int width, double confidence, const char* sure) {
@@ -722,4 +721,93 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
             texts << line.text;
         EXPECT_EQ(texts, c.expected) << c.name << ": " << texts.join(u'|').toStdString();
     }
+}
+
+namespace {
+
+// The words of a line read at `confidences`, one a word, from `x` on: each
+// 12 pixels a letter, 10 between words.
+QList<LineReading::Word> wordsAt(const char* text, std::initializer_list<double> confidences, int x = 20)
+{
+    QList<LineReading::Word> words;
+    const QStringList texts = QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+    auto confidence = confidences.begin();
+    for (const QString& word : texts) {
+        const int width = 12 * int(word.size());
+        words.append({word, confidence != confidences.end() ? *confidence++ : 0, true, x, x + width});
+        x += width + 10;
+    }
+    return words;
+}
+
+ReadingMerge::PlainLine plainWords(const QList<LineReading::Word>& words)
+{
+    ReadingMerge::PlainLine line;
+    QStringList texts;
+    for (const LineReading::Word& word : words) {
+        texts << word.text;
+        if (ReadingMerge::isSureWord(word.text, word.confidence))
+            line.sureWords << word.text;
+    }
+    line.line.text = texts.join(u' ');
+    line.words = words;
+    return line;
+}
+
+}  // namespace
+
+// One line read twice, by the plain reading and by the clean-up's, merged
+// place by place: each place keeps the words the engine read surer there,
+// whole words only, and never loses a word the plain reading read surely.
+TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerAtEachPlace)
+{
+    const struct {
+        const char* name;
+        QList<LineReading::Word> plain, other;
+        const char* expected;
+    } cases[] = {
+        {"each place keeps the surer reading, so the line is neither one nor the other",
+         wordsAt("Welcome hack to the shop", {95, 60, 96, 96, 93}), wordsAt("Welcome back to the shcp", {95, 93, 96, 96, 50}),
+         "Welcome back to the shop"},
+        {"a word read surely stays, however surely the other read another",
+         wordsAt("Three reports waiting", {91, 95, 60}), wordsAt("Thee reports waiting", {97, 96, 94}),
+         "Three reports waiting"},
+        {"a number read surely is not changed for a longer one", wordsAt("Pay 10 EUR now", {95, 92, 95, 95}),
+         wordsAt("Pay 100 EUR now", {97, 97, 97, 97}), "Pay 10 EUR now"},
+        {"nor a digit for a number", wordsAt("Step 1 of 3", {95, 91, 95, 95}), wordsAt("Step 12 of 3", {97, 97, 97, 97}),
+         "Step 1 of 3"},
+        {"nor a word for a longer word", wordsAt("Do not delete", {95, 93, 95}), wordsAt("Do note delete", {97, 97, 97}),
+         "Do not delete"},
+        {"where both read as surely, the plain reading stays", wordsAt("Welcome hack", {88, 88}),
+         wordsAt("Welcome back", {88, 88}), "Welcome hack"},
+        {"words further along the line are added where each is sure enough for a new line",
+         wordsAt("Sign in with your", {95, 95, 95, 95}), wordsAt("Sign in with your work account", {95, 95, 95, 95, 88, 90}),
+         "Sign in with your work account"},
+        {"but not grain", wordsAt("Sign in with your", {95, 95, 95, 95}),
+         wordsAt("Sign in with your ET", {95, 95, 95, 95, ReadingParameters::newLineConfidence - 1}),
+         "Sign in with your"},
+        {"a word read surely in two parts gives way to the same word whole", wordsAt("fox jum ps over", {80, 92, 91, 80}),
+         wordsAt("fox jumps over", {96, 96, 96}), "fox jumps over"},
+        {"the same word with its accents, which the first model has no letters for, is taken",
+         wordsAt("Bucher und Hefte", {93, 95, 95}), wordsAt("B\xc3\xbc" "cher und Hefte", {85, 90, 90}),
+         "B\xc3\xbc" "cher und Hefte"},
+        {"a line stopped short inside its last word gives way to the whole word", wordsAt("with five d", {95, 95, 92}),
+         wordsAt("with five dozen", {96, 96, 96}), "with five dozen"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingMerge::wordByWord(plainWords(c.plain), c.other).text, QString::fromUtf8(c.expected)) << c.name;
+
+    // Laid over the plain reading, the merged line takes the plain line's
+    // place, once.
+    const QSize size(1000, 400);
+    const QRectF box(20.0 / size.width(), 1.0 - 30.0 / size.height(), 300.0 / size.width(), 20.0 / size.height());
+    ReadingMerge::PlainLine plain = plainWords(wordsAt("Welcome hack to the shop", {95, 60, 96, 96, 93}));
+    plain.line.boundingBox = box;
+    plain.line.confidence = 88;
+    const ReadingMerge::ReadLine other{{QStringLiteral("Welcome back to the shcp"), box, 86},
+                                       wordsAt("Welcome back to the shcp", {95, 93, 96, 96, 50})};
+    QStringList texts;
+    for (const RecognizedLine& line : ReadingMerge::overPlainReading({plain}, QList<ReadingMerge::ReadLine>{other}, size))
+        texts << line.text;
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Welcome back to the shop")});
 }

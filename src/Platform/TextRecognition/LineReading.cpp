@@ -46,20 +46,7 @@ void LineReading::add(const Word& word)
     accented = accented || WordForms::hasAccentedLetter(word.text);
 }
 
-namespace {
-
-// The words of two readings of one line that stand over each other, in
-// groups from left to right: each group is a run of one reading's words and
-// the run of the other's that they overlap (by half the narrower word or
-// more), or, where both read as many words, one word of each. A word the
-// other reading has nothing over is a group of its own.
-struct WordGroup {
-    qsizetype firstBegin = 0, firstEnd = 0;  // [begin, end) of the first reading's words
-    qsizetype otherBegin = 0, otherEnd = 0;
-};
-
-template <typename Word>
-QList<WordGroup> wordGroups(const QList<Word>& first, const QList<Word>& other)
+QList<LineReading::WordGroup> LineReading::wordGroups(const QList<Word>& first, const QList<Word>& other)
 {
     QList<WordGroup> groups;
     // As many words: word by word, in order. Where the words stand is only a
@@ -101,8 +88,6 @@ QList<WordGroup> wordGroups(const QList<Word>& first, const QList<Word>& other)
     }
     return groups;
 }
-
-}  // namespace
 
 LineReading LineReading::withOtherWords(const LineReading& first, const LineReading& other,
                                                                          bool otherLanguage)

@@ -42,6 +42,17 @@ struct LineReading {
     // The mean confidence, -1 when no word was read.
     double confidence() const { return wordList.isEmpty() ? -1 : mean; }
 
+    // The words of two readings of one line that stand over each other, in
+    // groups from left to right: each group is a run of one reading's words
+    // and the run of the other's that they overlap (by half the narrower
+    // word or more), or, where both read as many words, one word of each. A
+    // word the other reading has nothing over is a group of its own.
+    struct WordGroup {
+        qsizetype firstBegin = 0, firstEnd = 0;  // [begin, end) of the first reading's words
+        qsizetype otherBegin = 0, otherEnd = 0;
+    };
+    static QList<WordGroup> wordGroups(const QList<Word>& first, const QList<Word>& other);
+
     // The word the iterator stands at.
     static Word wordAt(const tesseract::ResultIterator& it);
     // The line inside `area` of `picture` as `api` reads it; `adaptive`: with

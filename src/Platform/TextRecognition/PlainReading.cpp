@@ -54,6 +54,7 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
         Line line;
         line.reading = readings[i];
         line.box = box;
+        line.line.words = readings[i].wordList;
         line.line.line.text = readings[i].text;
         line.line.line.confidence = readings[i].confidence();
         line.line.line.boundingBox = QRectF(double(box.x()) / size.width(),

@@ -5,6 +5,7 @@
 #include "Platform/TextRecognition/ReadingParameters.h"
 #include "Platform/TextRecognition/WordForms.h"
 
+#include <QMap>
 #include <QRect>
 
 #include <algorithm>
@@ -73,9 +74,103 @@ bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& pla
     return std::all_of(plain.sureWords.cbegin(), plain.sureWords.cend(), keeps);
 }
 
+LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineReading::Word>& other)
+{
+    const QList<LineReading::Word>& mine = plain.words;
+    const auto sure = [](const LineReading::Word& word) { return isSureWord(word.text, word.confidence); };
+    const auto joined = [](const QList<LineReading::Word>& words, qsizetype begin, qsizetype end) {
+        QString all;
+        for (qsizetype k = begin; k < end; ++k)
+            all += WordForms::bare(words[k].text);
+        return all;
+    };
+    const auto meanOf = [](const QList<LineReading::Word>& words, qsizetype begin, qsizetype end) {
+        double sum = 0;
+        for (qsizetype k = begin; k < end; ++k)
+            sum += words[k].confidence;
+        return sum / double(std::max<qsizetype>(1, end - begin));
+    };
+    LineReading merged;
+    QStringList texts;
+    const auto take = [&](const QList<LineReading::Word>& words, qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            merged.add(words[k]);
+            texts.append(words[k].text);
+        }
+    };
+    for (const LineReading::WordGroup& place : LineReading::wordGroups(mine, other)) {
+        const qsizetype mineCount = place.firstEnd - place.firstBegin;
+        const qsizetype theirCount = place.otherEnd - place.otherBegin;
+        if (theirCount == 0) {
+            // Where the other reading saw nothing, a word read as unsurely
+            // as grain is grain.
+            for (qsizetype k = place.firstBegin; k < place.firstEnd; ++k)
+                if (mine[k].confidence >= grainConfidence)
+                    take(mine, k, k + 1);
+            continue;
+        }
+        if (mineCount == 0) {
+            // Further along the line than the plain reading saw.
+            bool sureEnough = true;
+            for (qsizetype k = place.otherBegin; k < place.otherEnd; ++k)
+                sureEnough = sureEnough && other[k].confidence >= newLineConfidence;
+            if (sureEnough)
+                take(other, place.otherBegin, place.otherEnd);
+            continue;
+        }
+        // Each word of the plain reading's read surely is kept, whole: the
+        // other holds it as a word of its own, or as the words of the place
+        // joined ("jum ps" under "jumps"), or the plain line stops short
+        // inside it, at its first or last word ("with five d" under "with
+        // five dozen").
+        const QString mineJoined = joined(mine, place.firstBegin, place.firstEnd);
+        const bool sameJoined = mineJoined == joined(other, place.otherBegin, place.otherEnd);
+        bool keeps = true;
+        for (qsizetype k = place.firstBegin; k < place.firstEnd && keeps; ++k) {
+            if (!sure(mine[k]))
+                continue;
+            const QString word = WordForms::bare(mine[k].text);
+            bool kept = sameJoined;
+            for (qsizetype o = place.otherBegin; o < place.otherEnd && !kept; ++o) {
+                const QString theirs = WordForms::bare(other[o].text);
+                kept = theirs == word
+                    || (k == mine.size() - 1 && theirs.size() > word.size() && theirs.startsWith(word))
+                    || (k == 0 && theirs.size() > word.size() && theirs.endsWith(word));
+            }
+            keeps = kept;
+        }
+        // The same word with its accents, which the first model has no
+        // letters for, is the word.
+        const bool accentsOnly = mineCount == theirCount && sameJoined
+            && std::any_of(other.cbegin() + place.otherBegin, other.cbegin() + place.otherEnd,
+                           [](const LineReading::Word& word) { return WordForms::hasAccentedLetter(word.text); })
+            && std::none_of(mine.cbegin() + place.firstBegin, mine.cbegin() + place.firstEnd,
+                            [](const LineReading::Word& word) { return WordForms::hasAccentedLetter(word.text); });
+        if (accentsOnly || (keeps && meanOf(other, place.otherBegin, place.otherEnd) > meanOf(mine, place.firstBegin, place.firstEnd)))
+            take(other, place.otherBegin, place.otherEnd);
+        else
+            take(mine, place.firstBegin, place.firstEnd);
+    }
+    merged.text = texts.join(u' ');
+    return merged;
+}
+
 QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
                                                      const QSize& size, QList<qsizetype>* plainAt)
 {
+    QList<ReadLine> lines;
+    for (const RecognizedLine& line : cleaned)
+        lines.append({line, {}});
+    return overPlainReading(plain, lines, size, plainAt);
+}
+
+QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& plain, const QList<ReadLine>& read,
+                                                     const QSize& size, QList<qsizetype>* plainAt,
+                                                     QList<LineReading>* mergedAt)
+{
+    QList<RecognizedLine> cleaned;
+    for (const ReadLine& line : read)
+        cleaned.append(line.line);
     const auto pixels = [&](const QRectF& box) {
         const double x = box.x() * size.width(), w = box.width() * size.width();
         const double h = box.height() * size.height();
@@ -146,6 +241,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             for (const qsizetype p : std::as_const(under[c]))
                 tangles.join(p, plain.size() + c);
     QList<bool> replacing(cleaned.size(), false);
+    QMap<qsizetype, LineReading> mergedWith;  // by plain line
     for (qsizetype p = 0; p < plain.size(); ++p) {
         QList<qsizetype> places, group;
         for (qsizetype q = 0; q < plain.size(); ++q)
@@ -158,6 +254,21 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
                 group.append(c);
         if (group.isEmpty())
             continue;
+        // One line read twice, both readings with their words: merged word
+        // by word.
+        if (places.size() == 1 && group.size() == 1 && !plain[p].words.isEmpty() && !read[group.front()].words.isEmpty()) {
+            const qsizetype c = group.front();
+            replacing[c] = true;
+            const LineReading merged = wordByWord(plain[p], read[c].words);
+            const qsizetype at = from.indexOf(p);
+            if (at < 0 || merged.text.isEmpty() || merged.text == plain[p].line.text)
+                continue;
+            lines[at] = RecognizedLine{merged.text, plain[p].line.boundingBox.united(cleaned[c].boundingBox),
+                                       merged.confidence()};
+            boxes[at] = plainBoxes[p] | cleanedBoxes[c];
+            mergedWith[p] = merged;
+            continue;
+        }
         std::sort(group.begin(), group.end(),
                   [&](qsizetype a, qsizetype b) { return cleanedBoxes[a].top() < cleanedBoxes[b].top(); });
         // One below the other, not beside each other on one row.
@@ -256,5 +367,10 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     }
     if (plainAt)
         *plainAt = from;
+    if (mergedAt) {
+        mergedAt->clear();
+        for (const qsizetype p : std::as_const(from))
+            mergedAt->append(mergedWith.value(p));
+    }
     return lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/TextRecognizer.h"
+#include "Platform/TextRecognition/LineReading.h"
 
 #include <QList>
 #include <QSize>
@@ -19,6 +20,14 @@ public:
     struct PlainLine {
         RecognizedLine line;
         QStringList sureWords;
+        // Its words, where they stand in the picture's pixels; none where
+        // only the line is known.
+        QList<LineReading::Word> words;
+    };
+    // A line of the cleaned-up reading, and its words as PlainLine has them.
+    struct ReadLine {
+        RecognizedLine line;
+        QList<LineReading::Word> words;
     };
 
     // Whether the plain reading read `word` surely: at least
@@ -47,9 +56,29 @@ public:
     // and over no line kept. Every other cleaned-up line is left out, so no
     // line comes twice. The plain lines keep their order; added lines go
     // where they stand.
-    // `plainAt`, when given, gets for each line the plain line it is, or -1.
+    // `plainAt`, when given, gets for each line the plain line it is, or
+    // that it was merged with word by word, or -1; `mergedAt`, the merged
+    // reading of each line merged word by word (none for the others).
+    // Where a group is one plain line and one cleaned-up line, both with
+    // their words, the two are merged word by word instead (see
+    // wordByWord()).
+    static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<ReadLine>& cleaned,
+                                                  const QSize& size, QList<qsizetype>* plainAt = nullptr,
+                                                  QList<LineReading>* mergedAt = nullptr);
     static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
                                                   const QSize& size, QList<qsizetype>* plainAt = nullptr);
+
+    // One line read twice, `plain` by the plain reading and `other` by the
+    // clean-up's, merged place by place: the words of each that stand over
+    // each other (see LineReading::wordGroups) are a place, and a place
+    // keeps the reading the engine is surer of there, on average over its
+    // words, whole words only; the plain one where both are as sure, and
+    // wherever it holds a word read surely that the other does not hold
+    // whole (the floor, as keepsSureWords() tells it). Words only the other
+    // reading has (further along the line) are taken where each is sure
+    // enough for a new line; words only the plain one has stay, but for
+    // those read as unsurely as grain.
+    static LineReading wordByWord(const PlainLine& plain, const QList<LineReading::Word>& other);
 
 private:
     // The words of `text`, leaving out marks alone (a bar, a dash: the edge

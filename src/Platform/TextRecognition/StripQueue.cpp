@@ -19,17 +19,17 @@ qsizetype StripQueue::take()
     return index < strips_.size() ? index : -1;
 }
 
-void StripQueue::put(qsizetype index, QList<RecognizedLine> lines)
+void StripQueue::put(qsizetype index, QList<ReadingMerge::ReadLine> lines)
 {
     std::scoped_lock lock(mutex_);
     read_[std::size_t(index)] = std::move(lines);
 }
 
-QList<RecognizedLine> StripQueue::takeAll()
+QList<ReadingMerge::ReadLine> StripQueue::takeAll()
 {
     std::scoped_lock lock(mutex_);
-    QList<RecognizedLine> all;
-    for (QList<RecognizedLine>& lines : read_)
+    QList<ReadingMerge::ReadLine> all;
+    for (QList<ReadingMerge::ReadLine>& lines : read_)
         all += std::move(lines);
     read_.clear();
     strips_.clear();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/TextRecognizer.h"
+#include "Platform/TextRecognition/ReadingMerge.h"
 
 #include <QImage>
 #include <QList>
@@ -29,17 +29,17 @@ public:
     QRect strip(qsizetype index) const { return strips_[index]; }
     const QImage& picture() const { return picture_; }
     double scale() const { return scale_; }
-    void put(qsizetype index, QList<RecognizedLine> lines);
+    void put(qsizetype index, QList<ReadingMerge::ReadLine> lines);
 
     // Every strip's lines in the strips' order, once every thread that
     // reads them is done; the queue is empty after.
-    QList<RecognizedLine> takeAll();
+    QList<ReadingMerge::ReadLine> takeAll();
 
 private:
     QImage picture_;
     double scale_ = 1;
     QList<QRect> strips_;
-    std::vector<QList<RecognizedLine>> read_;
+    std::vector<QList<ReadingMerge::ReadLine>> read_;
     std::atomic<qsizetype> next_{0};
     std::atomic<bool> open_{false};
     std::mutex mutex_;
