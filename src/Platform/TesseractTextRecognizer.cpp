@@ -658,7 +658,11 @@ QList<ReadingMerge::ReadLine> TesseractTextRecognizer::readStrip(tesseract::Tess
 // Latin-script model read the line unsurely too, the Vietnamese model reads
 // it: the Latin-script model reads Vietnamese without its stacked accents,
 // less surely than its own languages. Its reading is kept where it is about
-// as sure and its words are Vietnamese ones.
+// as sure and its words are Vietnamese ones. It reads a line only where the
+// model before it put an accent somewhere on it: nearly every Vietnamese
+// word has one, and the Latin-script model reads some of them, where on a
+// terminal's listing of names and dates, which no model reads surely, it
+// reads none, and the Vietnamese model was a third reading of every line.
 TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(const QImage& picture,
                                                                                 const QRect& area, Reading first)
 {
@@ -667,8 +671,9 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
     if (!best.doubtful && !best.accented && !(best.foreign && best.mean < sureLineConfidence) && !otherLanguage)
         return best;
     double sureness = best.mean;  // of the last model's own reading
+    bool accentsSeen = true;          // by the last model that read the line
     for (std::size_t model = 1; model < pools_.size(); ++model) {
-        if (model > 1 && sureness >= sureLineConfidence)
+        if (model > 1 && (sureness >= sureLineConfidence || !accentsSeen))
             break;
         tesseract::TessBaseAPI* other = borrowEngine(model);
         if (!other)
@@ -688,6 +693,7 @@ TesseractTextRecognizer::Reading TesseractTextRecognizer::readWithFurtherModels(
         if (again.text.isEmpty())
             continue;
         sureness = again.mean;
+        accentsSeen = WordForms::hasAccentedLetter(again.text);
         if (model == 1) {
             best = LineReading::withOtherWords(best, again, otherLanguage || best.accented);
             continue;

@@ -64,8 +64,9 @@ class TessBaseAPI;
 // small or unsure lines, and the cleaned picture's layout (PageLayout) read
 // in strips of a fixed number of lines on the other engines (StripQueue);
 // the clean-up's lines in doubt read again from the picture as it was (see
-// settleDoubts()); and the two readings merged (ReadingMerge), whole words
-// only, by one rule. Every figure they weigh with is in ReadingParameters.h.
+// settleDoubts()); and the two readings merged (ReadingMerge): a line both
+// read, word by word, keeping at each place the surer reading, whole words
+// only. Every figure they weigh with is in ReadingParameters.h.
 // This class owns the engines and the threads they run on.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
