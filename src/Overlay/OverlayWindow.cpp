@@ -7,6 +7,7 @@
 #include "Core/DebugLogger.h"
 #include "Core/ImageConversion.h"
 #include "Core/SwiftText.h"
+#include "Core/SymbolIcons.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayGeometry.h"
 #include "Overlay/OverlayInstruments.h"
@@ -58,6 +59,21 @@ OverlayToolState* installedToolState = nullptr;
 QString rectText(const GlobalRect& r)
 {
     return SwiftText::rect(QRectF(r.x, r.y, r.width, r.height));
+}
+
+// A capture has no title bar and stays off taskbars and pagers, yet it took
+// the application's icon in all its eleven sizes (some 570 KB of pixels,
+// each size drawn, converted and sent to the X server as the window was
+// made), which held its map back by tens of milliseconds, a restore's and a
+// new pin's alike. One small size is all a window switcher shows.
+const QIcon& captureWindowIcon()
+{
+    static const QIcon icon = [] {
+        QIcon small;
+        small.addPixmap(SymbolIcons::appIcon().pixmap(32));
+        return small;
+    }();
+    return icon;
 }
 
 }  // namespace
@@ -264,6 +280,7 @@ void OverlayWindow::setupWindow()
     DebugLogger::shared().log(QStringLiteral("Configuring Overlay Window"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setWindowIcon(captureWindowIcon());
 
     // With a compositor the rounded corners are truly clear; without one an
     // alpha channel paints black, so the window is cut to shape instead.
