@@ -61,16 +61,14 @@ QString rectText(const GlobalRect& r)
     return SwiftText::rect(QRectF(r.x, r.y, r.width, r.height));
 }
 
-// A capture has no title bar and stays off taskbars and pagers, yet it took
-// the application's icon in all its eleven sizes (some 570 KB of pixels,
-// each size drawn, converted and sent to the X server as the window was
-// made), which held its map back by tens of milliseconds, a restore's and a
-// new pin's alike. One small size is all a window switcher shows.
+// A capture has no title bar and stays off taskbars and pagers: one small
+// size of the icon is all a window switcher shows, and the least sent to
+// the X server as the window is made.
 const QIcon& captureWindowIcon()
 {
     static const QIcon icon = [] {
         QIcon small;
-        small.addPixmap(SymbolIcons::appIcon().pixmap(32));
+        small.addPixmap(SymbolIcons::windowIcon().pixmap(32));
         return small;
     }();
     return icon;
