@@ -126,6 +126,15 @@ void AppDelegate::restoreLastClosed()
     if (waitForCacheKeyThen([this] { restoreLastClosed(); }))
         return;
     const std::optional<SymmetricKey> key = cacheKey_;
+    // The capture closed last is most often still in memory, record and
+    // image: it opens at once, where a turn through the thread pool could
+    // wait behind whatever the pool is busy with (the text models' load).
+    CacheManager& cache = CacheManager::shared();
+    if (std::optional<CacheEntry> inMemory = key ? cache.restoreLastClosedInMemory() : cache.restoreLastClosedFromMemory();
+        inMemory || !key) {
+        showRestoredCapture(inMemory);
+        return;
+    }
     struct Restored {
         std::optional<CacheEntry> entry;
         CacheManager::Unreadable unreadable;

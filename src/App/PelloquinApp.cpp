@@ -73,7 +73,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QApplication::setStyle(new MenuStyle);  // the application owns it
         // Every titled window shows it, the alerts and dialogs too, where
         // some window managers draw a blank one instead.
-        QApplication::setWindowIcon(SymbolIcons::appIcon());
+        QApplication::setWindowIcon(SymbolIcons::windowIcon());
 
         SingleInstance instance;
         switch (const auto role = instance.start(link)) {

@@ -143,6 +143,26 @@ std::optional<CacheEntry> CacheManager::restoreLastClosed(const SymmetricKey& ke
     return getMostRecentEntry(key, unreadable);
 }
 
+std::optional<CacheEntry> CacheManager::restoreLastClosedInMemory()
+{
+    if (auto pending = consumePendingLastClosed()) {
+        Logger::shared().info("Restored from pending saves: " + idString(pending->metadata.id));
+        return pending;
+    }
+    const std::optional<QUuid> id = currentLastClosedID();
+    if (!id)
+        return std::nullopt;
+    std::optional<CacheEntry> kept = recentlyWritten(*id);
+    // Its record is the one written from this very entry; only a capture
+    // pruned (or removed) since is no longer the cache's to give back.
+    if (!kept || !QFileInfo::exists(locateImage(*id))
+        || !QFileInfo::exists(cacheURL_ + '/' + idString(*id) + QStringLiteral(".json")))
+        return std::nullopt;
+    clearLastClosedID(*id);
+    Logger::shared().info("Restored screenshot: " + idString(*id) + " (kept in cache, from memory)");
+    return kept;
+}
+
 std::optional<CacheEntry> CacheManager::restoreLastClosedFromMemory()
 {
     if (auto pending = consumePendingLastClosed())

@@ -16,6 +16,7 @@
 #include <QBuffer>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -334,6 +335,13 @@ QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, cons
 // Either way the capture's files are synced.
 void CacheManager::compactImage(const QImage& image, const Files& files, quint64 generation)
 {
+    // Nobody waits for the compressed form (the capture is whole on disk
+    // already), and it took a core's worth of processor time for a few
+    // hundred milliseconds after each close, just when the user may restore
+    // the capture: it gets what time the interface leaves over. The
+    // encoder's strip threads inherit the priority.
+    static thread_local const bool yielding = setpriority(PRIO_PROCESS, id_t(gettid()), 19) == 0;
+    Q_UNUSED(yielding);
     const QUuid id = QUuid::fromString(QFileInfo(files.metadata).completeBaseName());
     if (compactionGate_)
         compactionGate_();

@@ -94,6 +94,11 @@ public:
     QList<CaptureMetadata> getAllCachedMetadata(const SymmetricKey& key, Unreadable* unreadable = nullptr);
     std::optional<QImage> getCachedImage(const QUuid& id, Unreadable* unreadable = nullptr);
     QList<CacheEntry> getAllCachedEntries(const SymmetricKey& key);
+    // The last closed capture when memory holds it whole: still pending, or
+    // written lately and still on disk. No record is opened and no image
+    // decoded, so the GUI thread may ask; nothing when the capture must be
+    // read from the disk (restoreLastClosed() does, and says what it meets).
+    std::optional<CacheEntry> restoreLastClosedInMemory();
     // What memory holds, without a key: pending and held captures, and the
     // last closed one of them first when it is still there.
     std::optional<CacheEntry> restoreLastClosedFromMemory();

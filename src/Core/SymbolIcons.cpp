@@ -54,6 +54,28 @@ QByteArray readSymbol(const QString& name)
 
 namespace SymbolIcons {
 
+// Qt sends every size a window's icon offers to the X server whenever a
+// window is made, drawing again each size it does not keep: the eleven sizes
+// of the application icon (some 570 KB of pixels, up to 256 px) held back
+// the map of each capture and selection panel by tens of milliseconds.
+QIcon windowIcon()
+{
+    static const QIcon icon = [] {
+        QFile file(QStringLiteral(":/icons/pelloquin.svg"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QIcon();
+        const QByteArray svg = file.readAll();
+        QIcon drawn;
+        for (const int side : {16, 24, 32, 48, 64, 128}) {
+            const QImage image = render(svg, side);
+            if (!image.isNull())
+                drawn.addPixmap(QPixmap::fromImage(image));
+        }
+        return drawn;
+    }();
+    return icon;
+}
+
 QIcon appIcon()
 {
     static const QIcon icon = [] {

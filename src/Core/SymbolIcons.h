@@ -12,6 +12,10 @@ namespace SymbolIcons {
 
 // The application icon at every size a window, the tray or the taskbar asks for.
 QIcon appIcon();
+// The application icon at the sizes window managers draw (title bars,
+// switchers, taskbars, at 1x and 2x), each drawn once: the icon every window
+// of ours sends to the X server as it is made.
+QIcon windowIcon();
 
 // Whether a drawing of `name` ships with the program.
 bool has(const QString& name);

@@ -7,6 +7,7 @@
 #include "Core/DebugLogger.h"
 #include "Core/ImageConversion.h"
 #include "Core/SwiftText.h"
+#include "Core/SymbolIcons.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayGeometry.h"
 #include "Overlay/OverlayInstruments.h"
@@ -58,6 +59,19 @@ OverlayToolState* installedToolState = nullptr;
 QString rectText(const GlobalRect& r)
 {
     return SwiftText::rect(QRectF(r.x, r.y, r.width, r.height));
+}
+
+// A capture has no title bar and stays off taskbars and pagers: one small
+// size of the icon is all a window switcher shows, and the least sent to
+// the X server as the window is made.
+const QIcon& captureWindowIcon()
+{
+    static const QIcon icon = [] {
+        QIcon small;
+        small.addPixmap(SymbolIcons::windowIcon().pixmap(32));
+        return small;
+    }();
+    return icon;
 }
 
 }  // namespace
@@ -264,6 +278,7 @@ void OverlayWindow::setupWindow()
     DebugLogger::shared().log(QStringLiteral("Configuring Overlay Window"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setWindowIcon(captureWindowIcon());
 
     // With a compositor the rounded corners are truly clear; without one an
     // alpha channel paints black, so the window is cut to shape instead.

@@ -141,18 +141,24 @@ TEST_F(AppDelegateCacheTest, TheEndingGivesUpAtItsLimitAndSaysSo)
     EXPECT_EQ(ending.errorLines, 1) << "no log line named the captures left unwritten";
 }
 
-// The cache is read off the GUI thread: the command returns before the
-// capture is read back, and the window opens when the read has finished.
-TEST_F(AppDelegateCacheTest, RestoringReadsTheCacheOffTheGuiThread)
+// The disk is read off the GUI thread: Restore All returns before the
+// captures are read back, and their windows open when the read has finished.
+// The capture closed last, which the cache still holds in memory, opens at
+// once: its restore opens no file, and waits for no turn of the thread pool.
+TEST_F(AppDelegateCacheTest, RestoringReadsTheDiskOffTheGuiThreadAndTheLastClosedAtOnce)
 {
     OverlayWindow* overlay = pin(5);
     const QUuid id = overlay->metadata().id;
     delegate.cacheAndCloseOverlay(overlay);
     CacheManager::shared().waitForPendingWrites();
 
-    for (auto restore : {&AppDelegate::restoreLastClosed, &AppDelegate::restoreAllCached}) {
+    const struct {
+        void (AppDelegate::*restore)();
+        bool atOnce;
+    } cases[] = {{&AppDelegate::restoreLastClosed, true}, {&AppDelegate::restoreAllCached, false}};
+    for (const auto& [restore, atOnce] : cases) {
         (delegate.*restore)();
-        EXPECT_FALSE(isOpen(id)) << "read on the GUI thread";
+        EXPECT_EQ(isOpen(id), atOnce) << (atOnce ? "the capture closed last waited for a read" : "read on the GUI thread");
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id); }, 10s));
         EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage().convertToFormat(QImage::Format_ARGB32),
                   TestEnvironment::patternImage(64, 40, 5));

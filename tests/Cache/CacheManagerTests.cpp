@@ -590,6 +590,58 @@ TEST_F(CacheManagerTests, TheCapturesWrittenLastComeBackWithoutDecodingTheirFile
     EXPECT_FALSE(cache->restoreLastClosed(key));
 }
 
+// The last closed capture comes back from memory alone, so the GUI thread
+// can take it at once: while its write is queued, and once written (its
+// record damaged here to show it is not opened), once only. What memory
+// does not hold whole is left to the read from the disk: a capture gone
+// from the folder, or anything after a relaunch.
+TEST_F(CacheManagerTests, TheLastClosedCaptureComesBackFromMemoryWithoutOpeningItsFiles)
+{
+    const CaptureMetadata queued = record(0, someStrokes());
+    {
+        QueueHold hold(cache->diskQueueForTesting());
+        cache->save(queued, captureImage(1), key);
+        const auto restored = cache->restoreLastClosedInMemory();
+        ASSERT_TRUE(restored) << "a capture whose write is queued";
+        EXPECT_TRUE(sameRecord(restored->metadata, queued));
+        EXPECT_EQ(restored->image, captureImage(1));
+        EXPECT_FALSE(cache->restoreLastClosedInMemory()) << "the same capture came back twice";
+    }
+
+    const CaptureMetadata written = record(60, someStrokes());
+    cache->save(written, captureImage(2), key);
+    cache->waitForPendingWrites();
+    QFile sealed(folder() + '/' + idString(written.id) + ".json");
+    ASSERT_TRUE(sealed.open(QIODevice::ReadWrite));
+    const QByteArray intact = sealed.readAll();
+    sealed.resize(0);
+    sealed.write("not a record");
+    sealed.close();
+    const auto restored = cache->restoreLastClosedInMemory();
+    ASSERT_TRUE(restored) << "a capture written lately";
+    EXPECT_TRUE(sameRecord(restored->metadata, written));
+    EXPECT_TRUE(samePixels(restored->image, captureImage(2)));
+    EXPECT_FALSE(cache->restoreLastClosedInMemory());
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sealed.write(intact);
+    sealed.close();
+
+    const CaptureMetadata removed = record(120);
+    cache->save(removed, captureImage(3), key);
+    cache->waitForPendingWrites();
+    ASSERT_TRUE(QFile::remove(folder() + '/' + idString(removed.id) + ".png"));
+    EXPECT_FALSE(cache->restoreLastClosedInMemory()) << "a capture whose image left the folder";
+
+    const CaptureMetadata last = record(180);
+    cache->save(last, captureImage(4), key);
+    cache->waitForPendingWrites();
+    auto nextLaunch = relaunch();
+    EXPECT_FALSE(nextLaunch->restoreLastClosedInMemory()) << "nothing is in memory after a relaunch";
+    const auto fromDisk = nextLaunch->restoreLastClosed(key);
+    ASSERT_TRUE(fromDisk);
+    EXPECT_EQ(fromDisk->metadata.id, last.id);
+}
+
 // A capture closed straight after it was taken still shows the screen grab's
 // memory, which the next grab wants back. Once written, the cache keeps a copy
 // of its own: the memory is let go before any restore, and the capture still

@@ -104,3 +104,20 @@ TEST(SymbolIcons, NoDrawingMeansANullIcon)
     EXPECT_FALSE(SymbolIcons::appIcon().isNull());
     EXPECT_EQ(SymbolIcons::appIcon().pixmap(100, 100).size(), QSize(100, 100));
 }
+
+// The icon every window sends to the X server as it is made: drawn (not
+// blank) at the sizes title bars and switchers use, and no larger, since
+// each size offered is sent again for every window.
+TEST(SymbolIcons, TheWindowIconOffersTheWindowManagersSizesOnly)
+{
+    const QIcon icon = SymbolIcons::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : {16, 32, 64})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+    for (const QSize& size : sizes) {
+        EXPECT_LE(size.width(), 128);
+        const QImage picture = icon.pixmap(size).toImage();
+        EXPECT_GT(inkedPixels(picture, picture.rect()), 0) << size.width();
+    }
+}
