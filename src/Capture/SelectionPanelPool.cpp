@@ -3,6 +3,7 @@
 #include "Capture/SelectionPanel.h"
 #include "Capture/SelectionView.h"
 #include "Platform/Desktop.h"
+#include "Platform/X11BackingStoreWarmUp.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -86,6 +87,7 @@ void SelectionPanelPool::prepareBackingStore(SelectionPanel* panel, qint64* budg
         painter.fillRect(whole, Qt::transparent);
     }
     store->endPaint();
+    X11BackingStoreWarmUp::run(store, panel->isTranslucent());
 }
 
 void SelectionPanelPool::giveBack(SelectionPanel* panel)
