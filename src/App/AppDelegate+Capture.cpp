@@ -116,6 +116,18 @@ void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metada
     loadTextRecognitionAhead();
 }
 
+// One step at a time, each in an event loop turn of its own, so a hotkey
+// pressed meanwhile waits for one step at most. The selection's panels
+// first; then the sound system, whose opening (its backend loaded, the sound
+// server tried) took longer than the rest of the first pin's work before its
+// window is shown.
+void AppDelegate::prepareFirstCapture()
+{
+    RegionSelector::prepareFirstSelection();
+    if (AppSettings::shared().playSoundsEnabled())
+        QTimer::singleShot(0, this, [] { SoundPlayer::shared().prepare(); });
+}
+
 // The text models cost processor time and tens of megabytes: a user who
 // never selects text should never pay for them, so nothing loads at start. A
 // pinned capture (new or restored) is the first thing text selection can

@@ -108,10 +108,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // Nothing is restored at start, but the newest capture's image is decoded
     // ahead on the cache's own thread, so a restore asked for later shows at once.
     CacheManager::shared().readAheadNewest();
-    // The first selection's panels are made once the start's own work is
-    // done, so the first hotkey is as quick as the next ones.
+    // Once the start's own work is done, so the first hotkey and the first
+    // pin are as quick as the next ones.
     if (PlatformServices::shared().isX11())
-        QTimer::singleShot(0, this, [] { RegionSelector::prepareFirstSelection(); });
+        QTimer::singleShot(0, this, &AppDelegate::prepareFirstCapture);
     // The text models wait for the first pinned capture (loadTextRecognitionAhead()).
 }
 

@@ -403,6 +403,9 @@ private:
     // it is mapped, as a new capture's shows the grab at once.
     void openOverlay(const QImage& image, const CaptureMetadata& metadata, bool takeKeyboard = true, bool fromGrab = true);
     void loadTextRecognitionAhead();
+    // What the first selection and the first pin would otherwise set up while
+    // the user waits, done once while the program rests after its start.
+    void prepareFirstCapture();
     TextRecognizer& textRecognizer();
     void installCacheWriteFailureHandler();
     void installSettingsWriteFailureHandler();

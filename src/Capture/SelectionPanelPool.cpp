@@ -3,6 +3,7 @@
 #include "Capture/SelectionPanel.h"
 #include "Capture/SelectionView.h"
 #include "Platform/Desktop.h"
+#include "Platform/X11BackingStoreWarmUp.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
@@ -68,7 +69,9 @@ void SelectionPanelPool::prepare(const Desktop& desktop, bool translucent)
 // fresh memory, and the first touch of each of its pages cost more than all
 // the rest of bringing the selection up. Touched once now, while the program
 // rests, it is the store every selection paints into, as the panel kept from
-// a selection before has.
+// a selection before has. The X server's first read of those pages, at the
+// panel's first flush, cost as much again: it reads them now, from a window
+// nobody sees.
 void SelectionPanelPool::prepareBackingStore(SelectionPanel* panel, qint64* budget)
 {
     QBackingStore* store = panel->backingStore();
@@ -86,6 +89,7 @@ void SelectionPanelPool::prepareBackingStore(SelectionPanel* panel, qint64* budg
         painter.fillRect(whole, Qt::transparent);
     }
     store->endPaint();
+    X11BackingStoreWarmUp::run(store, panel->isTranslucent());
 }
 
 void SelectionPanelPool::giveBack(SelectionPanel* panel)

@@ -12,8 +12,24 @@ class CanberraSoundPlayer : public SoundPlayer {
 public:
     void play(const QString& name) override
     {
-        // One context for the life of the process, never destroyed: tearing it
-        // down has crashed now and then in libcanberra.
+        ca_context* opened = context();
+        if (!opened)
+            return;
+        const QByteArray id = themeSoundFor(name).toUtf8();
+        ca_context_play(opened, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+    }
+
+    void prepare() override
+    {
+        if (ca_context* opened = context())
+            ca_context_open(opened);  // an error here is met again, and ignored, at the first sound
+    }
+
+private:
+    // One context for the life of the process, never destroyed: tearing it
+    // down has crashed now and then in libcanberra.
+    static ca_context* context()
+    {
         static ca_context* context = [] {
             ca_context* created = nullptr;
             if (ca_context_create(&created) != CA_SUCCESS)
@@ -21,10 +37,7 @@ public:
             ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Pelloquin", nullptr);
             return created;
         }();
-        if (!context)
-            return;
-        const QByteArray id = themeSoundFor(name).toUtf8();
-        ca_context_play(context, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+        return context;
     }
 };
 

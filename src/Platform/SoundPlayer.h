@@ -11,6 +11,10 @@ class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
     virtual void play(const QString& name) = 0;
+    // Opens the connection to the sound system ahead of the first sound,
+    // whose opening (its backend loaded, the sound server tried) otherwise
+    // delays what the sound goes with: the first capture's showing.
+    virtual void prepare() {}
 
     // The theme sound for a program sound name; the name itself when unknown.
     static QString themeSoundFor(const QString& name);

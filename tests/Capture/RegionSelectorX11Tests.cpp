@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -167,6 +168,41 @@ TEST_F(RegionSelectorX11, DragDeliversThePixelsUnderTheSelection)
         EXPECT_TRUE(selector->overlayWindows().isEmpty());
         selector.reset();
     }
+}
+
+// The root's children that are mapped (viewable), by id.
+static QSet<quint32> viewableWindows()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    QSet<quint32> viewable;
+    for (const quint32 window : stackingOrder()) {
+        if (xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, window), nullptr)) {
+            if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                viewable.insert(window);
+            free(attributes);
+        }
+    }
+    return viewable;
+}
+
+TEST_F(RegionSelectorX11, PreparingAtRestShowsNothingAndTheFirstSelectionStillWorks)
+{
+    // What the program prepares after its start (the panels, their backing
+    // stores read once by the X server through an unseen window, the grab's
+    // memory) leaves the screen as it was and no window of ours up; the
+    // selection after it delivers what the user selected.
+    auto pattern = showPattern(QRect(300, 250, 400, 300), 5);
+    const QSet<quint32> before = viewableWindows();
+    RegionSelector::prepareFirstSelection();
+    idle(200);
+    EXPECT_EQ(viewableWindows(), before);
+    EXPECT_TRUE(screenShows(*pattern));
+
+    begin(0, false);
+    ASSERT_TRUE(dragWithXdotool({350, 300}, {550, 450}));
+    expectDelivered(*pattern, QRect(350, 300, 200, 150));
 }
 
 TEST_F(RegionSelectorX11, TwoMonitorsOnOneScreen)
