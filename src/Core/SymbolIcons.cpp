@@ -50,6 +50,12 @@ QByteArray readSymbol(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray appIconSvg()
+{
+    QFile file(QStringLiteral(":/icons/pelloquin.svg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 namespace SymbolIcons {
@@ -61,11 +67,10 @@ namespace SymbolIcons {
 QIcon windowIcon()
 {
     static const QIcon icon = [] {
-        QFile file(QStringLiteral(":/icons/pelloquin.svg"));
-        if (!file.open(QIODevice::ReadOnly))
-            return QIcon();
-        const QByteArray svg = file.readAll();
+        const QByteArray svg = appIconSvg();
         QIcon drawn;
+        if (svg.isEmpty())
+            return drawn;
         for (const int side : {16, 24, 32, 48, 64, 128}) {
             const QImage image = render(svg, side);
             if (!image.isNull())
@@ -79,8 +84,8 @@ QIcon windowIcon()
 QIcon appIcon()
 {
     static const QIcon icon = [] {
-        QFile file(QStringLiteral(":/icons/pelloquin.svg"));
-        return file.open(QIODevice::ReadOnly) ? iconFromSvg(file.readAll()) : QIcon();
+        const QByteArray svg = appIconSvg();
+        return svg.isEmpty() ? QIcon() : iconFromSvg(svg);
     }();
     return icon;
 }
