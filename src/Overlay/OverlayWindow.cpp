@@ -21,6 +21,7 @@
 #include "Platform/CoveringFrame.h"
 #include "Platform/GlobalButtonMonitor.h"
 #include "Platform/KeyboardState.h"
+#include "Platform/ScreenGrabber.h"
 #include "Platform/WorkspacePresence.h"
 
 #include <QApplication>
@@ -146,6 +147,10 @@ OverlayWindow::~OverlayWindow()
     cancelGesture();
     if (overlayView_)
         overlayView_->setDelegate(nullptr);
+    // Closed before its first paint: the memory its background is shown
+    // from goes back.
+    if (backdropShown_ && windowHandle())
+        ScreenGrabber::shared().clearWindowBackdrop(windowHandle());
     cleanupWindowResources();
     registry().removeAll(this);
     DebugLogger::shared().log(QStringLiteral("OverlayWindow deinit"));

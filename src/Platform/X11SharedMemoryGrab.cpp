@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -104,6 +105,20 @@ public:
         segment->lent.store(true, std::memory_order_relaxed);
         segments_.push_back(std::move(segment));
         return segments_.back().get();
+    }
+
+    // A free kept segment of at least `size` bytes, lent to the caller; none
+    // is made for it.
+    Segment* lendAtLeast(size_t size)
+    {
+        const std::scoped_lock lock(mutex_);
+        for (const std::unique_ptr<Segment>& segment : segments_) {
+            if (segment->size >= size && !segment->lent.load(std::memory_order_acquire)) {
+                segment->lent.store(true, std::memory_order_relaxed);
+                return segment.get();
+            }
+        }
+        return nullptr;
     }
 
     // The segment lent to an image whose pixels start at `bits`.
@@ -410,4 +425,121 @@ bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window, int 
                   uint16_t(image.width()), uint16_t(image.height()));
     xcb_flush(connection);
     return true;
+}
+
+bool X11SharedMemoryGrab::putImage(const QImage& image, quint32 drawable, quint32 context, quint8 depth, int x, int y)
+{
+    xcb_connection_t* connection = qtXcbConnection();
+    if (!connection || image.isNull() || (depth != 24 && depth != 32) || !sharedMemoryAvailable(connection)
+        || xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        return false;
+    const auto width = uint16_t(image.width()), height = uint16_t(image.height());
+    KeptSegments& kept = keptSegments();
+    // A capture closed and restored before its compact copy was made is
+    // still a part of its grab, whose opaque 32-bit words every depth takes:
+    // the server copies it straight out of the segment.
+    if (Segment* holding = image.format() == QImage::Format_RGB32 ? kept.holding(image.constBits()) : nullptr;
+        holding && holding->width > 0 && image.bytesPerLine() == qsizetype(holding->width) * 4) {
+        const size_t offset = size_t(image.constBits() - static_cast<const uchar*>(holding->address));
+        const auto top = uint16_t(offset / size_t(image.bytesPerLine()));
+        const auto left = uint16_t(offset % size_t(image.bytesPerLine()) / 4);
+        if (left + width <= holding->width && top + height <= holding->height) {
+            xcb_shm_put_image(connection, drawable, context, uint16_t(holding->width), uint16_t(holding->height), left,
+                              top, width, height, int16_t(x), int16_t(y), depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                              holding->onServer, 0);
+            return true;  // the image, and so its segment, outlives the copy
+        }
+    }
+    const qsizetype rowBytes = qsizetype(image.width()) * 4;
+    Segment* segment = kept.lendAtLeast(size_t(rowBytes) * size_t(image.height()));
+    if (!segment)
+        return false;
+    // Converted a few rows at a time into the segment: the rows in between
+    // stay in the cache, and no picture-sized memory is made for them.
+    const QImage::Format wanted = depth == 32 && image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                          : QImage::Format_RGB32;
+    constexpr int kRowsPerStep = 16;
+    auto* target = static_cast<uchar*>(segment->address);
+    for (int top = 0; top < image.height(); top += kRowsPerStep) {
+        const int rows = std::min(kRowsPerStep, image.height() - top);
+        const QImage part(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+        const QImage step = part.format() == wanted ? part : part.convertToFormat(wanted);
+        if (step.isNull()) {
+            KeptSegments::giveBack(segment);
+            return false;
+        }
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(target + qsizetype(top + row) * rowBytes, step.constScanLine(row), size_t(rowBytes));
+    }
+    xcb_shm_put_image(connection, drawable, context, width, height, 0, 0, width, height, int16_t(x), int16_t(y), depth,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->onServer, 0);
+    // The next grab or restore writes into the segment: it goes back once the
+    // server has copied out of it, which the answer to any request proves.
+    XcbReply<xcb_get_input_focus_reply_t> copied(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    KeptSegments::giveBack(segment);
+    return bool(copied);
+}
+
+namespace {
+
+// Rows `height` tall from `offset` in `segment`, each `width` pixels apart.
+xcb_pixmap_t pixmapOver(xcb_connection_t* connection, const Segment& segment, uint32_t offset, int width, int height,
+                        uint8_t depth)
+{
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!root || size_t(offset) + size_t(width) * 4 * size_t(height) > segment.size)
+        return 0;
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+    XcbReply<xcb_generic_error_t> failed(xcb_request_check(
+        connection, xcb_shm_create_pixmap_checked(connection, pixmap, root->root, uint16_t(width), uint16_t(height),
+                                                  depth, segment.onServer, offset)));
+    return failed ? 0 : pixmap;
+}
+
+}  // namespace
+
+X11SharedMemoryGrab::SharedPixmap X11SharedMemoryGrab::sharedPixmap(const QImage& image, quint8 depth)
+{
+    xcb_connection_t* connection = qtXcbConnection();
+    if (!connection || image.isNull() || image.hasAlphaChannel() || (depth != 24 && depth != 32)
+        || !sharedMemoryAvailable(connection)
+        || xcb_get_setup(connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        return {};
+    KeptSegments& kept = keptSegments();
+    // A part of a grab (a capture restored before its compact copy was
+    // made): a pixmap as wide as the grab's rows, starting at the part's
+    // first pixel, of which the window shows its own width. The image, and
+    // with it the grab's memory, lives as long as the pixmap is shown.
+    if (const Segment* holding = image.format() == QImage::Format_RGB32 ? kept.holding(image.constBits()) : nullptr;
+        holding && holding->width >= image.width() && image.bytesPerLine() == qsizetype(holding->width) * 4) {
+        const auto offset = uint32_t(image.constBits() - static_cast<const uchar*>(holding->address));
+        if (const xcb_pixmap_t pixmap = pixmapOver(connection, *holding, offset, holding->width, image.height(), depth))
+            return {pixmap, [image] {}};
+    }
+    const qsizetype rowBytes = qsizetype(image.width()) * 4;
+    Segment* segment = kept.lendAtLeast(size_t(rowBytes) * size_t(image.height()));
+    if (!segment)
+        return {};
+    // Converted a few rows at a time: the rows in between stay in the
+    // processor's cache, and no picture-sized memory is made for them.
+    constexpr int kRowsPerStep = 16;
+    auto* target = static_cast<uchar*>(segment->address);
+    for (int top = 0; top < image.height(); top += kRowsPerStep) {
+        const int rows = std::min(kRowsPerStep, image.height() - top);
+        const QImage part(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format());
+        const QImage step = part.format() == QImage::Format_RGB32 ? part : part.convertToFormat(QImage::Format_RGB32);
+        if (step.isNull()) {
+            KeptSegments::giveBack(segment);
+            return {};
+        }
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(target + qsizetype(top + row) * rowBytes, step.constScanLine(row), size_t(rowBytes));
+    }
+    const xcb_pixmap_t pixmap = pixmapOver(connection, *segment, 0, image.width(), image.height(), depth);
+    if (!pixmap) {
+        KeptSegments::giveBack(segment);
+        return {};
+    }
+    return {pixmap, [segment] { KeptSegments::giveBack(segment); }};
 }

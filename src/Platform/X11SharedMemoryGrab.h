@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 class QScreen;
 class QWindow;
 
@@ -26,4 +28,27 @@ public:
     // every side takes the image in its middle through the Render extension,
     // and its margin is made clear.
     static bool putOnWindow(const QImage& image, QWindow* window, int margin = 0);
+
+    // Puts `image` (any format, opaque unless `depth` is 32) into `drawable`
+    // at (x, y) through a kept segment that no image holds: the pixels go
+    // into memory already faulted in and shared with the server, which
+    // copies them once, where the same picture sent over the socket cost the
+    // restore of a capture most of its time. False (nothing done) while every
+    // kept segment is in use or none is large enough; the caller then sends
+    // the picture the ordinary way.
+    static bool putImage(const QImage& image, quint32 drawable, quint32 context, quint8 depth, int x, int y);
+
+    // A pixmap of `image`'s size and `depth` (opaque pixels) at the server
+    // over memory shared with it: the grab's own memory for a part of a grab,
+    // else a kept segment that no image holds, into which the image is
+    // converted. The server allocates nothing for it, where a fresh pixmap
+    // of a whole screen had it fault in every page (some 30 ms for 1920x1080).
+    // The memory stays the pixmap's until `release` runs, once the pixmap is
+    // no longer shown. No pixmap (0) when nothing fits; the caller then
+    // makes one of its own.
+    struct SharedPixmap {
+        quint32 pixmap = 0;
+        std::function<void()> release;
+    };
+    static SharedPixmap sharedPixmap(const QImage& image, quint8 depth);
 };
