@@ -117,15 +117,25 @@ void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metada
 }
 
 // One step at a time, each in an event loop turn of its own, so a hotkey
-// pressed meanwhile waits for one step at most. The selection's panels
-// first; then the sound system, whose opening (its backend loaded, the sound
-// server tried) took longer than the rest of the first pin's work before its
-// window is shown.
+// pressed meanwhile (a restore asked for right after a start) waits for one
+// step at most, where the whole preparation had held it back by a tenth of
+// a second and more. The selection's panels first; then the sound system,
+// whose opening (its backend loaded, the sound server tried) took longer
+// than the rest of the first pin's work before its window is shown.
 void AppDelegate::prepareFirstCapture()
 {
-    RegionSelector::prepareFirstSelection();
+    QList<std::function<void()>> steps = RegionSelector::firstSelectionSteps();
     if (AppSettings::shared().playSoundsEnabled())
-        QTimer::singleShot(0, this, [] { SoundPlayer::shared().prepare(); });
+        steps.append([] { SoundPlayer::shared().prepare(); });
+    runPreparationSteps(std::move(steps));
+}
+
+void AppDelegate::runPreparationSteps(QList<std::function<void()>> steps)
+{
+    if (steps.isEmpty() || terminating_)
+        return;
+    steps.takeFirst()();
+    QTimer::singleShot(0, this, [this, steps = std::move(steps)]() mutable { runPreparationSteps(std::move(steps)); });
 }
 
 // The text models cost processor time and tens of megabytes: a user who

@@ -11,6 +11,7 @@
 #include "Overlay/OverlayWindow.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/ScreenGrabber.h"
 #include "UI/MainWindow.h"
 #include "UI/NoticeWindow.h"
 #include "UI/OverlayContextMenuInstruments.h"
@@ -106,12 +107,27 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     setupLifecycleObservers();
     // Nothing is restored at start, but the newest capture's image is decoded
-    // ahead on the cache's own thread, so a restore asked for later shows at once.
-    CacheManager::shared().readAheadNewest();
-    // Once the start's own work is done, so the first hotkey and the first
-    // pin are as quick as the next ones.
-    if (PlatformServices::shared().isX11())
-        QTimer::singleShot(0, this, &AppDelegate::prepareFirstCapture);
+    // ahead on the cache's own thread, so a restore asked for later shows at
+    // once. The first selection is prepared once that is done and the program
+    // has rested a moment, so the first hotkey and the first pin are as quick
+    // as the next ones; preparing it right away (a tenth of a second and more
+    // of the GUI thread's time, mostly fresh memory's first touch) held back a
+    // restore asked for just after the start by as much.
+    QPointer<AppDelegate> self(this);
+    const bool x11 = PlatformServices::shared().isX11();
+    // The memory grabs and restored pictures go through the X server in is
+    // made now and touched off the GUI thread, ready for a restore asked for
+    // right after the start.
+    if (x11)
+        ScreenGrabber::shared().prepareMemory();
+    CacheManager::shared().readAheadNewest([self, x11] {
+        if (!x11)
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (self)
+                QTimer::singleShot(firstCaptureRestDelay, self.data(), &AppDelegate::prepareFirstCapture);
+        }, Qt::QueuedConnection);
+    });
     // The text models wait for the first pinned capture (loadTextRecognitionAhead()).
 }
 

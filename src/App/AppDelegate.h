@@ -139,6 +139,10 @@ public:
     // How long after the latest pinned capture the text models load: they
     // then compete with neither the pin nor the user's next steps.
     static constexpr std::chrono::milliseconds textModelsIdleDelay{1500};
+    // How long the program rests, once its start's own work (the newest
+    // capture read ahead among it) is done, before it prepares the first
+    // selection: a command given right after the start runs first.
+    static constexpr std::chrono::milliseconds firstCaptureRestDelay{300};
     RegionSelector* regionSelector() const { return regionSelector_.get(); }
     // The auto-saved file's name; separated out so its rules are testable.
     // `taken` says whether a name is already used in the folder.
@@ -406,6 +410,7 @@ private:
     // What the first selection and the first pin would otherwise set up while
     // the user waits, done once while the program rests after its start.
     void prepareFirstCapture();
+    void runPreparationSteps(QList<std::function<void()>> steps);
     TextRecognizer& textRecognizer();
     void installCacheWriteFailureHandler();
     void installSettingsWriteFailureHandler();

@@ -18,9 +18,13 @@ QString idString(const QUuid& id)
 
 }  // namespace
 
-void CacheManager::readAheadNewest()
+void CacheManager::readAheadNewest(std::function<void()> done)
 {
-    readAheadQueue_.async([this] { performReadAhead(); });
+    readAheadQueue_.async([this, done = std::move(done)] {
+        performReadAhead();
+        if (done)
+            done();
+    });
 }
 
 void CacheManager::waitForReadAhead()

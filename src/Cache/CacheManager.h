@@ -115,7 +115,9 @@ public:
     // start can open a keyring prompt): the image waits, unnamed to the user,
     // until a restore that opens its record asks for it. It restores nothing,
     // and it counts against the memory bound of the captures written last.
-    void readAheadNewest();
+    // `done`, if given, runs on the read-ahead thread once it has finished,
+    // whatever it found.
+    void readAheadNewest(std::function<void()> done = {});
     // Waits until a read-ahead started earlier has finished (tests, benchmarks).
     void waitForReadAhead();
     // Called on the read-ahead thread between decoding an image and keeping

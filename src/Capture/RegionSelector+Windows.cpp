@@ -43,15 +43,28 @@ bool RegionSelector::isCompositing() const
 // once: only its memory is kept.
 void RegionSelector::prepareFirstSelection()
 {
-    Desktop& desktop = Desktop::shared();
-    for (const DesktopScreen& screen : desktop.screens())
-        ScreenGrabber::shared().grabDisplay(screen.displayID);
-    SelectionPanelPool::shared().prepare(desktop, CompositorDetector::shared().isCompositing());
-    SizeTooltipWindow label(false);
-    QImage sample(label.size(), QImage::Format_ARGB32_Premultiplied);
-    sample.fill(Qt::transparent);
-    label.label()->setText(QStringLiteral("1920 × 1080"));
-    label.render(&sample);
+    for (const std::function<void()>& step : firstSelectionSteps())
+        step();
+}
+
+QList<std::function<void()>> RegionSelector::firstSelectionSteps()
+{
+    QList<std::function<void()>> steps;
+    // Each display's grab: its memory, shared with the X server, is kept
+    // for the next grab.
+    steps.append([] {
+        for (const DesktopScreen& screen : Desktop::shared().screens())
+            ScreenGrabber::shared().grabDisplay(screen.displayID);
+    });
+    steps.append([] { SelectionPanelPool::shared().prepare(Desktop::shared(), CompositorDetector::shared().isCompositing()); });
+    steps.append([] {
+        SizeTooltipWindow label(false);
+        QImage sample(label.size(), QImage::Format_ARGB32_Premultiplied);
+        sample.fill(Qt::transparent);
+        label.label()->setText(QStringLiteral("1920 × 1080"));
+        label.render(&sample);
+    });
+    return steps;
 }
 
 void RegionSelector::createOverlayWindows(bool frozen)

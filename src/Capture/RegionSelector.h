@@ -70,6 +70,9 @@ public:
     // waits for it (its panels, one per display, and the size label's font),
     // for the program to call while it rests after its start.
     static void prepareFirstSelection();
+    // The same work in steps, for the program to run one event-loop turn
+    // each: a hotkey pressed meanwhile then waits for one step, not for all.
+    static QList<std::function<void()>> firstSelectionSteps();
 
     // Starts the capture; called once, right after construction. A menu of
     // ours still open (the request came by key while it was) is closed first.

@@ -5,6 +5,7 @@
 #include "Platform/X11WindowBackdrop.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -55,4 +56,10 @@ void QtScreenGrabber::clearWindowBackdrop(QWindow* window)
 {
     if (QThread::currentThread() == QCoreApplication::instance()->thread())
         X11WindowBackdrop::clear(window);
+}
+
+void QtScreenGrabber::prepareMemory()
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        X11SharedMemoryGrab::keepSegmentsReady(QGuiApplication::screens());
 }

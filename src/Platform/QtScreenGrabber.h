@@ -16,6 +16,7 @@ public:
     bool putOnWindow(const QImage& image, QWindow* window, int margin = 0) override;
     bool setWindowBackdrop(const QImage& image, QWindow* window, int margin = 0) override;
     void clearWindowBackdrop(QWindow* window) override;
+    void prepareMemory() override;
 
 private:
     Desktop* desktop_;

@@ -42,6 +42,10 @@ public:
     virtual bool setWindowBackdrop(const QImage& image, QWindow* window, int margin = 0);
     virtual void clearWindowBackdrop(QWindow* window);
 
+    // On the GUI thread, once at start: makes ready, without holding the
+    // thread, the memory the first grab and a restore's picture go through.
+    virtual void prepareMemory() {}
+
     // Grabs at once on the calling (GUI) thread.
     QImage grabDisplay(DisplayID displayID) { return prepareGrab(displayID)(); }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +100,23 @@ public:
         }
         if (segments_.size() >= size_t(QGuiApplication::screens().size()))
             return nullptr;
+        auto segment = attach(connection, size);
+        if (!segment)
+            return nullptr;
+        segment->lent.store(true, std::memory_order_relaxed);
+        segments_.push_back(std::move(segment));
+        return segments_.back().get();
+    }
+
+    // A kept segment of `size` bytes, made lent when none of that size is
+    // kept yet; nullptr when one is.
+    Segment* makeLent(xcb_connection_t* connection, size_t size)
+    {
+        const std::scoped_lock lock(mutex_);
+        dropUnused(connection);
+        for (const std::unique_ptr<Segment>& segment : segments_)
+            if (segment->size == size)
+                return nullptr;
         auto segment = attach(connection, size);
         if (!segment)
             return nullptr;
@@ -241,6 +259,30 @@ void KeptSegments::giveBackOneOff(void* segment)
 }
 
 }  // namespace
+
+void X11SharedMemoryGrab::keepSegmentsReady(const QList<QScreen*>& screens)
+{
+    xcb_connection_t* connection = qtXcbConnection();
+    if (!connection || !sharedMemoryAvailable(connection))
+        return;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!root || !rootIsRgb32(connection, root))
+        return;
+    for (QScreen* screen : screens) {
+        if (!screen || screen->devicePixelRatio() != 1.0 || screen->geometry().isEmpty())
+            continue;
+        const size_t size = size_t(screen->geometry().width()) * size_t(screen->geometry().height()) * 4;
+        Segment* segment = keptSegments().makeLent(connection, size);
+        if (!segment)
+            continue;
+        // Its first touch costs a fault per page, a tenth of a second for a
+        // 3840x2160 screen on a slow machine; the segment is lent until then.
+        std::thread([segment] {
+            std::memset(segment->address, 0, segment->size);
+            KeptSegments::giveBack(segment);
+        }).detach();
+    }
+}
 
 QImage X11SharedMemoryGrab::grab(QScreen* screen)
 {

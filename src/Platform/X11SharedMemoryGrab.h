@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 
 #include <functional>
 
@@ -17,6 +18,11 @@ class QWindow;
 class X11SharedMemoryGrab {
 public:
     static QImage grab(QScreen* screen);
+
+    // On the GUI thread: makes the segment kept for each screen that has
+    // none yet, and has a thread of its own touch its pages, so neither the
+    // first grab nor a restore just after the start waits for fresh memory.
+    static void keepSegmentsReady(const QList<QScreen*>& screens);
 
     // Has the X server copy `image`, a grab from here or a part of one that
     // shares its memory, into the native window from its own view of that
