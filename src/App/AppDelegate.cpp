@@ -115,9 +115,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // restore asked for just after the start by as much.
     QPointer<AppDelegate> self(this);
     const bool x11 = PlatformServices::shared().isX11();
-    // The memory grabs and restored pictures go through the X server in is
-    // made now and touched off the GUI thread, ready for a restore asked for
-    // right after the start.
+    // The shared memory through which grabs come in and restored pictures go
+    // out to the X server is made now and touched off the GUI thread, ready
+    // for a restore asked for right after the start.
     if (x11)
         ScreenGrabber::shared().prepareMemory();
     CacheManager::shared().readAheadNewest([self, x11] {
