@@ -124,6 +124,8 @@ void AppDelegate::openOverlay(const QImage& image, const CaptureMetadata& metada
 // than the rest of the first pin's work before its window is shown.
 void AppDelegate::prepareFirstCapture()
 {
+    if (std::exchange(firstCapturePrepared_, true))
+        return;
     QList<std::function<void()>> steps = RegionSelector::firstSelectionSteps();
     if (AppSettings::shared().playSoundsEnabled())
         steps.append([] { SoundPlayer::shared().prepare(); });

@@ -128,6 +128,9 @@ void AppDelegate::applicationDidFinishLaunching()
                 QTimer::singleShot(firstCaptureRestDelay, self.data(), &AppDelegate::prepareFirstCapture);
         }, Qt::QueuedConnection);
     });
+    // A read-ahead held up by a slow disk does not hold the preparation back for long.
+    if (x11)
+        QTimer::singleShot(firstCaptureLatestDelay, this, &AppDelegate::prepareFirstCapture);
     // The text models wait for the first pinned capture (loadTextRecognitionAhead()).
 }
 

@@ -143,6 +143,7 @@ public:
     // capture read ahead among it) is done, before it prepares the first
     // selection: a command given right after the start runs first.
     static constexpr std::chrono::milliseconds firstCaptureRestDelay{300};
+    static constexpr std::chrono::milliseconds firstCaptureLatestDelay{1500};
     RegionSelector* regionSelector() const { return regionSelector_.get(); }
     // The auto-saved file's name; separated out so its rules are testable.
     // `taken` says whether a name is already used in the folder.
@@ -460,6 +461,7 @@ private:
     bool lifecycleObserversInstalled_ = false;
     bool statusMenuUpdatePending_ = false;
     bool terminating_ = false;
+    bool firstCapturePrepared_ = false;  // prepareFirstCapture() has run
     std::chrono::milliseconds pendingWritesLimit_ = pendingWritesLimit;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
     bool restartRequested_ = false;  // the next certain quit starts a new instance
