@@ -174,3 +174,56 @@ TEST(QtScreenGrabberX11, APartOfAHeldGrabGoesInTheMiddleOfAnAlphaWindowWithItsMa
         return shown.copy(middle).convertToFormat(QImage::Format_RGB32) == part && marginClear(shown);
     }));
 }
+
+// A picture made a window's background before its map is what the window
+// shows the moment it is mapped, though the window never paints: a part of a
+// held grab (its rows as wide as the screen's, shown from the grab's own
+// memory), a picture in three bytes a pixel as the cache reads one back, and
+// that picture again once the first window's background was cleared and the
+// memory it was shown from went back.
+TEST(QtScreenGrabberX11, APictureMadeAWindowsBackdropIsWhatTheWindowShowsAtItsMap)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display()) << "X11 tests need the desktop from scripts/test";
+    const std::optional<DesktopScreen> screen = Desktop::shared().primaryScreen();
+    ASSERT_TRUE(screen.has_value());
+    QtScreenGrabber grabber;
+    const auto grab = [&] { return grabber.grabDisplay(screen->displayID); };
+
+    PatternWindow pattern(kPatternArea, 9);
+    pattern.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == pattern.image; }));
+    QImage held = grab();
+    const QRect inner = kPatternArea.adjusted(10, 20, -30, -40);
+    QImage part(held.constBits() + inner.top() * held.bytesPerLine() + inner.left() * 4, inner.width(), inner.height(),
+                held.bytesPerLine(), QImage::Format_RGB32);
+    const QImage expected = pattern.image.copy(inner.translated(-kPatternArea.topLeft()));
+    ASSERT_EQ(part, expected);
+    pattern.hide();
+
+    const QRect elsewhere(QPoint(700, 250), inner.size());
+    const auto shownThere = [&] { return grab().copy(elsewhere).convertToFormat(QImage::Format_RGB32); };
+    const auto showsAtMap = [&](const QImage& picture) {
+        // Nothing of the picture there before: a window that showed what lay
+        // under it would not pass for one that shows its background.
+        if (!TestEnvironment::waitFor([&] { return shownThere() != expected; }))
+            return false;
+        UnpaintedWindow window(elsewhere);
+        window.create();
+        if (!grabber.setWindowBackdrop(picture, &window))
+            return false;
+        window.show();
+        const bool shown = TestEnvironment::waitFor([&] { return window.isExposed() && shownThere() == expected; });
+        grabber.clearWindowBackdrop(&window);
+        return shown;
+    };
+    EXPECT_TRUE(showsAtMap(part)) << "a part of a held grab";
+    const QImage threeBytes = part.convertToFormat(QImage::Format_RGB888);
+    part = QImage();
+    held = QImage();  // the grab's memory is free for the next picture
+    EXPECT_TRUE(showsAtMap(threeBytes)) << "a picture in three bytes a pixel";
+    EXPECT_TRUE(showsAtMap(threeBytes)) << "the same picture after the first background was cleared";
+    // The grabs go on through that memory.
+    PatternWindow again(kPatternArea, 3);
+    again.show();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == again.image; }));
+}
