@@ -128,6 +128,30 @@ void RegionSelector::grabKeyboardWhenMapped(QWidget* window, int attemptsLeft)
     });
 }
 
+// A panel's first showing painted a fresh backing store of the display's
+// size, and on a 3840x2160 display faulting its pages in, here and then at
+// the X server, took ten times as long as any later showing (some 200 ms).
+// Keeping such a store ready at rest would more than double what the program
+// holds before its first selection. Until that paint arrives, the X server
+// shows the same pixels from the grab it still shares with us: the backdrop
+// copied into the window and dimmed whole, which is what the view paints
+// before the user starts to drag.
+void RegionSelector::showBackdropAtFirstExpose(const QObject* window)
+{
+    for (const auto& panel : std::as_const(overlayWindows_)) {
+        if (!panel || panel->windowHandle() != window)
+            continue;
+        if (panel->hasBeenExposed() || !panel->windowHandle()->isExposed())
+            return;
+        panel->setHasBeenExposed();
+        const SelectionView* view = panel->selectionView();
+        const GlobalRect& selection = view->selectionRect();
+        if (view->hasBackdrop() && !panel->isTranslucent() && (selection.width <= 0 || selection.height <= 0))
+            grabber().putVeiledOnWindow(view->backdrop(), panel->windowHandle(), SelectionView::dimming());
+        return;
+    }
+}
+
 void RegionSelector::letGoOfPanel(SelectionPanel* panel)
 {
     if (!panel)

@@ -172,6 +172,10 @@ bool RegionSelector::eventFilter(QObject* watched, QEvent* event)
 {
     if (isClosed_)
         return false;
+    if (event->type() == QEvent::Expose) {
+        showBackdropAtFirstExpose(watched);
+        return false;
+    }
     // Qt delivers each input event to the window first and then to the
     // widget; act on the first delivery only and swallow the second.
     const bool firstDelivery = watched->isWindowType();

@@ -141,6 +141,7 @@ private:
     bool reusesPanels() const { return services_.desktop == nullptr; }
     void letGoOfPanel(SelectionPanel* panel);
     void grabKeyboardWhenMapped(QWidget* window, int attemptsLeft = 50);
+    void showBackdropAtFirstExpose(const QObject* window);
 
     // Freeze-frame, capture and its failure (RegionSelector+Capture.cpp)
     void captureFrozenScreens(std::function<void()> completion);

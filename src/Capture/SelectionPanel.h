@@ -21,10 +21,15 @@ public:
     const GlobalRect& screenFrame() const { return screenFrame_; }
     const Desktop& desktop() const { return desktop_; }
     bool isTranslucent() const { return translucent_; }
+    // Whether the panel's window has been on the screen before: its first
+    // showing paints a fresh backing store of the display's size.
+    bool hasBeenExposed() const { return hasBeenExposed_; }
+    void setHasBeenExposed() { hasBeenExposed_ = true; }
 
 private:
     const Desktop& desktop_;
     GlobalRect screenFrame_;
     bool translucent_;
+    bool hasBeenExposed_ = false;
     SelectionView* view_;
 };

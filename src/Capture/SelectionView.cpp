@@ -34,6 +34,11 @@ SelectionView::~SelectionView()
     std::fputs("[DebugLogger] SelectionView deinit\n", stdout);
 }
 
+QColor SelectionView::dimming()
+{
+    return kDimming;
+}
+
 QRectF SelectionView::selectionInView() const
 {
     const GlobalRect& s = selectionRect_;

@@ -38,6 +38,9 @@ public:
     // what the display showed instead of relying on see-through.
     void setBackdrop(const QImage& image) { backdrop_ = image; }
     bool hasBackdrop() const { return !backdrop_.isNull(); }
+    const QImage& backdrop() const { return backdrop_; }
+    // What lies over everything outside the selection.
+    static QColor dimming();
     // Forgets the selection, the backdrop and the delegate, for a panel that
     // waits hidden for the next selection.
     void reset();

@@ -45,6 +45,13 @@ bool QtScreenGrabber::putOnWindow(const QImage& image, QWindow* window, int marg
     return X11SharedMemoryGrab::putOnWindow(image, window, margin);
 }
 
+bool QtScreenGrabber::putVeiledOnWindow(const QImage& image, QWindow* window, const QColor& veil)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return false;
+    return X11SharedMemoryGrab::putOnWindow(image, window, 0, veil);
+}
+
 bool QtScreenGrabber::setWindowBackdrop(const QImage& image, QWindow* window, int margin)
 {
     if (QThread::currentThread() != QCoreApplication::instance()->thread())

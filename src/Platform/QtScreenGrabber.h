@@ -14,6 +14,7 @@ public:
 
     Job prepareGrab(DisplayID displayID) override;
     bool putOnWindow(const QImage& image, QWindow* window, int margin = 0) override;
+    bool putVeiledOnWindow(const QImage& image, QWindow* window, const QColor& veil) override;
     bool setWindowBackdrop(const QImage& image, QWindow* window, int margin = 0) override;
     void clearWindowBackdrop(QWindow* window) override;
     void prepareMemory() override;

@@ -13,6 +13,11 @@ bool ScreenGrabber::putOnWindow(const QImage&, QWindow*, int)
     return false;
 }
 
+bool ScreenGrabber::putVeiledOnWindow(const QImage&, QWindow*, const QColor&)
+{
+    return false;
+}
+
 bool ScreenGrabber::setWindowBackdrop(const QImage&, QWindow*, int)
 {
     return false;

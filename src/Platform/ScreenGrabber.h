@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QColor;
 class QWindow;
 
 // Reads what a display shows, as one image in device pixels (top-left origin).
@@ -32,6 +33,10 @@ public:
     // by `margin` device pixels on every side: the image goes in the middle
     // and the margin is made clear until the paint draws the shadow there.
     virtual bool putOnWindow(const QImage& image, QWindow* window, int margin = 0);
+    // The same for an opaque window of the image's size, with `veil` (a
+    // translucent colour) laid over the whole image at the X server, as the
+    // window's own paint lays it.
+    virtual bool putVeiledOnWindow(const QImage& image, QWindow* window, const QColor& veil);
 
     // On the GUI thread, before the window is first shown: `image`, what the
     // window will paint (device pixels), becomes what the window's surface

@@ -365,11 +365,8 @@ xcb_render_pictformat_t renderFormatOf(const xcb_render_query_pict_formats_reply
     return 0;
 }
 
-// Composes `size` pixels of `source` (the root's depth) from (left, top) onto
-// the middle of an alpha window, and clears the `margin` around them. The
-// two depths differ, which a plain copy refuses.
-bool composeOnAlphaWindow(xcb_connection_t* c, const xcb_screen_t* root, xcb_pixmap_t source, int left, int top,
-                          QSize size, xcb_window_t target, int margin)
+// The server's Render picture formats, asked for once; null without Render.
+const xcb_render_query_pict_formats_reply_t* renderFormats(xcb_connection_t* c)
 {
     static const XcbReply<xcb_render_query_pict_formats_reply_t> formats = [c] {
         XcbReply<xcb_render_query_version_reply_t> version(
@@ -377,12 +374,29 @@ bool composeOnAlphaWindow(xcb_connection_t* c, const xcb_screen_t* root, xcb_pix
         return XcbReply<xcb_render_query_pict_formats_reply_t>(
             version ? xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr) : nullptr);
     }();
+    return formats.get();
+}
+
+// The Render picture format of a window's visual; 0 when there is none.
+xcb_render_pictformat_t windowRenderFormat(xcb_connection_t* c, xcb_window_t window)
+{
+    const xcb_render_query_pict_formats_reply_t* formats = renderFormats(c);
     XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, target), nullptr));
-    if (!formats || !attributes)
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return formats && attributes ? renderFormatOf(formats, attributes->visual) : 0;
+}
+
+// Composes `size` pixels of `source` (the root's depth) from (left, top) onto
+// the middle of an alpha window, and clears the `margin` around them. The
+// two depths differ, which a plain copy refuses.
+bool composeOnAlphaWindow(xcb_connection_t* c, const xcb_screen_t* root, xcb_pixmap_t source, int left, int top,
+                          QSize size, xcb_window_t target, int margin)
+{
+    const xcb_render_query_pict_formats_reply_t* formats = renderFormats(c);
+    if (!formats)
         return false;
-    const xcb_render_pictformat_t from = renderFormatOf(formats.get(), root->root_visual);
-    const xcb_render_pictformat_t to = renderFormatOf(formats.get(), attributes->visual);
+    const xcb_render_pictformat_t from = renderFormatOf(formats, root->root_visual);
+    const xcb_render_pictformat_t to = windowRenderFormat(c, target);
     if (!from || !to)
         return false;
     const xcb_render_picture_t sourcePicture = xcb_generate_id(c);
@@ -406,12 +420,31 @@ bool composeOnAlphaWindow(xcb_connection_t* c, const xcb_screen_t* root, xcb_pix
     return true;
 }
 
+// Lays `veil` over `size` pixels of an opaque window from its corner, as a
+// painter's fill of that colour over them would: Render takes the colour
+// premultiplied, in 16 bits a channel.
+void veilWindow(xcb_connection_t* c, xcb_window_t target, QSize size, const QColor& veil)
+{
+    const xcb_render_pictformat_t format = windowRenderFormat(c, target);
+    if (!format)
+        return;
+    const xcb_render_picture_t picture = xcb_generate_id(c);
+    xcb_render_create_picture(c, picture, target, format, 0, nullptr);
+    const auto premultiplied = [&veil](int channel) { return uint16_t(channel * veil.alpha() / 255 * 257); };
+    const xcb_render_color_t color{premultiplied(veil.red()), premultiplied(veil.green()), premultiplied(veil.blue()),
+                                   uint16_t(veil.alpha() * 257)};
+    const xcb_rectangle_t whole{0, 0, uint16_t(size.width()), uint16_t(size.height())};
+    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, color, 1, &whole);
+    xcb_render_free_picture(c, picture);
+}
+
 }  // namespace
 
-bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window, int margin)
+bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window, int margin, const QColor& veil)
 {
     xcb_connection_t* connection = qtXcbConnection();
-    if (!connection || !window || image.isNull() || image.format() != QImage::Format_RGB32 || margin < 0)
+    if (!connection || !window || image.isNull() || image.format() != QImage::Format_RGB32 || margin < 0
+        || (veil.isValid() && margin > 0))
         return false;
     Segment* segment = keptSegments().holding(image.constBits());
     if (!segment || segment->width <= 0 || image.bytesPerLine() != qsizetype(segment->width) * 4)
@@ -432,7 +465,7 @@ bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window, int 
         || geometry->height != image.height() + 2 * margin)
         return false;
     const bool opaque = geometry->depth == root->root_depth && margin == 0;
-    if (!opaque && geometry->depth != 32)
+    if (!opaque && (geometry->depth != 32 || veil.isValid()))
         return false;
     if (!segment->pixmap || segment->pixmapWidth != segment->width || segment->pixmapHeight != segment->height) {
         if (segment->pixmap)
@@ -465,6 +498,8 @@ bool X11SharedMemoryGrab::putOnWindow(const QImage& image, QWindow* window, int 
     }();
     xcb_copy_area(connection, segment->pixmap, target, context, int16_t(left), int16_t(top), 0, 0,
                   uint16_t(image.width()), uint16_t(image.height()));
+    if (veil.isValid() && veil.alpha() > 0)
+        veilWindow(connection, target, image.size(), veil);
     xcb_flush(connection);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 
@@ -32,8 +33,10 @@ public:
     // device pixels or not of the screen's depth. A window with an alpha
     // channel (under a compositor) that is larger by `margin` device pixels on
     // every side takes the image in its middle through the Render extension,
-    // and its margin is made clear.
-    static bool putOnWindow(const QImage& image, QWindow* window, int margin = 0);
+    // and its margin is made clear. A valid `veil` (only for an opaque window
+    // without a margin) is a translucent colour the server then lays over
+    // the whole image.
+    static bool putOnWindow(const QImage& image, QWindow* window, int margin = 0, const QColor& veil = QColor());
 
     // Puts `image` (any format, opaque unless `depth` is 32) into `drawable`
     // at (x, y) through a kept segment that no image holds: the pixels go

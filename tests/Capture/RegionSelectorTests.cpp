@@ -12,10 +12,12 @@
 #include "support/ScriptedAlert.h"
 #include "support/TestEnvironment.h"
 
+#include <QExposeEvent>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -553,4 +555,32 @@ TEST_F(RegionSelectorTest, SizeTooltipReachesPastTheScreensEdges)
         selector->close();
         selector.reset();
     }
+}
+
+// A panel's first showing paints a fresh backing store of the whole display;
+// until that paint lands the grabber puts the same picture up at the X
+// server: the panel's backdrop under the dimming. A see-through panel (under
+// a compositor) has no backdrop and is left to its paint.
+TEST_F(RegionSelectorTest, APanelsFirstShowingPutsItsBackdropUpDimmedAtOnce)
+{
+    begin(0, false, true);
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([this] { return !grabber.veiledPuts().isEmpty(); },
+                                               std::chrono::milliseconds(50)));
+    selector->close();
+    selector.reset();
+
+    begin(0, false, false);
+    ASSERT_TRUE(TestEnvironment::waitFor([this] { return grabber.veiledPuts().size() == 2; }));
+    for (int index = 0; index < 2; ++index) {
+        const SelectionPanel* panel = selector->overlayWindows().at(index);
+        const auto put = std::find_if(grabber.veiledPuts().cbegin(), grabber.veiledPuts().cend(),
+                                      [&](const auto& each) { return each.window == panel->windowHandle(); });
+        ASSERT_NE(put, grabber.veiledPuts().cend()) << "panel " << index;
+        EXPECT_EQ(put->imageKey, panel->selectionView()->backdrop().cacheKey());
+        EXPECT_EQ(put->veil, SelectionView::dimming());
+    }
+    // Exposed again (covered and uncovered), a panel paints as usual.
+    QExposeEvent again(QRegion(0, 0, 10, 10));
+    QCoreApplication::sendEvent(panelWindow(0), &again);
+    EXPECT_EQ(grabber.veiledPuts().size(), 2);
 }

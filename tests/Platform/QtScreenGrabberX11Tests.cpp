@@ -227,3 +227,53 @@ TEST(QtScreenGrabberX11, APictureMadeAWindowsBackdropIsWhatTheWindowShowsAtItsMa
     again.show();
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == again.image; }));
 }
+
+// A selection panel's first showing: the server puts the grab on an opaque
+// window of its size and lays a translucent veil over it, and the window
+// shows what a painter's fill of that colour over the same pixels shows, the
+// picture the panel's own paint brings a moment later. Only an opaque window
+// takes a veil.
+TEST(QtScreenGrabberX11, AVeiledGrabShowsWhatAPainterFillingTheVeilOverItShows)
+{
+    ASSERT_TRUE(TestEnvironment::hasX11Display()) << "X11 tests need the desktop from scripts/test";
+    const std::optional<DesktopScreen> screen = Desktop::shared().primaryScreen();
+    ASSERT_TRUE(screen.has_value());
+    QtScreenGrabber grabber;
+    const auto grab = [&] { return grabber.grabDisplay(screen->displayID); };
+
+    PatternWindow pattern(kPatternArea, 7);
+    pattern.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == pattern.image; }));
+    const QImage held = grab();
+    const QImage part(held.constBits() + kPatternArea.top() * held.bytesPerLine() + kPatternArea.left() * 4,
+                      kPatternArea.width(), kPatternArea.height(), held.bytesPerLine(), QImage::Format_RGB32);
+    pattern.hide();
+
+    const QRect elsewhere(QPoint(800, 300), kPatternArea.size());
+    const auto shownThere = [&] { return grab().copy(elsewhere).convertToFormat(QImage::Format_RGB32); };
+
+    QSurfaceFormat withAlpha;
+    withAlpha.setAlphaBufferSize(8);
+    UnpaintedWindow translucent(elsewhere);
+    translucent.setFormat(withAlpha);
+    translucent.show();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return translucent.isExposed(); }));
+    EXPECT_FALSE(grabber.putVeiledOnWindow(part, &translucent, QColor(0, 0, 0, 51)));
+    translucent.destroy();
+
+    const QColor veils[] = {QColor(0, 0, 0, 51), QColor(255, 40, 0, 128), QColor(0, 0, 0, 0)};
+    for (const QColor& veil : veils) {
+        SCOPED_TRACE(veil.name(QColor::HexArgb).toStdString());
+        QImage expected = part.copy();
+        {
+            QPainter painter(&expected);
+            painter.fillRect(expected.rect(), veil);
+        }
+        UnpaintedWindow window(elsewhere);
+        window.show();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.isExposed(); }));
+        EXPECT_TRUE(grabber.putVeiledOnWindow(part, &window, veil));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return shownThere() == expected; }));
+        window.destroy();
+    }
+}

@@ -37,3 +37,9 @@ ScreenGrabber::Job FakeScreenGrabber::prepareGrab(DisplayID displayID)
         return images_.value(displayID);  // shares the pixels, like a fresh grab the caller owns
     };
 }
+
+bool FakeScreenGrabber::putVeiledOnWindow(const QImage& image, QWindow* window, const QColor& veil)
+{
+    veiledPuts_.append({image.cacheKey(), window, veil});
+    return true;
+}

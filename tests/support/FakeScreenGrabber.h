@@ -2,7 +2,9 @@
 
 #include "Platform/ScreenGrabber.h"
 
+#include <QColor>
 #include <QHash>
+#include <QList>
 
 #include <atomic>
 #include <mutex>
@@ -27,7 +29,17 @@ public:
 
     Job prepareGrab(DisplayID displayID) override;
 
+    // Every veiled put asked for, in order; each succeeds.
+    struct VeiledPut {
+        qint64 imageKey = 0;
+        QWindow* window = nullptr;
+        QColor veil;
+    };
+    bool putVeiledOnWindow(const QImage& image, QWindow* window, const QColor& veil) override;
+    const QList<VeiledPut>& veiledPuts() const { return veiledPuts_; }
+
 private:
+    QList<VeiledPut> veiledPuts_;
     ScreenGrabber* previous_ = nullptr;
     mutable std::mutex mutex_;
     QHash<DisplayID, QImage> images_;
