@@ -243,10 +243,14 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
     return doubts;
 }
 
-// Each line in doubt is read from the picture as it was, three ways: as it
-// is (the engine's own global threshold, over this line only), with the
+// Each line in doubt is read from the picture as it was, up to three ways: as
+// it is (the engine's own global threshold, over this line only), with the
 // engine's adaptive threshold, and with its contrast stretched along the
-// line, the later ways only while no reading so far is sure. The surest
+// line, the later ways only while no reading so far is sure, nor surer than
+// the lines it would replace. A line found only now is read the first way
+// alone: where that reads it too unsurely to be kept, it is an edge of a
+// band or a panel more often than text, and its three ways were a fifth of
+// the processor time on the tuning grounds, for no word. The surest
 // reading replaces the lines it covers where it is surer
 // than they were; a line found only now is kept when it reads surely enough
 // not to be grain.
@@ -272,7 +276,13 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
                 continue;
             const QImage crop = PictureCleanUp::enlarged(original.copy(area), scale);
             const QImage asIs = framed(crop, lineMargin, medianOf(crop));
-            const QImage stretched = framed(contrastStretched(crop), lineMargin, 255);
+            const bool found = doubts[i].replaces.isEmpty();
+            const QImage stretched = found ? QImage() : framed(contrastStretched(crop), lineMargin, 255);
+            // How surely a reading must read the line to be kept: surer than
+            // the lines it would replace.
+            double bar = 0;
+            for (const qsizetype r : doubts[i].replaces)
+                bar = std::max(bar, lines[r].line.confidence);
             Reading& kept = best[std::size_t(i)];
             const QImage* keptPicture = nullptr;
             for (const auto& [picture, adaptive] : {std::pair{&asIs, false}, {&asIs, true}, {&stretched, false}}) {
@@ -282,8 +292,10 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
                     keptPicture = picture;
                 }
                 // A line read surely one way seldom reads surer another, and
-                // each way is a full reading of the line.
-                if (kept.confidence() >= sureLineConfidence)
+                // each way is a full reading of the line: the next way only
+                // while no reading so far would take the place of the lines
+                // in doubt, and never for a line found only now.
+                if (found || kept.confidence() >= sureLineConfidence || kept.confidence() > bar)
                     break;
             }
             firstSureness[std::size_t(i)] = kept.confidence();

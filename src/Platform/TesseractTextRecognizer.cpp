@@ -905,7 +905,16 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // The plain lines kept, alone or merged word by word with the cleaned-up
     // reading's, that may be of another language, with the further models'
     // words (the cleaned-up reading's lines have them): a word the first
-    // model read surely without its accents is kept in the merge.
+    // model read surely without its accents is kept in the merge. Each line
+    // is read on its own, so they are read side by side on the processors
+    // there are, and every line reads the same whatever their number.
+    struct FurtherReading {
+        qsizetype line = 0;
+        QRect area;
+        const Reading* first = nullptr;
+        Reading best;
+    };
+    std::vector<FurtherReading> further;
     for (qsizetype i = 0; i < plainAt.size(); ++i)
         if (plainAt[i] >= 0) {
             const PlainRead& read = plain.lines[plainAt[i]];
@@ -917,11 +926,25 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
             }
             const QRect area = box.adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
                                    .intersected(original.rect());
-            const Reading best = readWithFurtherModels(original, area, first);
-            if (best.text != first.text && LineReading::keepsSureWords(first, best)) {
-                result.lines[i].text = best.text;
-                result.lines[i].confidence = best.confidence();
-            }
+            further.push_back({i, area, &first, {}});
+        }
+    std::atomic<std::size_t> nextLine{0};
+    const int readers = int(std::min<std::size_t>(std::size_t(limit), further.size()));
+    const auto readFurther = [&] {
+        letOpenMpAdjustToLoad(readers <= 1);
+        for (std::size_t k = nextLine++; k < further.size(); k = nextLine++)
+            further[k].best = readWithFurtherModels(original, further[k].area, *further[k].first);
+    };
+    std::vector<std::thread> furtherReaders;
+    for (int r = 1; r < readers; ++r)
+        furtherReaders.emplace_back(readFurther);
+    readFurther();
+    for (std::thread& reader : furtherReaders)
+        reader.join();
+    for (const FurtherReading& reading : further)
+        if (reading.best.text != reading.first->text && LineReading::keepsSureWords(*reading.first, reading.best)) {
+            result.lines[reading.line].text = reading.best.text;
+            result.lines[reading.line].confidence = reading.best.confidence();
         }
     noteRecognition();
     // What the reading allocated on its threads goes back to the system at

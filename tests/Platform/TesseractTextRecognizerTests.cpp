@@ -343,7 +343,8 @@ TEST(TesseractTextRecognizer, LeavesPlainGroundAsItIsAndWhitensTexturedGround)
 // only where it may be an accented word read without its accents: plain
 // English words read a little less surely at small sizes, addresses, numbers
 // and dates are read no better by them, and re-reading them made every page
-// of English twice as slow.
+// of English twice as slow; nor are a listing's file modes, which sent every
+// row of a long listing to the Latin-script model.
 TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
 {
     struct Case {
@@ -366,6 +367,9 @@ TEST(TesseractTextRecognizer, DoubtsOnlyWordsThatMayBeAccentedWordsMisread)
         {"c\xc3\xa9", true, true},                       // an accent in a word of the list still doubts
         {"l'\xc3\xa9t\xc3\xa9", false, true},            // inner apostrophes belong to the word
         {"re-read", false, true},
+        {"x-ray", false, true},                          // a part of one letter, but a vowel
+        {"-rw-r--r--", false, false},                    // a listing's file modes: no vowel in any part
+        {"drwxr-xr-x", false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LineReading::mayBeMisreadAccents(QString::fromUtf8(c.word), c.inWordList), c.doubtful)

@@ -21,12 +21,21 @@ bool LineReading::mayBeMisreadAccents(const QString& word, bool inWordList)
     if (first == last)
         return false;
     bool beyondAscii = false;
+    // Letters joined by hyphens where no part has a vowel ("rw-r--r",
+    // "drwxr-xr-x": a file's mode in a listing) are no word of any
+    // language: each part of a word joined by hyphens has one ("re-read",
+    // "e-mail", "x-ray"), where a letter beyond ASCII stands for any.
+    bool hyphenated = false, vowel = false;
     for (qsizetype i = first; i < last; ++i) {
         const QChar c = word[i];
         if (!c.isLetter() && c != u'\'' && c != u'\u2019' && c != u'-')
             return false;
         beyondAscii = beyondAscii || c.unicode() > 127;
+        hyphenated = hyphenated || c == u'-';
+        vowel = vowel || c.unicode() > 127 || QStringLiteral("aeiouyAEIOUY").contains(c);
     }
+    if (hyphenated && !vowel)
+        return false;
     return beyondAscii || !inWordList;
 }
 
