@@ -1,5 +1,7 @@
 #include "Platform/SoundPlayer.h"
 
+#include "Platform/SerialQueue.h"
+
 #include <QHash>
 
 #include <canberra.h>
@@ -10,19 +12,24 @@ namespace {
 
 class CanberraSoundPlayer : public SoundPlayer {
 public:
+    // A sound is started on a thread of its own: finding it in the sound
+    // theme and opening the device took the first capture's window some
+    // milliseconds before it was shown, and the sound needs no answer.
     void play(const QString& name) override
     {
-        ca_context* opened = context();
-        if (!opened)
-            return;
         const QByteArray id = themeSoundFor(name).toUtf8();
-        ca_context_play(opened, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+        queue_.async([id] {
+            if (ca_context* opened = context())
+                ca_context_play(opened, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+        });
     }
 
     void prepare() override
     {
-        if (ca_context* opened = context())
-            ca_context_open(opened);  // an error here is met again, and ignored, at the first sound
+        queue_.async([] {
+            if (ca_context* opened = context())
+                ca_context_open(opened);  // an error here is met again, and ignored, at the first sound
+        });
     }
 
 private:
@@ -39,6 +46,8 @@ private:
         }();
         return context;
     }
+
+    SerialQueue queue_{QStringLiteral("sounds")};
 };
 
 SoundPlayer* overridePlayer = nullptr;
