@@ -100,12 +100,7 @@ public:
         }
         if (segments_.size() >= size_t(QGuiApplication::screens().size()))
             return nullptr;
-        auto segment = attach(connection, size);
-        if (!segment)
-            return nullptr;
-        segment->lent.store(true, std::memory_order_relaxed);
-        segments_.push_back(std::move(segment));
-        return segments_.back().get();
+        return keepLent(connection, size);
     }
 
     // A kept segment of `size` bytes, made lent when none of that size is
@@ -117,12 +112,7 @@ public:
         for (const std::unique_ptr<Segment>& segment : segments_)
             if (segment->size == size)
                 return nullptr;
-        auto segment = attach(connection, size);
-        if (!segment)
-            return nullptr;
-        segment->lent.store(true, std::memory_order_relaxed);
-        segments_.push_back(std::move(segment));
-        return segments_.back().get();
+        return keepLent(connection, size);
     }
 
     // A free kept segment of at least `size` bytes, lent to the caller; none
@@ -224,6 +214,18 @@ public:
     }
 
 private:
+    // A new segment of `size` bytes, kept and lent to the caller; under the
+    // lock.
+    Segment* keepLent(xcb_connection_t* connection, size_t size)
+    {
+        auto segment = attach(connection, size);
+        if (!segment)
+            return nullptr;
+        segment->lent.store(true, std::memory_order_relaxed);
+        segments_.push_back(std::move(segment));
+        return segments_.back().get();
+    }
+
     // Segments of a size no display has any more (the screens changed).
     void dropUnused(xcb_connection_t* connection)
     {
