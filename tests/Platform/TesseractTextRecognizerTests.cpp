@@ -809,7 +809,7 @@ TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerA
     plain.line.boundingBox = box;
     plain.line.confidence = 88;
     const ReadingMerge::ReadLine other{{QStringLiteral("Welcome back to the shcp"), box, 86},
-                                       wordsAt("Welcome back to the shcp", {95, 93, 96, 96, 50})};
+                                       wordsAt("Welcome back to the shcp", {95, 93, 96, 96, 50}), {}};
     QStringList texts;
     for (const RecognizedLine& line : ReadingMerge::overPlainReading({plain}, QList<ReadingMerge::ReadLine>{other}, size))
         texts << line.text;
