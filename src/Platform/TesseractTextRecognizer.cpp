@@ -723,6 +723,8 @@ void TesseractTextRecognizer::settleCleaned(QList<ReadingMerge::ReadLine>& lines
 
 void TesseractTextRecognizer::readSideBySide(std::vector<FurtherReading>& lines)
 {
+    if (lines.empty())
+        return;
     std::atomic<std::size_t> next{0};
     const int readers = int(std::min<std::size_t>(std::size_t(engineLimit()), lines.size()));
     const auto read = [&] {
