@@ -353,7 +353,7 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
             word.right = int((word.right - lineMargin) / scale + area.left());
         }
         ReadingMerge::ReadLine line{{reading.text, normalisedBox(doubt.box, original.size()), reading.confidence()},
-                                    words};
+                                    words, {}};
         if (doubt.replaces.size() == 1) {
             lines[doubt.replaces.front()] = line;
             continue;

@@ -621,14 +621,6 @@ QList<ReadingMerge::ReadLine> TesseractTextRecognizer::readStrip(tesseract::Tess
     it.reset();
     api.Clear();
 
-    // Words stand where they are in the picture as it was.
-    const auto placed = [&](QList<LineReading::Word> words) {
-        for (LineReading::Word& word : words) {
-            word.left = int((word.left - stripMargin) / scale + strip.area.x());
-            word.right = int((word.right - stripMargin) / scale + strip.area.x());
-        }
-        return words;
-    };
     QList<ReadingMerge::ReadLine> read;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].text.isEmpty())
@@ -636,12 +628,9 @@ QList<ReadingMerge::ReadLine> TesseractTextRecognizer::readStrip(tesseract::Tess
         const QRect area = boxes[i].adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
                                .intersected(framed.rect());
         readings[i].text = lines[i].text;
-        const Reading best = readWithFurtherModels(framed, area, readings[i]);
-        if (best.text != lines[i].text) {
-            lines[i].text = best.text;
-            lines[i].confidence = best.mean;
-        }
-        read.append({lines[i], placed(best.wordList)});
+        // Words stand where they are in the picture as it was.
+        const ReadingMerge::LineSource source{framed, area, readings[i], scale, stripMargin, strip.area.x()};
+        read.append({lines[i], source.placed(readings[i].wordList), source});
     }
     return read;
 }
@@ -730,6 +719,83 @@ void TesseractTextRecognizer::settleCleaned(QList<ReadingMerge::ReadLine>& lines
         });
     });
     settleDoubts(lines, doubts, original, scale, engines);
+}
+
+void TesseractTextRecognizer::readSideBySide(std::vector<FurtherReading>& lines)
+{
+    if (lines.empty())
+        return;
+    std::atomic<std::size_t> next{0};
+    const int readers = int(std::min<std::size_t>(std::size_t(engineLimit()), lines.size()));
+    const auto read = [&] {
+        letOpenMpAdjustToLoad(readers <= 1);
+        for (std::size_t k = next++; k < lines.size(); k = next++)
+            lines[k].best = readWithFurtherModels(*lines[k].picture, lines[k].area, lines[k].first);
+    };
+    std::vector<std::thread> others;
+    for (int r = 1; r < readers; ++r)
+        others.emplace_back(read);
+    read();
+    for (std::thread& other : others)
+        other.join();
+}
+
+void TesseractTextRecognizer::readCleanedWithFurtherModels(QList<ReadingMerge::ReadLine>& lines,
+                                                           const QList<PlainLine>& plain, bool rows, const QSize& size)
+{
+    const QList<bool> mergedWordByWord =
+        rows ? ReadingMerge::mergedWordByWord(plain, lines, size) : QList<bool>(lines.size(), false);
+    std::vector<FurtherReading> further;
+    std::vector<qsizetype> at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const ReadingMerge::LineSource& source = lines[i].source;
+        if (mergedWordByWord[i] || source.picture.isNull())
+            continue;
+        further.push_back({&source.picture, source.area, source.first, {}});
+        at.push_back(i);
+    }
+    readSideBySide(further);
+    for (std::size_t k = 0; k < further.size(); ++k) {
+        ReadingMerge::ReadLine& line = lines[at[k]];
+        const Reading& best = further[k].best;
+        if (best.text != line.line.text) {
+            line.line.text = best.text;
+            line.line.confidence = best.mean;
+        }
+        line.words = line.source.placed(best.wordList);
+        line.source = {};
+    }
+}
+
+void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& lines, const QList<PlainRead>& plain,
+                                                         const QList<qsizetype>& plainAt,
+                                                         const QList<Reading>& mergedAt, const QImage& original)
+{
+    std::vector<FurtherReading> further;
+    std::vector<qsizetype> at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (plainAt[i] < 0)
+            continue;
+        const PlainRead& read = plain[plainAt[i]];
+        const Reading& first = mergedAt[i].wordList.isEmpty() ? read.reading : mergedAt[i];
+        QRect box = read.box;
+        for (const Reading::Word& word : first.wordList) {
+            box.setLeft(std::min(box.left(), word.left));
+            box.setRight(std::max(box.right(), word.right));
+        }
+        const QRect area = box.adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
+                               .intersected(original.rect());
+        further.push_back({&original, area, first, {}});
+        at.push_back(i);
+    }
+    readSideBySide(further);
+    for (std::size_t k = 0; k < further.size(); ++k) {
+        const FurtherReading& reading = further[k];
+        if (reading.best.text != reading.first.text && LineReading::keepsSureWords(reading.first, reading.best)) {
+            lines[at[k]].text = reading.best.text;
+            lines[at[k]].confidence = reading.best.confidence();
+        }
+    }
 }
 
 QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(const QImage& image)
@@ -881,10 +947,19 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
             }
     }
 
+    // The further models read the clean-up's lines before they are
+    // weighed (see readCleanedWithFurtherModels()).
+    QList<PlainLine> plainFloor;
+    for (const PlainRead& read : std::as_const(plain.lines))
+        plainFloor.append(read.line);
+    readCleanedWithFurtherModels(cleanedLines, plainFloor, rows, image.size());
+
     // 4. Read again what the clean-up's reading is unsure of, from the
     // picture as it was: where the plain reading read the line surely
     // enough, it is not. Even where the cleaned picture's layout found no
-    // line: the picture's own may have.
+    // line: the picture's own may have. Where that changed which lines
+    // the merge merges word by word, the further models read those that no
+    // longer are.
     if (scale) {
         QList<QRect> surelyRead;
         for (const PlainRead& read : std::as_const(plain.lines))
@@ -892,60 +967,15 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
                 surelyRead.append(read.box);
         settleCleaned(cleanedLines, original, cleaned.gray, cleaned.flattened, cleaned.onlyEvenGroundTurned, *scale,
                       {0, limit}, surelyRead);
+        readCleanedWithFurtherModels(cleanedLines, plainFloor, rows, image.size());
     }
 
-    // 5. Merge.
-    QList<PlainLine> plainFloor;
-    for (const PlainRead& read : std::as_const(plain.lines))
-        plainFloor.append(read.line);
+    // 5. Merge, and the further models read the plain lines kept.
     TextRecognitionResult result;
     QList<qsizetype> plainAt;
     QList<Reading> mergedAt;
     result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt, &mergedAt);
-    // The plain lines kept, alone or merged word by word with the cleaned-up
-    // reading's, that may be of another language, with the further models'
-    // words (the cleaned-up reading's lines have them): a word the first
-    // model read surely without its accents is kept in the merge. Each line
-    // is read on its own, so they are read side by side on the processors
-    // there are, and every line reads the same whatever their number.
-    struct FurtherReading {
-        qsizetype line = 0;
-        QRect area;
-        const Reading* first = nullptr;
-        Reading best;
-    };
-    std::vector<FurtherReading> further;
-    for (qsizetype i = 0; i < plainAt.size(); ++i)
-        if (plainAt[i] >= 0) {
-            const PlainRead& read = plain.lines[plainAt[i]];
-            const Reading& first = mergedAt[i].wordList.isEmpty() ? read.reading : mergedAt[i];
-            QRect box = read.box;
-            for (const Reading::Word& word : first.wordList) {
-                box.setLeft(std::min(box.left(), word.left));
-                box.setRight(std::max(box.right(), word.right));
-            }
-            const QRect area = box.adjusted(-stripMargin / 2, -stripMargin / 2, stripMargin / 2, stripMargin / 2)
-                                   .intersected(original.rect());
-            further.push_back({i, area, &first, {}});
-        }
-    std::atomic<std::size_t> nextLine{0};
-    const int readers = int(std::min<std::size_t>(std::size_t(limit), further.size()));
-    const auto readFurther = [&] {
-        letOpenMpAdjustToLoad(readers <= 1);
-        for (std::size_t k = nextLine++; k < further.size(); k = nextLine++)
-            further[k].best = readWithFurtherModels(original, further[k].area, *further[k].first);
-    };
-    std::vector<std::thread> furtherReaders;
-    for (int r = 1; r < readers; ++r)
-        furtherReaders.emplace_back(readFurther);
-    readFurther();
-    for (std::thread& reader : furtherReaders)
-        reader.join();
-    for (const FurtherReading& reading : further)
-        if (reading.best.text != reading.first->text && LineReading::keepsSureWords(*reading.first, reading.best)) {
-            result.lines[reading.line].text = reading.best.text;
-            result.lines[reading.line].confidence = reading.best.confidence();
-        }
+    readPlainWithFurtherModels(result.lines, plain.lines, plainAt, mergedAt, original);
     noteRecognition();
     // What the reading allocated on its threads goes back to the system at
     // once: glibc keeps it in each thread's arena otherwise.

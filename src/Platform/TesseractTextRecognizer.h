@@ -223,8 +223,39 @@ private:
     // most of the time it took).
     void settleCleaned(QList<ReadingMerge::ReadLine>& lines, const QImage& original, const QImage& gray, bool flattened,
                        bool onlyEvenGroundTurned, double scale, Engines engines, const QList<QRect>& surelyRead);
-    // Reads `strip` with `api`, one of the first model's engines; doubtful
-    // lines again with engines of the further models.
+    // A line for the further models to read: the first model's reading of
+    // it inside `area` of `picture`, and, once read, `best` (see
+    // readWithFurtherModels()).
+    struct FurtherReading {
+        const QImage* picture = nullptr;
+        QRect area;
+        Reading first;
+        Reading best;
+    };
+    // Reads `lines` side by side on the processors there are: each line on
+    // its own, so every line reads the same whatever their number.
+    void readSideBySide(std::vector<FurtherReading>& lines);
+    // The clean-up's lines (`lines`) that may be of another language, with
+    // the further models' words (see readWithFurtherModels()), each read
+    // where the first model read it (see ReadingMerge::LineSource), once.
+    // `rows`: the picture is a screen of one even ground the clean-up
+    // turned light (a terminal, an editor), where the two readings find
+    // nearly every line alike: there, a line the merge merges word by word
+    // with one of `plain` (on a picture of `size`) is left to be read once
+    // merged, from the picture as it was (see readPlainWithFurtherModels()).
+    // Read in both, a line with a word of no model's list cost each further
+    // model two readings, a sixth of such a screen's processor time.
+    void readCleanedWithFurtherModels(QList<ReadingMerge::ReadLine>& lines, const QList<PlainLine>& plain, bool rows,
+                                      const QSize& size);
+    // The plain lines the merge kept (`lines`, `plainAt` and `mergedAt` as
+    // overPlainReading() gives them, of the plain reading `plain`), alone
+    // or merged word by word, that may be of another language, with the
+    // further models' words read from `original`: a word the first model
+    // read surely is kept, or the same word with accents.
+    void readPlainWithFurtherModels(QList<RecognizedLine>& lines, const QList<PlainRead>& plain,
+                                    const QList<qsizetype>& plainAt, const QList<Reading>& mergedAt,
+                                    const QImage& original);
+    // Reads `strip` with `api`, one of the first model's engines.
     QList<ReadingMerge::ReadLine> readStrip(tesseract::TessBaseAPI& api, const QImage& gray, const Strip& strip, double scale,
                                     const QSize& original);
 

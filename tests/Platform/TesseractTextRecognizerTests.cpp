@@ -809,9 +809,56 @@ TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerA
     plain.line.boundingBox = box;
     plain.line.confidence = 88;
     const ReadingMerge::ReadLine other{{QStringLiteral("Welcome back to the shcp"), box, 86},
-                                       wordsAt("Welcome back to the shcp", {95, 93, 96, 96, 50})};
+                                       wordsAt("Welcome back to the shcp", {95, 93, 96, 96, 50}), {}};
     QStringList texts;
     for (const RecognizedLine& line : ReadingMerge::overPlainReading({plain}, QList<ReadingMerge::ReadLine>{other}, size))
         texts << line.text;
     EXPECT_EQ(texts, QStringList{QStringLiteral("Welcome back to the shop")});
+}
+
+// Which of the clean-up's lines the merge will merge word by word is known
+// before it: on a screen of rows those are read by the further models once,
+// merged. A line told so wrongly would reach the text without their words,
+// or be read twice.
+TEST(TesseractTextRecognizer, TellsAheadWhichLinesTheMergeMergesWordByWord)
+{
+    const QSize size(1000, 400);
+    // A box from `left` to `right` and from `top` down `height` pixels.
+    const auto box = [&](int left, int right, int top, int height) {
+        return QRectF(double(left) / size.width(), 1.0 - double(top + height) / size.height(),
+                      double(right - left) / size.width(), double(height) / size.height());
+    };
+    const auto plainAt = [&](const QRectF& at, const char* text) {
+        ReadingMerge::PlainLine line = plainWords(wordsAt(text, {90, 90, 90, 90}));
+        line.line.boundingBox = at;
+        return line;
+    };
+    const auto cleanedAt = [&](const QRectF& at, const char* text, bool words = true) {
+        return ReadingMerge::ReadLine{{QString::fromUtf8(text), at, 90},
+                                      words ? wordsAt(text, {90, 90, 90, 90}) : QList<LineReading::Word>{}, {}};
+    };
+    const struct {
+        const char* name;
+        QList<ReadingMerge::PlainLine> plain;
+        QList<ReadingMerge::ReadLine> cleaned;
+        QList<bool> expected;
+    } cases[] = {
+        {"one line read twice, both with their words", {plainAt(box(20, 320, 10, 20), "Welcome back to the")},
+         {cleanedAt(box(20, 320, 10, 20), "Welcome back to the")}, {true}},
+        {"the clean-up's line without its words", {plainAt(box(20, 320, 10, 20), "Welcome back to the")},
+         {cleanedAt(box(20, 320, 10, 20), "Welcome back to the", false)}, {false}},
+        {"two of the clean-up's lines over one plain line",
+         {plainAt(box(20, 620, 10, 20), "Welcome back to the")},
+         {cleanedAt(box(20, 300, 10, 20), "Welcome back"), cleanedAt(box(330, 620, 10, 20), "to the")},
+         {false, false}},
+        {"one of the clean-up's lines over two plain lines",
+         {plainAt(box(20, 320, 10, 20), "Welcome back"), plainAt(box(20, 320, 30, 20), "to the")},
+         {cleanedAt(box(20, 320, 10, 40), "Welcome back to the")}, {false}},
+        {"a line only the clean-up found, and one found by both",
+         {plainAt(box(20, 320, 10, 20), "Welcome back to the")},
+         {cleanedAt(box(20, 320, 100, 20), "Sign in"), cleanedAt(box(20, 320, 10, 20), "Welcome back to the")},
+         {false, true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingMerge::mergedWordByWord(c.plain, c.cleaned, size), c.expected) << c.name;
 }

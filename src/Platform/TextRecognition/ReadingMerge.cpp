@@ -160,8 +160,48 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
 {
     QList<ReadLine> lines;
     for (const RecognizedLine& line : cleaned)
-        lines.append({line, {}});
+        lines.append({line, {}, {}});
     return overPlainReading(plain, lines, size, plainAt);
+}
+
+QList<LineReading::Word> ReadingMerge::LineSource::placed(QList<LineReading::Word> words) const
+{
+    for (LineReading::Word& word : words) {
+        word.left = int((word.left - margin) / scale + left);
+        word.right = int((word.right - margin) / scale + left);
+    }
+    return words;
+}
+
+QRect ReadingMerge::pixelBox(const QRectF& box, const QSize& size)
+{
+    const double x = box.x() * size.width(), w = box.width() * size.width();
+    const double h = box.height() * size.height();
+    const double y = (1.0 - box.y()) * size.height() - h;
+    return QRect(int(x + 0.5), int(y + 0.5), std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5)));
+}
+
+QList<bool> ReadingMerge::mergedWordByWord(const QList<PlainLine>& plain, const QList<ReadLine>& cleaned,
+                                           const QSize& size)
+{
+    // As overPlainReading() groups them: a group of one line of each.
+    QList<QList<qsizetype>> under(cleaned.size());
+    QList<int> over(plain.size(), 0);
+    for (qsizetype c = 0; c < cleaned.size(); ++c) {
+        if (cleaned[c].line.text.trimmed().isEmpty())
+            continue;
+        const QRect box = pixelBox(cleaned[c].line.boundingBox, size);
+        for (qsizetype p = 0; p < plain.size(); ++p)
+            if (LineGeometry::sameLine(box, pixelBox(plain[p].line.boundingBox, size))) {
+                under[c].append(p);
+                ++over[p];
+            }
+    }
+    QList<bool> merged(cleaned.size(), false);
+    for (qsizetype c = 0; c < cleaned.size(); ++c)
+        merged[c] = under[c].size() == 1 && over[under[c].front()] == 1 && !cleaned[c].words.isEmpty()
+            && !plain[under[c].front()].words.isEmpty();
+    return merged;
 }
 
 QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& plain, const QList<ReadLine>& read,
@@ -171,12 +211,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     QList<RecognizedLine> cleaned;
     for (const ReadLine& line : read)
         cleaned.append(line.line);
-    const auto pixels = [&](const QRectF& box) {
-        const double x = box.x() * size.width(), w = box.width() * size.width();
-        const double h = box.height() * size.height();
-        const double y = (1.0 - box.y()) * size.height() - h;
-        return QRect(int(x + 0.5), int(y + 0.5), std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5)));
-    };
+    const auto pixels = [&](const QRectF& box) { return pixelBox(box, size); };
     QList<QRect> plainBoxes, cleanedBoxes;
     for (const PlainLine& line : plain)
         plainBoxes.append(pixels(line.line.boundingBox));

@@ -3,7 +3,9 @@
 #include "Platform/TextRecognizer.h"
 #include "Platform/TextRecognition/LineReading.h"
 
+#include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -24,10 +26,28 @@ public:
         // only the line is known.
         QList<LineReading::Word> words;
     };
+    // Where a line of the cleaned-up reading was read, for the further
+    // models to read it there: the picture the first model read it in, its
+    // place there, and that reading, its words where they stand in that
+    // picture, which is the picture as it was enlarged `scale` times and
+    // framed by `margin` pixels from its column `left` on.
+    struct LineSource {
+        QImage picture;
+        QRect area;
+        LineReading first;
+        double scale = 1;
+        int margin = 0;
+        int left = 0;
+        // `words` of the picture, where they stand in the picture as it was.
+        QList<LineReading::Word> placed(QList<LineReading::Word> words) const;
+    };
     // A line of the cleaned-up reading, and its words as PlainLine has them.
     struct ReadLine {
         RecognizedLine line;
         QList<LineReading::Word> words;
+        // Where the further models are still to read it; none once they
+        // have, or where it needs no reading.
+        LineSource source;
     };
 
     // Whether the plain reading read `word` surely: at least
@@ -80,7 +100,16 @@ public:
     // those read as unsurely as grain.
     static LineReading wordByWord(const PlainLine& plain, const QList<LineReading::Word>& other);
 
+    // Which lines of `cleaned` overPlainReading() merges word by word with a
+    // line of `plain`: those over one plain line alone, that no other
+    // cleaned-up line stands over, both with their words.
+    static QList<bool> mergedWordByWord(const QList<PlainLine>& plain, const QList<ReadLine>& cleaned,
+                                        const QSize& size);
+
 private:
+    // `box`, in fractions of a picture of `size` counted from its bottom, in
+    // its pixels.
+    static QRect pixelBox(const QRectF& box, const QSize& size);
     // The words of `text`, leaving out marks alone (a bar, a dash: the edge
     // of a panel, grain).
     static qsizetype wordCount(const QString& text);
