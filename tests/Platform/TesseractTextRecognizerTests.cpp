@@ -1,6 +1,7 @@
 #include "Platform/TesseractTextRecognizer.h"
 #include "Platform/TextRecognition/LineReading.h"
 #include "Platform/TextRecognition/PictureCleanUp.h"
+#include "Platform/TextRecognition/PictureShades.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
 
@@ -337,6 +338,50 @@ TEST(TesseractTextRecognizer, LeavesPlainGroundAsItIsAndWhitensTexturedGround)
         for (int x = 0; x < grain.width(); ++x)
             white += grain.constScanLine(y)[x] == 255;
     EXPECT_GT(white, grain.width() * grain.height() * 9 / 10);
+}
+
+// The layout pass takes the edge of a band of gradient for a line of text,
+// as wide as the picture; a line holds ink to read only where a letter's
+// stroke steps across a row, however faint or small the letters.
+TEST(TesseractTextRecognizer, TellsALineOfLettersFromTheEdgeOfABandOrAGradient)
+{
+    QImage band(600, 60, QImage::Format_Grayscale8);
+    band.fill(255);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < band.width(); ++x)
+            band.scanLine(y)[x] = uchar(40 + x * 120 / band.width());
+    QImage across(600, 30, QImage::Format_Grayscale8);
+    for (int y = 0; y < across.height(); ++y)
+        for (int x = 0; x < across.width(); ++x)
+            across.scanLine(y)[x] = uchar(x * 255 / across.width());
+    const auto gray = [](const QImage& picture) { return picture.convertToFormat(QImage::Format_Grayscale8); };
+    QList<QRect> ink;
+    const QImage small = gray(render(QSize(300, 30), {{QStringLiteral("Step 1 of 3"), 9, 4, 20}}, &ink));
+    const QRect smallLine = ink.value(0);
+    const QImage faint = gray(render(QSize(300, 30), {{QStringLiteral("Last saved"), 14, 4, 22}}, &ink,
+                                     QColor(200, 200, 200)));
+    const QRect faintLine = ink.value(0);
+    const QImage light = gray(render(QSize(300, 30), {{QStringLiteral("Subscribe"), 14, 4, 22}}, &ink, Qt::white,
+                                     QColor(30, 120, 60)));
+    const QRect lightLine = ink.value(0);
+    struct Case {
+        const char* what;
+        QImage picture;
+        QRect box;
+        bool ink;
+    };
+    const Case cases[] = {
+        {"small letters", small, smallLine, true},
+        {"faint letters", faint, faintLine, true},
+        {"light letters on a dark button", light, lightLine, true},
+        {"a band's edge", band, QRect(0, 24, 600, 12), false},
+        {"inside a band of gradient", band, QRect(0, 0, 600, 30), false},
+        {"a gradient across", across, across.rect(), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.box.isEmpty()) << c.what;
+        EXPECT_EQ(PictureShades::holdsInk(c.picture, c.box), c.ink) << c.what;
+    }
 }
 
 // A word the English model read unsurely sends its line to the other models

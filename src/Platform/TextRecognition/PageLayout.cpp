@@ -146,8 +146,15 @@ QList<QRect> PageLayout::lineBoxes(tesseract::TessBaseAPI& api, const QImage& gr
     if (it) {
         do {
             int left, top, right, bottom;
-            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+            if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                continue;
+            // The adaptive threshold takes the edge of a band of gradient
+            // for a line as wide as the picture: read again, it took as
+            // long as a paragraph (a sixth of the held-out article page's
+            // time), for no word.
+            const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            if (PictureShades::holdsInk(gray, box))
+                boxes.append(box);
         } while (it->Next(tesseract::RIL_TEXTLINE));
     }
     it.reset();

@@ -22,7 +22,8 @@ public:
     // rows of lines.
     static QList<QRect> strips(tesseract::TessBaseAPI& api, const QImage& picture, int* medianLineHeight,
                                int resolution, int* lineCount, bool oneBlock = false);
-    // Every line the layout pass finds on `gray`, in pixels; `adaptive`: with
-    // the engine's adaptive threshold instead of its global one.
+    // Every line the layout pass finds on `gray`, in pixels, that holds ink
+    // (see PictureShades::holdsInk()); `adaptive`: with the engine's
+    // adaptive threshold instead of its global one.
     static QList<QRect> lineBoxes(tesseract::TessBaseAPI& api, const QImage& gray, bool adaptive);
 };

@@ -3,6 +3,7 @@
 #include "Platform/TextRecognition/ReadingParameters.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace ReadingParameters;
@@ -57,6 +58,19 @@ bool isEvenLightGround(const QImage& gray)
         near += histogram[std::size_t(v)];
     // Text, however dense, covers less than a fifth of a page.
     return median >= 160 && near * 10 >= total * 8;
+}
+
+bool holdsInk(const QImage& gray, const QRect& box)
+{
+    constexpr int reach = 2;
+    const QRect inside = box.intersected(gray.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = inside.left(); x + reach <= inside.right(); ++x)
+            if (std::abs(line[x] - line[x + reach]) >= minimumInkContrast)
+                return true;
+    }
+    return false;
 }
 
 QList<QRect> inkRows(const QImage& gray, const QRect& box, int lineHeight)

@@ -27,6 +27,13 @@ bool isEvenLightGround(const QImage& gray);
 // darker than its middle shade), the middle one; 0 when it has none.
 int inkRowHeight(const QImage& gray);
 
+// Whether `box` of `gray` holds anything the engine could read: a pixel
+// that steps by at least `minimumInkContrast` from the one two along its
+// row, as a letter's stroke does, blurred or not. A ground that changes
+// only from row to row, or slowly along them (the edge of a band, a
+// gradient), holds none, though the layout pass may take it for a line.
+bool holdsInk(const QImage& gray, const QRect& box);
+
 // The rows of ink in `box` of `gray` (dark ink on a light ground), where
 // `box` is over two lines high: runs of pixel rows with ink, split at pixel
 // rows without any. A run lower than half a line (the dots over a row's
