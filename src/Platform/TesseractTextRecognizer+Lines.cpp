@@ -98,6 +98,33 @@ QImage contrastStretched(const QImage& crop)
     return out;
 }
 
+// Whether the ground of `crop`, a line's box, changes along the line (a
+// gradient, a highlight, a button's edge): the ground of a column is its
+// pixel farthest from the ink, and those of most columns lie further apart
+// than the shades of an even ground do.
+bool groundChangesAlong(const QImage& crop)
+{
+    const int width = crop.width(), height = crop.height();
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++histogram[crop.constScanLine(y)[x]];
+    const int total = width * height;
+    const int low = percentile(histogram, total, 3), middle = percentile(histogram, total, 50),
+              high = percentile(histogram, total, 97);
+    const bool lightInk = high - middle > middle - low;
+    std::array<int, 256> grounds{};
+    for (int x = 0; x < width; ++x) {
+        int ground = crop.constScanLine(0)[x];
+        for (int y = 1; y < height; ++y) {
+            const int shade = crop.constScanLine(y)[x];
+            ground = lightInk ? std::min(ground, shade) : std::max(ground, shade);
+        }
+        ++grounds[std::size_t(ground)];
+    }
+    return percentile(grounds, width, 95) - percentile(grounds, width, 5) > evenGroundSpread;
+}
+
 // `picture` in a border of `margin` pixels of `fill`.
 QImage framed(const QImage& picture, int margin, uchar fill)
 {
@@ -250,7 +277,13 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
 // the lines it would replace. A line found only now is read the first way
 // alone: where that reads it too unsurely to be kept, it is an edge of a
 // band or a panel more often than text, and its three ways were a fifth of
-// the processor time on the tuning grounds, for no word. The surest
+// the processor time on the tuning grounds, for no word. So is a line whose
+// ground is even along it (a terminal's, an editor's, a table's): the later
+// ways are for a ground that changes along the line, which one threshold
+// cuts wrongly somewhere, and on an even one they read the same letters
+// again: on a terminal's screen they were up to half the time of the lines
+// read again, and without them the tuning pages and the held-out set read
+// as many words in all. The surest
 // reading replaces the lines it covers where it is surer
 // than they were; a line found only now is kept when it reads surely enough
 // not to be grain.
@@ -276,8 +309,8 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
                 continue;
             const QImage crop = PictureCleanUp::enlarged(original.copy(area), scale);
             const QImage asIs = framed(crop, lineMargin, medianOf(crop));
-            const bool found = doubts[i].replaces.isEmpty();
-            const QImage stretched = found ? QImage() : framed(contrastStretched(crop), lineMargin, 255);
+            const bool oneWay = doubts[i].replaces.isEmpty() || !groundChangesAlong(crop);
+            const QImage stretched = oneWay ? QImage() : framed(contrastStretched(crop), lineMargin, 255);
             // How surely a reading must read the line to be kept: surer than
             // the lines it would replace.
             double bar = 0;
@@ -294,8 +327,9 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
                 // A line read surely one way seldom reads surer another, and
                 // each way is a full reading of the line: the next way only
                 // while no reading so far would take the place of the lines
-                // in doubt, and never for a line found only now.
-                if (found || kept.confidence() >= sureLineConfidence || kept.confidence() > bar)
+                // in doubt, and never for a line found only now or on an even
+                // ground.
+                if (oneWay || kept.confidence() >= sureLineConfidence || kept.confidence() > bar)
                     break;
             }
             firstSureness[std::size_t(i)] = kept.confidence();
