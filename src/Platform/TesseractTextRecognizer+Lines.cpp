@@ -43,21 +43,39 @@ int percentile(const std::array<int, 256>& histogram, int total, int percent)
     return 255;
 }
 
+// Whether the ink of `crop`, a line's box, is lighter than its ground: the
+// ground is most of the box, the ink the far tail of its shades.
+bool hasLightInk(const QImage& crop)
+{
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < crop.height(); ++y)
+        for (int x = 0; x < crop.width(); ++x)
+            ++histogram[crop.constScanLine(y)[x]];
+    const int total = crop.width() * crop.height();
+    const int low = percentile(histogram, total, 3), middle = percentile(histogram, total, 50),
+              high = percentile(histogram, total, 97);
+    return high - middle > middle - low;
+}
+
+// `crop` with its ink dark on a light ground, turned where it was drawn
+// light on dark.
+QImage withDarkInk(const QImage& crop)
+{
+    if (!hasLightInk(crop))
+        return crop;
+    QImage turned = crop;
+    turned.invertPixels();
+    return turned;
+}
+
 // `crop` dark on light whichever way round its line was drawn, its ground
 // evened out along the line (a gradient, a highlight, a button), and its
 // levels stretched so the ink is black and the ground white.
 QImage contrastStretched(const QImage& crop)
 {
     const int width = crop.width(), height = crop.height();
-    std::array<int, 256> histogram{};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ++histogram[crop.constScanLine(y)[x]];
     const int total = width * height;
-    const int low = percentile(histogram, total, 3), middle = percentile(histogram, total, 50),
-              high = percentile(histogram, total, 97);
-    // The ground is most of a line's box; the ink is the far tail.
-    const bool lightInk = high - middle > middle - low;
+    const bool lightInk = hasLightInk(crop);
     QImage out(width, height, QImage::Format_Grayscale8);
     for (int y = 0; y < height; ++y) {
         const uchar* in = crop.constScanLine(y);
@@ -105,14 +123,7 @@ QImage contrastStretched(const QImage& crop)
 bool groundChangesAlong(const QImage& crop)
 {
     const int width = crop.width(), height = crop.height();
-    std::array<int, 256> histogram{};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ++histogram[crop.constScanLine(y)[x]];
-    const int total = width * height;
-    const int low = percentile(histogram, total, 3), middle = percentile(histogram, total, 50),
-              high = percentile(histogram, total, 97);
-    const bool lightInk = high - middle > middle - low;
+    const bool lightInk = hasLightInk(crop);
     std::array<int, 256> grounds{};
     for (int x = 0; x < width; ++x) {
         int ground = crop.constScanLine(0)[x];
@@ -334,10 +345,19 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
             }
             firstSureness[std::size_t(i)] = kept.confidence();
             // A line found only now that the first model reads too unsurely
-            // is left out whatever the further models make of it.
+            // is left out whatever the further models make of it. The
+            // further models read the line's letters again, in their
+            // languages, not its ground: they get its ink dark on light,
+            // which the engine reads at once, where light ink on a dark
+            // ground (a terminal's, a dark panel's) it first reads unsurely,
+            // then again turned, and keeps the surer (its
+            // `invert_threshold`). The tuning pages and the held-out set read
+            // the same text either way.
             const bool mayBeKept = !doubts[i].replaces.isEmpty() || kept.confidence() >= newLineConfidence;
-            if (keptPicture && mayBeKept)
-                kept = readWithFurtherModels(*keptPicture, keptPicture->rect(), std::move(kept));
+            if (keptPicture && mayBeKept) {
+                const QImage darkInk = withDarkInk(*keptPicture);
+                kept = readWithFurtherModels(darkInk, darkInk.rect(), std::move(kept));
+            }
         }
     };
     std::vector<std::thread> workers;
