@@ -43,21 +43,39 @@ int percentile(const std::array<int, 256>& histogram, int total, int percent)
     return 255;
 }
 
+// Whether the ink of `crop`, a line's box, is lighter than its ground: the
+// ground is most of the box, the ink the far tail of its shades.
+bool hasLightInk(const QImage& crop)
+{
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < crop.height(); ++y)
+        for (int x = 0; x < crop.width(); ++x)
+            ++histogram[crop.constScanLine(y)[x]];
+    const int total = crop.width() * crop.height();
+    const int low = percentile(histogram, total, 3), middle = percentile(histogram, total, 50),
+              high = percentile(histogram, total, 97);
+    return high - middle > middle - low;
+}
+
+// `crop` with its ink dark on a light ground, turned where it was drawn
+// light on dark.
+QImage withDarkInk(const QImage& crop)
+{
+    if (!hasLightInk(crop))
+        return crop;
+    QImage turned = crop;
+    turned.invertPixels();
+    return turned;
+}
+
 // `crop` dark on light whichever way round its line was drawn, its ground
 // evened out along the line (a gradient, a highlight, a button), and its
 // levels stretched so the ink is black and the ground white.
 QImage contrastStretched(const QImage& crop)
 {
     const int width = crop.width(), height = crop.height();
-    std::array<int, 256> histogram{};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ++histogram[crop.constScanLine(y)[x]];
     const int total = width * height;
-    const int low = percentile(histogram, total, 3), middle = percentile(histogram, total, 50),
-              high = percentile(histogram, total, 97);
-    // The ground is most of a line's box; the ink is the far tail.
-    const bool lightInk = high - middle > middle - low;
+    const bool lightInk = hasLightInk(crop);
     QImage out(width, height, QImage::Format_Grayscale8);
     for (int y = 0; y < height; ++y) {
         const uchar* in = crop.constScanLine(y);
@@ -96,6 +114,26 @@ QImage contrastStretched(const QImage& crop)
             line[x] = uchar(std::clamp((line[x] - ink) * 255 / span, 0, 255));
     }
     return out;
+}
+
+// Whether the ground of `crop`, a line's box, changes along the line (a
+// gradient, a highlight, a button's edge): the ground of a column is its
+// pixel farthest from the ink, and those of most columns lie further apart
+// than the shades of an even ground do.
+bool groundChangesAlong(const QImage& crop)
+{
+    const int width = crop.width(), height = crop.height();
+    const bool lightInk = hasLightInk(crop);
+    std::array<int, 256> grounds{};
+    for (int x = 0; x < width; ++x) {
+        int ground = crop.constScanLine(0)[x];
+        for (int y = 1; y < height; ++y) {
+            const int shade = crop.constScanLine(y)[x];
+            ground = lightInk ? std::min(ground, shade) : std::max(ground, shade);
+        }
+        ++grounds[std::size_t(ground)];
+    }
+    return percentile(grounds, width, 95) - percentile(grounds, width, 5) > evenGroundSpread;
 }
 
 // `picture` in a border of `margin` pixels of `fill`.
@@ -250,7 +288,13 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
 // the lines it would replace. A line found only now is read the first way
 // alone: where that reads it too unsurely to be kept, it is an edge of a
 // band or a panel more often than text, and its three ways were a fifth of
-// the processor time on the tuning grounds, for no word. The surest
+// the processor time on the tuning grounds, for no word. So is a line whose
+// ground is even along it (a terminal's, an editor's, a table's): the later
+// ways are for a ground that changes along the line, which one threshold
+// cuts wrongly somewhere, and on an even one they read the same letters
+// again: on a terminal's screen they were up to half the time of the lines
+// read again, and without them the tuning pages and the held-out set read
+// as many words in all. The surest
 // reading replaces the lines it covers where it is surer
 // than they were; a line found only now is kept when it reads surely enough
 // not to be grain.
@@ -276,8 +320,8 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
                 continue;
             const QImage crop = PictureCleanUp::enlarged(original.copy(area), scale);
             const QImage asIs = framed(crop, lineMargin, medianOf(crop));
-            const bool found = doubts[i].replaces.isEmpty();
-            const QImage stretched = found ? QImage() : framed(contrastStretched(crop), lineMargin, 255);
+            const bool oneWay = doubts[i].replaces.isEmpty() || !groundChangesAlong(crop);
+            const QImage stretched = oneWay ? QImage() : framed(contrastStretched(crop), lineMargin, 255);
             // How surely a reading must read the line to be kept: surer than
             // the lines it would replace.
             double bar = 0;
@@ -294,16 +338,26 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
                 // A line read surely one way seldom reads surer another, and
                 // each way is a full reading of the line: the next way only
                 // while no reading so far would take the place of the lines
-                // in doubt, and never for a line found only now.
-                if (found || kept.confidence() >= sureLineConfidence || kept.confidence() > bar)
+                // in doubt, and never for a line found only now or on an even
+                // ground.
+                if (oneWay || kept.confidence() >= sureLineConfidence || kept.confidence() > bar)
                     break;
             }
             firstSureness[std::size_t(i)] = kept.confidence();
             // A line found only now that the first model reads too unsurely
-            // is left out whatever the further models make of it.
+            // is left out whatever the further models make of it. The
+            // further models read the line's letters again, in their
+            // languages, not its ground: they get its ink dark on light,
+            // which the engine reads at once, where light ink on a dark
+            // ground (a terminal's, a dark panel's) it first reads unsurely,
+            // then again turned, and keeps the surer (its
+            // `invert_threshold`). The tuning pages and the held-out set read
+            // the same text either way.
             const bool mayBeKept = !doubts[i].replaces.isEmpty() || kept.confidence() >= newLineConfidence;
-            if (keptPicture && mayBeKept)
-                kept = readWithFurtherModels(*keptPicture, keptPicture->rect(), std::move(kept));
+            if (keptPicture && mayBeKept) {
+                const QImage darkInk = withDarkInk(*keptPicture);
+                kept = readWithFurtherModels(darkInk, darkInk.rect(), std::move(kept));
+            }
         }
     };
     std::vector<std::thread> workers;
