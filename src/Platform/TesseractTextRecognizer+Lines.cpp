@@ -294,10 +294,9 @@ QList<TesseractTextRecognizer::LineInDoubt> TesseractTextRecognizer::linesInDoub
 // cuts wrongly somewhere, and on an even one they read the same letters
 // again: on a terminal's screen they were up to half the time of the lines
 // read again, and without them the tuning pages and the held-out set read
-// as many words in all. The surest
-// reading replaces the lines it covers where it is surer
-// than they were; a line found only now is kept when it reads surely enough
-// not to be grain.
+// as many words in all. The surest reading replaces the lines it covers
+// where it is surer than they were; a line found only now is kept when it
+// reads surely enough not to be grain.
 void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines, const QList<LineInDoubt>& doubts,
                                            const QImage& original, double scale, Engines engines)
 {

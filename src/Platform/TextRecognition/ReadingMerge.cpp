@@ -185,23 +185,33 @@ QList<bool> ReadingMerge::mergedWordByWord(const QList<PlainLine>& plain, const 
                                            const QSize& size)
 {
     // As overPlainReading() groups them: a group of one line of each.
-    QList<QList<qsizetype>> under(cleaned.size());
+    QList<QRect> plainBoxes, cleanedBoxes;
+    for (const PlainLine& line : plain)
+        plainBoxes.append(pixelBox(line.line.boundingBox, size));
+    for (const ReadLine& line : cleaned)
+        cleanedBoxes.append(pixelBox(line.line.boundingBox, size));
+    const QList<QList<qsizetype>> under = linesUnder(plainBoxes, cleanedBoxes);
+    const auto hasText = [&](qsizetype c) { return !cleaned[c].line.text.trimmed().isEmpty(); };
     QList<int> over(plain.size(), 0);
-    for (qsizetype c = 0; c < cleaned.size(); ++c) {
-        if (cleaned[c].line.text.trimmed().isEmpty())
-            continue;
-        const QRect box = pixelBox(cleaned[c].line.boundingBox, size);
-        for (qsizetype p = 0; p < plain.size(); ++p)
-            if (LineGeometry::sameLine(box, pixelBox(plain[p].line.boundingBox, size))) {
-                under[c].append(p);
+    for (qsizetype c = 0; c < cleaned.size(); ++c)
+        if (hasText(c))
+            for (const qsizetype p : under[c])
                 ++over[p];
-            }
-    }
     QList<bool> merged(cleaned.size(), false);
     for (qsizetype c = 0; c < cleaned.size(); ++c)
-        merged[c] = under[c].size() == 1 && over[under[c].front()] == 1 && !cleaned[c].words.isEmpty()
+        merged[c] = hasText(c) && under[c].size() == 1 && over[under[c].front()] == 1 && !cleaned[c].words.isEmpty()
             && !plain[under[c].front()].words.isEmpty();
     return merged;
+}
+
+QList<QList<qsizetype>> ReadingMerge::linesUnder(const QList<QRect>& plainBoxes, const QList<QRect>& cleanedBoxes)
+{
+    QList<QList<qsizetype>> under(cleanedBoxes.size());
+    for (qsizetype c = 0; c < cleanedBoxes.size(); ++c)
+        for (qsizetype p = 0; p < plainBoxes.size(); ++p)
+            if (LineGeometry::sameLine(cleanedBoxes[c], plainBoxes[p]))
+                under[c].append(p);
+    return under;
 }
 
 QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& plain, const QList<ReadLine>& read,
@@ -211,22 +221,18 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     QList<RecognizedLine> cleaned;
     for (const ReadLine& line : read)
         cleaned.append(line.line);
-    const auto pixels = [&](const QRectF& box) { return pixelBox(box, size); };
     QList<QRect> plainBoxes, cleanedBoxes;
     for (const PlainLine& line : plain)
-        plainBoxes.append(pixels(line.line.boundingBox));
+        plainBoxes.append(pixelBox(line.line.boundingBox, size));
     for (const RecognizedLine& line : cleaned)
-        cleanedBoxes.append(pixels(line.boundingBox));
+        cleanedBoxes.append(pixelBox(line.boundingBox, size));
     // Which plain lines each cleaned-up line stands over, and how many
     // cleaned-up lines stand over each plain one.
-    QList<QList<qsizetype>> under(cleaned.size());
+    const QList<QList<qsizetype>> under = linesUnder(plainBoxes, cleanedBoxes);
     QList<int> over(plain.size(), 0);
-    for (qsizetype c = 0; c < cleaned.size(); ++c)
-        for (qsizetype p = 0; p < plain.size(); ++p)
-            if (LineGeometry::sameLine(cleanedBoxes[c], plainBoxes[p])) {
-                under[c].append(p);
-                ++over[p];
-            }
+    for (const QList<qsizetype>& places : under)
+        for (const qsizetype p : places)
+            ++over[p];
 
     // A plain line the engine read as unsurely as grain, where the
     // clean-up's reading, which tells grain from ink, found no line, is

@@ -110,6 +110,9 @@ private:
     // `box`, in fractions of a picture of `size` counted from its bottom, in
     // its pixels.
     static QRect pixelBox(const QRectF& box, const QSize& size);
+    // For each of `cleanedBoxes`, the places of `plainBoxes` it stands over
+    // (LineGeometry::sameLine()).
+    static QList<QList<qsizetype>> linesUnder(const QList<QRect>& plainBoxes, const QList<QRect>& cleanedBoxes);
     // The words of `text`, leaving out marks alone (a bar, a dash: the edge
     // of a panel, grain).
     static qsizetype wordCount(const QString& text);
