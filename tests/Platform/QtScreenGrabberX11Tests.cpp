@@ -23,6 +23,13 @@ QImage patternIn(const QImage& grab)
     return grab.copy(kPatternArea).convertToFormat(QImage::Format_RGB32);
 }
 
+// `area` of `held`, a grab, sharing its memory as a capture's crop does.
+QImage partOf(const QImage& held, const QRect& area)
+{
+    return QImage(held.constBits() + area.top() * held.bytesPerLine() + area.left() * 4, area.width(), area.height(),
+                  held.bytesPerLine(), QImage::Format_RGB32);
+}
+
 // Read as words, the way our PNG writer and conversions read them: a pad
 // byte left 0 would make the pixel transparent.
 bool everyWordOpaque(const QImage& image)
@@ -97,8 +104,7 @@ TEST(QtScreenGrabberX11, APartOfAHeldGrabIsPutOnAWindowOfItsSizeOnly)
     const QImage held = grab();
     // The pattern's middle, as a crop sharing the grab's memory.
     const QRect inner = kPatternArea.adjusted(20, 30, -40, -50);
-    const QImage part(held.constBits() + inner.top() * held.bytesPerLine() + inner.left() * 4, inner.width(),
-                      inner.height(), held.bytesPerLine(), QImage::Format_RGB32);
+    const QImage part = partOf(held, inner);
     ASSERT_EQ(part, pattern.image.copy(inner.translated(-kPatternArea.topLeft())));
     pattern.hide();
 
@@ -139,8 +145,7 @@ TEST(QtScreenGrabberX11, APartOfAHeldGrabGoesInTheMiddleOfAnAlphaWindowWithItsMa
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == pattern.image; }));
     const QImage held = grab();
     const QRect inner = kPatternArea.adjusted(10, 20, -30, -40);
-    const QImage part(held.constBits() + inner.top() * held.bytesPerLine() + inner.left() * 4, inner.width(),
-                      inner.height(), held.bytesPerLine(), QImage::Format_RGB32);
+    const QImage part = partOf(held, inner);
     pattern.hide();
 
     constexpr int margin = 12;
@@ -194,8 +199,7 @@ TEST(QtScreenGrabberX11, APictureMadeAWindowsBackdropIsWhatTheWindowShowsAtItsMa
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == pattern.image; }));
     QImage held = grab();
     const QRect inner = kPatternArea.adjusted(10, 20, -30, -40);
-    QImage part(held.constBits() + inner.top() * held.bytesPerLine() + inner.left() * 4, inner.width(), inner.height(),
-                held.bytesPerLine(), QImage::Format_RGB32);
+    QImage part = partOf(held, inner);
     const QImage expected = pattern.image.copy(inner.translated(-kPatternArea.topLeft()));
     ASSERT_EQ(part, expected);
     pattern.hide();
@@ -245,8 +249,7 @@ TEST(QtScreenGrabberX11, AVeiledGrabShowsWhatAPainterFillingTheVeilOverItShows)
     pattern.show();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return patternIn(grab()) == pattern.image; }));
     const QImage held = grab();
-    const QImage part(held.constBits() + kPatternArea.top() * held.bytesPerLine() + kPatternArea.left() * 4,
-                      kPatternArea.width(), kPatternArea.height(), held.bytesPerLine(), QImage::Format_RGB32);
+    const QImage part = partOf(held, kPatternArea);
     pattern.hide();
 
     const QRect elsewhere(QPoint(800, 300), kPatternArea.size());
