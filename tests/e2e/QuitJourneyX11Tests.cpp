@@ -4,6 +4,7 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QImage>
 
 using namespace Journey;
@@ -126,4 +127,57 @@ TEST_F(QuitJourney, SaveAllClosesEachCaptureOnceItIsSaved)
     ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Restore Last Closed"), &why)) << why.toStdString();
     ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: "))) << "nothing was restored";
     EXPECT_TRUE(waitForPixels(savedArea, pattern, wallpaper.pos())) << "the saved capture did not come back where it was";
+}
+
+// Quit → Save All with two captures, the first panel pointed at a full disk:
+// the write fails and the user is told, and the chain stops there. No
+// further panel opens, the program does not end, and both captures stay
+// pinned as they were, to be saved elsewhere or once there is room.
+TEST_F(QuitJourney, SaveAllOntoAFullDiskStopsTheQuitAndLosesNothing)
+{
+    FullDisk disk;
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(disk.fill());
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(700, 300, 29);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    startReadyProgram();
+    const QList<QRect> areas{QRect(340, 280, 220, 160), QRect(640, 300, 220, 160)};
+    for (const QRect& area : areas) {
+        ASSERT_TRUE(wallpaper.showAndWait());
+        ASSERT_TRUE(pin(area));
+    }
+    wallpaper.hide();
+    for (const QRect& area : areas)
+        ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
+    const QString quitPrompt = QStringLiteral("Save 2 Pelloquins before quitting?");
+    ASSERT_TRUE(waitForWindowNamed(quitPrompt)) << "no prompt on Quit";
+    ASSERT_TRUE(activateWindowNamed(quitPrompt));
+    pressKeys(QStringLiteral("Return"));  // Save All
+    const QString panel = QStringLiteral("Save Pelloquin");
+    ASSERT_TRUE(waitForActiveWindowNamed(panel)) << "no save panel after Save All";
+    const QString saved = disk.path() + QStringLiteral("/saved.png");
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", saved}));
+    ASSERT_TRUE(pressKeys(QStringLiteral("Return")));
+
+    const QString failed = QStringLiteral("Export Failed");
+    ASSERT_TRUE(waitForWindowNamed(failed, 15s)) << "the failed write was not told";
+    screenshot(QStringLiteral("export-failed"));
+    EXPECT_TRUE(windowsNamed(panel).isEmpty()) << "a save panel is open beside the failure";
+    ASSERT_TRUE(activateWindowNamed(failed));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(failed).isEmpty(); })) << "the failure alert stayed";
+
+    EXPECT_TRUE(TestEnvironment::staysFalseFor(
+        [&] { return !windowsNamed(panel).isEmpty() || program()->state() != QProcess::Running; }, 3s))
+        << "the quit went on past the failed write";
+    ASSERT_EQ(program()->state(), QProcess::Running) << "the program ended with a capture unsaved";
+    screenshot(QStringLiteral("after-failure"));
+    for (const QRect& area : areas)
+        EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos())) << "a capture is gone from the screen";
+    EXPECT_FALSE(QFileInfo::exists(saved)) << "a part of a picture was left on the full disk";
 }
