@@ -1,4 +1,6 @@
 #include <QPainter>
+#include <optional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "Annotation/AnnotationLayer.h"
@@ -282,6 +284,60 @@ TEST(StrokeDrawing, EveryBlurLevelShowsTheCaptureBlurredAndHidesItsText)
         EXPECT_LT(edgeEnergy(flattened, patch), 2.0) << c.level;
         EXPECT_LT(edgeEnergy(flattened, QRect(patch.left(), patch.top(), patch.width(), 3)), 2.5) << c.level;
         EXPECT_EQ(flattened.pixelColor(5, 5), capture.pixelColor(5, 5)) << c.level;
+    }
+}
+
+// Where a row crosses `gray` going right from `from`, to a fraction of a
+// pixel; -1 where it never does.
+double crossing(const QImage& image, int row, int from, int to, int gray)
+{
+    for (int x = from; x < to; ++x) {
+        const int here = qGray(image.pixel(x, row));
+        const int next = qGray(image.pixel(x + 1, row));
+        if (here < gray && next >= gray)
+            return x + double(gray - here) / (next - here);
+    }
+    return -1;
+}
+
+// Each level of the blur menu blurs as strongly as its radius says: a sharp
+// black-to-white edge under the patch becomes a ramp as wide as a Gaussian
+// of half again the level's radius (as its standard deviation) makes it,
+// from a tenth to nine tenths of the way in 2.56 of them. A blur a third
+// weaker still smooths a line of small text, but leaves larger words
+// readable.
+TEST(StrokeDrawing, EveryBlurLevelSpreadsASharpEdgeAsFarAsItsRadiusSays)
+{
+    const QSize size(900, 120);
+    QImage capture(size, QImage::Format_ARGB32_Premultiplied);
+    capture.fill(Qt::white);
+    QPainter(&capture).fillRect(QRect(0, 0, size.width() / 2, size.height()), Qt::black);
+    const int row = size.height() / 2;
+    // The patch's own border lies many radii from the edge: what is measured
+    // is the blur, not how the patch ends.
+    const QPointF from(10.0 / size.width(), 0.2), to(890.0 / size.width(), 0.8);
+
+    for (const auto& [radius, level] : {std::pair{8.0, 0.25}, {15.0, 0.5}, {22.0, 0.75}, {30.0, 1.0}}) {
+        ToolManager tools;
+        tools.setCurrentTool(ToolType::blur);
+        tools.setBlurIntensity(radius);
+        tools.setBlurOpacity(level);
+        tools.beginStroke(from);
+        tools.continueStroke(to);
+        const std::optional<Stroke> blur = tools.endStroke();
+        ASSERT_TRUE(blur);
+
+        QImage flattened = capture;
+        QPainter painter(&flattened);
+        StrokeDrawing::draw(painter, *blur, QSizeF(size), &capture, 1);
+        painter.end();
+        const double low = crossing(flattened, row, 20, 880, 26);
+        const double high = crossing(flattened, row, 20, 880, 230);
+        ASSERT_GE(low, 0) << level;
+        ASSERT_GT(high, low) << level;
+        const double expected = 2.563 * 1.5 * radius;
+        EXPECT_NEAR(high - low, expected, expected * 0.12)
+            << level << ": the edge spreads over " << high - low << " pixels";
     }
 }
 
