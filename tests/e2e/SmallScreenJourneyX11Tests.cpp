@@ -140,3 +140,45 @@ TEST_P(SmallScreenJourney, FirstRunWindowsAndSettingsLieWholeOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Scales, SmallScreenJourney, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return QStringLiteral("x%1").arg(info.param).toStdString(); });
+
+namespace {
+
+class NarrowScreenJourney : public JourneyTest {};
+
+}  // namespace
+
+// A screen of 1280 pixels at 2x is 640 points wide: no wider than the
+// widest a message box runs its text, so the box must keep to the room the
+// screen leaves, not to that width. The licences, far too long for the
+// screen, show in a box that lies whole on it, frame and title bar included.
+TEST_F(NarrowScreenJourney, AMessageBoxTooLargeForTheScreenLiesWholeOnIt)
+{
+    XTools::ScreenSize narrow(QSize(1280, 800));
+    ASSERT_TRUE(narrow.ok()) << "the screen could not be made 1280x800";
+    writePreferences(setUpDone());
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    startReadyProgram({}, extra);
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("About Pelloquin"), &why)) << why.toStdString();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("About Pelloquin"))) << "no About window";
+    // Licenses has the focus.
+    activateWindowNamed(QStringLiteral("About Pelloquin"));
+    pressKeys(QStringLiteral("space"));
+    const QString licences = QStringLiteral("Licenses");
+    ASSERT_TRUE(waitForWindowNamed(licences)) << "no licences";
+    // The window manager frames a window a moment after it maps: judged
+    // once the frame holds still.
+    QRect frame;
+    TestEnvironment::waitFor([&] {
+        const QList<Window> shown = windowsNamed(licences);
+        const QRect now = shown.isEmpty() ? QRect() : framed(shown.first());
+        const bool still = !now.isEmpty() && now == frame;
+        frame = now;
+        return still;
+    });
+    screenshot(QStringLiteral("licences"));
+    const QRect screen(0, 0, 1280, 800);
+    EXPECT_TRUE(screen.contains(frame)) << "the licences at " << frame.x() << "," << frame.y() << " " << frame.width()
+                                        << "x" << frame.height() << " leave the screen";
+}
