@@ -7,13 +7,16 @@
 // capture is checked to the pixel through the clipboard.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowMapWatch.h"
 #include "support/XTools.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace Journey;
 using XTools::DesktopProgram;
@@ -44,6 +47,42 @@ private:
     QTimer timer_;
     int frames_ = 0;
 };
+
+// How the selection's windows of program `pid` left the screen, as the X
+// server saw them: the small ones on the display (the size label, the
+// border, the timer) shown while its panels (each covering the display)
+// were up, and those of them still up when the first panel went. Windows
+// off the screen (a backing store warmed up out of sight) are no part of it.
+struct PanelsGoing {
+    int smallShown = 0;
+    QList<QRect> smallStillUp;
+    bool panelWent = false;
+};
+
+PanelsGoing whenThePanelsWent(const QList<WindowMapWatch::Change>& changes, qint64 pid, const QRect& display)
+{
+    PanelsGoing going;
+    QHash<quint32, QRect> up;
+    const auto small = [&](const QRect& frame) { return frame != display && frame.intersects(display); };
+    for (const WindowMapWatch::Change& change : changes) {
+        if (change.mapped) {
+            if (change.pid != pid)
+                continue;
+            up.insert(change.window, change.frame);
+            if (small(change.frame))
+                ++going.smallShown;
+            continue;
+        }
+        if (up.take(change.window) != display)
+            continue;
+        going.panelWent = true;
+        for (const QRect& other : std::as_const(up))
+            if (small(other))
+                going.smallStillUp << other;
+        break;
+    }
+    return going;
+}
 
 class CompositedCaptureJourney : public JourneyTest {
 protected:
@@ -125,7 +164,10 @@ TEST_F(CompositedCaptureJourney, AnotherWindowRepaintingElsewhereDoesNotHurryThe
 }
 
 // At the display's edges and corners the size label stands inside the
-// selection; it is no part of the capture, even on a busy machine.
+// selection; it is no part of the capture, even on a busy machine. The grab
+// waits for the compositor's frame without the panels, so the label and the
+// other small windows leave the screen before the panels do: seen at the X
+// server, that order holds whenever the compositor happens to paint.
 TEST_F(CompositedCaptureJourney, TheSizeLabelIsNoPartOfACaptureAtTheDisplaysEdge)
 {
     ASSERT_NO_FATAL_FAILURE(startPicom());
@@ -147,7 +189,15 @@ TEST_F(CompositedCaptureJourney, TheSizeLabelIsNoPartOfACaptureAtTheDisplaysEdge
     for (int round = 0; round < 4; ++round)
         for (const auto& d : drags) {
             SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QString::fromLatin1(d.place)).arg(round).toStdString());
+            WindowMapWatch watch;
+            ASSERT_TRUE(watch.ok()) << "the X server's reports of windows going could not be watched";
             EXPECT_EQ(differingPixels(d.from, d.to, source, QStringLiteral("%1-%2").arg(QString::fromLatin1(d.place)).arg(round)), 0)
                 << "the capture holds pixels that were not under the selection";
+            const PanelsGoing going = whenThePanelsWent(watch.changes(), pid(), source.rect());
+            ASSERT_TRUE(going.panelWent) << "no panel of the selection was seen going";
+            EXPECT_GT(going.smallShown, 0) << "no size label was seen";
+            EXPECT_TRUE(going.smallStillUp.isEmpty())
+                << going.smallStillUp.size() << " small window(s) still up when the panels went, the first at "
+                << going.smallStillUp.value(0).x() << "," << going.smallStillUp.value(0).y();
         }
 }
