@@ -126,6 +126,7 @@ void AppDelegate::prepareFirstCapture()
 {
     if (std::exchange(firstCapturePrepared_, true))
         return;
+    Logger::shared().info(QStringLiteral("Preparing the first selection"));
     QList<std::function<void()>> steps = RegionSelector::firstSelectionSteps();
     if (AppSettings::shared().playSoundsEnabled())
         steps.append([] { SoundPlayer::shared().prepare(); });

@@ -41,12 +41,6 @@ bool RegionSelector::isCompositing() const
 // panel's window made and polished anew, and the size label's font opened
 // and its glyphs drawn for the first time. The grab's image is let go of at
 // once: only its memory is kept.
-void RegionSelector::prepareFirstSelection()
-{
-    for (const std::function<void()>& step : firstSelectionSteps())
-        step();
-}
-
 QList<std::function<void()>> RegionSelector::firstSelectionSteps()
 {
     QList<std::function<void()>> steps;

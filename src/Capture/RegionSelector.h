@@ -66,12 +66,11 @@ public:
     // The request came from a menu item: the menu has just gone, and what it
     // covered is repainted before anything grabs the screen.
     void setStartedFromMenu(bool fromMenu) { startedFromMenu_ = fromMenu; }
-    // Makes ahead what a first selection would otherwise make while the user
-    // waits for it (its panels, one per display, and the size label's font),
-    // for the program to call while it rests after its start.
-    static void prepareFirstSelection();
-    // The same work in steps, for the program to run one event-loop turn
-    // each: a hotkey pressed meanwhile then waits for one step, not for all.
+    // What a first selection would otherwise make while the user waits for
+    // it (each display's grab, its panels, one per display, and the size
+    // label's font), in steps for the program to run one event-loop turn
+    // each while it rests after its start: a hotkey pressed meanwhile then
+    // waits for one step, not for all.
     static QList<std::function<void()>> firstSelectionSteps();
 
     // Starts the capture; called once, right after construction. A menu of

@@ -195,7 +195,8 @@ TEST_F(RegionSelectorX11, PreparingAtRestShowsNothingAndTheFirstSelectionStillWo
     // selection after it delivers what the user selected.
     auto pattern = showPattern(QRect(300, 250, 400, 300), 5);
     const QSet<quint32> before = viewableWindows();
-    RegionSelector::prepareFirstSelection();
+    for (const std::function<void()>& step : RegionSelector::firstSelectionSteps())
+        step();
     idle(200);
     EXPECT_EQ(viewableWindows(), before);
     EXPECT_TRUE(screenShows(*pattern));
