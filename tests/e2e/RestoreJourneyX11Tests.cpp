@@ -4,6 +4,10 @@
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QDirIterator>
+#include <QFile>
+
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -155,7 +159,8 @@ TEST_F(RestoreJourney, AClosedCaptureComesBackAfterARestart)
 // Without a compositor, where the screen shows what a window holds the
 // moment it is mapped: a restored capture shows its pixels from its very
 // first frame, as a new capture does (the screen grab's pixels are already there): never a blank
-// window, or what lay under it, until its own first paint comes. After a
+// window, or what lay under it, until its own first paint comes. Within the
+// run that took it (its picture still a part of the screen grab's), after a
 // restart (its image read back from the disk, the first capture window of
 // the run) and again from memory in the same run.
 TEST_F(RestoreJourney, ARestoredCaptureShowsItsPixelsTheMomentItIsMapped)
@@ -174,26 +179,84 @@ TEST_F(RestoreJourney, ARestoredCaptureShowsItsPixelsTheMomentItIsMapped)
     ASSERT_TRUE(pressCapture(area));
     ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
     ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "))) << "the closed capture was not cached";
-    stopProgram();
-    startReadyProgram();
-    ASSERT_TRUE(waitForLog(QStringLiteral("Read ahead cached capture ")));
 
-    const struct {
-        const char* when;
-        int restores;
-    } cases[] = {{"after a restart", 1}, {"from memory in the same run", 2}};
-    for (const auto& restore : cases) {
-        SCOPED_TRACE(restore.when);
+    const auto restoreAndClose = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int restored = logCount(QStringLiteral("Restored screenshot: "));
+        const int cached = logCount(QStringLiteral("Cached screenshot: "));
         FirstFrameWatch watch(area);
         ASSERT_TRUE(pressKeys(QStringLiteral("super+z")));
         const QImage first = watch.firstFrame();
         ASSERT_FALSE(first.isNull()) << "no window came over the capture's place";
-        EXPECT_EQ(mismatches(first, area, pattern, wallpaper.pos(), pinnedCorner), 0)
-            << "the restored window was first shown without its pixels";
-        ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: "), restore.restores));
+        ASSERT_TRUE(waitForLog(QStringLiteral("Restored screenshot: "), restored + 1));
         EXPECT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+        // Where the server takes the window's own first paint quickly (over
+        // its socket, without shared memory), that paint, edge line and all,
+        // may be on the screen by the time the map is reported: the first
+        // frame is the picture as it is, or the window as it paints itself.
+        const QImage painted = grabScreen();
+        const int asPicture = mismatches(first, area, pattern, wallpaper.pos(), pinnedCorner);
+        const int asPainted = mismatches(first, area, painted, QPoint(0, 0), pinnedCorner);
+        EXPECT_TRUE(asPicture == 0 || asPainted == 0)
+            << "the restored window was first shown without its pixels: " << asPicture << " pixels differ from the picture, "
+            << asPainted << " from the window as it paints itself";
         QString why;
         ASSERT_TRUE(chooseFromCaptureMenu(area, QStringLiteral("Close"), &why)) << why.toStdString();
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowCovering(area).isEmpty(); })) << "Close left the capture up";
-    }
+        ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "), cached + 1)) << "the closed capture was not cached";
+    };
+    ASSERT_NO_FATAL_FAILURE(restoreAndClose("within the run that took it"));
+    stopProgram();
+    startReadyProgram();
+    ASSERT_TRUE(waitForLog(QStringLiteral("Read ahead cached capture ")));
+    ASSERT_NO_FATAL_FAILURE(restoreAndClose("after a restart"));
+    ASSERT_NO_FATAL_FAILURE(restoreAndClose("from memory in the same run"));
+}
+
+// The first selection is prepared once the newest capture has been read
+// ahead and the program has rested a moment; a read-ahead that hangs (a
+// disk that stops answering) holds the preparation back a moment at most.
+// Here the newest capture's picture is a pipe that nobody writes to, so its
+// reading waits until the journey lets it go.
+TEST_F(RestoreJourney, AReadAheadThatHangsHoldsTheFirstSelectionsPreparationBackAMomentAtMost)
+{
+    writePreferences(setUpDone());
+    const QImage pattern = TestEnvironment::patternImage(400, 300, 9);
+    PictureWindow wallpaper(pattern, QPoint(300, 250));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    startReadyProgram();
+    const QRect area(340, 280, 220, 160);
+    ASSERT_TRUE(pin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+    ASSERT_TRUE(pressCapture(area));
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "))) << "the closed capture was not cached";
+    stopProgram();
+
+    QDirIterator pictures(profilePath(), {QStringLiteral("*.png"), QStringLiteral("*.heic")}, QDir::Files | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+    ASSERT_TRUE(pictures.hasNext()) << "no cached picture in the profile";
+    const QString picture = pictures.next();
+    ASSERT_FALSE(pictures.hasNext()) << "more than one cached picture";
+    const QString kept = picture + QStringLiteral(".kept");
+    const QString pipe = picture + QStringLiteral(".pipe");
+    ASSERT_TRUE(QFile::rename(picture, kept));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+
+    const int prepared = logCount(QStringLiteral("Preparing the first selection"));
+    const int readAhead = logCount(QStringLiteral("Read ahead cached capture "));
+    startReadyProgram();
+    EXPECT_TRUE(waitForLog(QStringLiteral("Preparing the first selection"), prepared + 1, 10s))
+        << "the first selection waits for a read-ahead that hangs";
+    EXPECT_EQ(logCount(QStringLiteral("Read ahead cached capture ")), readAhead) << "the read-ahead was not held";
+
+    // Let go: the picture back in its place, and the reader waiting at the
+    // pipe given an end; it then reads the picture itself.
+    ASSERT_EQ(::rename(QFile::encodeName(picture).constData(), QFile::encodeName(pipe).constData()), 0);
+    ASSERT_TRUE(QFile::rename(kept, picture));
+    QFile writer(pipe);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.close();
+    EXPECT_TRUE(waitForLog(QStringLiteral("Read ahead cached capture "), readAhead + 1)) << logText().toStdString();
 }
