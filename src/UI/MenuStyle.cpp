@@ -34,11 +34,14 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, 
         }
     }
     // Qt lays a text out in the program's direction, whatever its widget's.
-    // A menu keeps the direction of the language it was built in until it is
-    // built again, and a folder list stays left to right: after a change to
-    // Arabic an English menu read "…Settings", and after one from Arabic the
-    // Arabic titles stood away from their pictures.
-    const bool ownDirection = (element == CE_MenuItem || element == CE_MenuBarItem || element == CE_ComboBoxLabel) &&
+    // A menu or window keeps the direction of the language it was built in
+    // until it is built again, and a folder list stays left to right: after
+    // a change to Arabic an English menu read "…Settings" and About's button
+    // "…Check for Updates", and after one from Arabic the Arabic titles
+    // stood away from their pictures.
+    const bool ownDirection = (element == CE_MenuItem || element == CE_MenuBarItem || element == CE_ComboBoxLabel ||
+                               element == CE_PushButtonLabel || element == CE_CheckBoxLabel ||
+                               element == CE_RadioButtonLabel || element == CE_ToolButtonLabel) &&
                               painter->layoutDirection() != option->direction;
     if (ownDirection) {
         painter->save();

@@ -13,7 +13,7 @@
 // - The key texts of menu items ("Ctrl+,", "Super+Shift+C") stay left to
 //   right in a right-to-left menu. Qt draws an item's key as part of its
 //   right-to-left line, which turns "Ctrl+," into ",+Ctrl" in Arabic.
-// - Menus, menu bars and combo boxes draw their texts in their own direction:
+// - Menus, menu bars, combo boxes and buttons draw their texts in their own direction:
 //   Qt draws them in the program's, whatever the widget's, so a folder list
 //   set left to right read "home/" for "/home", and a menu built in English
 //   read "…Settings" once the program had changed to Arabic.
