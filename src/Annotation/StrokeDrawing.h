@@ -51,6 +51,12 @@ QSizeF textBoxSize(const Stroke& stroke, double zoom);
 // How a text stroke's lines break: at any character within its stored width
 // (as in the field it was typed in), not at all without one.
 TextLayer::Wrap textWrap(const Stroke& stroke);
+// The room the field a text is typed in leaves between its edges and the
+// text, on each side, in points.
+inline constexpr double textFieldInset = 2;
+// The width a text stroke's lines break at, at `zoom`: its stored width
+// (the field's) less the field's insets, where the field broke them.
+double textWrapWidth(const Stroke& stroke, double zoom);
 
 // --- blur
 // (blurRadius, else lineWidth) * 1.5.

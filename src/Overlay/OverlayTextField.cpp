@@ -1,5 +1,7 @@
 #include "Overlay/OverlayTextField.h"
 
+#include "Annotation/StrokeDrawing.h"
+
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -24,7 +26,8 @@ OverlayTextField::OverlayTextField(QWidget* parent) : QTextEdit(parent)
     colors.setColor(QPalette::Base, Qt::transparent);
     colors.setColor(QPalette::Window, Qt::transparent);
     setPalette(colors);
-    document()->setDocumentMargin(2);
+    // The committed text breaks its lines at the field's width less this.
+    document()->setDocumentMargin(StrokeDrawing::textFieldInset);
 }
 
 void OverlayTextField::setTextStyle(double size, QColor color)

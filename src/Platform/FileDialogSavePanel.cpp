@@ -1,5 +1,6 @@
 #include "Platform/FileDialogSavePanel.h"
 
+#include "Platform/FileDialogFit.h"
 #include "Platform/LocalizedFileModel.h"
 
 #include <QCoreApplication>
@@ -145,6 +146,7 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
             completion(Response::ok, files.isEmpty() || files.first().isEmpty() ? std::nullopt
                                                                                : std::optional(files.first()));
     });
+    FileDialogFit::fit(dialog);
     dialog->open();
     dialog->raise();
 }

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
+#include <QTextLayout>
 
 namespace {
 
@@ -19,14 +20,23 @@ const QPaintDevice* measuringDevice()
     return &device;
 }
 
-int wrapFlag(TextLayer::Wrap wrap)
+QTextOption::WrapMode wrapMode(TextLayer::Wrap wrap)
 {
     switch (wrap) {
-    case TextLayer::Wrap::none: return 0;
-    case TextLayer::Wrap::words: return Qt::TextWordWrap;
-    case TextLayer::Wrap::anywhere: return Qt::TextWrapAnywhere;
+    case TextLayer::Wrap::none: return QTextOption::NoWrap;
+    case TextLayer::Wrap::words: return QTextOption::WordWrap;
+    case TextLayer::Wrap::anywhere: return QTextOption::WrapAnywhere;
     }
-    return 0;
+    return QTextOption::NoWrap;
+}
+
+QString withoutTrailingSpaces(QString line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    line.truncate(end);
+    return line;
 }
 
 }  // namespace
@@ -60,8 +70,42 @@ QRectF TextLayer::wrappedBounds(const QString& text, const QFont& font, double p
                                 const_cast<QPaintDevice*>(measuringDevice()));
     if (text.isEmpty())
         return QRectF(0, 0, 0, metrics.height());
-    return metrics.boundingRect(QRectF(0, 0, std::max(0.0, width), 1e9),
-                                Qt::AlignLeft | Qt::AlignTop | wrapFlag(wrap), text);
+    return metrics.boundingRect(QRectF(0, 0, std::max(0.0, width), 1e9), Qt::AlignLeft | Qt::AlignTop,
+                                lines(text, font, pixelSize, width, wrap).join(QLatin1Char('\n')));
+}
+
+// Broken with the measuring device's metrics, never the painter's: a
+// painter at 2x, or an image being saved, would otherwise find a letter
+// more or less room on a line than the field the text was typed in.
+QStringList TextLayer::lines(const QString& text, const QFont& font, double pixelSize, double width, Wrap wrap)
+{
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    if (wrap == Wrap::none)
+        return paragraphs;
+    const QFont sized = sizedFont(font, pixelSize, measuringDevice());
+    QTextOption option;
+    option.setWrapMode(wrapMode(wrap));
+    QStringList broken;
+    for (const QString& paragraph : paragraphs) {
+        QTextLayout layout(paragraph, sized, const_cast<QPaintDevice*>(measuringDevice()));
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lineCount = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(0.0, width));
+            broken << withoutTrailingSpaces(paragraph.mid(line.textStart(), line.textLength()));
+            ++lineCount;
+        }
+        layout.endLayout();
+        if (lineCount == 0)
+            broken << QString();
+    }
+    return broken;
+}
+
+QStringList TextLayer::shownLines() const
+{
+    return lines(m_text, m_font, m_fontSize, m_wrapWidth.value_or(bounds().width()), m_wrap);
 }
 
 void TextLayer::drawContents(QPainter& painter) const
@@ -73,7 +117,6 @@ void TextLayer::drawContents(QPainter& painter) const
     unflip(painter, box);
     painter.setFont(sizedFont(m_font, m_fontSize, painter.device()));
     painter.setPen(m_foregroundColor);
-    const int flags = int(m_alignment) | Qt::AlignTop | wrapFlag(m_wrap);
-    painter.drawText(QRectF(QPointF(0, 0), box.size()), flags, m_text);
+    painter.drawText(QRectF(QPointF(0, 0), box.size()), int(m_alignment) | Qt::AlignTop, shownLines().join(QLatin1Char('\n')));
     painter.restore();
 }

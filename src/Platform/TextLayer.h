@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
+
+#include <optional>
 
 #include "Platform/Layer.h"
 
@@ -30,8 +33,11 @@ public:
     void setForegroundColor(const QColor& color) { m_foregroundColor = color; }
     bool isWrapped() const { return m_wrap != Wrap::none; }
     void setWrapped(bool wrapped) { m_wrap = wrapped ? Wrap::words : Wrap::none; }
-    Wrap wrap() const { return m_wrap; }
     void setWrap(Wrap wrap) { m_wrap = wrap; }
+    // Where lines break, when narrower than the layer (none: at its width).
+    void setWrapWidth(std::optional<double> width) { m_wrapWidth = width; }
+    // The lines the layer draws.
+    QStringList shownLines() const;
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
 
@@ -42,6 +48,10 @@ public:
     // The text laid out in a box `width` wide and unlimited height.
     static QRectF wrappedBounds(const QString& text, const QFont& font, double pixelSize, double width,
                                 Wrap wrap = Wrap::words);
+    // The lines of `text` in a box `width` wide, without the spaces a line
+    // ends in: the one rule the layer measures and draws by, so a text
+    // breaks alike on the screen at any scale and in a saved image.
+    static QStringList lines(const QString& text, const QFont& font, double pixelSize, double width, Wrap wrap);
 
 protected:
     void drawContents(QPainter& painter) const override;
@@ -52,5 +62,6 @@ private:
     double m_fontSize = 36;
     QColor m_foregroundColor = Qt::white;
     Wrap m_wrap = Wrap::none;
+    std::optional<double> m_wrapWidth;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };

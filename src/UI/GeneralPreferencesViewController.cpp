@@ -2,6 +2,7 @@
 
 #include "Core/AppSettings.h"
 #include "Core/Logger.h"
+#include "Platform/FileDialogFit.h"
 #include "UI/PathControl.h"
 #include "UI/PreferencesWindowDelegate.h"
 #include "Utilities/SecurityScopedBookmarkManager.h"
@@ -194,6 +195,7 @@ void GeneralPreferencesViewController::changeLocation()
     chooser->setWindowModality(Qt::WindowModal);
     // The settings window floats above ordinary windows; its chooser must too.
     chooser->setWindowFlag(Qt::WindowStaysOnTopHint);
+    FileDialogFit::fit(chooser);
     folderChooser_ = chooser;
     QPointer<GeneralPreferencesViewController> self(this);
     connect(chooser, &QFileDialog::fileSelected, this, [self](const QString& folder) {

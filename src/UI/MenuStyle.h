@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
-// The program's style: the desktop's own, with three mends to its menus.
+#include <optional>
+
+// The program's style: the desktop's own, with four mends to its menus.
 // - A menu taller than its screen (a capture's menu at twice the size on a
 //   small screen, in a language with long words) scrolls in one column, as
 //   desktop menus do, instead of Qt's default of splitting into columns,
@@ -10,10 +13,12 @@
 // - The key texts of menu items ("Ctrl+,", "Super+Shift+C") stay left to
 //   right in a right-to-left menu. Qt draws an item's key as part of its
 //   right-to-left line, which turns "Ctrl+," into ",+Ctrl" in Arabic.
-// - Menus, menu bars and combo boxes draw their texts in their own direction:
+// - Menus, menu bars, combo boxes and buttons draw their texts in their own direction:
 //   Qt draws them in the program's, whatever the widget's, so a folder list
 //   set left to right read "home/" for "/home", and a menu built in English
 //   read "…Settings" once the program had changed to Arabic.
+// - A submenu's arrow points to the side the submenu opens on, also where
+//   the screen's edge sends it to the other side.
 class MenuStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -26,4 +31,9 @@ public:
 
     // A menu item's text ("title\tkey") with its key kept left to right.
     static QString withKeyLeftToRight(const QString& itemText);
+
+private:
+    // The arrow a submenu item needs where it is not the one the style draws.
+    static std::optional<Qt::ArrowType> turnedSubmenuArrow(const QStyleOption* option, const QWidget* widget);
+    void drawSubmenuArrow(Qt::ArrowType arrow, const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
 };

@@ -182,6 +182,10 @@ void PreferencesWindowController::showWindow()
         createWinId();
         WorkspacePresence::shared().setOnAllWorkspaces(windowHandle(), true);
     }
+    // A minimised window still counts as visible, so show() leaves it
+    // minimised; and a window that is not mapped cannot take the keyboard.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -45,6 +45,9 @@ void StickyNoteWindow::setupContextMenu()
 {
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("StickyNoteMenu"));
+    // The menu keeps the language it is built in, and so its direction: a
+    // later change of language would otherwise mirror its English lines.
+    menu_->setLayoutDirection(LanguageManager::shared().layoutDirection());
     menu_->setSeparatorsCollapsible(false);
     using S = Constants::Shortcut;
 

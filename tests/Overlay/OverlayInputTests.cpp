@@ -4,8 +4,12 @@
 
 #include "Annotation/AnnotationLayer.h"
 #include "Overlay/OverlayTextField.h"
+#include "Platform/TextLayer.h"
 
+#include <QProcess>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace {
 
@@ -186,6 +190,95 @@ TEST_F(OverlayTest, EscapeAndBlankTextCommitNothing)
     window.commitTextEntry();  // a second commit has nothing left to add
     ASSERT_EQ(window.metadata().annotations.size(), 1);
     EXPECT_EQ(window.metadata().annotations.first().text, QString("kept"));
+}
+
+// The lines the field shows, without the spaces a line ends in.
+QStringList fieldLines(const OverlayTextField& field)
+{
+    QStringList lines;
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            QString line = block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+bool atTwiceTheSize()
+{
+    return qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2");
+}
+
+// A text typed until it wraps, near the capture's left edge, in its middle
+// and at several distances from its right edge, where the field is as wide
+// as the room left: committed, it shows the lines the field showed.
+TEST_F(OverlayTest, CommittedTextBreaksItsLinesWhereItsFieldBrokeThem)
+{
+    struct Case {
+        double x;
+        const char* text;
+        double size;
+    };
+    const Case cases[] = {
+        {8, "Approved by the finance department on Tuesday, pending the audit of the travel budget", 24},
+        {8, "Approvedbythefinancedepartmentonthefirstofthemonthpendingtheaudit", 30},
+        {300, "Approved by the finance department on Tuesday, pending the audit", 18},
+        {690, "Approved", 24},
+        {700, "Approved by finance", 24},
+        {712, "Approved\nby finance", 21},
+        {728, "Approved", 16},
+        {736, "Approved by finance", 24},
+        {741, "Approved", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("at %1, %2 points: %3").arg(c.x).arg(c.size).arg(QLatin1String(c.text)).toStdString());
+        OverlayWindow& window = makeOverlay({800, 600}, {0, 0, 800, 600}, 1.0, atTwiceTheSize() ? 2.0 : 1.0);
+        window.show();
+        tools.setTextSize(c.size);
+        tools.setCurrentTool(ToolType::text);
+        click({c.x, 400});
+        OverlayTextField* field = window.activeTextField();
+        ASSERT_NE(field, nullptr);
+        for (const QString& line : QString::fromLatin1(c.text).split(QLatin1Char('\n'))) {
+            if (!field->toPlainText().isEmpty())
+                QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, line);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(field->document()->textWidth(), field->viewport()->width());
+        const QStringList typed = fieldLines(*field);
+        EXPECT_GT(typed.size(), QString::fromLatin1(c.text).count(QLatin1Char('\n')) + 1) << "the text did not wrap";
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_EQ(window.metadata().annotations.size(), 1);
+        const auto layer = std::dynamic_pointer_cast<TextLayer>(
+            window.annotationLayer()->layerForStroke(window.metadata().annotations.first().id()));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->shownLines().join(QStringLiteral(" / ")).toStdString(), typed.join(QStringLiteral(" / ")).toStdString());
+        pause();
+    }
+}
+
+// The same at twice the size, in a program of its own: Qt takes the scale
+// once, at its start.
+TEST(CommittedTextAtTwiceTheSize, BreaksItsLinesWhereItsFieldBrokeThem)
+{
+    if (atTwiceTheSize())
+        GTEST_SKIP() << "this is the run at twice the size";
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=OverlayTest.CommittedTextBreaksItsLinesWhereItsFieldBrokeThem")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString output = QString::fromUtf8(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 class TextEditTest : public OverlayTest {

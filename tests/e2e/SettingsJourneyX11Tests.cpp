@@ -18,6 +18,8 @@
 #include <QtConcurrent>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 
 using namespace Journey;
 
@@ -202,6 +204,58 @@ TEST_F(SettingsJourney, ChangedSettingsShapeTheNextCapture)
     const qint64 level = opacity.section(QLatin1Char('='), 1).trimmed().toLongLong();
     // Qt keeps a window's opacity in 256 steps.
     EXPECT_NEAR(double(level) / 0xffffffffu, 0.5, 1.0 / 255) << opacity.toStdString();
+}
+
+// The window manager's state of window `id`: iconic once minimised.
+bool iconic(const QString& id)
+{
+    return QString::fromUtf8(TestEnvironment::runProgram("xprop", {"-id", id, "WM_STATE"})).contains(QLatin1String("Iconic"));
+}
+
+// Minimised from its title bar (the window manager's own request), Settings
+// comes back shown, no longer minimised and holding the keyboard from every
+// road that opens it: the tray menu, the main menu and a link.
+TEST_F(SettingsJourney, AMinimisedSettingsWindowComesBackFromEveryRoad)
+{
+    QJsonObject preferences = setUpDone();
+    preferences.insert("ShowInDock", true);
+    writePreferences(preferences);
+    startReadyProgram();
+    openSettingsByLink();
+    waitForSettings();
+    const QString id = windowsNamed(englishTitle).value(0).id;
+    ASSERT_FALSE(id.isEmpty());
+
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"tray menu", [&] { openSettingsFromTrayMenu(pid()); }},
+        {"main menu",
+         [&] {
+             // The application menu, the main window's first: About, the
+             // hotkeys' switch, then Settings. The tray icon bears the
+             // program's name too; the main window is the wider.
+             std::optional<Window> main;
+             for (const Window& window : windowsOf(pid()))
+                 if (window.name == QLatin1String("Pelloquin") && (!main || window.frame.width() > main->frame.width()))
+                     main = window;
+             ASSERT_TRUE(main.has_value()) << "no main window";
+             const QList<Window> before = windowsOf(pid());
+             ASSERT_TRUE(xdotool({"mousemove", "--window", main->id, "20", "12", "click", "1"}));
+             ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsOf(pid()).size() > before.size(); })) << "the menu did not open";
+             press({"Down", "Down", "Down", "Return"});
+         }},
+        {"link", [&] { openSettingsByLink(); }},
+    };
+    for (const auto& [road, open] : roads) {
+        SCOPED_TRACE(road);
+        ASSERT_TRUE(xdotool({"windowminimize", "--sync", id}));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return iconic(id); })) << "the window manager did not minimise it";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(englishTitle).isEmpty(); }));
+        open();
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return !windowsNamed(englishTitle).isEmpty() && !iconic(id); }))
+            << "Settings stayed minimised";
+        EXPECT_TRUE(waitForActiveWindowNamed(englishTitle)) << "Settings did not get the keyboard";
+        screenshot(QStringLiteral("unminimised-from-") + QString::fromLatin1(road).replace(' ', '-'));
+    }
 }
 
 TEST_F(SettingsJourney, LaunchAtLoginAndEveryPaneAtDoubleScale)

@@ -25,5 +25,6 @@ void TextTool::layOut(TextLayer& layer, const Stroke& stroke, const QRectF& rect
     layer.setFont(StrokeDrawing::textFont(stroke), StrokeDrawing::textPixelSize(stroke, zoom));
     layer.setForegroundColor(stroke.color.qColor());
     layer.setWrap(StrokeDrawing::textWrap(stroke));
+    layer.setWrapWidth(stroke.width ? std::optional(StrokeDrawing::textWrapWidth(stroke, zoom)) : std::nullopt);
     layer.setFrame(QRectF(location, StrokeDrawing::textBoxSize(stroke, zoom)));
 }
