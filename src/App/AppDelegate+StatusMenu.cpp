@@ -219,8 +219,7 @@ QAction* AppDelegate::buildTimerCaptureMenuItem(QMenu* parent)
     submenu->setIcon(symbolIcon(QStringLiteral("timer")));
     for (int seconds : {3, 5, 10}) {
         // "3 секунды", "5 секунд": the word takes the number's form.
-        QAction* item = submenu->addAction(QString::number(seconds) + QLatin1Char(' ') +
-                                           LanguageManager::shared().counted(QStringLiteral("menu.seconds"), seconds));
+        QAction* item = submenu->addAction(LanguageManager::shared().counted(QStringLiteral("menu.seconds"), seconds));
         item->setData(seconds);
         connect(item, &QAction::triggered, this, [this, seconds] { startDelayedCapture(seconds); });
     }

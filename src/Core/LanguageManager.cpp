@@ -126,9 +126,17 @@ QString LanguageManager::counted(const QString& key, qint64 count) const
 {
     QString text = key;
     if (const LoadedTable* table = tableWith(key)) {
-        const QString form = key + QLatin1Char('#') + PluralRules::categoryOf(table->code, count);
-        text = table->texts.value(form);
-        if (text.trimmed().isEmpty() || text == form)
+        // A form for this very number ("key#=1") before the number's plural
+        // form, which may stand for others too (Russian "one": 1, 21, 101).
+        const auto formText = [&](const QString& form) {
+            const QString entry = key + QLatin1Char('#') + form;
+            const QString found = table->texts.value(entry);
+            return found.trimmed().isEmpty() || found == entry ? QString() : found;
+        };
+        text = formText(QLatin1Char('=') + QString::number(count));
+        if (text.isEmpty())
+            text = formText(PluralRules::categoryOf(table->code, count));
+        if (text.isEmpty())
             text = table->texts.value(key);
     }
     // Only %1 is the count; a form may leave it out ("لقطتان", two captures).

@@ -60,7 +60,10 @@ public:
     // filled with the count; fill any further placeholders with arg(). The
     // forms sit beside the key as "key#one", "key#few"... (the key itself
     // holds "other"), and the table that has the key decides which form,
-    // by the rules of its own language.
+    // by the rules of its own language. A form for one number alone,
+    // "key#=1", comes first: a text that leaves its number out ("A closed
+    // capture could not be read") cannot take a plural form that stands
+    // for other numbers too (Russian's "one" is also 21 and 101).
     QString counted(const QString& key, qint64 count) const;
     // A whole percentage as the language writes it: "50%", "50 %" (with a
     // no-break space in German, French, Spanish and Russian), alike in

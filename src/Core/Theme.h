@@ -33,6 +33,13 @@ struct Theme {
         static QFont welcomeTitle();    // 26, bold
         static QFont featureTitle();    // 13, semibold
         static QFont legal();           // 10
+
+        // A semibold `font` for `text`, in a weight the font drawing the
+        // text's script has: where that one has no face as heavy
+        // (Devanagari's and Chinese's only a regular one here), the text
+        // would be drawn regular beside semibold Latin and Arabic titles;
+        // asked for bold, it is drawn heavier.
+        static QFont weightedFor(QFont font, const QString& text);
     };
 
     // Spacings in points.

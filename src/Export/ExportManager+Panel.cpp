@@ -53,6 +53,7 @@ void ExportManager::saveCaptureWithOutcome(SaveHooks hooks, std::function<void(S
     request.canCreateDirectories = true;
     request.above = hooks.above;
     request.locale = texts.locale();
+    request.byteCount = [](qint64 bytes) { return LanguageManager::shared().counted(QStringLiteral("file_size_bytes"), bytes); };
 
     if (hooks.setSavingHighlight)
         hooks.setSavingHighlight(true);

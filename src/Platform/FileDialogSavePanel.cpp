@@ -42,15 +42,15 @@ QString filterText(const SavePanel::Format& format)
 // column past the list's edge ("Dernière modificat"). The dialog grows by
 // what the language's longest of each needs beyond that, within the screen,
 // and the places beside the list take their longest name ("Ordinateu").
-void fitToTheLanguage(QFileDialog* dialog, QTreeView* list, const LocalizedFileModel& files, const QLocale& locale)
+void fitToTheLanguage(QFileDialog* dialog, QTreeView* list, const LocalizedFileModel& files)
 {
     const QFontMetrics metrics(list->font());
     const int padding = 4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
     const QStringList samples[] = {
-        {locale.formattedDataSize(999'990'000)},
+        {files.sizeText(999'990'000), files.sizeText(1023)},
         {QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
          files.kindName(QStringLiteral("image/png")), files.kindName(QStringLiteral("image/jpeg"))},
-        {locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat)},
+        {files.dateText(QDateTime(QDate(2026, 12, 28), QTime(23, 58)))},
     };
     QHeaderView* header = list->header();
     int wider = 0;
@@ -88,7 +88,7 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     // Qt's own dialog: the platform one cannot rename the file on a format change.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setLocale(request.locale);
-    auto* files = new LocalizedFileModel(request.locale, dialog);
+    auto* files = new LocalizedFileModel(request.locale, request.byteCount, dialog);
     dialog->setProxyModel(files);
     // A size, a kind or a date in most languages is longer than Qt's English
     // column for it ("フォルダー" read "フ…ー", "742 octets" "742…ets"): those
@@ -97,7 +97,7 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
         list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
         list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
         list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-        fitToTheLanguage(dialog, list, *files, request.locale);
+        fitToTheLanguage(dialog, list, *files);
     }
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -48,11 +48,41 @@ QHash<QString, QString> namesOfType(const QString& mimeType)
     return names;
 }
 
+// "١٢٫٥" -> "12.5": digits of any script, and Arabic's decimal and group
+// marks, as Western ones.
+QString withWesternDigits(QString text)
+{
+    for (QChar& ch : text) {
+        if (ch.unicode() < 0x80)
+            continue;
+        if (ch.isDigit() && ch.digitValue() >= 0)
+            ch = QChar(u'0' + ch.digitValue());
+        else if (ch == QChar(0x066B))
+            ch = u'.';
+        else if (ch == QChar(0x066C))
+            ch = u',';
+    }
+    return text;
+}
+
 }  // namespace
 
-LocalizedFileModel::LocalizedFileModel(const QLocale& locale, QObject* parent)
-    : QIdentityProxyModel(parent), locale_(locale)
+LocalizedFileModel::LocalizedFileModel(const QLocale& locale, ByteCount byteCount, QObject* parent)
+    : QIdentityProxyModel(parent), locale_(locale), byteCount_(std::move(byteCount))
 {
+}
+
+QString LocalizedFileModel::sizeText(qint64 bytes) const
+{
+    // Below a kilobyte the locale writes a number and one word for bytes.
+    if (byteCount_ && bytes >= 0 && bytes < 1024)
+        return withWesternDigits(byteCount_(bytes));
+    return withWesternDigits(locale_.formattedDataSize(bytes));
+}
+
+QString LocalizedFileModel::dateText(const QDateTime& time) const
+{
+    return withWesternDigits(locale_.toString(time, QLocale::ShortFormat));
 }
 
 QVariant LocalizedFileModel::data(const QModelIndex& index, int role) const
@@ -62,9 +92,9 @@ QVariant LocalizedFileModel::data(const QModelIndex& index, int role) const
         return QIdentityProxyModel::data(index, role);
     const QModelIndex source = mapToSource(index);
     if (index.column() == dateColumn)
-        return locale_.toString(files->lastModified(source), QLocale::ShortFormat);
+        return dateText(files->lastModified(source));
     if (index.column() == sizeColumn && !files->isDir(source))
-        return locale_.formattedDataSize(files->size(source));
+        return sizeText(files->size(source));
     if (index.column() == kindColumn && !files->isDir(source)) {
         // By the name alone, as the list is painted: reading each file's
         // first bytes here would stall a folder of large pictures. A name

@@ -28,6 +28,9 @@ public:
         bool canCreateDirectories = true;
         QWidget* above = nullptr;  // the panel shows above this window
         QLocale locale;  // the program's language: the panel writes dates and sizes in it
+        // A size under a kilobyte as the program counts it ("303 байта"),
+        // or, when unset, the locale's, which has one word for every count.
+        std::function<QString(qint64 bytes)> byteCount;
     };
     enum class Response { cancel, ok };
     // The chosen file, when the panel gave one.

@@ -285,9 +285,11 @@ void ContextMenuBuilder::emailImage(const QImage& image)
     MailComposer::shared().compose(message, [](bool taken) {
         if (taken)
             return;
+        // Our own words: the crash offer's speak of a support address to
+        // copy, which a share has none of.
         LanguageManager& language = LanguageManager::shared();
-        Alert::shared().run({Alert::Style::Warning, language.string("email_client_not_found"),
-                             language.string("email_client_not_found_msg"), {}});
+        Alert::shared().run({Alert::Style::Warning, language.string("share_email_failed"),
+                             language.string("share_email_failed_msg"), {}});
     });
 }
 

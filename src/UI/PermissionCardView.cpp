@@ -2,6 +2,7 @@
 
 #include "Core/LanguageManager.h"
 #include "Core/SymbolIcons.h"
+#include "Core/Theme.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -96,7 +97,7 @@ void PermissionCardView::setupContent(const QString& icon, const QString& title,
     QFont titleFont = titleLabel_->font();
     titleFont.setPointSizeF(14);
     titleFont.setWeight(QFont::DemiBold);
-    titleLabel_->setFont(titleFont);
+    titleLabel_->setFont(Theme::Fonts::weightedFor(titleFont, title));
     titleRow->addWidget(titleLabel_);
     if (isRequired) {
         badge_ = new QLabel(LanguageManager::shared().string("label_required"), this);

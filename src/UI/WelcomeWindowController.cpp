@@ -192,7 +192,7 @@ QWidget* WelcomeWindowController::createFeatureRow(const QString& icon, const QS
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, row);
-    titleLabel->setFont(Theme::Fonts::featureTitle());
+    titleLabel->setFont(Theme::Fonts::weightedFor(Theme::Fonts::featureTitle(), title));
     titleLabel->setWordWrap(true);
     auto* descriptionLabel = new QLabel(description, row);
     descriptionLabel->setFont(Theme::Fonts::caption());

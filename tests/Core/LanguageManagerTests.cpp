@@ -422,6 +422,7 @@ TEST_F(LanguageManagerTest, ACountedTextTakesTheFormOfTheLanguageOfTheTableThatH
     writeTable("en", {{"files", "%1 files in %2"}, {"files#one", "%1 file in %2"}, {"saved", "%1 saved"}, {"saved#one", "One saved"}});
     writeTable("ar", {{"files", "%1 ملف في %2"}, {"files#two", "ملفان في %2"}, {"files#few", "%1 ملفات في %2"}});
     writeTable("fr", {{"files", "%1 fichiers dans %2"}, {"files#one", "%1 fichier dans %2"}});
+    writeTable("ru", {{"kept", "%1 снимков"}, {"kept#=1", "Один снимок"}, {"kept#one", "%1 снимок"}});
     const struct {
         const char* code;
         const char* key;
@@ -439,6 +440,9 @@ TEST_F(LanguageManagerTest, ACountedTextTakesTheFormOfTheLanguageOfTheTableThatH
         {"ar", "saved", 1, "One saved"},    // a text only English has takes English's forms
         {"ar", "saved", 2, "2 saved"},
         {"ar", "nowhere", 3, "nowhere"},
+        {"ru", "kept", 1, "Один снимок"},  // a form for one number alone comes first
+        {"ru", "kept", 21, "21 снимок"},   // Russian's "one" form, which 1 shares
+        {"ru", "kept", 5, "5 снимков"},
     };
     for (const auto& row : cases) {
         settings->setAppLanguage(row.code);

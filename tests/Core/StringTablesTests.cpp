@@ -2,8 +2,10 @@
 // English text, texts that take arguments carry matching placeholders, and no
 // translation holds a key that English does not know (a typo there would
 // never be shown).
+#include "Core/AppSettings.h"
 #include "Core/LanguageManager.h"  // the tables ship in its library
 #include "Core/PluralRules.h"
+#include "Platform/PreferencesStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -14,8 +16,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -60,7 +64,7 @@ const char* const catalogue = R"(
     company_name
     crash_dialog_cancel crash_dialog_title
     data_generic data_link data_phone
-    email_body_translation email_client_not_found email_client_not_found_msg
+    email_body_translation email_client_not_found email_client_not_found_msg file_size_bytes
     email_subject_translation
     err_clipboard_image err_create_image err_encode_image err_pdf_consumer err_pdf_context err_save
     err_save_pdf
@@ -122,7 +126,7 @@ const char* const catalogue = R"(
     settings.notifications.tooltip settings.opacity.tooltip settings.pathControl.tooltip
     settings.rulersCheckbox.tooltip settings.showDockCheckbox.tooltip settings.slider.tooltip
     settings.soundsCheckbox.tooltip settings.theme.tooltip settings.themePopup.tooltip
-    share_email
+    share_email share_email_failed share_email_failed_msg
     size_large size_medium size_normal size_small size_thick size_thin
     status_click_select status_item_tooltip_format status_recognition_failed status_regions_found_format
     status_selected_count_format
@@ -156,6 +160,8 @@ const std::map<QString, int> formatArguments = {
     {"alert_quit_notes_unsaved_msg", 1},
     {"alert_unsaved_message_format", 1},
     {"alert_unsaved_title_screenshot_plural", 1},
+    {"file_size_bytes", 1},
+    {"menu.seconds", 1},
     {"format_percent", 1},
     {"label_colon_format", 1},
     {"label_copyright_format", 1},
@@ -183,12 +189,13 @@ const std::map<QString, int> formatArguments = {
 
 // Texts that count something (their %1): each table holds one text per
 // plural form of its language, as "key#one", "key#few"... beside the key,
-// which holds "other". A form may say the number in words and leave out %1.
+// which holds "other", and may hold a text for one number alone ("key#=1").
+// A form may say the number in words and leave out %1.
 const QStringList countedKeys = {
     "alert_clear_cache_failed_msg",          "alert_quit_unwritten_msg",   "alert_unsaved_message_format",
     "alert_unsaved_title_screenshot_plural", "status_regions_found_format", "status_selected_count_format",
     "status_selected_type_format",           "alert_permission_not_granted_msg", "update_check_timed_out_message",
-    "menu.seconds",  // the word after the number its caller writes
+    "menu.seconds", "file_size_bytes",
     "notification_unreadable_captures_count", "notification_unreadable_captures_title",
 };
 
@@ -281,7 +288,9 @@ TEST(StringTables, EveryTableIsFlatTextWithKnownKeysAndMatchingPlaceholders)
             EXPECT_TRUE(english.contains(key)) << "unknown key in " << where;
             if (!form.isEmpty()) {
                 EXPECT_TRUE(countedKeys.contains(key)) << "a plural form of a text that counts nothing: " << where;
-                EXPECT_TRUE(PluralRules::categoriesOf(codeOf(path)).contains(form) && form != PluralRules::other)
+                static const QRegularExpression oneNumber(QRegularExpression::anchoredPattern("=\\d+"));
+                EXPECT_TRUE((PluralRules::categoriesOf(codeOf(path)).contains(form) && form != PluralRules::other) ||
+                            oneNumber.match(form).hasMatch())
                     << "a form this language does not have: " << where;
             }
             const auto format = formatArguments.find(key);
@@ -330,6 +339,99 @@ TEST(StringTables, EveryCountedTextHasEachPluralFormOfItsLanguage)
             EXPECT_FALSE(madePlural.match(text).hasMatch())
                 << code.toStdString() << " " << it.key().toStdString() << " builds a plural by hand: " << text.toStdString();
         }
+    }
+}
+
+// The shipped tables as the program reads them, in one language.
+struct ShippedLanguage {
+    explicit ShippedLanguage(const QString& code)
+    {
+        texts.setLanguage(code);
+    }
+    QTemporaryDir folder;
+    PreferencesStore store{folder.path() + "/preferences.json"};
+    AppSettings settings{store};
+    LanguageManager texts{settings, ":/strings", [] { return QStringList{"en-US"}; }};
+};
+
+// A text that leaves its number out speaks of one count alone ("A closed
+// Pelloquin could not be read" is one capture, never 21): in every
+// language, such a text stands for one number only, unless it is the
+// language's plural for any count (the key's own text).
+TEST(StringTables, ACountedTextWithoutItsNumberStandsForOneNumberOnly)
+{
+    for (const QString& path : tablePaths()) {
+        const QString code = codeOf(path);
+        const QJsonObject table = loadTable(path);
+        ShippedLanguage language(code);
+        for (const QString& key : countedKeys) {
+            const QString plural = table.value(key).toString();
+            QHash<QString, QList<qint64>> numberless;  // text -> the counts it is given for
+            for (qint64 count = 0; count <= 1000; ++count) {
+                const QString text = language.texts.counted(key, count);
+                if (!text.contains(QString::number(count)))
+                    numberless[text] << count;
+            }
+            for (auto it = numberless.begin(); it != numberless.end(); ++it) {
+                if (it.key() == plural || it->size() == 1)
+                    continue;
+                QStringList counts;
+                for (qint64 count : it->mid(0, 4))
+                    counts << QString::number(count);
+                ADD_FAILURE() << code.toStdString() << " " << key.toStdString() << " says \"" << it.key().toStdString()
+                              << "\" without its number for " << counts.join(", ").toStdString() << "...";
+            }
+        }
+    }
+}
+
+// Russian and Arabic, whose forms turn most often, read right at the counts
+// where their rules turn.
+TEST(StringTables, RussianAndArabicCountsReadAsTheirReadersExpect)
+{
+    const qint64 counts[] = {0, 1, 2, 3, 5, 11, 21, 22, 101};
+    const struct {
+        const char* code;
+        const char* key;
+        std::vector<const char*> texts;  // one per count above
+    } cases[] = {
+        {"ru", "notification_unreadable_captures_title",
+         {"Не удалось прочитать закрытые снимки Pelloquin", "Не удалось прочитать закрытый снимок Pelloquin",
+          "Не удалось прочитать закрытые снимки Pelloquin", "Не удалось прочитать закрытые снимки Pelloquin",
+          "Не удалось прочитать закрытые снимки Pelloquin", "Не удалось прочитать закрытые снимки Pelloquin",
+          "Не удалось прочитать закрытые снимки Pelloquin", "Не удалось прочитать закрытые снимки Pelloquin",
+          "Не удалось прочитать закрытые снимки Pelloquin"}},
+        {"ru", "notification_unreadable_captures_count",
+         {"Не удалось прочитать 0 закрытых снимков Pelloquin.", "Не удалось прочитать 1 закрытый снимок Pelloquin.",
+          "Не удалось прочитать 2 закрытых снимка Pelloquin.", "Не удалось прочитать 3 закрытых снимка Pelloquin.",
+          "Не удалось прочитать 5 закрытых снимков Pelloquin.", "Не удалось прочитать 11 закрытых снимков Pelloquin.",
+          "Не удалось прочитать 21 закрытый снимок Pelloquin.", "Не удалось прочитать 22 закрытых снимка Pelloquin.",
+          "Не удалось прочитать 101 закрытый снимок Pelloquin."}},
+        {"ru", "menu.seconds",
+         {"0 секунд", "1 секунда", "2 секунды", "3 секунды", "5 секунд", "11 секунд", "21 секунда", "22 секунды",
+          "101 секунда"}},
+        {"ru", "file_size_bytes",
+         {"0 байт", "1 байт", "2 байта", "3 байта", "5 байт", "11 байт", "21 байт", "22 байта", "101 байт"}},
+        {"ar", "notification_unreadable_captures_title",
+         {"تعذّرت قراءة لقطات Pelloquin مغلقة", "تعذّرت قراءة لقطة Pelloquin مغلقة", "تعذّرت قراءة لقطتَي Pelloquin مغلقتين",
+          "تعذّرت قراءة لقطات Pelloquin مغلقة", "تعذّرت قراءة لقطات Pelloquin مغلقة", "تعذّرت قراءة لقطات Pelloquin مغلقة",
+          "تعذّرت قراءة لقطات Pelloquin مغلقة", "تعذّرت قراءة لقطات Pelloquin مغلقة", "تعذّرت قراءة لقطات Pelloquin مغلقة"}},
+        {"ar", "notification_unreadable_captures_count",
+         {"لم تتعذّر قراءة أي لقطة Pelloquin مغلقة.", "تعذّرت قراءة لقطة Pelloquin مغلقة واحدة.",
+          "تعذّرت قراءة لقطتَي Pelloquin مغلقتين.", "تعذّرت قراءة 3 لقطات Pelloquin مغلقة.", "تعذّرت قراءة 5 لقطات Pelloquin مغلقة.",
+          "تعذّرت قراءة 11 لقطة Pelloquin مغلقة.", "تعذّرت قراءة 21 لقطة Pelloquin مغلقة.", "تعذّرت قراءة 22 لقطة Pelloquin مغلقة.",
+          "تعذّرت قراءة 101 لقطة Pelloquin مغلقة."}},
+        {"ar", "menu.seconds",
+         {"0 ثانية", "ثانية واحدة", "ثانيتان", "3 ثوانٍ", "5 ثوانٍ", "11 ثانية", "21 ثانية", "22 ثانية", "101 ثانية"}},
+        {"ar", "file_size_bytes",
+         {"0 بايت", "بايت واحد", "بايتان", "3 بايتات", "5 بايتات", "11 بايت", "21 بايت", "22 بايت", "101 بايت"}},
+    };
+    for (const auto& row : cases) {
+        ShippedLanguage language(row.code);
+        ASSERT_EQ(row.texts.size(), std::size(counts)) << row.code << " " << row.key;
+        for (std::size_t i = 0; i < std::size(counts); ++i)
+            EXPECT_EQ(language.texts.counted(row.key, counts[i]), QString::fromUtf8(row.texts[i]))
+                << row.code << " " << row.key << " " << counts[i];
     }
 }
 
@@ -406,6 +508,45 @@ TEST(StringTables, LeftToRightTermsKeepTheirMarksInRightToLeftTexts)
         const QJsonObject table = loadTable(QStringLiteral(":/strings/%1.json").arg(QLatin1String(code)));
         for (auto it = table.begin(); it != table.end(); ++it)
             EXPECT_FALSE(openTerm.match(it.value().toString()).hasMatch()) << code << " " << it.key().toStdString();
+    }
+}
+
+// A desktop lays out a notification's title, a window's title or its own
+// menu by the text's first letter: an Arabic text that opens with a Latin
+// word ("Pelloquin is running") is set left to right there and reads out of
+// order. Such a text opens in its own script, or with a right-to-left mark.
+TEST(StringTables, RightToLeftTextsOpenInTheirOwnDirection)
+{
+    static const QRegularExpression placeholder("%\\d+");
+    for (const char* code : {"ar"}) {
+        const QJsonObject table = loadTable(QStringLiteral(":/strings/%1.json").arg(QLatin1String(code)));
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toString().remove(placeholder);
+            const bool rightToLeftWords = std::any_of(text.begin(), text.end(), [](QChar c) { return c.direction() == QChar::DirAL; });
+            const auto opening = std::find_if(text.begin(), text.end(), [](QChar c) {
+                return c.direction() == QChar::DirL || c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+            });
+            EXPECT_FALSE(rightToLeftWords && opening != text.end() && opening->direction() == QChar::DirL)
+                << code << " " << it.key().toStdString() << " opens left to right: " << it.value().toString().toStdString();
+        }
+    }
+}
+
+// Hindi, Japanese and Chinese close every sentence with their own full stop,
+// the last too, also after a file's path ("… %1 के रूप में रखा गया है।"); a
+// text may end on a colon and what it leads to ("…：%1").
+TEST(StringTables, EverySentenceEndsWithItsLanguagesFullStop)
+{
+    const std::map<QString, QString> stops = {{"hi", "।"}, {"ja", "。"}, {"zh-Hans", "。"}};
+    static const QRegularExpression ends("([।。?？!！…]|[:：]\\s*(%\\d+)?)$");
+    for (const auto& [code, stop] : stops) {
+        const QJsonObject table = loadTable(":/strings/" + code + ".json");
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const QString text = it.value().toString().trimmed();
+            if (text.contains(stop))
+                EXPECT_TRUE(ends.match(text).hasMatch())
+                    << code.toStdString() << " " << it.key().toStdString() << " stops short: " << text.toStdString();
+        }
     }
 }
 

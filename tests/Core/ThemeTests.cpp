@@ -1,5 +1,8 @@
 #include "Core/Theme.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 TEST(Theme, AnnotationColoursAreUpperCaseHexAndDefaultsFollowTheirColours)
@@ -37,4 +40,37 @@ TEST(Theme, FontsHaveTheirSizeAndWeight)
     QFont semibold = Theme::Fonts::featureTitle();
     semibold.setWeight(QFont::Normal);
     EXPECT_EQ(semibold, Theme::Fonts::secondaryLabel());
+}
+
+// A semibold title reads heavier than the text beside it in every script we
+// ship, also where the script's font has only a regular face (Devanagari
+// and Chinese here): drawn at semibold from such a face, a Hindi feature
+// title looked regular beside the other languages' semibold ones.
+TEST(Theme, ASemiboldTitleIsDrawnHeavierThanRegularTextInEveryScript)
+{
+    const auto ink = [](const QFont& font, const QString& text) {
+        QImage image(QFontMetrics(font).horizontalAdvance(text) + 8, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 28, text);
+        painter.end();
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += 255 - qGray(image.pixel(x, y));
+        return sum;
+    };
+    const char* const titles[] = {
+        "Capture Region", "Захват области", "التقاط منطقة", "क्षेत्र कैप्चर करें", "領域をキャプチャ", "截取区域",
+    };
+    for (const char* title : titles) {
+        const QString text = QString::fromUtf8(title);
+        const QFont semibold = Theme::Fonts::weightedFor(Theme::Fonts::featureTitle(), text);
+        EXPECT_GT(ink(semibold, text), ink(Theme::Fonts::secondaryLabel(), text) * 11 / 10) << title;
+    }
+    // Regular and bold are left as they are.
+    for (const QFont& font : {Theme::Fonts::secondaryLabel(), Theme::Fonts::heroTitle()})
+        EXPECT_EQ(Theme::Fonts::weightedFor(font, QStringLiteral("क्षेत्र")), font);
 }

@@ -389,13 +389,16 @@ TEST_F(ContextMenuActionsTest, ShareOffersAnEmailWithTheWholeAnnotatedCaptureAtt
     EXPECT_EQ(QFile::permissions(ContextMenuBuilder::shareFolder()) & (QFile::ReadOther | QFile::ReadGroup), 0);
     delete menu;
 
-    // Without a mail program the user is told so.
+    // Without a mail program the user is told so, in words of the share's
+    // own: no support address to copy, and only the button that closes it.
     ScriptedAlert alert;
     mail.succeeds = false;
     send("shareScreenshot:", a);
     a->findChild<QMenu*>("shareMenu")->actions().first()->trigger();
     ASSERT_EQ(alert.count(), 1);
-    EXPECT_EQ(alert.last().messageText, LanguageManager::shared().string("email_client_not_found"));
+    EXPECT_EQ(alert.last().messageText, LanguageManager::shared().string("share_email_failed"));
+    EXPECT_EQ(alert.last().informativeText, LanguageManager::shared().string("share_email_failed_msg"));
+    EXPECT_TRUE(alert.last().buttons.isEmpty());
 }
 
 }  // namespace

@@ -429,6 +429,11 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
     ASSERT_TRUE(QDir(pictures).mkpath(QStringLiteral("Holidays")));
     ASSERT_TRUE(TestEnvironment::patternImage(300, 200, 5).save(pictures + QStringLiteral("/Beach.png")));
     const QFileInfo beach(pictures + QStringLiteral("/Beach.png"));
+    // Pictures under a kilobyte, whose size is a counted word, and over.
+    for (const auto& [name, size] : {std::pair{"Tiny.png", 303}, std::pair{"Large.png", 5000}}) {
+        QFile file(pictures + '/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size);
+    }
 
     // The capture's menu as the program's start gives it.
     OverlayWindow::setInstruments(&OverlayContextMenuInstruments::shared());
@@ -475,7 +480,7 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
         return QModelIndex();
     };
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
-        return row("Holidays").isValid() && row("Beach.png").isValid() &&
+        return row("Holidays").isValid() && row("Beach.png").isValid() && row("Tiny.png").isValid() && row("Large.png").isValid() &&
                !row("Beach.png").siblingAtColumn(3).data().toString().isEmpty();
     })) << "the dialog does not list the pictures";
     QApplication::processEvents();
@@ -556,10 +561,26 @@ TEST_P(LanguagesJourney, TheSaveDialogSpeaksTheLanguageInEveryText)
             EXPECT_LE(needs, places->viewport()->width()) << code().toStdString() << ": " << place.data().toString().toStdString() << " is cut";
         }
     }
-    // Sizes and dates as the language writes them; a folder's kind in Qt's
-    // words for it, a picture's in the desktop's list of file types.
-    EXPECT_EQ(picture.siblingAtColumn(1).data().toString(), locale.formattedDataSize(beach.size()));
-    EXPECT_EQ(picture.siblingAtColumn(3).data().toString(), locale.toString(beach.lastModified(), QLocale::ShortFormat));
+    // Sizes and dates as the language writes them, in the Western digits
+    // of every other text of the program (Arabic's locale writes its own);
+    // a size in bytes as the language counts them ("303 байты" was Qt's).
+    // A folder's kind in Qt's words for it, a picture's in the desktop's
+    // list of file types.
+    const QString size = row("Large.png").siblingAtColumn(1).data().toString();
+    const QString date = picture.siblingAtColumn(3).data().toString();
+    for (const QString& text : {size, date})
+        EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() > 0x7f; }))
+            << code().toStdString() << ": " << text.toStdString() << " is not in Western digits";
+    EXPECT_TRUE(date.contains(QString::number(beach.lastModified().date().year() % 100))) << date.toStdString();
+    if (locale.zeroDigit() == QStringLiteral("0")) {
+        EXPECT_EQ(size, locale.formattedDataSize(5000));
+        EXPECT_EQ(date, locale.toString(beach.lastModified(), QLocale::ShortFormat));
+    }
+    const QHash<QString, QString> bytes{{"en", "303 bytes"}, {"de", "303 Bytes"},     {"es", "303 bytes"},
+                                        {"fr", "303 octets"}, {"pt", "303 bytes"},     {"ru", "303 байта"},
+                                        {"ar", "303 بايتات"},  {"hi", "303 बाइट"},      {"ja", "303 バイト"},
+                                        {"zh-Hans", "303 字节"}};
+    EXPECT_EQ(row("Tiny.png").siblingAtColumn(1).data().toString(), bytes.value(code()));
     EXPECT_EQ(folder.siblingAtColumn(2).data().toString(),
               QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"));
     EXPECT_TRUE(picture.siblingAtColumn(2).data().toString().contains(QStringLiteral("PNG")));
