@@ -3,6 +3,7 @@
 #include "Platform/MessageBoxFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -77,6 +78,11 @@ int MessageBoxAlert::run(const Request& request)
 {
     QMessageBox box;
     const QList<QAbstractButton*> buttons = prepare(box, request);
+    // Mapped with a user time of 0, which window managers read as "do not
+    // focus": the keyboard stays in the other program until the user
+    // clicks the alert or switches to it.
+    if (isRaisedUnasked() && !QApplication::activeWindow())
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
     box.exec();
     const int chosen = int(buttons.indexOf(box.clickedButton()));
     return chosen >= 0 ? chosen : dismissed;
