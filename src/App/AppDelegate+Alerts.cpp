@@ -4,6 +4,7 @@
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
+#include "Platform/Alert.h"
 #include "Platform/PreferencesStore.h"
 #include "UI/StickyNoteManager.h"
 
@@ -56,7 +57,10 @@ void AppDelegate::showNextAlertInTurn()
     }
     alertInTurnShowing_ = true;
     const std::function<void()> alert = alertsInTurn_.takeFirst();
-    alert();
+    {
+        const Alert::RaisedUnasked unasked;
+        alert();
+    }
     alertInTurnShowing_ = false;
     if (!alertsInTurn_.isEmpty())
         QTimer::singleShot(0, this, &AppDelegate::showNextAlertInTurn);

@@ -78,6 +78,10 @@ void AppDelegate::installCacheWriteFailureHandler()
 {
     // Called on the cache's disk queue; the capture goes back to the GUI thread.
     CacheManager::shared().setWriteFailureHandler([this](const CacheEntry& entry, const QString& reason) {
+        {
+            const std::scoped_lock noting(notKeptLock_);
+            notKept_.insert(entry.metadata.id, reason);
+        }
         QMetaObject::invokeMethod(this, [this, entry, reason] { keepUnwrittenCapture(entry, reason); }, Qt::QueuedConnection);
     });
 }
@@ -89,6 +93,11 @@ void AppDelegate::installCacheWriteFailureHandler()
 // user closes a capture again.
 void AppDelegate::keepUnwrittenCapture(const CacheEntry& entry, const QString& reason)
 {
+    // Opened in the teardown, it would go with the windows unwritten: the
+    // ending names it as lost instead. Opened before, it counts as not kept
+    // until the user closes it again.
+    if (terminating_)
+        return;
     Logger::shared().error(QStringLiteral("A closed capture could not be cached and is open again: ") + reason);
     if (!activeOverlays_.value(entry.metadata.id)) {
         openOverlay(entry.image, entry.metadata, false, false);
@@ -99,6 +108,18 @@ void AppDelegate::keepUnwrittenCapture(const CacheEntry& entry, const QString& r
                        texts.string("alert_cache_write_failed_msg").arg(reason));
 }
 
+void AppDelegate::forgetNotKept(const QUuid& id)
+{
+    const std::scoped_lock forgetting(notKeptLock_);
+    notKept_.remove(id);
+}
+
+QHash<QUuid, QString> AppDelegate::capturesNotKept()
+{
+    const std::scoped_lock reading(notKeptLock_);
+    return notKept_;
+}
+
 // --- Caching and restoring
 
 void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
@@ -106,6 +127,7 @@ void AppDelegate::cacheAndCloseOverlay(OverlayWindow* overlay)
     Logger::shared().info(QStringLiteral("cacheAndCloseOverlay called"));
     notices().settle(UserNotices::Topic::captureNotKept);  // a failure of this close is news
     overlay->updateMetadataAnnotations();
+    forgetNotKept(overlay->metadata().id);  // written anew: its earlier failure is over
     if (cacheKey_) {
         CacheManager::shared().save(overlay->metadata(), overlay->capturedImage(), *cacheKey_);
     } else {

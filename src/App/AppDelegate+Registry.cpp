@@ -38,6 +38,10 @@ void AppDelegate::registerOverlay(OverlayWindow* overlay)
         if (registrationSerials_.value(id) == serial) {
             registrationSerials_.remove(id);
             activeOverlays_.remove(id);
+            // Closed by the user, it is written again or let go; the
+            // teardown's closing loses a capture whose write failed.
+            if (!terminating_)
+                forgetNotKept(id);
         }
         windowOrder_.removeIf([](const QPointer<OverlayWindow>& window) { return window.isNull(); });
     });

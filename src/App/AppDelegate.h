@@ -24,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class CrashHandler;
@@ -293,6 +294,10 @@ public:
     void applicationWillTerminate();
     // SIGTERM, SIGINT, SIGHUP: the teardown without its questions, then the end.
     void terminateWithoutQuestions(int signalNumber);
+    // Closed captures whose write failed and that are open again or were
+    // never opened again (the event loop had ended), each with the reason:
+    // at the end they are lost with the process.
+    QHash<QUuid, QString> capturesNotKept();
     // How long the teardown waits for closed captures to reach the disk.
     static constexpr std::chrono::milliseconds pendingWritesLimit{10000};
     // A shorter wait, so a test can reach the limit.
@@ -416,6 +421,7 @@ private:
     void installCacheWriteFailureHandler();
     void installSettingsWriteFailureHandler();
     void keepUnwrittenCapture(const CacheEntry& entry, const QString& reason);
+    void forgetNotKept(const QUuid& id);
     void showRestoredCapture(const std::optional<CacheEntry>& entry);
     bool waitForCacheKeyThen(std::function<void()> restore);
     // Damaged files set aside, told once each (AppDelegate+DamagedFiles.cpp).
@@ -468,6 +474,8 @@ private:
     bool replacementStarted_ = false;
     CrashHandler* crashHandler_ = nullptr;
     std::optional<SymmetricKey> cacheKey_;
+    std::mutex notKeptLock_;  // the cache's disk queue reports failures
+    QHash<QUuid, QString> notKept_;  // under notKeptLock_: failed writes whose capture is not closed again
     bool cacheKeyRequested_ = false;
     QList<std::function<void()>> waitingForCacheKey_;  // restores asked for before the key came
     bool damagedFilesNoticePending_ = false;

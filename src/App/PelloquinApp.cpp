@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include <unistd.h>
 
@@ -36,11 +38,35 @@
 void PelloquinApp::finishClosedCaptures()
 {
     CacheManager& cache = CacheManager::shared();
-    // Nobody is left to open a capture whose write fails; the cache logs it.
-    cache.setWriteFailureHandler({});
+    // Nobody is left to open a capture whose write fails: it is lost, and
+    // the log and the error output (which a desktop keeps in its own log)
+    // name it, beside the cache's warning.
+    auto lost = std::make_shared<std::pair<std::mutex, QHash<QUuid, QString>>>();
+    cache.setWriteFailureHandler([lost](const CacheEntry& entry, const QString& reason) {
+        const std::scoped_lock noting(lost->first);
+        lost->second.insert(entry.metadata.id, reason);
+    });
     if (!cache.waitForPendingWrites(std::chrono::milliseconds(0)))
         Logger::shared().warning(QStringLiteral("Waiting for closed captures to reach the disk before ending"));
     cache.waitForPendingWrites();
+    cache.setWriteFailureHandler({});
+    QHash<QUuid, QString> notKept = delegate().capturesNotKept();
+    notKept.insert(lost->second);
+    reportCapturesLost(notKept);
+}
+
+void PelloquinApp::reportCapturesLost(const QHash<QUuid, QString>& lost)
+{
+    if (lost.isEmpty())
+        return;
+    for (auto capture = lost.cbegin(); capture != lost.cend(); ++capture)
+        Logger::shared().error(QStringLiteral("A closed capture is lost, its write failed at the end: ") +
+                               capture.key().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(" (") +
+                               capture.value() + u')');
+    const qsizetype count = lost.size();
+    std::fprintf(stderr, "Pelloquin: %lld closed %s could not be written and %s lost; the log names %s.\n",
+                 static_cast<long long>(count), count == 1 ? "capture" : "captures", count == 1 ? "is" : "are",
+                 count == 1 ? "it" : "them");
 }
 
 AppDelegate& PelloquinApp::delegate()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QUuid>
 
 class AppDelegate;
 class SingleInstance;
@@ -25,6 +27,9 @@ public:
 private:
     // Once the windows are gone: waits until every closed capture is written.
     static void finishClosedCaptures();
+    // Names each capture lost at the end (identifier and reason) in the log,
+    // and says how many on the error output.
+    static void reportCapturesLost(const QHash<QUuid, QString>& lost);
     // An instance holds the lock but never answered: what is wrong and what
     // to do, in a window where there is a display.
     static void tellUnansweredStart(const SingleInstance& instance, const QString& link);

@@ -4,6 +4,7 @@
 
 namespace {
 Alert* installed = nullptr;
+bool raisedUnasked = false;  // on the GUI thread only, as every alert
 }
 
 Alert::~Alert() = default;
@@ -21,4 +22,20 @@ Alert* Alert::setShared(Alert* alert)
     Alert* previous = installed;
     installed = alert;
     return previous;
+}
+
+Alert::RaisedUnasked::RaisedUnasked()
+    : outer_(raisedUnasked)
+{
+    raisedUnasked = true;
+}
+
+Alert::RaisedUnasked::~RaisedUnasked()
+{
+    raisedUnasked = outer_;
+}
+
+bool Alert::isRaisedUnasked()
+{
+    return raisedUnasked;
 }

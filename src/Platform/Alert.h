@@ -33,4 +33,23 @@ public:
     // Installs `alert` as the presenter (nullptr puts the real one back) and
     // returns the one it replaced. Tests use ScriptedAlert, which does this.
     static Alert* setShared(Alert* alert);
+
+    // Marks the alerts run while it lives as raised by the program on its
+    // own, not in answer to a click or a key (a crash report to offer, a
+    // hotkey held elsewhere, a page that did not open). Where no window of
+    // ours has the keyboard then, the user works in another program: such
+    // an alert comes up without taking the keyboard, so that what is typed
+    // there never reaches it (a space would press its button unread). It
+    // takes the keyboard when the user clicks it or comes to it.
+    class RaisedUnasked {
+    public:
+        RaisedUnasked();
+        ~RaisedUnasked();
+        RaisedUnasked(const RaisedUnasked&) = delete;
+        RaisedUnasked& operator=(const RaisedUnasked&) = delete;
+
+    private:
+        bool outer_;
+    };
+    static bool isRaisedUnasked();
 };

@@ -1,10 +1,14 @@
 #include "Platform/DesktopNotifications.h"
 
+#include "Core/Logger.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QTimer>
 #include <QVariantMap>
+
+#include <memory>
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -43,14 +47,57 @@ void DesktopNotifications::requestAuthorization(std::function<void(bool)> comple
 void DesktopNotifications::post(const QString& title, const QString& body, const QString& soundName,
                                 std::function<void(bool)> shown)
 {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QTimer::singleShot(0, this, [shown = std::move(shown)] {
+            if (shown)
+                shown(false);
+        });
+        return;
+    }
     QVariantMap hints;
     if (!soundName.isEmpty())
         hints.insert(QStringLiteral("sound-name"), soundName);
-    const QVariantList arguments{QStringLiteral("Pelloquin"), 0u, QStringLiteral("camera-photo"), title, body,
-                                 QStringList(), hints, -1};
-    // The GUI thread never waits for the service; its answer comes as an event.
-    callThen(this, QStringLiteral("Notify"), arguments, [shown = std::move(shown)](bool taken) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    call.setArguments({QStringLiteral("Pelloquin"), 0u, QStringLiteral("camera-photo"), title, body, QStringList(), hints, -1});
+    // The caller hears at the limit; the call itself waits much longer. A
+    // service that answers after the limit (one started on demand on a busy
+    // machine, or one that was paused) shows the notification all the same,
+    // and the caller has told the user some other way by then: the late one
+    // is withdrawn, so that the user is told once.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, lateAnswerMs), this);
+    auto decided = std::make_shared<bool>(false);
+    auto* limit = new QTimer(watcher);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, watcher, [decided, shown] {
+        *decided = true;
         if (shown)
-            shown(taken);
+            shown(false);
     });
+    limit->start(answerTimeoutMs);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, decided, shown, title] {
+        watcher->deleteLater();
+        if (!*decided) {
+            *decided = true;
+            if (shown)
+                shown(!watcher->isError());
+            return;
+        }
+        if (!watcher->isError())
+            withdrawLate(watcher->reply(), title);
+    });
+}
+
+void DesktopNotifications::withdrawLate(const QDBusMessage& reply, const QString& title)
+{
+    const QVariantList answer = reply.arguments();
+    const uint id = answer.isEmpty() ? 0 : answer.first().toUInt();
+    if (id == 0) {
+        Logger::shared().warning(QStringLiteral("The notification service answered after the limit without a notification to withdraw: ") + title);
+        return;
+    }
+    QDBusMessage close = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+    close.setArguments({id});
+    QDBusConnection::sessionBus().call(close, QDBus::NoBlock);
+    Logger::shared().warning(QStringLiteral("The notification service answered after the limit and its notification was withdrawn; it had been told otherwise: ") + title);
 }

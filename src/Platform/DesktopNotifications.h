@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QDBusMessage;
+
 // User notifications through the desktop's notification service
 // (org.freedesktop.Notifications on the session bus). "Authorised" means a
 // service answers: there is no permission to ask for on this desktop.
@@ -21,12 +23,20 @@ public:
 
     // How long a service may take to answer before it counts as absent.
     static constexpr int answerTimeoutMs = 4000;
+    // How long a notification call is kept after that, so that a service
+    // answering late has its notification withdrawn instead of shown twice.
+    static constexpr int lateAnswerMs = 120000;
 
     // Calls `completion` on the GUI thread with whether a service answered.
     virtual void requestAuthorization(std::function<void(bool granted)> completion);
     // Asks the service to show a notification. `shown`, if given, is called
     // later on the GUI thread: true once a service has taken it, false when
-    // none runs, it gave an error or it did not answer in time.
+    // none runs, it gave an error or it did not answer in time. A service
+    // that takes it after the limit has it withdrawn (CloseNotification):
+    // by then the caller has told the user another way.
     virtual void post(const QString& title, const QString& body, const QString& soundName = QString(),
                       std::function<void(bool shown)> shown = {});
+
+private:
+    void withdrawLate(const QDBusMessage& reply, const QString& title);
 };

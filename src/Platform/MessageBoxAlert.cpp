@@ -3,6 +3,7 @@
 #include "Platform/MessageBoxFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -76,6 +77,12 @@ QList<QAbstractButton*> MessageBoxAlert::prepare(QMessageBox& box, const Request
 int MessageBoxAlert::run(const Request& request)
 {
     QMessageBox box;
+    // Mapped with a user time of 0, which window managers read as "do not
+    // focus": the keyboard stays in the other program until the user
+    // clicks the alert or switches to it. Set before the box makes its
+    // window, which takes the attribute only then.
+    if (isRaisedUnasked() && !QApplication::activeWindow())
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
     const QList<QAbstractButton*> buttons = prepare(box, request);
     box.exec();
     const int chosen = int(buttons.indexOf(box.clickedButton()));

@@ -4,6 +4,7 @@
 #include "UI/WindowPlacement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,20 +39,25 @@ NoticeWindow::NoticeWindow(const QString& title, const QString& body)
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    heading->setWordWrap(true);
-    body_ = new QLabel(body, this);
-    body_->setWordWrap(true);
-    body_->setTextFormat(Qt::PlainText);
-    for (QLabel* label : {heading, body_}) {
+    auto* text = new QLabel(body, this);
+    // Both read from the language's side, whatever their first letters: a
+    // title that is only the program's name would otherwise stand at the
+    // left above a right-aligned Arabic body.
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    setLayoutDirection(direction);
+    const Qt::Alignment side = Qt::AlignAbsolute | Qt::AlignTop | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    for (QLabel* label : {heading, text}) {
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(side);
         label->setFocusPolicy(Qt::NoFocus);
         label->setForegroundRole(QPalette::ToolTipText);
     }
-    heading->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(6);
     layout->addWidget(heading);
-    layout->addWidget(body_);
+    layout->addWidget(text);
 
     expiry_.setSingleShot(true);
     expiry_.setInterval(lifetimeMilliseconds(body));
@@ -69,20 +75,6 @@ NoticeWindow* NoticeWindow::present(const QString& title, const QString& body)
     return notice;
 }
 
-QList<NoticeWindow*> NoticeWindow::shown()
-{
-    QList<NoticeWindow*> notices;
-    for (const QPointer<NoticeWindow>& notice : stack())
-        if (notice)
-            notices << notice;
-    return notices;
-}
-
-QString NoticeWindow::body() const
-{
-    return body_->text();
-}
-
 int NoticeWindow::lifetimeMilliseconds(const QString& body)
 {
     // About a reader's pace, never less than ten seconds nor more than half a minute.
@@ -91,7 +83,9 @@ int NoticeWindow::lifetimeMilliseconds(const QString& body)
 
 // The newest notice goes below the others, in the top-right corner of the
 // screen the user looks at (where the pointer is), inside the area panels
-// leave free; the others move up when one goes.
+// leave free; the others move up when one goes. Each is as wide as its text
+// needs, at least `width`: a word that cannot break (a file name) or a longer
+// language widens it leftwards, never past the screen's edge.
 void NoticeWindow::placeAll()
 {
     QList<QPointer<NoticeWindow>>& notices = stack();
@@ -101,12 +95,27 @@ void NoticeWindow::placeAll()
     if (!screen)
         return;
     const GlobalRect area = screen->visibleFrame;
-    const int noticeWidth = std::min(width, int(area.width) - 2 * margin);
+    const int room = int(area.width) - 2 * margin;
     double top = area.maxY() - margin;
     for (NoticeWindow* notice : std::as_const(notices)) {
+        notice->layout()->activate();
+        const int noticeWidth =
+            std::max(std::min(std::max(width, notice->minimumSizeHint().width()), room), notice->minimumWidth());
         const int height = std::min(WindowPlacement::heightForWidth(notice, noticeWidth), int(area.height) - 2 * margin);
+        notice->placedSize_ = QSize(noticeWidth, height);
         desktop.setFrame(notice, GlobalRect(area.maxX() - margin - noticeWidth, top - height, noticeWidth, height));
         top -= height + margin;
+    }
+}
+
+// Whatever made it another size than it was given (its text laid out anew,
+// a font that came late) places it and those below it again.
+void NoticeWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!placedSize_.isEmpty() && size() != placedSize_) {
+        placedSize_ = size();
+        QTimer::singleShot(0, qApp, &NoticeWindow::placeAll);
     }
 }
 

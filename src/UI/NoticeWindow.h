@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -14,31 +13,28 @@ class QLabel;
 // goes on where it went), stays above other windows, and goes by itself after
 // a time long enough to read it, or at a click. Later notices stack below
 // earlier ones. Its window title is the notice's title, so the window list
-// and screen readers name it.
+// and screen readers name it. Each is placed from the size its text takes
+// once laid out (a long file name or a longer language widens it), inside
+// the area panels leave free, and reads from the language's side.
 class NoticeWindow : public QWidget {
     Q_OBJECT
 public:
     // Shows a notice; it deletes itself when it goes.
     static NoticeWindow* present(const QString& title, const QString& body);
-    // Notices on screen now, oldest first.
-    static QList<NoticeWindow*> shown();
-
     // How long a notice of `body` stays: longer texts stay longer.
     static int lifetimeMilliseconds(const QString& body);
-    static constexpr int width = 380;
-
-    QString title() const { return windowTitle(); }
-    QString body() const;
+    static constexpr int width = 380;  // unless its text needs more
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     NoticeWindow(const QString& title, const QString& body);
     static void placeAll();
 
-    QLabel* body_ = nullptr;
     QTimer expiry_;
+    QSize placedSize_;  // the size placeAll() gave it
 };

@@ -8,9 +8,12 @@
 #include "UI/StickyNoteManager.h"
 #include "UI/StickyNoteWindow.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -81,9 +84,10 @@ TEST(AppDelegateStickyNotes, CommandsActOnTheFrontmostNoteAndTheHistory)
 
 // An alert raised without a click (a hotkey held elsewhere, a crash report
 // to offer) took the keyboard from the note being typed in: the next keys
-// went into the alert. It now waits while the note's text has the keyboard
-// and comes once the keyboard leaves it; with no text field being typed in it
-// comes at once.
+// went into the alert. It now waits while the note's text, or a one-line
+// field of ours (a file name in the save panel), has the keyboard, and comes
+// once the keyboard leaves it; with no text field being typed in it comes at
+// once.
 TEST(AppDelegateStickyNotes, AnAlertWaitsWhileANoteIsTypedIn)
 {
     AppDelegate delegate;
@@ -100,16 +104,42 @@ TEST(AppDelegateStickyNotes, AnAlertWaitsWhileANoteIsTypedIn)
     raise();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 1; })) << "no field typed in, yet the alert waited";
 
-    delegate.startNewStickyNote();
-    ASSERT_EQ(notes.activeNotes().size(), 1);
-    StickyNoteWindow* note = notes.activeNotes().first();
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return note->textView()->hasFocus() && note->isActiveWindow(); }))
-        << "the note did not take the keyboard";
-    raise();
-    EXPECT_FALSE(TestEnvironment::waitFor([&] { return alerts.count() > 1; }, std::chrono::milliseconds(500)))
-        << "the alert came while the note had the keyboard";
+    QWidget lineWindow;
+    auto* line = new QLineEdit(&lineWindow);
+    const struct {
+        const char* field;
+        std::function<QWidget*()> typeIn;  // gives the field the keyboard
+    } cases[] = {
+        {"a note's text",
+         [&]() -> QWidget* {
+             delegate.startNewStickyNote();
+             if (notes.activeNotes().size() != 1)
+                 return nullptr;
+             StickyNoteWindow* note = notes.activeNotes().first();
+             TestEnvironment::waitFor([&] { return note->textView()->hasFocus() && note->isActiveWindow(); });
+             return note->textView();
+         }},
+        {"a one-line field",
+         [&]() -> QWidget* {
+             lineWindow.show();
+             lineWindow.activateWindow();
+             line->setFocus();
+             TestEnvironment::waitFor([&] { return line->hasFocus() && lineWindow.isActiveWindow(); });
+             return line;
+         }},
+    };
+    int expected = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        QWidget* field = c.typeIn();
+        ASSERT_TRUE(field && field->hasFocus() && field->isActiveWindow()) << "the field did not take the keyboard";
+        raise();
+        EXPECT_FALSE(TestEnvironment::waitFor([&] { return alerts.count() > expected; }, std::chrono::milliseconds(500)))
+            << "the alert came while the field had the keyboard";
 
-    note->textView()->clearFocus();  // the user clicks away from the text
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 2; })) << "the alert never came";
+        field->clearFocus();  // the user clicks away from the text
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == expected + 1; })) << "the alert never came";
+        ++expected;
+    }
     notes.closeAllNotes();
 }

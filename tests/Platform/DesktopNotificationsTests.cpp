@@ -3,12 +3,18 @@
 // notification service (a bare window-manager session) a post says it was
 // not shown, soon and without blocking; once a service takes the name, it
 // says shown, and the service got the words; once it goes, not shown again.
+// A service that takes the call and answers late, or never, counts as absent
+// at the limit, not at D-Bus's own 25 s; one that answers late has its
+// notification withdrawn, since the caller has told the user otherwise.
 #include "Platform/DesktopNotifications.h"
 #include "support/BareSessionBus.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -31,6 +37,51 @@ public slots:
     }
 };
 
+// A service that takes each call and answers it `answerAfterMs` later, or
+// never (a negative delay), as a paused or busy daemon does.
+class SlowNotificationService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    int answerAfterMs = -1;
+    QStringList summaries;
+    QList<uint> closed;
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
+                const QVariantMap&, int)
+    {
+        summaries << summary;
+        const uint id = uint(summaries.size()) + 40;
+        setDelayedReply(true);
+        if (answerAfterMs >= 0) {
+            QDBusMessage reply = message().createReply(QVariant::fromValue(id));
+            QDBusConnection bus = connection();
+            QTimer::singleShot(answerAfterMs, this, [bus, reply]() mutable { bus.send(reply); });
+        }
+        return 0;
+    }
+    void CloseNotification(uint id) { closed << id; }
+};
+
+// The private bus every case here shares: the program's session bus is
+// chosen once per process.
+class DesktopNotificationsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        bus_ = new BareSessionBus;
+        if (bus_->running())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete bus_;
+        bus_ = nullptr;
+    }
+    static BareSessionBus* bus_;
+};
+BareSessionBus* DesktopNotificationsTest::bus_ = nullptr;
+
 // Posts one notification and gives back the answer, or nothing when none came.
 std::optional<bool> postAndWait(DesktopNotifications& notifications, const QString& title)
 {
@@ -42,12 +93,11 @@ std::optional<bool> postAndWait(DesktopNotifications& notifications, const QStri
 
 }  // namespace
 
-TEST(DesktopNotifications, SaysWhetherAServiceTookTheNotification)
+TEST_F(DesktopNotificationsTest, SaysWhetherAServiceTookTheNotification)
 {
-    BareSessionBus bus;
-    if (!bus.running())
+    if (!bus_->running())
         GTEST_SKIP() << "dbus-daemon did not start";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const BareSessionBus& bus = *bus_;
     DesktopNotifications notifications;
 
     QElapsedTimer clock;
@@ -73,6 +123,51 @@ TEST(DesktopNotifications, SaysWhetherAServiceTookTheNotification)
     QDBusConnection::disconnectFromBus(QStringLiteral("notification-service"));
     EXPECT_EQ(postAndWait(notifications, "the service went"), std::optional<bool>(false));
     EXPECT_EQ(service.summaries.size(), 1);
+}
+
+// Before, a call given up on at the limit was forgotten: the service showed
+// it on waking and the user saw the notice twice, the service's over ours.
+TEST_F(DesktopNotificationsTest, AServiceThatAnswersLateOrNeverCountsAsAbsentAtTheLimit)
+{
+    ASSERT_TRUE(bus_->running()) << "dbus-daemon did not start";
+    struct Case {
+        const char* name;
+        int answerAfterMs;
+        bool withdrawn;
+    };
+    const Case cases[] = {
+        {"never", -1, false},
+        {"late", DesktopNotifications::answerTimeoutMs + 1500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowNotificationService service;
+        service.answerAfterMs = c.answerAfterMs;
+        const QString name = QStringLiteral("slow-service-") + QString::fromLatin1(c.name);
+        {
+            QDBusConnection serving = QDBusConnection::connectToBus(bus_->address(), name);
+            ASSERT_TRUE(serving.isConnected());
+            ASSERT_TRUE(serving.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                               QDBusConnection::ExportAllSlots));
+            ASSERT_TRUE(serving.registerService(QStringLiteral("org.freedesktop.Notifications")));
+            DesktopNotifications notifications;
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_EQ(postAndWait(notifications, name), std::optional<bool>(false));
+            EXPECT_GE(clock.elapsed(), DesktopNotifications::answerTimeoutMs - 500) << "gave up on a service that was still to answer";
+            EXPECT_LT(clock.elapsed(), DesktopNotifications::answerTimeoutMs + 3000) << "waited past the limit";
+            EXPECT_EQ(service.summaries, QStringList{name});
+            if (c.withdrawn)
+                EXPECT_TRUE(TestEnvironment::waitFor([&] { return !service.closed.isEmpty(); }, std::chrono::seconds(10)))
+                    << "the late notification stays on screen beside the one told instead";
+            else
+                EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return !service.closed.isEmpty(); }, std::chrono::milliseconds(500)));
+            if (c.withdrawn && !service.closed.isEmpty())
+                EXPECT_EQ(service.closed, QList<uint>{41});
+            serving.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        }
+        QDBusConnection::disconnectFromBus(name);
+    }
 }
 
 #include "DesktopNotificationsTests.moc"

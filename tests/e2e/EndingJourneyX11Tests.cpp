@@ -1,7 +1,10 @@
 // How the program ends when the session does: SIGTERM right after a capture is
 // closed still leaves that capture in the cache, and the program ends
 // through its own teardown, log flushed. Killed outright (kill -9) as soon
-// as a closed capture's record is on disk, the capture is whole.
+// as a closed capture's record is on disk, the capture is whole. A capture
+// whose write fails at the end (a full disk) is named as lost, in the log and
+// on the terminal's error output, which a desktop keeps in its own log.
+#include "support/FullDisk.h"
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
@@ -140,4 +143,46 @@ TEST_F(EndingJourney, KillRightAfterItsRecordIsWrittenKeepsTheCapture)
     // may cover its corners.
     const QRect middle = area.adjusted(400, 150, -400, -150);
     EXPECT_TRUE(waitForPixels(middle, page, window.pos(), 0)) << "the restored capture differs from the closed one";
+}
+
+// Closed onto a full disk just before a logout: the capture cannot be kept
+// and nobody is left to open it again. Before, the ending said nothing of it
+// beyond the cache's own warning; now an error line names it and the error
+// output says how many were lost.
+TEST_F(EndingJourney, ACaptureLostToAFullDiskAtTheEndIsNamed)
+{
+    FullDisk disk;
+    ASSERT_TRUE(disk.mounted()) << disk.why().toStdString();
+    writePreferences(setUpDone());
+    const QImage page = TestEnvironment::patternImage(500, 300, 6);
+    PictureWindow window(page, QPoint(200, 150));
+    ASSERT_TRUE(window.showAndWait());
+    QProcessEnvironment onTheSmallDisk;
+    onTheSmallDisk.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+    keepErrorOutput();
+    startReadyProgram({}, onTheSmallDisk);
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(window.pos(), page.size());
+    ASSERT_TRUE(dragAndPin(area));
+    window.hide();
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Overlay closed, remaining overlays: 0")));
+    ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);
+
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit);
+    const QString log = logText();
+    const QRegularExpression failed(QStringLiteral("Failed to save cache image: ([0-9A-F-]{36}): No space left on device"));
+    const QRegularExpressionMatch warning = failed.match(log);
+    ASSERT_TRUE(warning.hasMatch()) << "the cache's warning is missing: " << log.right(3000).toStdString();
+    const QString id = warning.captured(1);
+    const QString named = QStringLiteral("A closed capture is lost, its write failed at the end: ") + id;
+    const QStringList lines = log.split(u'\n').filter(named);
+    ASSERT_EQ(lines.size(), 1) << log.right(3000).toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("[ERROR]"))) << lines.first().toStdString();
+    EXPECT_TRUE(errorOutput().contains(QStringLiteral("1 closed capture could not be written and is lost")))
+        << "error output: " << errorOutput().toStdString();
 }

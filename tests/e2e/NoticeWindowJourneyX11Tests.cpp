@@ -3,15 +3,21 @@
 // answers, else in a small window of ours that leaves the keyboard where it
 // is and goes by itself; the log says which told the user. A note closed
 // while its text is not on disk is told at its close, even after its strip
-// has said so.
+// has said so. A service that answers only after the limit has its late
+// notification withdrawn: the user is told once.
 #include "support/BareSessionBus.h"
 #include "support/FullDisk.h"
 #include "support/JourneySupport.h"
 #include "support/NotificationWatch.h"
 #include "support/TestEnvironment.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
+
+#include <csignal>
 
 using namespace Journey;
 
@@ -126,3 +132,73 @@ INSTANTIATE_TEST_SUITE_P(Desks, NoticeWindowJourney,
                          [](const ::testing::TestParamInfo<Desk>& info) {
                              return info.param == Desk::withNotificationService ? "WithService" : "WithoutService";
                          });
+
+namespace {
+
+// The desktop's notification daemon, paused (SIGSTOP) while it lives, as a
+// daemon that answers late: one started on demand on a busy machine.
+class PausedNotificationService {
+public:
+    PausedNotificationService()
+    {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        const QDBusReply<uint> owner = bus ? bus->servicePid(QStringLiteral("org.freedesktop.Notifications")) : QDBusReply<uint>();
+        if (owner.isValid() && owner.value() > 0 && ::kill(pid_t(owner.value()), SIGSTOP) == 0)
+            pid_ = pid_t(owner.value());
+    }
+    ~PausedNotificationService() { resume(); }
+    PausedNotificationService(const PausedNotificationService&) = delete;
+    PausedNotificationService& operator=(const PausedNotificationService&) = delete;
+
+    bool paused() const { return pid_ > 0; }
+    void resume()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+class LateNotificationServiceJourney : public JourneyTest {};
+
+}  // namespace
+
+// A service that answers after the limit showed the notice too, over our
+// window's: told twice, and the log said that no service answered. Now the
+// late notification is withdrawn, the user sees ours alone, and the log
+// says our window told the user and the late one was withdrawn.
+TEST_F(LateNotificationServiceJourney, ANoticeIsToldOnceWhenTheServiceAnswersLate)
+{
+    const QString folder = profilePath() + QStringLiteral("/.config/MorrowFell/Pelloquin");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"ShowInDock\": false, \"PlaySounds\": fal");
+    file.close();
+    ASSERT_EQ(TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"count", "displayed"}).trimmed(), "0");
+
+    PausedNotificationService service;
+    ASSERT_TRUE(service.paused()) << "no notification service to pause";
+    startProgram();
+    const QString title = QStringLiteral("Settings Could Not Be Read");
+    ASSERT_TRUE(waitForWindowNamed(title, 20s)) << "no notice window while the service does not answer";
+    ASSERT_TRUE(waitForLog(toldInOurWindow + title));
+    service.resume();  // it answers now, after the limit
+
+    EXPECT_TRUE(waitForLog(QStringLiteral("The notification service answered after the limit and its notification was "
+                                          "withdrawn; it had been told otherwise: ") + title))
+        << logText().right(2000).toStdString();
+    // The service's own calls are answered in turn, after the late one.
+    const auto serviceShows = [] {
+        return TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"count", "displayed"}).trimmed() != "0";
+    };
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return !serviceShows(); }, 10s))
+        << "the late notification stays on screen beside our window";
+    EXPECT_TRUE(TestEnvironment::staysFalseFor(serviceShows, 2s)) << "the late notification shows beside our window";
+    screenshot(QStringLiteral("told-once"));
+    EXPECT_FALSE(windowsNamed(title).isEmpty()) << "our window went with the late notification";
+    EXPECT_EQ(logCount(toldByTheService), 0);
+}

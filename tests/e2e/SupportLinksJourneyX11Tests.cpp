@@ -3,12 +3,15 @@
 // beside the program through the desktop's opener (a stand-in xdg-open that
 // records what it is given); Check for Updates in a build without an update
 // key or web host opens the help's section on updates, with no alert, and
-// on a desktop without a web browser says where that page is.
+// on a desktop without a web browser says where that page is, without
+// taking keys the user types in another program meanwhile.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 using namespace Journey;
@@ -147,4 +150,107 @@ TEST_F(SupportLinksJourney, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
     const QString address = QUrl::fromLocalFile(programPages() + "help.html").toString() + "#updates";
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return clipboardText() == address; }, 10s)) << clipboardText().toStdString();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(title).isEmpty(); }));
+}
+
+namespace {
+
+// Another program, a plain X client (xev) that says which keys reached its
+// window; like most programs it sets no user time on its window, which is
+// what lets a window manager hand a newly mapped window the keyboard.
+class OtherProgram {
+public:
+    static constexpr const char* title = "Another Program";
+    OtherProgram()
+    {
+        // Line by line, so that each key is seen as it comes.
+        xev_.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("xev"), QStringLiteral("-name"), QString::fromLatin1(title), QStringLiteral("-geometry"),
+                                           QStringLiteral("700x80+40+900"), QStringLiteral("-event"), QStringLiteral("keyboard")});
+        xev_.waitForStarted();
+    }
+    ~OtherProgram()
+    {
+        xev_.kill();
+        xev_.waitForFinished();
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // The text its key presses so far make.
+    QString typed()
+    {
+        said_ += QString::fromUtf8(xev_.readAllStandardOutput());
+        QString text;
+        static const QRegularExpression press(QStringLiteral(R"(KeyPress event(?:[^\n]*\n){2}[^\n]*\(keysym 0x[0-9a-f]+, (\w+)\))"));
+        for (auto match = press.globalMatch(said_); match.hasNext();) {
+            const QString key = match.next().captured(1);
+            text += key == QLatin1String("space") ? QStringLiteral(" ") : key;
+        }
+        return text;
+    }
+
+private:
+    QProcess xev_;
+    QString said_;
+};
+
+}  // namespace
+
+// A page that did not open is told by an alert the program raises on its
+// own. It waits while a note is typed in; before, it came up as the active
+// window the moment the user clicked into another program and took what was
+// typed there: letters went to it, and a space pressed its focused "Copy
+// Address" unread, replacing the user's clipboard. Now it comes up without
+// the keyboard, which stays with the other program, and takes it once the
+// user turns to it.
+TEST_F(SupportLinksJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram)
+{
+    // An opener that fails only when the test says, once the note is typed in.
+    const QString fail = profilePath() + QStringLiteral("/opener-fails");
+    installFakeProgram("xdg-open", QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\nexit 4").arg(fail));
+    const QString kept = QStringLiteral("kept on the clipboard");
+    bool copied = false;
+    TestEnvironment::runProgram(QStringLiteral("sh"),
+                                {QStringLiteral("-c"), QStringLiteral("printf %s '%1' | xclip -selection clipboard -i >/dev/null 2>&1").arg(kept)},
+                                &copied);
+    ASSERT_TRUE(copied && TestEnvironment::waitFor([&] { return clipboardText() == kept; })) << "the clipboard could not be set";
+
+    writePreferences(setUpDone());
+    startReadyProgram();
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("About Pelloquin"), &why)) << why.toStdString();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("About Pelloquin"))) << "no About window";
+    pressControl(QStringLiteral("About Pelloquin"), {"Tab"});  // Check for Updates: the opener waits
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) << why.toStdString();
+    const QString noteTitle = QStringLiteral("Pelloquin Note");
+    ASSERT_TRUE(waitForActiveWindowNamed(noteTitle)) << "the note did not take the keyboard";
+    ASSERT_TRUE(xdotool({"type", "a note"}));
+    QFile(fail).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(waitForLog(QStringLiteral("An alert waits until the text field being typed in loses the keyboard")))
+        << logText().right(2000).toStdString();
+
+    OtherProgram other;
+    const QString otherTitle = QString::fromLatin1(OtherProgram::title);
+    ASSERT_TRUE(waitForWindowNamed(otherTitle)) << "the other program did not start";
+    const QRect otherFrame = windowsNamed(otherTitle).first().frame;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(otherFrame.center().x()), QString::number(otherFrame.center().y()),
+                         "click", "1"}));
+    ASSERT_TRUE(waitForActiveWindowNamed(otherTitle)) << "the click did not give the other program the keyboard";
+    const QString alert = QStringLiteral("Unable to Open Link");
+    ASSERT_TRUE(waitForWindowNamed(alert, 20s)) << "the held alert never came";
+    screenshot(QStringLiteral("alert-beside-another-program"));
+
+    const QString sentence = QStringLiteral("keys meant for the other program");
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", sentence}));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return other.typed() == sentence; }))
+        << "the other program got \"" << other.typed().toStdString() << "\"";
+    EXPECT_TRUE(waitForActiveWindowNamed(otherTitle, 1s)) << "the alert took the keyboard: " << activeWindow().toStdString();
+    EXPECT_EQ(clipboardText(), kept) << "a key pressed the alert's button";
+    ASSERT_FALSE(windowsNamed(alert).isEmpty()) << "a key answered the alert unread";
+
+    // Turned to, it takes the keyboard and answers it.
+    activateWindowNamed(alert);
+    pressKeys(QStringLiteral("Return"));  // Copy Address
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return clipboardText().endsWith(QStringLiteral("help.html#updates")); }, 10s))
+        << clipboardText().toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(alert).isEmpty(); }));
 }

@@ -541,8 +541,18 @@ void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvir
     // The log file has every line; the terminal gets only the program's errors.
     program_->setStandardOutputFile(QProcess::nullDevice());
     program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (keepErrorOutput_) {
+        program_->setProcessChannelMode(QProcess::SeparateChannels);
+        program_->setStandardErrorFile(profile_->path() + QStringLiteral("/error-output.txt"), QIODevice::Append);
+    }
     program_->start();
     ASSERT_TRUE(program_->waitForStarted());
+}
+
+QString JourneyTest::errorOutput() const
+{
+    QFile file(profile_->path() + QStringLiteral("/error-output.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void JourneyTest::administerWith(const QByteArray& managed)

@@ -153,6 +153,11 @@ protected:
     // any file (the tests run as root), so a file or folder without
     // permission stops it as it stops an ordinary user.
     void startWithOrdinaryFileAccess() { ordinaryFileAccess_ = true; }
+    // The program's later starts write what they say on the terminal's error
+    // output to a file of the profile, read by errorOutput(), instead of the
+    // test's own.
+    void keepErrorOutput() { keepErrorOutput_ = true; }
+    QString errorOutput() const;
     // From now on the program starts under the administrator's policy
     // `managed` (the managed preferences' JSON), as root's file, also when
     // the tests run as an ordinary user (see AdministeredRoot).
@@ -237,6 +242,7 @@ private:
     std::unique_ptr<QProcess> program_;
     QString binary_ = programBinary();
     bool ordinaryFileAccess_ = false;
+    bool keepErrorOutput_ = false;
     bool administered_ = false;
     QString shots_;
     bool keepShots_ = false;
