@@ -762,6 +762,22 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
           plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
          {at("Welcome back", 20, 10, 300, 95)},
          {QStringLiteral("y"), QStringLiteral("Welcome back")}},
+        {"and one read less surely stays where it holds a word read surely",
+         {plain("Total 10", 250, 100, 80, ReadingParameters::grainConfidence - 10, "10"),
+          plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Welcome back", 20, 10, 300, 95)},
+         {QStringLiteral("Total 10"), QStringLiteral("Welcome back")}},
+        // Over the same span a longer word is another word, at the line's
+        // ends too: only a plain line that stops short of the other reading
+        // (above) lacks the rest of its end word.
+        {"a surer reading over the same span does not lengthen the number that ends the line",
+         {plain("Total 10", 20, 10, 120, 85, "Total 10")},
+         {at("Total 100", 20, 10, 120, 96)},
+         {QStringLiteral("Total 10")}},
+        {"nor the one that starts it",
+         {plain("1 item left", 20, 10, 150, 85, "1 item left")},
+         {at("21 item left", 20, 10, 150, 96)},
+         {QStringLiteral("1 item left")}},
     };
     for (const Case& c : cases) {
         const QList<RecognizedLine> lines = ReadingMerge::overPlainReading(c.plain, c.cleaned, size);
@@ -789,6 +805,19 @@ QList<LineReading::Word> wordsAt(const char* text, std::initializer_list<double>
     return words;
 }
 
+// Another reading of the words of `plain`, as many of them (`text`), each
+// over the same span, read at `confidence`.
+QList<LineReading::Word> overTheSameSpan(const QList<LineReading::Word>& plain, const char* text, double confidence)
+{
+    QList<LineReading::Word> words = plain;
+    const QStringList texts = QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        words[i].text = texts.value(i);
+        words[i].confidence = confidence;
+    }
+    return words;
+}
+
 ReadingMerge::PlainLine plainWords(const QList<LineReading::Word>& words)
 {
     ReadingMerge::PlainLine line;
@@ -810,6 +839,9 @@ ReadingMerge::PlainLine plainWords(const QList<LineReading::Word>& words)
 // whole words only, and never loses a word the plain reading read surely.
 TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerAtEachPlace)
 {
+    constexpr double newLine = ReadingParameters::newLineConfidence, grain = ReadingParameters::grainConfidence;
+    const QList<LineReading::Word> total = wordsAt("Total 10", {95, 93}), due = wordsAt("Amount due 5", {95, 95, 91}),
+                                   left = wordsAt("1 item left", {92, 95, 95}), step = wordsAt("Step 1 of 3", {95, 95, 95, 92});
     const struct {
         const char* name;
         QList<LineReading::Word> plain, other;
@@ -842,6 +874,22 @@ TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerA
          "B\xc3\xbc" "cher und Hefte"},
         {"a line stopped short inside its last word gives way to the whole word", wordsAt("with five d", {95, 95, 92}),
          wordsAt("with five dozen", {96, 96, 96}), "with five dozen"},
+        {"and one stopped short inside its first word, however surer of the part it read",
+         wordsAt("tal value", {96, 96}, 44), wordsAt("total value", {85, 96}), "total value"},
+        // Where both read the line's end word over the same span, the plain
+        // reading did not cut it off: a longer word there is another word.
+        {"over the same span the last number stays", total, overTheSameSpan(total, "Total 100", 97), "Total 10"},
+        {"as does a single digit", due, overTheSameSpan(due, "Amount due 500", 97), "Amount due 5"},
+        {"and the first", left, overTheSameSpan(left, "21 item left", 97), "1 item left"},
+        {"and a last digit inside a line of digits", step, overTheSameSpan(step, "Step 1 of 38", 97), "Step 1 of 3"},
+        // The figures at their edges.
+        {"a word further along the line is added read exactly as surely as a new line must be",
+         wordsAt("Sign in with your", {95, 95, 95, 95}), wordsAt("Sign in with your work", {95, 95, 95, 95, newLine}),
+         "Sign in with your work"},
+        {"a plain word the other reading saw nothing over stays read exactly as surely as grain is",
+         wordsAt("Welcome back to", {95, 95, grain}), wordsAt("Welcome back", {95, 95}), "Welcome back to"},
+        {"but not a hair less surely", wordsAt("Welcome back to", {95, 95, grain - 0.01}), wordsAt("Welcome back", {95, 95}),
+         "Welcome back"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadingMerge::wordByWord(plainWords(c.plain), c.other).text, QString::fromUtf8(c.expected)) << c.name;
