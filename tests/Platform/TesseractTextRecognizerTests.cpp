@@ -364,6 +364,16 @@ TEST(TesseractTextRecognizer, TellsALineOfLettersFromTheEdgeOfABandOrAGradient)
     const QImage light = gray(render(QSize(300, 30), {{QStringLiteral("Subscribe"), 14, 4, 22}}, &ink, Qt::white,
                                      QColor(30, 120, 60)));
     const QRect lightLine = ink.value(0);
+    // Faint letters enlarged smoothly (a capture zoomed in): no pixel steps
+    // far from the next one, each stroke's edge from the one two along.
+    const QImage soft = faint.scaled(faint.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRect softLine(faintLine.topLeft() * 3, faintLine.size() * 3);
+    // A ground dithered pixel by pixel, as a picture with few colours draws
+    // a shade: every pixel steps from the next, none from the one two along.
+    QImage dithered(600, 30, QImage::Format_Grayscale8);
+    for (int y = 0; y < dithered.height(); ++y)
+        for (int x = 0; x < dithered.width(); ++x)
+            dithered.scanLine(y)[x] = uchar((x + y) % 2 ? 120 : 160);
     struct Case {
         const char* what;
         QImage picture;
@@ -377,6 +387,8 @@ TEST(TesseractTextRecognizer, TellsALineOfLettersFromTheEdgeOfABandOrAGradient)
         {"a band's edge", band, QRect(0, 24, 600, 12), false},
         {"inside a band of gradient", band, QRect(0, 0, 600, 30), false},
         {"a gradient across", across, across.rect(), false},
+        {"faint letters enlarged smoothly", soft, softLine, true},
+        {"a dithered ground", dithered, dithered.rect(), false},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.box.isEmpty()) << c.what;
