@@ -902,6 +902,12 @@ TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerA
          wordsAt("Welcome back to", {95, 95, grain}), wordsAt("Welcome back", {95, 95}), "Welcome back to"},
         {"but not a hair less surely", wordsAt("Welcome back to", {95, 95, grain - 0.01}), wordsAt("Welcome back", {95, 95}),
          "Welcome back"},
+        // Past the line's end, a mark alone is the edge of a panel or the
+        // grain of a ground beside it; between its words it is the line's.
+        {"a mark alone past the line's end is no word of it", wordsAt("Contact: support@example.com", {95, 92}),
+         wordsAt("Contact: support@example.com |", {95, 95, 85}), "Contact: support@example.com"},
+        {"one between its words is", wordsAt("if item.count", {95, 95}) + wordsAt("0:", {95}, 218),
+         wordsAt("if item.count == 0:", {95, 95, 85, 95}), "if item.count == 0:"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadingMerge::wordByWord(plainWords(c.plain), c.other).text, QString::fromUtf8(c.expected)) << c.name;

@@ -123,10 +123,18 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
             continue;
         }
         if (mineCount == 0) {
-            // Further along the line than the plain reading saw.
+            // Further along the line than the plain reading saw, or between
+            // its words. Past its ends, words, not a mark alone, which is the
+            // edge of a panel or the grain of a ground beside the line.
+            const bool past = place.firstBegin == 0 || place.firstBegin == mine.size();
             bool sureEnough = true;
-            for (qsizetype k = place.otherBegin; k < place.otherEnd; ++k)
-                sureEnough = sureEnough && other[k].confidence >= newLineConfidence;
+            for (qsizetype k = place.otherBegin; k < place.otherEnd; ++k) {
+                const bool outermost = k == 0 || k == other.size() - 1;
+                sureEnough = sureEnough && other[k].confidence >= newLineConfidence
+                    && (!past || !outermost
+                        || std::any_of(other[k].text.cbegin(), other[k].text.cend(),
+                                       [](QChar c) { return c.isLetterOrNumber(); }));
+            }
             if (sureEnough)
                 take(other, place.otherBegin, place.otherEnd);
             continue;
@@ -208,6 +216,12 @@ QRect ReadingMerge::pixelBox(const QRectF& box, const QSize& size)
     const double h = box.height() * size.height();
     const double y = (1.0 - box.y()) * size.height() - h;
     return QRect(int(x + 0.5), int(y + 0.5), std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5)));
+}
+
+QRectF ReadingMerge::fractionBox(const QRect& box, const QSize& size)
+{
+    return QRectF(double(box.x()) / size.width(), double(size.height() - box.y() - box.height()) / size.height(),
+                  double(box.width()) / size.width(), double(box.height()) / size.height());
 }
 
 QList<bool> ReadingMerge::mergedWordByWord(const QList<PlainLine>& plain, const QList<ReadLine>& cleaned,
@@ -333,9 +347,20 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             const qsizetype at = from.indexOf(p);
             if (at < 0 || merged.text.isEmpty() || merged.text == plain[p].line.text)
                 continue;
-            lines[at] = RecognizedLine{merged.text, plain[p].line.boundingBox.united(cleaned[c].boundingBox),
-                                       merged.confidence()};
-            boxes[at] = plainBoxes[p] | cleanedBoxes[c];
+            // Its box runs as far along as its words: the other reading's
+            // box may run on over what it read nothing in (a noisy edge
+            // beside the line), and be as high as that edge.
+            QRect box = plainBoxes[p];
+            if (cleanedBoxes[c].height() * 2 <= plainBoxes[p].height() * 3)
+                box |= cleanedBoxes[c];
+            box.setLeft(plainBoxes[p].left());
+            box.setRight(plainBoxes[p].right());
+            for (const LineReading::Word& word : merged.wordList) {
+                box.setLeft(std::min(box.left(), word.left));
+                box.setRight(std::max(box.right(), word.right));
+            }
+            lines[at] = RecognizedLine{merged.text, fractionBox(box, size), merged.confidence()};
+            boxes[at] = box;
             mergedWith[p] = merged;
             continue;
         }

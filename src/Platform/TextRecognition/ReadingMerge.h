@@ -106,7 +106,8 @@ public:
     // word, the other's word there is that word whole and is taken however
     // surer the engine was of the part. Words only the other
     // reading has (further along the line) are taken where each is sure
-    // enough for a new line; words only the plain one has stay, but for
+    // enough for a new line, and at the ends of the line where they are
+    // words, not marks alone; words only the plain one has stay, but for
     // those read as unsurely as grain.
     static LineReading wordByWord(const PlainLine& plain, const QList<LineReading::Word>& other);
 
@@ -125,6 +126,9 @@ private:
     // `box`, in fractions of a picture of `size` counted from its bottom, in
     // its pixels.
     static QRect pixelBox(const QRectF& box, const QSize& size);
+    // `box`, in pixels of a picture of `size`, in fractions of it counted
+    // from its bottom.
+    static QRectF fractionBox(const QRect& box, const QSize& size);
     // For each of `cleanedBoxes`, the places of `plainBoxes` it stands over
     // (LineGeometry::sameLine()).
     static QList<QList<qsizetype>> linesUnder(const QList<QRect>& plainBoxes, const QList<QRect>& cleanedBoxes);
