@@ -239,8 +239,8 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
 // word in a thousand came out otherwise on one than on three.
 TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
 {
-    // A page of every ground, and a dark terminal of forty rows, which the
-    // clean-up reads in strips of rows.
+    // A page of every ground, and dark terminals, which the clean-up reads
+    // in strips of rows.
     QList<QImage> pictures = {TextPages::varied(1).front().image};
     QImage terminal(720, 24 + 17 * 40, QImage::Format_RGB32);
     terminal.fill(QColor(46, 52, 54));
@@ -257,6 +257,27 @@ TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
                              .arg(r));
     painter.end();
     pictures << terminal;
+    // A terminal on black whose rows are in colours of different
+    // brightness: its text depends on where its strips are cut (strips cut
+    // by the number of processors read it otherwise on eight than on one).
+    QImage coloured(720, 24 + 17 * 30, QImage::Format_RGB32);
+    coloured.fill(Qt::black);
+    painter.begin(&coloured);
+    painter.setFont(font);
+    const QColor colours[] = {QColor(238, 238, 236), QColor(52, 101, 164), QColor(78, 154, 6),
+                              QColor(117, 80, 123),  QColor(196, 160, 0),  QColor(85, 87, 83)};
+    for (int r = 0; r < 30; ++r) {
+        painter.setPen(colours[(r * 7 + 1) % 6]);
+        painter.drawText(8, 20 + 17 * r,
+                         QStringLiteral("%1 kim staff %2 Dec %3 build-%4.log done in %5 ms")
+                             .arg(r % 3 ? QStringLiteral("-rw-r--r--") : QStringLiteral("drwxr-xr-x"))
+                             .arg(311 * (r + 5) % 9000, 5)
+                             .arg(r % 28 + 1, 2)
+                             .arg(r * 13 % 97)
+                             .arg(r * 37 % 500));
+    }
+    painter.end();
+    pictures << coloured;
 
     TesseractTextRecognizer recognizer;
     for (qsizetype p = 0; p < pictures.size(); ++p) {

@@ -26,16 +26,20 @@ QStringList sureWordsLost(TesseractTextRecognizer& recognizer, const QImage& ima
 
 }  // namespace
 
-// Pictures the recognizer was never tuned on: pages a browser engine
+// Pictures kept apart from the tuning pages: pages a browser engine
 // rendered (gradient headers, cards over plasma with a plain margin, blurred
 // and photographic grounds, buttons, tables, dark mode, dialogs, small print,
 // whole pages, at 1x and 2x) and dark terminals and editors of real programs,
 // each beside what Debian's tesseract program (held to one thread, as
 // tests/data/heldout/make runs it) read from the same file. What a user gets
 // is never less than that program gives them: on every picture at least its
-// words, and every word the engine alone read surely. The table of grounds is
-// printed, never held to a figure of the day: a pass mark raised to each
-// day's score had the recognizer tuned to these pictures.
+// words, and every word the engine alone read surely. They are not unseen:
+// some of the reading rules were chosen by looking at how these pictures
+// read, so their figures flatter the recognizer somewhat; rules are tuned
+// on the tuning pages, and a picture here that reads worse after a change
+// is reported, not tuned away. The table of grounds is printed, never held
+// to a figure of the day: a pass mark raised to each day's score had the
+// recognizer tuned to these pictures.
 TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesseractProgram)
 {
     QString error;

@@ -364,6 +364,16 @@ TEST(TesseractTextRecognizer, TellsALineOfLettersFromTheEdgeOfABandOrAGradient)
     const QImage light = gray(render(QSize(300, 30), {{QStringLiteral("Subscribe"), 14, 4, 22}}, &ink, Qt::white,
                                      QColor(30, 120, 60)));
     const QRect lightLine = ink.value(0);
+    // Faint letters enlarged smoothly (a capture zoomed in): no pixel steps
+    // far from the next one, each stroke's edge from the one two along.
+    const QImage soft = faint.scaled(faint.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRect softLine(faintLine.topLeft() * 3, faintLine.size() * 3);
+    // A ground dithered pixel by pixel, as a picture with few colours draws
+    // a shade: every pixel steps from the next, none from the one two along.
+    QImage dithered(600, 30, QImage::Format_Grayscale8);
+    for (int y = 0; y < dithered.height(); ++y)
+        for (int x = 0; x < dithered.width(); ++x)
+            dithered.scanLine(y)[x] = uchar((x + y) % 2 ? 120 : 160);
     struct Case {
         const char* what;
         QImage picture;
@@ -377,6 +387,8 @@ TEST(TesseractTextRecognizer, TellsALineOfLettersFromTheEdgeOfABandOrAGradient)
         {"a band's edge", band, QRect(0, 24, 600, 12), false},
         {"inside a band of gradient", band, QRect(0, 0, 600, 30), false},
         {"a gradient across", across, across.rect(), false},
+        {"faint letters enlarged smoothly", soft, softLine, true},
+        {"a dithered ground", dithered, dithered.rect(), false},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.box.isEmpty()) << c.what;
@@ -762,6 +774,22 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
           plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
          {at("Welcome back", 20, 10, 300, 95)},
          {QStringLiteral("y"), QStringLiteral("Welcome back")}},
+        {"and one read less surely stays where it holds a word read surely",
+         {plain("Total 10", 250, 100, 80, ReadingParameters::grainConfidence - 10, "10"),
+          plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
+         {at("Welcome back", 20, 10, 300, 95)},
+         {QStringLiteral("Total 10"), QStringLiteral("Welcome back")}},
+        // Over the same span a longer word is another word, at the line's
+        // ends too: only a plain line that stops short of the other reading
+        // (above) lacks the rest of its end word.
+        {"a surer reading over the same span does not lengthen the number that ends the line",
+         {plain("Total 10", 20, 10, 120, 85, "Total 10")},
+         {at("Total 100", 20, 10, 120, 96)},
+         {QStringLiteral("Total 10")}},
+        {"nor the one that starts it",
+         {plain("1 item left", 20, 10, 150, 85, "1 item left")},
+         {at("21 item left", 20, 10, 150, 96)},
+         {QStringLiteral("1 item left")}},
     };
     for (const Case& c : cases) {
         const QList<RecognizedLine> lines = ReadingMerge::overPlainReading(c.plain, c.cleaned, size);
@@ -789,6 +817,19 @@ QList<LineReading::Word> wordsAt(const char* text, std::initializer_list<double>
     return words;
 }
 
+// Another reading of the words of `plain`, as many of them (`text`), each
+// over the same span, read at `confidence`.
+QList<LineReading::Word> overTheSameSpan(const QList<LineReading::Word>& plain, const char* text, double confidence)
+{
+    QList<LineReading::Word> words = plain;
+    const QStringList texts = QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        words[i].text = texts.value(i);
+        words[i].confidence = confidence;
+    }
+    return words;
+}
+
 ReadingMerge::PlainLine plainWords(const QList<LineReading::Word>& words)
 {
     ReadingMerge::PlainLine line;
@@ -810,6 +851,9 @@ ReadingMerge::PlainLine plainWords(const QList<LineReading::Word>& words)
 // whole words only, and never loses a word the plain reading read surely.
 TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerAtEachPlace)
 {
+    constexpr double newLine = ReadingParameters::newLineConfidence, grain = ReadingParameters::grainConfidence;
+    const QList<LineReading::Word> total = wordsAt("Total 10", {95, 93}), due = wordsAt("Amount due 5", {95, 95, 91}),
+                                   left = wordsAt("1 item left", {92, 95, 95}), step = wordsAt("Step 1 of 3", {95, 95, 95, 92});
     const struct {
         const char* name;
         QList<LineReading::Word> plain, other;
@@ -842,6 +886,28 @@ TEST(TesseractTextRecognizer, MergesTwoReadingsOfALineWordByWordKeepingTheSurerA
          "B\xc3\xbc" "cher und Hefte"},
         {"a line stopped short inside its last word gives way to the whole word", wordsAt("with five d", {95, 95, 92}),
          wordsAt("with five dozen", {96, 96, 96}), "with five dozen"},
+        {"and one stopped short inside its first word, however surer of the part it read",
+         wordsAt("tal value", {96, 96}, 44), wordsAt("total value", {85, 96}), "total value"},
+        // Where both read the line's end word over the same span, the plain
+        // reading did not cut it off: a longer word there is another word.
+        {"over the same span the last number stays", total, overTheSameSpan(total, "Total 100", 97), "Total 10"},
+        {"as does a single digit", due, overTheSameSpan(due, "Amount due 500", 97), "Amount due 5"},
+        {"and the first", left, overTheSameSpan(left, "21 item left", 97), "1 item left"},
+        {"and a last digit inside a line of digits", step, overTheSameSpan(step, "Step 1 of 38", 97), "Step 1 of 3"},
+        // The figures at their edges.
+        {"a word further along the line is added read exactly as surely as a new line must be",
+         wordsAt("Sign in with your", {95, 95, 95, 95}), wordsAt("Sign in with your work", {95, 95, 95, 95, newLine}),
+         "Sign in with your work"},
+        {"a plain word the other reading saw nothing over stays read exactly as surely as grain is",
+         wordsAt("Welcome back to", {95, 95, grain}), wordsAt("Welcome back", {95, 95}), "Welcome back to"},
+        {"but not a hair less surely", wordsAt("Welcome back to", {95, 95, grain - 0.01}), wordsAt("Welcome back", {95, 95}),
+         "Welcome back"},
+        // Past the line's end, a mark alone is the edge of a panel or the
+        // grain of a ground beside it; between its words it is the line's.
+        {"a mark alone past the line's end is no word of it", wordsAt("Contact: support@example.com", {95, 92}),
+         wordsAt("Contact: support@example.com |", {95, 95, 85}), "Contact: support@example.com"},
+        {"one between its words is", wordsAt("if item.count", {95, 95}) + wordsAt("0:", {95}, 218),
+         wordsAt("if item.count == 0:", {95, 95, 85, 95}), "if item.count == 0:"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadingMerge::wordByWord(plainWords(c.plain), c.other).text, QString::fromUtf8(c.expected)) << c.name;

@@ -156,8 +156,30 @@ LineReading::Word LineReading::wordAt(const tesseract::ResultIterator& it)
     std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_WORD));
     int left = 0, top = 0, right = 0, bottom = 0;
     it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
+    double letters = 100;
+    tesseract::LTRResultIterator letter(it);
+    do {
+        letters = std::min(letters, double(letter.Confidence(tesseract::RIL_SYMBOL)));
+    } while (!letter.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) && letter.Next(tesseract::RIL_SYMBOL));
     return {QString::fromUtf8(text.get()), it.Confidence(tesseract::RIL_WORD), it.WordIsFromDictionary(), left,
-            right};
+            right, letters};
+}
+
+double LineReading::asSureAsItsLetters(const QList<Word>& words)
+{
+    if (words.isEmpty())
+        return -1;
+    double sum = 0;
+    for (qsizetype begin = 0, end = 0; begin < words.size(); begin = end) {
+        const double score = words[begin].confidence;
+        bool lettersSure = true;
+        for (end = begin; end < words.size() && words[end].confidence == score; ++end)
+            lettersSure = lettersSure && words[end].letters >= sureWordConfidence;
+        const bool cut = end - begin > 1 && score < sureWordConfidence && lettersSure;
+        for (qsizetype k = begin; k < end; ++k)
+            sum += cut ? std::max(words[k].confidence, words[k].letters) : words[k].confidence;
+    }
+    return sum / double(words.size());
 }
 
 LineReading LineReading::readLine(tesseract::TessBaseAPI& api, const QImage& picture,

@@ -21,6 +21,8 @@ struct LineReading {
         // Where it stands along the line, in the picture's pixels.
         int left = 0;
         int right = 0;
+        // The confidence of the least sure of its letters.
+        double letters = 100;
     };
     QString text;
     QList<Word> wordList;
@@ -55,6 +57,17 @@ struct LineReading {
 
     // The word the iterator stands at.
     static Word wordAt(const tesseract::ResultIterator& it);
+    // How surely a line of `words` was read, on average, the words the
+    // engine cut out of one run of ink taken as surely as their letters. The
+    // engine scores such words ("missing." and "append(item.name)" out of
+    // "missing.append(item.name)") by how sure it is of the space it put
+    // between them, both alike, at times at 0 where it read every letter at
+    // 99. Words next to each other scored exactly alike, below
+    // `sureWordConfidence`, each of whose letters was read at least that
+    // surely, count as their least sure letter; a word on its own keeps the
+    // engine's score, which is all that tells a band's edge read as letters
+    // from a word. -1 for no words.
+    static double asSureAsItsLetters(const QList<Word>& words);
     // The line inside `area` of `picture` as `api` reads it; `adaptive`: with
     // the engine's adaptive threshold instead of its global one.
     static LineReading readLine(tesseract::TessBaseAPI& api, const QImage& picture, const QRect& area,

@@ -28,8 +28,16 @@ qsizetype ReadingMerge::wordCount(const QString& text)
     });
 }
 
-bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& plain)
+bool ReadingMerge::stopsShort(int shortBy, double missingWidth)
 {
+    return shortBy > 0 && 2.0 * shortBy >= missingWidth;
+}
+
+bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& plain, const QRect& plainBox,
+                                  const QRect& theirBox)
+{
+    // The width of a letter of the plain line, on average.
+    const double letterWidth = double(plainBox.width()) / double(std::max<qsizetype>(1, plain.line.text.size()));
     QStringList words;
     for (const QString& text : texts)
         for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
@@ -59,15 +67,20 @@ bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& pla
         // the sure word is the start, or the end, of the other reading's word
         // ("with five d" under "with five dozen"). Inside the line a word
         // stands whole, so "10" is still not kept by "100".
-        const auto longer = [&](const auto& part) {
-            return std::any_of(words.cbegin(), words.cend(),
-                               [&](const QString& word) { return word.size() > bare.size() && part(word); });
+        // Only where the plain line stops short of the other reading's box
+        // there: over the same span, "Total 10" read as "Total 100" is
+        // another number, not the rest of one.
+        const auto longer = [&](const auto& part, int shortBy) {
+            return std::any_of(words.cbegin(), words.cend(), [&](const QString& word) {
+                return word.size() > bare.size() && part(word)
+                    && stopsShort(shortBy, letterWidth * double(word.size() - bare.size()));
+            });
         };
         if (!plainWords.isEmpty() && plainWords.last() == bare
-            && longer([&](const QString& word) { return word.startsWith(bare); }))
+            && longer([&](const QString& word) { return word.startsWith(bare); }, theirBox.right() - plainBox.right()))
             return true;
         if (!plainWords.isEmpty() && plainWords.first() == bare
-            && longer([&](const QString& word) { return word.endsWith(bare); }))
+            && longer([&](const QString& word) { return word.endsWith(bare); }, plainBox.left() - theirBox.left()))
             return true;
         return false;
     };
@@ -110,10 +123,18 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
             continue;
         }
         if (mineCount == 0) {
-            // Further along the line than the plain reading saw.
+            // Further along the line than the plain reading saw, or between
+            // its words. Past its ends, words, not a mark alone, which is the
+            // edge of a panel or the grain of a ground beside the line.
+            const bool past = place.firstBegin == 0 || place.firstBegin == mine.size();
             bool sureEnough = true;
-            for (qsizetype k = place.otherBegin; k < place.otherEnd; ++k)
-                sureEnough = sureEnough && other[k].confidence >= newLineConfidence;
+            for (qsizetype k = place.otherBegin; k < place.otherEnd; ++k) {
+                const bool outermost = k == 0 || k == other.size() - 1;
+                sureEnough = sureEnough && other[k].confidence >= newLineConfidence
+                    && (!past || !outermost
+                        || std::any_of(other[k].text.cbegin(), other[k].text.cend(),
+                                       [](QChar c) { return c.isLetterOrNumber(); }));
+            }
             if (sureEnough)
                 take(other, place.otherBegin, place.otherEnd);
             continue;
@@ -123,6 +144,20 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
         // joined ("jum ps" under "jumps"), or the plain line stops short
         // inside it, at its first or last word ("with five d" under "with
         // five dozen").
+        // Where the plain line stops short inside its first or last word,
+        // the other reading's word is that word whole, however much surer
+        // the engine was of the part it read ("(\"total" of
+        // "print(\"total"): the plain reading cut it off.
+        const auto cutShort = [&](qsizetype k, qsizetype o, bool atEnd) {
+            const QString word = WordForms::bare(mine[k].text), theirs = WordForms::bare(other[o].text);
+            if (word.isEmpty() || theirs.size() <= word.size() || !(atEnd ? theirs.startsWith(word) : theirs.endsWith(word)))
+                return false;
+            const double missing = double(mine[k].right - mine[k].left) / double(word.size())
+                * double(theirs.size() - word.size());
+            return stopsShort(atEnd ? other[o].right - mine[k].right : mine[k].left - other[o].left, missing);
+        };
+        const bool cutOff = (place.firstBegin == 0 && cutShort(0, place.otherBegin, false))
+            || (place.firstEnd == mine.size() && cutShort(mine.size() - 1, place.otherEnd - 1, true));
         const QString mineJoined = joined(mine, place.firstBegin, place.firstEnd);
         const bool sameJoined = mineJoined == joined(other, place.otherBegin, place.otherEnd);
         bool keeps = true;
@@ -133,9 +168,10 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
             bool kept = sameJoined;
             for (qsizetype o = place.otherBegin; o < place.otherEnd && !kept; ++o) {
                 const QString theirs = WordForms::bare(other[o].text);
-                kept = theirs == word
-                    || (k == mine.size() - 1 && theirs.size() > word.size() && theirs.startsWith(word))
-                    || (k == 0 && theirs.size() > word.size() && theirs.endsWith(word));
+                // A longer word holds it only where the plain line stops
+                // short inside it; over the same span it is another word
+                // ("10", "100").
+                kept = theirs == word || (k == mine.size() - 1 && cutShort(k, o, true)) || (k == 0 && cutShort(k, o, false));
             }
             keeps = kept;
         }
@@ -146,7 +182,8 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
                            [](const LineReading::Word& word) { return WordForms::hasAccentedLetter(word.text); })
             && std::none_of(mine.cbegin() + place.firstBegin, mine.cbegin() + place.firstEnd,
                             [](const LineReading::Word& word) { return WordForms::hasAccentedLetter(word.text); });
-        if (accentsOnly || (keeps && meanOf(other, place.otherBegin, place.otherEnd) > meanOf(mine, place.firstBegin, place.firstEnd)))
+        if (accentsOnly
+            || (keeps && (cutOff || meanOf(other, place.otherBegin, place.otherEnd) > meanOf(mine, place.firstBegin, place.firstEnd))))
             take(other, place.otherBegin, place.otherEnd);
         else
             take(mine, place.firstBegin, place.firstEnd);
@@ -179,6 +216,12 @@ QRect ReadingMerge::pixelBox(const QRectF& box, const QSize& size)
     const double h = box.height() * size.height();
     const double y = (1.0 - box.y()) * size.height() - h;
     return QRect(int(x + 0.5), int(y + 0.5), std::max(1, int(w + 0.5)), std::max(1, int(h + 0.5)));
+}
+
+QRectF ReadingMerge::fractionBox(const QRect& box, const QSize& size)
+{
+    return QRectF(double(box.x()) / size.width(), double(size.height() - box.y() - box.height()) / size.height(),
+                  double(box.width()) / size.width(), double(box.height()) / size.height());
 }
 
 QList<bool> ReadingMerge::mergedWordByWord(const QList<PlainLine>& plain, const QList<ReadLine>& cleaned,
@@ -250,9 +293,9 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     }
     // Plain lines over each other read the same words: each is weighed
     // against all of the other reading's.
-    const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places) {
+    const auto holdsSureWords = [&](const QStringList& texts, const QList<qsizetype>& places, const QRect& covered) {
         return std::all_of(places.cbegin(), places.cend(),
-                           [&](qsizetype p) { return keepsSureWords(texts, plain[p]); });
+                           [&](qsizetype p) { return keepsSureWords(texts, plain[p], plainBoxes[p], covered); });
     };
     // How many words `texts` hold, and their mean confidence, each line's
     // weighed by its words.
@@ -304,9 +347,20 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             const qsizetype at = from.indexOf(p);
             if (at < 0 || merged.text.isEmpty() || merged.text == plain[p].line.text)
                 continue;
-            lines[at] = RecognizedLine{merged.text, plain[p].line.boundingBox.united(cleaned[c].boundingBox),
-                                       merged.confidence()};
-            boxes[at] = plainBoxes[p] | cleanedBoxes[c];
+            // Its box runs as far along as its words: the other reading's
+            // box may run on over what it read nothing in (a noisy edge
+            // beside the line), and be as high as that edge.
+            QRect box = plainBoxes[p];
+            if (cleanedBoxes[c].height() * 2 <= plainBoxes[p].height() * 3)
+                box |= cleanedBoxes[c];
+            box.setLeft(plainBoxes[p].left());
+            box.setRight(plainBoxes[p].right());
+            for (const LineReading::Word& word : merged.wordList) {
+                box.setLeft(std::min(box.left(), word.left));
+                box.setRight(std::max(box.right(), word.right));
+            }
+            lines[at] = RecognizedLine{merged.text, fractionBox(box, size), merged.confidence()};
+            boxes[at] = box;
             mergedWith[p] = merged;
             continue;
         }
@@ -348,7 +402,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         const bool longer = theirWords > myWords;
         if (theirConfidence <= myConfidence && !(longer && weakest >= newLineConfidence))
             continue;
-        if (!holdsSureWords(texts, places))
+        if (!holdsSureWords(texts, places, covered))
             continue;
         qsizetype at = -1;
         for (const qsizetype q : std::as_const(places))
@@ -381,7 +435,10 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         const RecognizedLine& line = cleaned[c];
         if (line.text.trimmed().isEmpty() || replacing[c])
             continue;
-        if (under[c].isEmpty() && line.confidence >= newLineConfidence)
+        // A line of code whose words the engine cut apart and scored as
+        // grain, every letter read surely, is no grain.
+        const double sureness = std::max(line.confidence, LineReading::asSureAsItsLetters(read[c].words));
+        if (under[c].isEmpty() && sureness >= newLineConfidence)
             added.append({line, cleanedBoxes[c]});
     }
     // Added lines go where they stand: after the last line that begins

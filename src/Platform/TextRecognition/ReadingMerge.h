@@ -59,8 +59,13 @@ public:
     // "100", nor "not" by "note". Capitals, accents and the marks at a
     // word's ends are no change of word. Where the plain reading cut a word
     // in two ("jum ps"), the word it cut, whole in the other reading,
-    // keeps both parts.
-    static bool keepsSureWords(const QStringList& texts, const PlainLine& plain);
+    // keeps both parts. Where the plain line, at `plainBox`, stops short of
+    // the other reading's box (`theirBox`, both in pixels) at its end or
+    // its start, its last or first word may be the start or the end of the
+    // other's ("with five d" under "with five dozen"); over the same span
+    // it is not ("Total 10" under "Total 100").
+    static bool keepsSureWords(const QStringList& texts, const PlainLine& plain, const QRect& plainBox,
+                               const QRect& theirBox);
 
     // The lines of the plain reading (`plain`) with those of the cleaned-up
     // one (`cleaned`) laid over them, on a picture of `size`. Lines of the
@@ -73,9 +78,10 @@ public:
     // surer on average, or read more words and are each sure enough for a
     // new line (`newLineConfidence`); else none does. A cleaned-up line
     // over no plain line is added where it is sure enough for a new line
-    // and over no line kept. Every other cleaned-up line is left out, so no
-    // line comes twice. The plain lines keep their order; added lines go
-    // where they stand.
+    // (its words as sure as their letters, see
+    // LineReading::asSureAsItsLetters()) and over no line kept. Every other
+    // cleaned-up line is left out, so no line comes twice. The plain lines
+    // keep their order; added lines go where they stand.
     // `plainAt`, when given, gets for each line the plain line it is, or
     // that it was merged with word by word, or -1; `mergedAt`, the merged
     // reading of each line merged word by word (none for the others).
@@ -94,9 +100,14 @@ public:
     // keeps the reading the engine is surer of there, on average over its
     // words, whole words only; the plain one where both are as sure, and
     // wherever it holds a word read surely that the other does not hold
-    // whole (the floor, as keepsSureWords() tells it). Words only the other
+    // whole (the floor, as keepsSureWords() tells it: a longer word holds
+    // it only where it runs past the plain line's last word or before its
+    // first). Where the plain line stops short inside its first or last
+    // word, the other's word there is that word whole and is taken however
+    // surer the engine was of the part. Words only the other
     // reading has (further along the line) are taken where each is sure
-    // enough for a new line; words only the plain one has stay, but for
+    // enough for a new line, and at the ends of the line where they are
+    // words, not marks alone; words only the plain one has stay, but for
     // those read as unsurely as grain.
     static LineReading wordByWord(const PlainLine& plain, const QList<LineReading::Word>& other);
 
@@ -107,9 +118,17 @@ public:
                                         const QSize& size);
 
 private:
+    // Whether a reading that stops `shortBy` pixels before another's end
+    // stops short of it by letters `missingWidth` pixels wide: by half of
+    // that at least, more than where the engine put the same word's edges
+    // in two readings.
+    static bool stopsShort(int shortBy, double missingWidth);
     // `box`, in fractions of a picture of `size` counted from its bottom, in
     // its pixels.
     static QRect pixelBox(const QRectF& box, const QSize& size);
+    // `box`, in pixels of a picture of `size`, in fractions of it counted
+    // from its bottom.
+    static QRectF fractionBox(const QRect& box, const QSize& size);
     // For each of `cleanedBoxes`, the places of `plainBoxes` it stands over
     // (LineGeometry::sameLine()).
     static QList<QList<qsizetype>> linesUnder(const QList<QRect>& plainBoxes, const QList<QRect>& cleanedBoxes);
