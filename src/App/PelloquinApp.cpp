@@ -112,6 +112,10 @@ QString startFailureText(LinkHandOver::Undelivered why, const QString& link, qin
     const QString shown = QString::fromStdString(LinkHandOver::shownLink(link.toUtf8().toStdString()));
     switch (why) {
     case LinkHandOver::Undelivered::busy:
+        if (link.isEmpty() && holder > 0)
+            return texts.string("alert_start_failed_busy_no_link_msg").arg(holder);
+        if (link.isEmpty())
+            return texts.string("alert_start_failed_unanswered_unknown_msg");
         return holder > 0 ? texts.string("alert_start_failed_busy_msg").arg(shown, QString::number(holder))
                           : texts.string("alert_start_failed_busy_unknown_msg").arg(shown);
     case LinkHandOver::Undelivered::refused:
