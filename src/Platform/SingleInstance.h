@@ -41,13 +41,13 @@ public:
 
     // How long a start waits, in all, for a running instance to take its
     // message or to end, before it says what is wrong.
-    static constexpr std::chrono::milliseconds patience{8000};
+    static constexpr std::chrono::milliseconds defaultPatience{8000};
 
     // Becomes the listening instance, or, when another instance runs, hands it
     // `message` and reports `secondary`. While the instance holding the lock
     // takes no message (busy, or ending), waits up to `patience` for it to
     // answer or to end, and starts once it has ended.
-    Role start(const QString& message, std::chrono::milliseconds patience = SingleInstance::patience);
+    Role start(const QString& message, std::chrono::milliseconds patience = defaultPatience);
 
     // Stops taking messages, keeping the lock. The program calls it as soon
     // as it has decided to end, so a start meanwhile waits for it to end
