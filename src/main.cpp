@@ -14,11 +14,15 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
-constexpr int kAcknowledgementTimeoutMs = 30000;
+// A running instance answers at once; one that has not within this (it is
+// stopped, or hangs) is named to the user, with what to do, well within ten
+// seconds of the start.
+constexpr int kAcknowledgementTimeoutMs = 7000;
 
 bool startsWith(const char* argument, const char* prefix, bool ignoringCase = false)
 {
@@ -57,56 +61,58 @@ void* applicationLibrary()
     return library;
 }
 
-// On the terminal, and where a display is (a start from a menu or a
-// browser has no terminal), in a window and the log too.
-int reportUndelivered(int argc, char** argv, const std::string& link, LinkHandOver::Undelivered why)
+// In the user's language on the terminal and in the log, and, where a
+// display is (a start from a menu or a browser has no terminal), in a window
+// too, all said by the application library; in English on the terminal
+// where that cannot be loaded.
+int reportUndelivered(int argc, char** argv, const std::string& link, LinkHandOver::Undelivered why,
+                      const LinkHandOver::Listener& holder = {})
 {
-    const std::string text = LinkHandOver::undeliveredText(link, why);
-    std::fprintf(stderr, "%s\n", text.c_str());
     if (void* library = applicationLibrary()) {
-        using Tell = void (*)(int, char**, const char*);
-        if (const auto tell = reinterpret_cast<Tell>(dlsym(library, "pelloquinTellStartFailure")))
-            tell(argc, argv, text.c_str());
+        using Tell = void (*)(int, char**, int, const char*, long, long);
+        if (const auto tell = reinterpret_cast<Tell>(dlsym(library, "pelloquinTellStartFailure"))) {
+            tell(argc, argv, int(why), link.c_str(), holder.pid, holder.uid);
+            return 1;
+        }
     }
+    std::fprintf(stderr, "%s\n", LinkHandOver::undeliveredText(link, why).c_str());
     return 1;
 }
 
-// The data folder the full start keeps its files in (and its instance
-// record beside them): $XDG_DATA_HOME/Pelloquin, else ~/.local/share/Pelloquin.
-// Empty when HOME is not set either (the full start then looks it up).
-std::string dataFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return std::string(data) + "/Pelloquin";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0')
-        return std::string(home) + "/.local/share/Pelloquin";
-    return {};
-}
-
-// While an instance of this profile listens, the link goes to it before this
-// process loads any library: the instance named its socket beside the data,
-// whatever runtime folder it was given. Nothing when none listens (the full
-// start then decides under its lock).
+// While an instance of this profile runs, the link goes to it before this
+// process loads any library: it listens on a name made of this user and the
+// profile's data folder, whatever folders either start was given. Nothing
+// when none takes the connection (the full start then decides under the
+// lock, and waits for an instance that is ending).
 std::optional<int> handOverToRunningInstance(int argc, char** argv, const std::string& link)
 {
-    const std::string folder = dataFolder();
+    const std::string folder = LinkHandOver::dataFolder();
     if (folder.empty())
         return std::nullopt;
-    const std::string socket = LinkHandOver::recordedSocket(folder + "/pelloquin.instance");
-    if (socket.empty())
+    const std::string name = LinkHandOver::instanceName(folder);
+    LinkHandOver::Listener listener;
+    if (!LinkHandOver::isSendable(link)) {
+        // The running instance would refuse it: said at once, no window to
+        // wait on. With none running, the full start judges the link itself.
+        listener = LinkHandOver::listenerOf(name);
+        if (listener.pid > 0 && listener.uid == long(::getuid()))
+            return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::refused);
+        if (listener.pid > 0)
+            return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::otherUser, listener);
         return std::nullopt;
-    switch (LinkHandOver::handOver(socket, link, kConnectTimeoutMs, kAcknowledgementTimeoutMs)) {
+    }
+    switch (LinkHandOver::handOver(name, link, kConnectTimeoutMs, kAcknowledgementTimeoutMs, &listener)) {
     case LinkHandOver::Result::delivered:
         return 0;
     case LinkHandOver::Result::failed:
         // The running instance may have the link: never hand it over twice.
-        return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::busy);
+        return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::busy, listener);
     case LinkHandOver::Result::refused:
         return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::refused);
+    case LinkHandOver::Result::otherUser:
+        return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::otherUser, listener);
     case LinkHandOver::Result::noListener:
-        break;  // none runs, or it is too busy to take a connection: the full start decides
+        break;  // none runs, or it is ending: the full start decides
     }
     return std::nullopt;
 }

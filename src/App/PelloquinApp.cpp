@@ -13,29 +13,141 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/TextRecognizer.h"
+#include "Core/AppSettings.h"
+#include "Platform/PreferencesStore.h"
 #include "Platform/XdgPaths.h"
 #include "UI/MenuStyle.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include <pwd.h>
 #include <unistd.h>
 
-// The ending waits for closed captures only so long (a session that ends will
-// not wait for a stalled disk), but the process must not end under a write
-// still running: the exit handlers tear down what it uses (OpenSSL cleans
-// itself up at exit, and a seal after that crashed), and the capture would
-// be lost with it. With the windows gone, the captures stay in memory until
-// the disk has taken them, unless the session kills the process first.
-void PelloquinApp::finishClosedCaptures()
+namespace {
+
+// The ending gives up on the closed captures' writes once they have made no
+// progress for this long (a disk that refuses them, a folder gone), and
+// after this long in all.
+constexpr qint64 stalledWriteLimitMs = 20000;
+constexpr qint64 endingWaitLimitMs = 120000;
+
+// What this process has done lately, to tell a write under way from one
+// that stands still: bytes handed to write(2), and processor time (the
+// compressing of an image writes nothing for a while).
+struct Activity {
+    quint64 written = 0;
+    qint64 cpuMs = 0;
+};
+
+Activity currentActivity()
+{
+    Activity activity;
+    if (std::FILE* io = std::fopen("/proc/self/io", "re")) {
+        char line[128];
+        unsigned long long value = 0;
+        while (std::fgets(line, sizeof line, io)) {
+            if (std::sscanf(line, "wchar: %llu", &value) == 1)
+                activity.written = value;
+        }
+        std::fclose(io);
+    }
+    timespec cpu {};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0)
+        activity.cpuMs = qint64(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000;
+    return activity;
+}
+
+// The language the user chose in Settings, read straight from the
+// preferences file: a start that does not run reads, writes and logs nothing
+// else of the running instance's.
+QString chosenLanguage()
+{
+    QFile file(PreferencesStore::standardFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject preferences = QJsonDocument::fromJson(file.read(1 << 20)).object();
+    const QString code = preferences.value(QStringLiteral("AppLanguage")).toString();
+    return code == QStringLiteral("system") ? QString() : code;
+}
+
+// The texts of a start that does not run, in the user's language: on
+// settings kept in memory only, which nothing writes to disk.
+LanguageManager& startTexts()
+{
+    static PreferencesStore* const store = new PreferencesStore(QString());
+    static AppSettings* const settings = new AppSettings(*store);
+    static LanguageManager* const texts = new LanguageManager(*settings, QStringLiteral(":/strings"), [] {
+        QStringList languages = LanguageManager::systemPreferredLanguages();
+        if (const QString chosen = chosenLanguage(); !chosen.isEmpty())
+            languages.prepend(chosen);
+        return languages;
+    });
+    return *texts;
+}
+
+QString userName(qint64 uid)
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (uid >= 0 && ::getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name) + QStringLiteral(" (") + QString::number(uid) + u')';
+    return QString::number(uid);
+}
+
+QString startFailureText(LinkHandOver::Undelivered why, const QString& link, qint64 holder, qint64 holderUser)
+{
+    LanguageManager& texts = startTexts();
+    const QString shown = QString::fromStdString(LinkHandOver::shownLink(link.toUtf8().toStdString()));
+    switch (why) {
+    case LinkHandOver::Undelivered::busy:
+        if (link.isEmpty() && holder > 0)
+            return texts.string("alert_start_failed_busy_no_link_msg").arg(holder);
+        if (link.isEmpty())
+            return texts.string("alert_start_failed_unanswered_unknown_msg");
+        return holder > 0 ? texts.string("alert_start_failed_busy_msg").arg(shown, QString::number(holder))
+                          : texts.string("alert_start_failed_busy_unknown_msg").arg(shown);
+    case LinkHandOver::Undelivered::refused:
+        return texts.string("alert_start_failed_refused_msg").arg(shown, QString::number(LinkHandOver::maximumMessageLength - 1));
+    case LinkHandOver::Undelivered::unanswered: {
+        QString text = holder > 0 ? texts.string("alert_start_failed_unanswered_msg").arg(holder)
+                                  : texts.string("alert_start_failed_unanswered_unknown_msg");
+        if (!link.isEmpty())
+            text += u' ' + texts.string("alert_start_failed_link_not_opened_msg").arg(shown);
+        return text;
+    }
+    case LinkHandOver::Undelivered::otherUser:
+        return texts.string("alert_start_failed_other_user_msg").arg(QString::number(holder), userName(holderUser));
+    case LinkHandOver::Undelivered::unreachable:
+        break;
+    }
+    return texts.string("alert_start_failed_unreachable_msg");
+}
+
+}  // namespace
+
+// The ending waits for the closed captures' writes while they make
+// progress, however slow the disk, but never for one the disk refuses or
+// that stands still (a folder removed, a disk that hangs): once nothing has
+// moved for a while, or after a limit in all, it gives up and says so. The
+// caller then ends the process without the exit handlers, which tear down
+// what the write still uses (OpenSSL cleans itself up at exit, and a seal
+// after that crashed); a write cut off leaves only a temporary file, which
+// the next start removes.
+bool PelloquinApp::finishClosedCaptures()
 {
     CacheManager& cache = CacheManager::shared();
     // Nobody is left to open a capture whose write fails: it is lost, and
@@ -46,13 +158,48 @@ void PelloquinApp::finishClosedCaptures()
         const std::scoped_lock noting(lost->first);
         lost->second.insert(entry.metadata.id, reason);
     });
-    if (!cache.waitForPendingWrites(std::chrono::milliseconds(0)))
-        Logger::shared().warning(QStringLiteral("Waiting for closed captures to reach the disk before ending"));
-    cache.waitForPendingWrites();
+    const bool written = waitForClosedCaptures(cache);
     cache.setWriteFailureHandler({});
     QHash<QUuid, QString> notKept = delegate().capturesNotKept();
-    notKept.insert(lost->second);
+    {
+        const std::scoped_lock reading(lost->first);
+        notKept.insert(lost->second);
+    }
     reportCapturesLost(notKept);
+    return written;
+}
+
+bool PelloquinApp::waitForClosedCaptures(CacheManager& cache)
+{
+    const auto finished = [&cache](std::chrono::milliseconds within) {
+        return cache.waitForPendingWrites(within) && cache.waitForCompressing(within);
+    };
+    if (finished(std::chrono::milliseconds(0)))
+        return true;
+    Logger::shared().warning(QStringLiteral("Waiting for closed captures to reach the disk before ending"));
+    QElapsedTimer waited, still, sampled;
+    waited.start();
+    still.start();
+    sampled.start();
+    Activity last = currentActivity();
+    while (!finished(std::chrono::milliseconds(250))) {
+        if (sampled.elapsed() >= 1000) {
+            const Activity now = currentActivity();
+            // The waiting itself costs a few milliseconds a second.
+            if (now.written != last.written || now.cpuMs - last.cpuMs >= 50)
+                still.restart();
+            last = now;
+            sampled.restart();
+        }
+        if (still.elapsed() >= stalledWriteLimitMs || waited.elapsed() >= endingWaitLimitMs) {
+            Logger::shared().error(QStringLiteral("Gave up waiting for closed captures to reach the disk after %1 s: "
+                                                  "the write made no progress for %2 s")
+                                       .arg(waited.elapsed() / 1000)
+                                       .arg(still.elapsed() / 1000));
+            return false;
+        }
+    }
+    return true;
 }
 
 void PelloquinApp::reportCapturesLost(const QHash<QUuid, QString>& lost)
@@ -102,19 +249,23 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QApplication::setWindowIcon(SymbolIcons::windowIcon());
 
         SingleInstance instance;
-        switch (const auto role = instance.start(link)) {
+        switch (instance.start(link)) {
         case SingleInstance::Role::secondary:
             return 0;  // the running instance has the link
         case SingleInstance::Role::busy:
-        case SingleInstance::Role::refused:
-        case SingleInstance::Role::failed: {
-            const QString text = SingleInstance::undeliveredText(link, role);
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-            tellStartFailure(text);
+            tellStartFailure(LinkHandOver::Undelivered::busy, link, instance.lockHolder());
             return 1;
-        }
+        case SingleInstance::Role::refused:
+            tellStartFailure(LinkHandOver::Undelivered::refused, link);
+            return 1;
+        case SingleInstance::Role::failed:
+            tellStartFailure(LinkHandOver::Undelivered::unreachable, link);
+            return 1;
         case SingleInstance::Role::unanswered:
-            tellUnansweredStart(instance, link);
+            tellStartFailure(LinkHandOver::Undelivered::unanswered, link, instance.lockHolder());
+            return 1;
+        case SingleInstance::Role::otherUser:
+            tellStartFailure(LinkHandOver::Undelivered::otherUser, link, instance.lockHolder(), instance.lockHolderUser());
             return 1;
         case SingleInstance::Role::primary:
             break;
@@ -122,9 +273,8 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
 
         // The first use opens the log: rotation, then the session banner.
         Logger::shared();
-        if (!instance.lockProblem().isEmpty())
-            Logger::shared().warning(QStringLiteral("Cannot hold the single-instance lock beside the data (") +
-                                     instance.lockProblem() + QStringLiteral("); the runtime folder holds it"));
+        if (!instance.dataFolderProblem().isEmpty())
+            Logger::shared().warning(QStringLiteral("Cannot write the data folder: ") + instance.dataFolderProblem());
 
         AppDelegate& appDelegate = delegate();
         // From the first step of the teardown on, a later start waits for
@@ -148,10 +298,10 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &appDelegate,
                          [&appDelegate](int number) { appDelegate.terminateWithoutQuestions(number); });
 
-        QTimer::singleShot(0, &appDelegate, [&appDelegate, link, lockProblem = instance.lockProblem()] {
+        QTimer::singleShot(0, &appDelegate, [&appDelegate, link, problem = instance.dataFolderProblem()] {
             appDelegate.applicationDidFinishLaunching();
-            if (!lockProblem.isEmpty())
-                tellDataFolderUnwritable(appDelegate, lockProblem);
+            if (!problem.isEmpty())
+                tellDataFolderUnwritable(appDelegate, problem);
             if (!link.isEmpty())
                 appDelegate.handleDeepLink(link);
         });
@@ -161,7 +311,13 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         loadsAbandoned = TextRecognizer::shared().abandonLoading();
         lock = instance.passLock();
     }
-    finishClosedCaptures();
+    const bool written = finishClosedCaptures();
+    if (!written) {
+        // A write still runs: the exit handlers must not tear down under it.
+        Logger::shared().waitForPendingWrites(std::chrono::seconds(2));
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     lock.reset();
     if (loadsAbandoned) {
         // A load still under way uses what the exit handlers would free
@@ -174,9 +330,9 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
     return status;
 }
 
-// Once, at start: whatever the program writes beside the lock fails too,
-// and a capture closed meanwhile would otherwise be lost without a word.
-// A notification takes no keys from the user's work.
+// Once, at start: whatever the program writes beside its data fails, and a
+// capture closed meanwhile would otherwise be lost without a word. A
+// notification takes no keys from the user's work.
 void PelloquinApp::tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem)
 {
     LanguageManager& texts = LanguageManager::shared();
@@ -185,29 +341,30 @@ void PelloquinApp::tellDataFolderUnwritable(AppDelegate& appDelegate, const QStr
                                        .arg(BidiText::leftToRight(problem, texts.layoutDirection())));
 }
 
-void PelloquinApp::tellUnansweredStart(const SingleInstance& instance, const QString& link)
+// Said where the user sees it: on the terminal, in the log for a start from
+// a script, and in a window for a start from a menu or a browser. The log
+// line is appended whole, and closed before the window shows, without the
+// rotation a first use of the log does, which would turn over the running
+// instance's log under it.
+void PelloquinApp::tellStartFailure(LinkHandOver::Undelivered why, const QString& link, qint64 holder, qint64 holderUser)
 {
-    QString text = instance.unansweredText();
-    if (!link.isEmpty())
-        text += QStringLiteral(" Nothing was done with ") + link + QStringLiteral(": open it again once Pelloquin runs.");
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    tellStartFailure(text);
-}
-
-// Said where the user sees it: in a window, and in the log for a start from
-// a script. The log line is appended whole, without the rotation a first use
-// of the log does, which would turn over the running instance's log under it.
-void PelloquinApp::tellStartFailure(const QString& text)
-{
-    QFile log(XdgPaths::logsDir() + QStringLiteral("/pelloquin.log"));
-    if (XdgPaths::ensureUserOnlyDir(XdgPaths::logsDir()) && log.open(QIODevice::Append | QIODevice::WriteOnly)) {
-        const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                             QStringLiteral(" [ERROR] ") + text + u'\n';
-        log.write(line.toUtf8());
+    const QString text = startFailureText(why, link, holder, holderUser);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    {
+        QFile log(XdgPaths::logsDir() + QStringLiteral("/pelloquin.log"));
+        if (XdgPaths::ensureUserOnlyDir(XdgPaths::logsDir()) && log.open(QIODevice::Append | QIODevice::WriteOnly)) {
+            const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                                 QStringLiteral(" [ERROR] ") + text + u'\n';
+            log.write(line.toUtf8());
+        }
     }
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    // A refused link needs no answer: the start ends at once.
+    if (why == LinkHandOver::Undelivered::refused || QGuiApplication::platformName() != QStringLiteral("xcb"))
         return;
-    Alert::shared().run({Alert::Style::Warning, QStringLiteral("Pelloquin Did Not Start"), text, {QStringLiteral("OK")}});
+    LanguageManager& texts = startTexts();
+    QGuiApplication::setLayoutDirection(texts.layoutDirection());
+    Alert::shared().run({Alert::Style::Warning, texts.string("alert_start_failed_title"), text, {texts.string("ok")}});
 }
 
 // The entry the program looks up when it loads this library (see main.cpp).
@@ -218,11 +375,24 @@ extern "C" __attribute__((visibility("default"))) int pelloquinRunApplication(in
 
 // The entry the program looks up to tell the user that a start could not
 // hand its link over, before any instance of its own runs (see main.cpp).
-extern "C" __attribute__((visibility("default"))) void pelloquinTellStartFailure(int argc, char** argv, const char* text)
+// `why` is a LinkHandOver::Undelivered.
+extern "C" __attribute__((visibility("default"))) void pelloquinTellStartFailure(int argc, char** argv, int why,
+                                                                                 const char* link, long holder,
+                                                                                 long holderUser)
 {
+    const auto reason = static_cast<LinkHandOver::Undelivered>(why);
+    if (reason == LinkHandOver::Undelivered::refused) {
+        // No window: no display connection either.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Pelloquin"));
+        QCoreApplication::setOrganizationName(QStringLiteral("MorrowFell"));
+        PelloquinApp::tellStartFailure(reason, QString::fromUtf8(link), holder, holderUser);
+        return;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloquin"));
     QApplication::setOrganizationName(QStringLiteral("MorrowFell"));
     QApplication::setDesktopFileName(QStringLiteral("pelloquin"));
-    PelloquinApp::tellStartFailure(QString::fromUtf8(text));
+    QApplication::setWindowIcon(SymbolIcons::windowIcon());
+    PelloquinApp::tellStartFailure(reason, QString::fromUtf8(link), holder, holderUser);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Platform/LinkHandOver.h"
+
 #include <QHash>
 #include <QString>
 #include <QUuid>
 
 class AppDelegate;
-class SingleInstance;
+class CacheManager;
 
 // The program's entry: one instance per user, the application object, the
 // delegate, and the event loop.
@@ -19,20 +21,24 @@ public:
     static int run(int argc, char** argv, const QString& link);
     // The one delegate, created on first use.
     static AppDelegate& delegate();
-    // A start that could not hand its link over and does not run: `text`
-    // says why and what to do, in a window where there is a display and in
-    // the log (the caller has said it on the terminal).
-    static void tellStartFailure(const QString& text);
+    // A start that could not hand its link over and does not run: why, in
+    // the user's language, on the terminal, in the log, and (but for a link
+    // the running instance refuses, which needs no answer) in a window where
+    // there is a display. `holder` is the process holding the profile, and
+    // `holderUser` its user, where known.
+    static void tellStartFailure(LinkHandOver::Undelivered why, const QString& link, qint64 holder = 0,
+                                 qint64 holderUser = -1);
 
 private:
-    // Once the windows are gone: waits until every closed capture is written.
-    static void finishClosedCaptures();
+    // Once the windows are gone: waits while the closed captures' writes make
+    // progress, and gives up on one that has made none for a while. False
+    // when it gave up: a write still runs. Names each capture lost.
+    static bool finishClosedCaptures();
+    // The bounded wait itself: true once every closed capture's write ended.
+    static bool waitForClosedCaptures(CacheManager& cache);
     // Names each capture lost at the end (identifier and reason) in the log,
     // and says how many on the error output.
     static void reportCapturesLost(const QHash<QUuid, QString>& lost);
-    // An instance holds the lock but never answered: what is wrong and what
-    // to do, in a window where there is a display.
-    static void tellUnansweredStart(const SingleInstance& instance, const QString& link);
-    // The data folder could not hold the lock (`problem`): its writes fail too.
+    // The data folder cannot be written (`problem`).
     static void tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem);
 };

@@ -97,6 +97,11 @@ bool CacheManager::waitForPendingWrites(std::chrono::milliseconds timeout)
     return diskQueue_.drain(timeout);
 }
 
+bool CacheManager::waitForCompressing(std::chrono::milliseconds timeout)
+{
+    return compactQueue_.drain(timeout);
+}
+
 void CacheManager::setWriteFaultForTesting(WriteFault fault)
 {
     writeFault_ = fault;

@@ -137,6 +137,9 @@ public:
     // long) until every queued capture is in place on disk; false when writes
     // were still queued then. Compressing may still go on.
     bool waitForPendingWrites(std::chrono::milliseconds timeout);
+    // Waits for at most `timeout` until the compressing of the captures
+    // written so far has finished; false when it still runs.
+    bool waitForCompressing(std::chrono::milliseconds timeout);
 
     // Stops a write at a chosen step, as a full disk or a crash would.
     // killedWhileCompacting: both files are in place, the image not yet

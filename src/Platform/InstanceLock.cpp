@@ -1,17 +1,82 @@
 #include "Platform/InstanceLock.h"
 
+#include "Platform/LinkHandOver.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-InstanceLock::InstanceLock(std::string path)
-    : path_(std::move(path))
+namespace {
+
+// The inode of the socket bound to the abstract `name`, from /proc/net/unix
+// (lines such as "0000: 00000002 00000000 00010000 0001 01 131090 @name").
+unsigned long socketInode(const std::string& name)
+{
+    std::FILE* sockets = std::fopen("/proc/net/unix", "re");
+    if (!sockets)
+        return 0;
+    const std::string wanted = '@' + name;
+    unsigned long found = 0;
+    char line[512];
+    while (!found && std::fgets(line, sizeof line, sockets)) {
+        unsigned long inode = 0;
+        char path[256] = {};
+        if (std::sscanf(line, "%*s %*x %*x %*x %*x %*x %lu %255s", &inode, path) == 2 && wanted == path)
+            found = inode;
+    }
+    std::fclose(sockets);
+    return found;
+}
+
+// The process with a descriptor of socket `inode` open, other than this one.
+long processHolding(unsigned long inode)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return 0;
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "socket:[%lu]", inode);
+    long found = 0;
+    while (!found) {
+        const dirent* process = ::readdir(processes);
+        if (!process)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(process->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == long(::getpid()))
+            continue;
+        char folder[64];
+        std::snprintf(folder, sizeof folder, "/proc/%ld/fd", pid);
+        DIR* descriptors = ::opendir(folder);
+        if (!descriptors)
+            continue;  // another user's, or gone
+        while (const dirent* descriptor = ::readdir(descriptors)) {
+            char link[128], target[64] = {};
+            std::snprintf(link, sizeof link, "%s/%s", folder, descriptor->d_name);
+            const ssize_t length = ::readlink(link, target, sizeof target - 1);
+            if (length > 0 && std::strcmp(target, wanted) == 0) {
+                found = pid;
+                break;
+            }
+        }
+        ::closedir(descriptors);
+    }
+    ::closedir(processes);
+    return found;
+}
+
+}  // namespace
+
+InstanceLock::InstanceLock(std::string name)
+    : name_(std::move(name))
 {
 }
 
@@ -24,72 +89,62 @@ InstanceLock::Outcome InstanceLock::tryTake()
 {
     if (fd_ >= 0)
         return Outcome::taken;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        // A lock file that exists can be locked read-only as well: on a disk
-        // that was mounted read-only, or that is full, it still keeps two
-        // starts apart.
-        if (fd < 0 && errno != ELOOP) {
-            const int why = errno;  // what the user can mend, not the missing file
-            fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0 && errno == ENOENT)
-                errno = why;
-        }
-        if (fd < 0) {
-            error_ = errno;
-            return Outcome::unavailable;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            ::close(fd);
-            if (why == EWOULDBLOCK)
-                return Outcome::heldElsewhere;
-            error_ = why;
-            return Outcome::unavailable;
-        }
-        // The lock holds only while the name still leads to the file locked:
-        // a file removed and made anew meanwhile is locked by nobody yet.
-        struct stat locked {}, named {};
-        if (::fstat(fd, &locked) == 0 && ::stat(path_.c_str(), &named) == 0 && locked.st_dev == named.st_dev
-            && locked.st_ino == named.st_ino) {
-            fd_ = fd;
-            return Outcome::taken;
-        }
-        ::close(fd);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error_ = errno;
+        return Outcome::unavailable;
     }
-    error_ = ESTALE;
-    return Outcome::unavailable;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t length = std::min(name_.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name_.data(), length);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length)) != 0) {
+        const int why = errno;
+        ::close(fd);
+        if (why == EADDRINUSE)
+            return Outcome::heldElsewhere;
+        error_ = why;
+        return Outcome::unavailable;
+    }
+    if (::listen(fd, 64) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return Outcome::unavailable;
+    }
+    fd_ = fd;
+    return Outcome::taken;
+}
+
+void InstanceLock::stopTakingConnections()
+{
+    if (fd_ < 0)
+        return;
+    // Connections already queued are reset: their starts see that nothing
+    // took their link, and wait for this process to end.
+    for (;;) {
+        const int queued = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (queued < 0)
+            break;
+        ::close(queued);
+    }
+    ::shutdown(fd_, SHUT_RDWR);
 }
 
 void InstanceLock::release()
 {
     if (fd_ < 0)
         return;
-    ::close(fd_);  // closing the only descriptor drops the lock
+    ::close(fd_);  // the name is free again
     fd_ = -1;
 }
 
 long InstanceLock::holder() const
 {
-    struct stat file {};
-    if (::stat(path_.c_str(), &file) != 0)
-        return 0;
-    // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 08:01:131090 0 EOF".
-    std::FILE* locks = std::fopen("/proc/locks", "re");
-    if (!locks)
-        return 0;
-    long found = 0;
-    char line[256];
-    while (!found && std::fgets(line, sizeof line, locks)) {
-        char kind[16], mode[16], access[16];
-        long pid = 0;
-        unsigned major = 0, minor = 0;
-        unsigned long inode = 0;
-        if (std::sscanf(line, "%*[^:]: %15s %15s %15s %ld %x:%x:%lu", kind, mode, access, &pid, &major, &minor, &inode) == 7
-            && std::strcmp(kind, "FLOCK") == 0 && inode == file.st_ino && major == ::major(file.st_dev)
-            && minor == ::minor(file.st_dev) && pid > 0 && pid != long(::getpid()))
-            found = pid;
-    }
-    std::fclose(locks);
-    return found;
+    // A holder that still listens says who it is, even when stopped; one
+    // that is ending no longer takes connections, and is found by its socket.
+    const LinkHandOver::Listener listener = LinkHandOver::listenerOf(name_);
+    if (listener.pid > 0 && listener.pid != long(::getpid()))
+        return listener.pid;
+    const unsigned long inode = socketInode(name_);
+    return inode ? processHolding(inode) : 0;
 }

@@ -2,38 +2,45 @@
 
 #include <string>
 
-// The lock that keeps one running instance per profile: an advisory lock
-// (flock) on a file, held for as long as this object holds it. The kernel
-// drops it when the process ends, however it ends, so a lock file left by a
-// crash, copied from a backup, or written on another computer sharing the
-// home folder never counts: only a live process holding it does. The file's
-// content is never read.
+// The lock that keeps one running instance per profile: a socket bound to a
+// name in the abstract namespace (see LinkHandOver::instanceName), held for
+// as long as this object holds it. Only one socket can hold a name; the
+// kernel frees it when the process ends, however it ends. It needs no file,
+// no folder, no write and no space, so a read-only or full disk, a data folder
+// without rights, or another runtime folder never moves it: every start of
+// the profile meets the same lock. The socket listens too: it is where later
+// starts hand their links over.
 class InstanceLock {
 public:
-    explicit InstanceLock(std::string path);
+    explicit InstanceLock(std::string name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // `taken`: this process holds it now; `heldElsewhere`: a live process
-    // holds it; `unavailable`: it cannot be had for another reason (a
-    // read-only or full disk, no permission, no file locks there), which
-    // error() names.
+    // `taken`: this process holds it now, and listens; `heldElsewhere`: a
+    // live process holds it; `unavailable`: it cannot be had for another
+    // reason (no local sockets here), which error() names.
     enum class Outcome { taken, heldElsewhere, unavailable };
     Outcome tryTake();
     void release();
     bool held() const { return fd_ >= 0; }
 
-    // The process that holds the lock, as the kernel lists it (0 when it
+    // The listening socket while held (non-blocking), -1 otherwise.
+    int descriptor() const { return fd_; }
+    // Later connections are refused from now on, but the name stays held
+    // until release(): a start meanwhile waits for this process to end.
+    void stopTakingConnections();
+
+    // The process that holds the lock, as the kernel tells it (0 when it
     // cannot tell): for telling the user which process to end.
     long holder() const;
 
-    const std::string& path() const { return path_; }
+    const std::string& name() const { return name_; }
     // The errno of the last `unavailable`.
     int error() const { return error_; }
 
 private:
-    std::string path_;
+    std::string name_;
     int fd_ = -1;
     int error_ = 0;
 };

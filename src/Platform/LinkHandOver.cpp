@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cstddef>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,6 +39,53 @@ private:
     int fd_;
 };
 
+// The address of the abstract socket `name`; its length goes with it, since
+// an abstract name is not ended by a NUL.
+socklen_t abstractAddress(const std::string& name, sockaddr_un* address)
+{
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    const size_t length = std::min(name.size(), sizeof address->sun_path - 1);
+    std::memcpy(address->sun_path + 1, name.data(), length);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+// FNV-1a, 64 bits, from `seed`.
+std::uint64_t fnv1a(const std::string& text, std::uint64_t seed)
+{
+    std::uint64_t hash = seed;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// `path` without empty or "." parts, ".." taken back, and no slash at its
+// end: two spellings of one folder give one name.
+std::string cleanPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string clean;
+    for (const std::string& part : parts)
+        clean += '/' + part;
+    return clean.empty() ? std::string("/") : clean;
+}
+
 int msLeft(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -55,10 +107,10 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
 
 // Connects, trying again while the listener's queue is full (a busy instance
 // takes connections late) until `deadline`.
-bool connectTo(int fd, const sockaddr_un& address, Clock::time_point deadline)
+bool connectTo(int fd, const sockaddr_un& address, socklen_t length, Clock::time_point deadline)
 {
     for (;;) {
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
             return true;
         if (errno == EINTR)
             continue;
@@ -131,20 +183,69 @@ bool LinkHandOver::isSendable(const std::string& message)
     return message.find_first_of("\r\n") == std::string::npos && long(message.size()) + 1 <= maximumMessageLength;
 }
 
-LinkHandOver::Result LinkHandOver::handOver(const std::string& socketPath, const std::string& message,
-                                            int connectTimeoutMs, int acknowledgementTimeoutMs)
+std::string LinkHandOver::instanceName(const std::string& dataFolder, const std::string& name)
+{
+    const std::string profile = name + '\0' + cleanPath(dataFolder);
+    std::string reversed(profile.rbegin(), profile.rend());
+    char text[96];
+    std::snprintf(text, sizeof text, "%s-%lu-%016llx%016llx", name.c_str(), static_cast<unsigned long>(::getuid()),
+                  static_cast<unsigned long long>(fnv1a(profile, 0xcbf29ce484222325ULL)),
+                  static_cast<unsigned long long>(fnv1a(reversed, 0x84222325cbf29ce4ULL)));
+    return text;
+}
+
+std::string LinkHandOver::dataFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/Pelloquin";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0')
+        return std::string(home) + "/.local/share/Pelloquin";
+    return {};
+}
+
+namespace {
+
+LinkHandOver::Listener peerOf(int fd)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return {};
+    return {long(credentials.pid), long(credentials.uid)};
+}
+
+}  // namespace
+
+LinkHandOver::Listener LinkHandOver::listenerOf(const std::string& name)
+{
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(name, &address);
+    const Socket socket;
+    if (socket.fd() < 0 || !connectTo(socket.fd(), address, length, Clock::now() + std::chrono::milliseconds(500)))
+        return {};
+    return peerOf(socket.fd());
+}
+
+LinkHandOver::Result LinkHandOver::handOver(const std::string& name, const std::string& message, int connectTimeoutMs,
+                                            int acknowledgementTimeoutMs, Listener* listener)
 {
     if (!isSendable(message))
         return Result::refused;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path || ::access(socketPath.c_str(), F_OK) != 0)
-        return Result::noListener;
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(name, &address);
 
     const Socket socket;
-    if (socket.fd() < 0 || !connectTo(socket.fd(), address, Clock::now() + std::chrono::milliseconds(connectTimeoutMs)))
+    if (socket.fd() < 0 || !connectTo(socket.fd(), address, length, Clock::now() + std::chrono::milliseconds(connectTimeoutMs)))
         return Result::noListener;
+    // Anyone may bind a name in the abstract namespace: the link (which may
+    // carry a token) goes only to a process of this user.
+    const Listener peer = peerOf(socket.fd());
+    if (listener)
+        *listener = peer;
+    if (peer.uid != long(::getuid()))
+        return Result::otherUser;
     // Wait for the answer so the link is in the running instance's hands
     // before this process exits.
     const auto deadline = Clock::now() + std::chrono::milliseconds(acknowledgementTimeoutMs);
@@ -167,13 +268,17 @@ LinkHandOver::Result LinkHandOver::handOver(const std::string& socketPath, const
     return answer == "refused" ? Result::refused : Result::failed;
 }
 
-std::string LinkHandOver::undeliveredText(const std::string& link, Undelivered why)
+std::string LinkHandOver::shownLink(const std::string& link)
 {
-    // At most 200 bytes of the link, never cut inside a character.
     size_t shownLength = std::min<size_t>(link.size(), 200);
     while (shownLength > 0 && shownLength < link.size() && (static_cast<unsigned char>(link[shownLength]) & 0xC0) == 0x80)
         --shownLength;
-    const std::string shown = link.empty() ? "(no link)" : link.substr(0, shownLength);
+    return link.empty() ? "(no link)" : link.substr(0, shownLength);
+}
+
+std::string LinkHandOver::undeliveredText(const std::string& link, Undelivered why)
+{
+    const std::string shown = shownLink(link);
     switch (why) {
     case Undelivered::busy:
         return "Pelloquin is running but did not confirm " + shown + " in time; it may still act on it. If it does not, "
@@ -181,28 +286,14 @@ std::string LinkHandOver::undeliveredText(const std::string& link, Undelivered w
     case Undelivered::refused:
         return "Pelloquin refused " + shown + ": a link is one line of at most " + std::to_string(maximumMessageLength - 1)
             + " bytes.";
+    case Undelivered::unanswered:
+        return "Pelloquin is already running but does not answer. Start Pelloquin again in a moment; if this message "
+               "comes again, end the other Pelloquin and start it again.";
+    case Undelivered::otherUser:
+        return "A process of another user holds the name Pelloquin uses for this profile: Pelloquin did not start and "
+               "handed it nothing. End that process and start Pelloquin again.";
     case Undelivered::unreachable:
         break;
     }
     return "Pelloquin could not reach its running instance or become one.";
-}
-
-std::string LinkHandOver::recordedSocket(const std::string& recordPath)
-{
-    const int fd = ::open(recordPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    struct stat status {};
-    char text[4096];
-    ssize_t length = -1;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()
-        && status.st_size < off_t(sizeof text))
-        length = ::read(fd, text, sizeof text);
-    ::close(fd);
-    if (length <= 1 || text[length - 1] != '\n')
-        return {};  // none, or cut short while it was written
-    std::string path(text, size_t(length - 1));
-    if (path.find('\n') != std::string::npos || path.front() != '/')
-        return {};
-    return path;
 }

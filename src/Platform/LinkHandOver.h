@@ -7,6 +7,12 @@
 // or "refused". Plain POSIX without Qt, so the program's executable hands a
 // link over without loading Qt at all: a second start from a browser or a key
 // binding costs little more than starting a process.
+//
+// The running instance listens on a socket in the abstract namespace whose
+// name comes from the user id and the profile's data folder alone
+// (instanceName): no file, no folder and no runtime folder is involved, so
+// every start of a profile finds it, whatever the folders' rights or the
+// disk's state, and the kernel frees the name when the process ends.
 class LinkHandOver {
 public:
     // `delivered`: the running instance took the message; `noListener`:
@@ -15,7 +21,23 @@ public:
     // message but did not acknowledge it, so it may still act on it;
     // `refused`: the message is not one link short enough to send whole, or
     // the running instance refused it.
-    enum class Result { delivered, noListener, failed, refused };
+    // `otherUser`: the name is held by a process of another user, which is
+    // handed nothing.
+    enum class Result { delivered, noListener, failed, refused, otherUser };
+
+    // Who listens on the other end of a connection, as the kernel tells it.
+    struct Listener {
+        long pid = 0;
+        long uid = -1;
+    };
+
+    // The abstract socket name (without its leading NUL) of the instance of
+    // `dataFolder` for this user; `name` keeps tests apart from the program.
+    static std::string instanceName(const std::string& dataFolder, const std::string& name = "pelloquin");
+    // The program's data folder as the full start computes it:
+    // $XDG_DATA_HOME/Pelloquin, else ~/.local/share/Pelloquin. Empty when
+    // HOME is not set either.
+    static std::string dataFolder();
 
     // Longest message, in bytes with its newline, sent or accepted; a longer
     // one is refused whole, never cut.
@@ -23,22 +45,24 @@ public:
     // Whether `message` (UTF-8) can travel as one message: one line, short enough.
     static bool isSendable(const std::string& message);
 
-    // Sends `message` to the instance listening at `socketPath` and waits for
-    // its answer: at most `connectTimeoutMs` for a connection, and
-    // `acknowledgementTimeoutMs` for the message to be taken and answered.
-    static Result handOver(const std::string& socketPath, const std::string& message, int connectTimeoutMs,
-                           int acknowledgementTimeoutMs);
-
-    // The running instance names the socket it listens on in a small file
-    // beside the data it keeps (its "instance record"): one line, the
-    // socket's path. A later start finds the instance of its own profile
-    // there, whatever runtime folder either of them was given. Empty when
-    // there is no record, or it is not a short file of this user's.
-    static std::string recordedSocket(const std::string& recordPath);
+    // Sends `message` to the instance listening on the abstract socket
+    // `name` and waits for its answer: at most `connectTimeoutMs` for a
+    // connection, and `acknowledgementTimeoutMs` for the message to be taken
+    // and answered. Nothing is sent to a listener of another user. `listener`,
+    // when given, learns who took the connection.
+    static Result handOver(const std::string& name, const std::string& message, int connectTimeoutMs,
+                           int acknowledgementTimeoutMs, Listener* listener = nullptr);
+    // Who listens on `name` now; pid 0 when nobody takes a connection.
+    static Listener listenerOf(const std::string& name);
 
     // What to tell whoever started us (a browser, a script, a key binding)
     // when `link` did not reach the running instance, so they can try again:
     // it did not answer in time, it refused the link, or none could be reached.
-    enum class Undelivered { busy, refused, unreachable };
+    // The program's library says it in the user's language; this English
+    // text is for when that library cannot be loaded.
+    enum class Undelivered { busy, refused, unreachable, unanswered, otherUser };
     static std::string undeliveredText(const std::string& link, Undelivered why);
+    // At most 200 bytes of `link`, never cut inside a character; "(no link)"
+    // for none.
+    static std::string shownLink(const std::string& link);
 };

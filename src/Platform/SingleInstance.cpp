@@ -3,18 +3,18 @@
 #include "Core/Logger.h"
 #include "Platform/XdgPaths.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,13 +23,13 @@ constexpr int connectTimeoutMs = 1000;
 // Between two attempts to reach a running instance that takes no connection.
 constexpr unsigned long retryPauseMs = 200;
 
-// Only a process of the same user may talk to us: the socket lives in a
-// user-only folder, and the peer's credentials are checked as well.
-bool peerIsSameUser(QLocalSocket* socket)
+// Only a process of the same user may talk to us: anyone may connect to a
+// name in the abstract namespace, so the peer's credentials decide.
+bool peerIsSameUser(int fd)
 {
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
-    if (getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::getuid();
 }
@@ -42,20 +42,10 @@ void reply(QLocalSocket* socket, const char* answer)
 }
 }  // namespace
 
-namespace {
-QString ownRuntimeFolder()
-{
-    const QString own = XdgPaths::privateRuntimeDir();
-    return own.isEmpty() ? XdgPaths::runtimeDir() : own;
-}
-}  // namespace
-
-SingleInstance::SingleInstance(QString name, QString folder, QString socketFolder, QObject* parent)
+SingleInstance::SingleInstance(QString name, QString folder, QObject* parent)
     : QObject(parent)
     , name_(std::move(name))
-    , folder_(folder.isEmpty() ? XdgPaths::appDataDir() : folder)
-    , socketFolder_(!socketFolder.isEmpty() ? std::move(socketFolder) : !folder.isEmpty() ? folder : ownRuntimeFolder())
-    , lockFolder_(folder_)
+    , folder_(folder.isEmpty() ? XdgPaths::appDataDir() : std::move(folder))
 {
 }
 
@@ -64,21 +54,9 @@ SingleInstance::~SingleInstance()
     stopListening();
 }
 
-QString SingleInstance::socketPath() const
+QString SingleInstance::socketName() const
 {
-    const QByteArray profile = QFile::encodeName(QDir(folder_).absolutePath());
-    const QByteArray key = QCryptographicHash::hash(profile, QCryptographicHash::Sha256).toHex().left(16);
-    return socketFolder_ + QLatin1Char('/') + name_ + QLatin1Char('-') + QString::fromLatin1(key) + QStringLiteral(".socket");
-}
-
-QString SingleInstance::lockPath() const
-{
-    return lockFolder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
-}
-
-QString SingleInstance::recordPath() const
-{
-    return lockFolder_ + QLatin1Char('/') + name_ + QStringLiteral(".instance");
+    return QString::fromStdString(LinkHandOver::instanceName(QFile::encodeName(folder_).toStdString(), name_.toStdString()));
 }
 
 bool SingleInstance::isSendable(const QString& message)
@@ -86,178 +64,117 @@ bool SingleInstance::isSendable(const QString& message)
     return LinkHandOver::isSendable(message.toUtf8().toStdString());
 }
 
-// The data folder holds the lock when it can; the runtime folder when it
-// cannot (a read-only or full disk, no permission), since one instance per
-// runtime folder is the best left then. A start is never refused for want of
-// a lock: with none to be had at all, it runs unguarded.
-InstanceLock::Outcome SingleInstance::takeFirstLock()
+// Whatever the program writes beside its data fails where the folder cannot
+// be written: found out once at start, to be told. Checked with this
+// process's own rights, without writing anything; a full disk shows at the
+// first write that fails.
+void SingleInstance::checkDataFolder()
 {
-    if (XdgPaths::ensureUserOnlyDir(folder_)) {
-        lock_ = std::make_unique<InstanceLock>(QFile::encodeName(lockPath()).toStdString());
-        const InstanceLock::Outcome outcome = lock_->tryTake();
-        if (outcome != InstanceLock::Outcome::unavailable)
-            return outcome;
-        lockProblem_ = lockPath() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(lock_->error()));
-    } else {
-        lockProblem_ = folder_ + QStringLiteral(": cannot be made");
+    if (!XdgPaths::ensureUserOnlyDir(folder_)) {
+        dataFolderProblem_ = folder_ + QStringLiteral(": cannot be made");
+        return;
     }
-    // Said on the terminal: a later start must not open (and turn over) the
-    // running instance's log.
-    std::fprintf(stderr, "Pelloquin cannot hold its single-instance lock beside its data (%s); the runtime folder holds it\n",
-                 qPrintable(lockProblem_));
-    lockFolder_ = socketFolder_;
-    lock_ = std::make_unique<InstanceLock>(QFile::encodeName(lockPath()).toStdString());
-    const InstanceLock::Outcome outcome = lock_->tryTake();
-    if (outcome == InstanceLock::Outcome::unavailable) {
-        std::fprintf(stderr, "Pelloquin cannot hold a single-instance lock in %s either (%s); it runs without one\n",
-                     qPrintable(socketFolder_), std::strerror(lock_->error()));
-        lock_.reset();
-        return InstanceLock::Outcome::taken;
-    }
-    return outcome;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder_).constData(), W_OK, AT_EACCESS) != 0)
+        dataFolderProblem_ = folder_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
 SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::milliseconds patience)
 {
-    XdgPaths::ensureUserOnlyDir(socketFolder_);
     QElapsedTimer waited;
     waited.start();
-    InstanceLock::Outcome outcome = takeFirstLock();
+    lock_ = std::make_unique<InstanceLock>(socketName().toStdString());
     for (;;) {
-        if (outcome != InstanceLock::Outcome::heldElsewhere) {
-            // No live process holds the lock, so whatever socket is left
-            // belongs to a dead instance. The lock is kept while we run.
-            if (listen())
-                return Role::primary;
-            releaseLock();
+        switch (lock_->tryTake()) {
+        case InstanceLock::Outcome::taken:
+            // Nobody else holds the profile: this instance runs.
+            checkDataFolder();
+            listen();
+            return Role::primary;
+        case InstanceLock::Outcome::unavailable:
+            std::fprintf(stderr, "Pelloquin cannot hold its single-instance lock (%s)\n", std::strerror(lock_->error()));
+            lock_.reset();
             return Role::failed;
+        case InstanceLock::Outcome::heldElsewhere:
+            break;
         }
-        // A live instance holds the lock: it listens, or is about to, or is
-        // too busy to accept, or is ending. Never take its place; wait for it.
-        switch (handOver(message, std::max(patience - std::chrono::milliseconds(waited.elapsed()), std::chrono::milliseconds(connectTimeoutMs)))) {
-        case HandOver::delivered:
+        // A live instance holds the lock: it listens, or is too busy to
+        // accept, or is ending. Never take its place; wait for it.
+        LinkHandOver::Listener listener;
+        const auto left = std::max(patience - std::chrono::milliseconds(waited.elapsed()), std::chrono::milliseconds(connectTimeoutMs));
+        switch (LinkHandOver::handOver(lock_->name(), message.toUtf8().toStdString(), connectTimeoutMs, int(left.count()), &listener)) {
+        case LinkHandOver::Result::delivered:
             return Role::secondary;
-        case HandOver::refused:
+        case LinkHandOver::Result::refused:
             return Role::refused;
-        case HandOver::failed:
+        case LinkHandOver::Result::otherUser:
+            holder_ = listener.pid;
+            holderUser_ = listener.uid;
+            return Role::otherUser;
+        case LinkHandOver::Result::failed:
+            holder_ = listener.pid;
             return Role::busy;  // it may still act on the message: never send it twice
-        case HandOver::noListener:
+        case LinkHandOver::Result::noListener:
             break;
         }
         if (waited.elapsed() >= patience.count())
             return Role::unanswered;
         QThread::msleep(retryPauseMs);
-        outcome = lock_->tryTake();
-        if (outcome == InstanceLock::Outcome::unavailable)
-            outcome = InstanceLock::Outcome::taken;  // the holder ended and the lock went with the disk: start
     }
+}
+
+void SingleInstance::listen()
+{
+    notifier_ = new QSocketNotifier(qintptr(lock_->descriptor()), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
 }
 
 void SingleInstance::stopListening()
 {
-    if (!server_)
+    if (!notifier_)
         return;
-    // The record goes with the socket it names, unless a later instance
-    // already wrote its own.
-    QFile record(recordPath());
-    if (record.open(QIODevice::ReadOnly) && record.read(4096) == QFile::encodeName(socketPath()) + '\n') {
-        record.close();
-        record.remove();
-    }
-    // Connections not taken yet are reset: their starts see that nothing
-    // took their link, and wait for this process to end.
-    server_->close();
-    delete server_;
-    server_ = nullptr;
+    delete notifier_;
+    notifier_ = nullptr;
+    if (lock_)
+        lock_->stopTakingConnections();
 }
 
 void SingleInstance::releaseLock()
 {
+    stopListening();
     if (lock_)
         lock_->release();
 }
 
+std::unique_ptr<InstanceLock> SingleInstance::passLock()
+{
+    stopListening();
+    return std::move(lock_);
+}
+
 qint64 SingleInstance::lockHolder() const
 {
-    return lock_ ? qint64(lock_->holder()) : 0;
+    if (holder_ > 0)
+        return holder_;
+    return lock_ && !lock_->held() ? qint64(lock_->holder()) : 0;
 }
 
-QString SingleInstance::unansweredText() const
+void SingleInstance::acceptConnections()
 {
-    const qint64 holder = lockHolder();
-    const QString who = holder > 0 ? QStringLiteral("Pelloquin is already running (process %1)").arg(holder)
-                                   : QStringLiteral("Pelloquin is already running (it holds %1)").arg(lockPath());
-    QString text = who + QStringLiteral(" but does not answer: it is still ending, or it hangs. Start Pelloquin again in a moment");
-    if (holder > 0)
-        text += QStringLiteral("; if this message comes again, end that process (kill %1) and start Pelloquin again.").arg(holder);
-    else
-        text += QStringLiteral("; if this message comes again, end the other Pelloquin and start it again.");
-    return text;
-}
-
-SingleInstance::HandOver SingleInstance::handOver(const QString& message, std::chrono::milliseconds acknowledgementTimeout)
-{
-    // The socket the running instance named, wherever its runtime folder is;
-    // without a record (not written yet), the one it would have in ours.
-    std::string socket = LinkHandOver::recordedSocket(QFile::encodeName(recordPath()).toStdString());
-    if (socket.empty())
-        socket = QFile::encodeName(socketPath()).toStdString();
-    switch (LinkHandOver::handOver(socket, message.toUtf8().toStdString(), connectTimeoutMs,
-                                   int(acknowledgementTimeout.count()))) {
-    case LinkHandOver::Result::delivered:
-        return HandOver::delivered;
-    case LinkHandOver::Result::noListener:
-        return HandOver::noListener;
-    case LinkHandOver::Result::refused:
-        return HandOver::refused;
-    case LinkHandOver::Result::failed:
-        break;
-    }
-    return HandOver::failed;
-}
-
-bool SingleInstance::listen()
-{
-    QLocalServer::removeServer(socketPath());  // a stale socket from a dead instance
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath())) {
-        delete server_;
-        server_ = nullptr;
-        return false;
-    }
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
-    writeRecord();
-    return true;
-}
-
-// Written whole beside the lock, then renamed over the record of any
-// instance that ran before; a record cut short names nothing.
-void SingleInstance::writeRecord()
-{
-    const QString record = recordPath();
-    const QString written = record + QStringLiteral(".new");
-    QFile file(written);
-    const QByteArray line = QFile::encodeName(socketPath()) + '\n';
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.write(line) == line.size() &&
-                    file.flush();
-    file.close();
-    if (ok && std::rename(QFile::encodeName(written).constData(), QFile::encodeName(record).constData()) == 0)
-        return;
-    QFile::remove(written);
-    Logger::shared().warning(QStringLiteral("Cannot write the instance record ") + record +
-                             QStringLiteral("; only starts in this runtime folder find this instance"));
-}
-
-void SingleInstance::acceptConnection()
-{
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket)) {
-            socket->abort();
+    for (;;) {
+        const int fd = ::accept4(lock_->descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        if (!peerIsSameUser(fd)) {
+            ::close(fd);
             continue;
         }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(qintptr(fd))) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
     }
 }
@@ -284,12 +201,4 @@ void SingleInstance::readMessage(QLocalSocket* socket)
     }
     reply(socket, "ok\n");
     Q_EMIT messageReceived(QString::fromUtf8(line).trimmed());
-}
-
-QString SingleInstance::undeliveredText(const QString& link, Role role)
-{
-    const LinkHandOver::Undelivered why = role == Role::busy      ? LinkHandOver::Undelivered::busy
-                                          : role == Role::refused ? LinkHandOver::Undelivered::refused
-                                                                  : LinkHandOver::Undelivered::unreachable;
-    return QString::fromStdString(LinkHandOver::undeliveredText(link.toUtf8().toStdString(), why));
 }

@@ -37,6 +37,9 @@ const char* const catalogue = R"(
     alert_no_permission_needed_msg alert_no_permission_needed_title
     alert_permission_not_granted_msg alert_permission_not_granted_title alert_permission_required_msg
     alert_restart_failed_msg alert_restart_failed_title
+    alert_start_failed_busy_msg alert_start_failed_busy_no_link_msg alert_start_failed_busy_unknown_msg alert_start_failed_link_not_opened_msg
+    alert_start_failed_other_user_msg alert_start_failed_refused_msg alert_start_failed_title
+    alert_start_failed_unanswered_msg alert_start_failed_unanswered_unknown_msg alert_start_failed_unreachable_msg
     alert_ocr_disabled_title alert_privacy_link_unavailable alert_quit_save_msg alert_quit_unwritten_msg alert_quit_unwritten_title
     alert_rewards_coming
     alert_note_save_failed_msg alert_note_save_failed_title alert_page_not_opened_msg
@@ -150,6 +153,13 @@ const std::map<QString, int> formatArguments = {
     {"alert_hotkey_conflict", 1},
     {"alert_cache_write_failed_msg", 1},
     {"data_folder_unwritable_msg", 1},
+    {"alert_start_failed_busy_msg", 2},
+    {"alert_start_failed_busy_no_link_msg", 1},
+    {"alert_start_failed_busy_unknown_msg", 1},
+    {"alert_start_failed_link_not_opened_msg", 1},
+    {"alert_start_failed_other_user_msg", 2},
+    {"alert_start_failed_refused_msg", 2},
+    {"alert_start_failed_unanswered_msg", 1},
     {"alert_clear_cache_failed_msg", 3},
     {"alert_no_permission_needed_msg", 1},
     {"alert_permission_not_granted_msg", 1},

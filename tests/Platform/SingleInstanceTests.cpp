@@ -1,4 +1,5 @@
 #include "Platform/InstanceLauncher.h"
+#include "Platform/LinkHandOver.h"
 #include "Platform/SingleInstance.h"
 #include "support/OrdinaryFileAccess.h"
 #include "support/TestEnvironment.h"
@@ -32,12 +33,12 @@ TEST(SingleInstanceChild, Run)
     std::optional<OrdinaryFileAccess> ordinary;
     if (qEnvironmentVariableIsSet("PELLOQUIN_SINGLE_INSTANCE_ORDINARY"))
         ordinary.emplace();
-    SingleInstance instance(QStringLiteral("race"), folder, qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_SOCKETS"));
+    SingleInstance instance(QStringLiteral("race"), folder);
     int received = 0;
     QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QString&) { ++received; });
     const QString link = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_LINK", QStringLiteral("pelloquin://capture"));
     const auto role = instance.start(link);
-    const char* names[] = {"ROLE=primary", "ROLE=secondary", "ROLE=busy", "ROLE=refused", "ROLE=failed"};
+    const char* names[] = {"ROLE=primary", "ROLE=secondary", "ROLE=busy", "ROLE=refused", "ROLE=failed", "ROLE=unanswered", "ROLE=otherUser"};
     std::cout << names[int(role)] << std::endl;
     if (role == SingleInstance::Role::primary) {
         TestEnvironment::waitFor([&] { return QFile::exists(folder + "/quit"); }, std::chrono::seconds(30));
@@ -77,16 +78,15 @@ TEST(SingleInstance, ASecondStartHandsItsLinkToTheFirst)
 
 // The lock once lived in the runtime folder: two starts on one profile given
 // different runtime folders both ran, and the one that ended last wrote over
-// the other's notes. The lock is now kept beside the profile's data, and the
-// running instance names its socket there, so the later start finds it
-// wherever its own runtime folder is; another profile runs on its own.
+// the other's notes. The lock is now a name made of the user and the
+// profile's data folder, which needs no folder at all, so the later start
+// finds it wherever its own runtime folder is; another profile runs on its own.
 TEST(SingleInstance, OneInstancePerProfileWhateverTheRuntimeFolder)
 {
     QTemporaryDir profile, otherProfile, firstRuntime, secondRuntime;
-    SingleInstance first(QStringLiteral("race"), profile.path(), firstRuntime.path());
+    SingleInstance first(QStringLiteral("race"), profile.path());
     ASSERT_EQ(first.start(QString()), SingleInstance::Role::primary);
-    EXPECT_TRUE(first.socketPath().startsWith(firstRuntime.path() + u'/')) << first.socketPath().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(first.lockPath()));
+    EXPECT_TRUE(QDir(profile.path()).isEmpty()) << "the lock needs a file";
     QStringList messages;
     QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
 
@@ -107,7 +107,7 @@ TEST(SingleInstance, OneInstancePerProfileWhateverTheRuntimeFolder)
         later.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", start.profile);
-        environment.insert("PELLOQUIN_SINGLE_INSTANCE_SOCKETS", start.runtime);
+        environment.insert("XDG_RUNTIME_DIR", start.runtime);
         later.setProcessEnvironment(environment);
         later.start();
         QByteArray output;
@@ -198,14 +198,15 @@ TEST(SingleInstance, ALaterStartWaitsForABusyInstanceInsteadOfReplacingIt)
         firstOutput += first->readAllStandardOutput();
         return firstOutput.contains("ROLE=primary");
     }, std::chrono::seconds(10)));
-    const QString socketPath = SingleInstance(QStringLiteral("race"), folder.path()).socketPath();
+    const QString socketName = SingleInstance(QStringLiteral("race"), folder.path()).socketName();
     ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
 
     // Connections nobody accepts fill the listening socket's backlog.
     std::vector<std::unique_ptr<QLocalSocket>> idle;
     for (int i = 0; i < 60; ++i) {
         idle.push_back(std::make_unique<QLocalSocket>());
-        idle.back()->connectToServer(socketPath);
+        idle.back()->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        idle.back()->connectToServer(socketName);
     }
 
     auto second = startChild(folder.path());
@@ -221,7 +222,7 @@ TEST(SingleInstance, ALaterStartWaitsForABusyInstanceInsteadOfReplacingIt)
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return second->state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
     secondOutput += second->readAllStandardOutput();
     EXPECT_TRUE(secondOutput.contains("ROLE=secondary")) << secondOutput.toStdString();
-    EXPECT_TRUE(QFile::exists(socketPath));
+    EXPECT_EQ(LinkHandOver::listenerOf(socketName.toStdString()).pid, long(first->processId())) << "the first lost its place";
 
     idle.clear();
     QFile quit(folder.path() + "/quit");
@@ -311,7 +312,8 @@ TEST(SingleInstance, AMessageOfTwoLinesIsRefusedWhole)
     for (const auto& row : table) {
         messages.clear();
         QLocalSocket socket;
-        socket.connectToServer(first.socketPath());
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(first.socketName());
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }));
         socket.write(row.sent);
         socket.flush();
@@ -349,17 +351,17 @@ TEST(SingleInstance, ALeftoverLockFileNeverCounts)
         lock.close();
         SingleInstance instance(QStringLiteral("race"), folder.path());
         EXPECT_EQ(instance.start(QString(), std::chrono::seconds(2)), SingleInstance::Role::primary);
-        EXPECT_TRUE(instance.lockProblem().isEmpty()) << instance.lockProblem().toStdString();
+        EXPECT_TRUE(instance.dataFolderProblem().isEmpty()) << instance.dataFolderProblem().toStdString();
     }
 }
 
-// A data folder that cannot hold the lock (here: one this user may not
-// write, as on a read-only disk) never stops a start: the runtime folder
-// holds the lock, a later start with it still hands over, and the problem is
+// A data folder that cannot be written (here: one this user may not write,
+// as on a read-only disk) never stops a start, nor moves the lock: a later
+// start, with no runtime folder at all, still hands over, and the problem is
 // there to be told.
-TEST(SingleInstance, ADataFolderThatCannotHoldTheLockLeavesItToTheRuntimeFolder)
+TEST(SingleInstance, ADataFolderThatCannotBeWrittenStillHoldsTheProfile)
 {
-    QTemporaryDir folder, runtime;
+    QTemporaryDir folder;
     // Another user's folder: not ours to write, nor to make ours (a folder
     // of our own we would make writable again). Root hands one to nobody; an
     // ordinary user has root's own.
@@ -373,10 +375,9 @@ TEST(SingleInstance, ADataFolderThatCannotHoldTheLockLeavesItToTheRuntimeFolder)
     }
     OrdinaryFileAccess ordinary;
     ASSERT_TRUE(ordinary.active()) << "cannot give up root's access to every file";
-    SingleInstance first(QStringLiteral("race"), data, runtime.path());
+    SingleInstance first(QStringLiteral("race"), data);
     ASSERT_EQ(first.start(QString(), std::chrono::seconds(2)), SingleInstance::Role::primary);
-    EXPECT_FALSE(first.lockProblem().isEmpty());
-    EXPECT_TRUE(first.lockPath().startsWith(runtime.path())) << first.lockPath().toStdString();
+    EXPECT_FALSE(first.dataFolderProblem().isEmpty());
     QStringList messages;
     QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
 
@@ -385,7 +386,7 @@ TEST(SingleInstance, ADataFolderThatCannotHoldTheLockLeavesItToTheRuntimeFolder)
     later.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", data);
-    environment.insert("PELLOQUIN_SINGLE_INSTANCE_SOCKETS", runtime.path());
+    environment.remove("XDG_RUNTIME_DIR");
     environment.insert("PELLOQUIN_SINGLE_INSTANCE_ORDINARY", "1");
     later.setProcessEnvironment(environment);
     later.start();
@@ -442,9 +443,7 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstanceAndNamesOneThatHangs)
             EXPECT_TRUE(InstanceLauncher::waitForExitOf(firstPid, std::chrono::milliseconds(1000)))
                 << "started beside the ending instance";
         } else {
-            const QString text = later.unansweredText();
-            EXPECT_TRUE(text.contains(QString::number(firstPid))) << text.toStdString();
-            EXPECT_TRUE(text.contains(QStringLiteral("again"))) << text.toStdString();
+            EXPECT_EQ(later.lockHolder(), firstPid) << "the instance that hangs is not named";
             first->kill();
         }
         first->waitForFinished(20000);

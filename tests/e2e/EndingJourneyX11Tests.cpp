@@ -111,6 +111,45 @@ TEST_F(EndingJourney, SigtermWhileTheDiskStallsEndsCleanlyOnceTheCaptureIsWritte
     EXPECT_TRUE(logText().contains(QStringLiteral("Cached screenshot: ")));
 }
 
+// A disk that never takes the write (a folder removed, a disk that hangs
+// for good): the ending waited for it without a limit, and the process,
+// still holding the profile, kept every later start from running. It now
+// gives up once the write has made no progress for a while, says so, and
+// ends without crashing under the write; the next start comes up.
+TEST_F(EndingJourney, SigtermWhileTheDiskNeverTakesTheWriteEndsWithinItsLimit)
+{
+    writePreferences(setUpDone());
+    const QImage page = TestEnvironment::patternImage(600, 400, 6);
+    PictureWindow window(page, QPoint(200, 150));
+    ASSERT_TRUE(window.showAndWait());
+    const QString stall = profilePath() + QStringLiteral("/disk-refuses");
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_PRELOAD"), stallingDisk());
+    extra.insert(QStringLiteral("PELLOQUIN_STALLING_DISK"), stall);
+    startReadyProgram({}, extra);
+
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(window.pos(), page.size());
+    ASSERT_TRUE(dragAndPin(area));
+    window.hide();
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(QFile(stall).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Overlay closed, remaining overlays: 0")));
+    ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);
+
+    // The ending's limits: ten seconds for the teardown's wait, then twenty
+    // without progress; more on a busy machine.
+    const bool ended = TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 60s);
+    QFile::remove(stall);
+    ASSERT_TRUE(ended) << "still ending a minute after SIGTERM";
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit) << "crashed at its end";
+    EXPECT_TRUE(logText().contains(QStringLiteral("Gave up waiting for closed captures to reach the disk")));
+
+    startProgram();
+    EXPECT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2)) << "the next start did not come up";
+}
+
 // A capture of nearly the whole screen, killed outright the moment its record
 // shows in the cache folder (while its image may still be being compressed
 // and replaced), comes back on the next start, pixel for pixel: whatever of it

@@ -4,15 +4,32 @@
 // quit a moment ago with its text models still loading. Before, each of
 // these kept every start waiting 31 s and then ending with "did not confirm
 // in time", with nothing running.
+#include "Platform/LinkHandOver.h"
 #include "support/FullDisk.h"
 #include "support/JourneySupport.h"
 #include "support/NotificationWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <cerrno>
+#include <iostream>
+#include <cstddef>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Journey;
 
@@ -25,17 +42,51 @@ protected:
 
     // A start of the program beside the one the fixture runs, as a user
     // starts it again from the menu; stopped at the end of the journey.
-    std::unique_ptr<QProcess> startAnother(const QProcessEnvironment& extra = {})
+    std::unique_ptr<QProcess> startAnother(const QProcessEnvironment& extra = {}, const QStringList& arguments = {},
+                                           const QStringList& unset = {})
     {
         QProcessEnvironment environment = this->environment();
         for (const QString& key : extra.keys())
             environment.insert(key, extra.value(key));
+        for (const QString& key : unset)
+            environment.remove(key);
         auto process = std::make_unique<QProcess>();
         process->setProgram(programBinary());
+        process->setArguments(arguments);
         process->setProcessEnvironment(environment);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->start();
+        process->waitForStarted();
         return process;
+    }
+
+    // The notes the program keeps open for the next start, as it wrote them
+    // into `data` (base64 RTF in "text").
+    static QByteArray openNotesText(const QString& data)
+    {
+        QFile file(data + QStringLiteral("/sticky_notes_open.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray all;
+        for (const QJsonValue& note : QJsonDocument::fromJson(file.readAll()).array())
+            all += QByteArray::fromBase64(note.toObject().value(QStringLiteral("text")).toString().toLatin1());
+        return all;
+    }
+
+    // A new note from the tray menu, with `words` typed into it.
+    bool typeNote(const QString& words)
+    {
+        QString why;
+        if (!chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) {
+            ADD_FAILURE() << why.toStdString();
+            return false;
+        }
+        QList<Window> notes;
+        if (!TestEnvironment::waitFor([&] { return !(notes = windowsNamed(QStringLiteral("Pelloquin Note"))).isEmpty(); }, 10s))
+            return false;
+        const QPoint inside = notes.first().frame.topLeft() + QPoint(110, 60);
+        xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1"});
+        return xdotool({"type", "--delay", "30", words});
     }
 
     static bool ends(QProcess& process, std::chrono::milliseconds within = 20s)
@@ -237,4 +288,268 @@ TEST_F(InstanceLockJourney, AStartThatCannotHandOverToAHungInstanceSaysSoInAWind
     EXPECT_TRUE(said.contains(QStringLiteral("start Pelloquin again"))) << said.toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("[ERROR] Pelloquin is running but did not confirm")));
     EXPECT_EQ(program()->state(), QProcess::Running);
+}
+
+namespace {
+
+// A stand-in for a listener of another user: a process running as `uid`
+// that binds `name` in the abstract namespace, takes every connection and
+// passes on whatever it is sent. Needs root, to run as another user.
+class OtherUsersListener {
+public:
+    OtherUsersListener(const std::string& name, uid_t uid)
+    {
+        int ready[2], received[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(received, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only system calls from here on: this process has one thread.
+            ::close(ready[0]);
+            ::close(received[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(2);
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0
+                || ::listen(listener, 8) != 0)
+                ::_exit(3);
+            (void)!::write(ready[1], "r", 1);
+            for (;;) {
+                const int connection = ::accept(listener, nullptr, nullptr);
+                if (connection < 0)
+                    continue;
+                char buffer[4096];
+                pollfd entry {connection, POLLIN, 0};
+                while (::poll(&entry, 1, 2000) > 0) {
+                    const ssize_t count = ::read(connection, buffer, sizeof buffer);
+                    if (count <= 0)
+                        break;
+                    (void)!::write(received[1], buffer, size_t(count));
+                }
+                ::close(connection);
+            }
+        }
+        ::close(ready[1]);
+        ::close(received[1]);
+        received_ = received[0];
+        pollfd entry {ready[0], POLLIN, 0};
+        char byte = 0;
+        listening_ = pid_ > 0 && ::poll(&entry, 1, 5000) > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~OtherUsersListener()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (received_ >= 0)
+            ::close(received_);
+    }
+    bool listening() const { return listening_; }
+    pid_t pid() const { return pid_; }
+    // Everything it was sent so far.
+    QByteArray received() const
+    {
+        QByteArray all;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = ::read(received_, buffer, sizeof buffer)) > 0)
+            all.append(buffer, int(count));
+        return all;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int received_ = -1;
+    bool listening_ = false;
+};
+
+}  // namespace
+
+// Where the data folder could not hold the lock at the first start, the lock
+// went to the runtime folder, and a later start took the data folder's when
+// it could, or looked in another runtime folder: two instances ran on one
+// profile, and the one that ended last wrote its own notes over the other's.
+// The lock no longer depends on any folder: one instance runs every time,
+// and a note typed in it before the second start is kept.
+TEST_F(InstanceLockJourney, OneInstancePerProfileWhateverBecomesOfTheDataFolderBetweenStarts)
+{
+    writePreferences(setUpDone());
+    FullDisk disk(2048);
+    ASSERT_TRUE(disk.mounted());
+    const QString onDisk = disk.path() + QStringLiteral("/Pelloquin");
+    ASSERT_TRUE(QDir().mkpath(onDisk));
+    ASSERT_TRUE(QFile::setPermissions(onDisk, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(QFile::setPermissions(otherRuntime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const bool root = ::geteuid() == 0;
+
+    enum class Between { folderGivenBack, diskMadeWritable, otherRuntimeFolder, noRuntimeFolder };
+    const struct {
+        const char* setUp;
+        Between between;
+    } setUps[] = {
+        {"the data folder given back to the user between the starts", Between::folderGivenBack},
+        {"a read-only disk remounted read-write", Between::diskMadeWritable},
+        {"a read-only disk, the second start with another runtime folder", Between::otherRuntimeFolder},
+        {"a read-only disk, the second start with no runtime folder", Between::noRuntimeFolder},
+    };
+    int started = 0;
+    for (const auto& setUp : setUps) {
+        SCOPED_TRACE(setUp.setUp);
+        QProcessEnvironment data;
+        QString folder = dataFolder();
+        if (setUp.between == Between::folderGivenBack) {
+            if (!root) {
+                std::cout << "[  SKIPPED ] " << setUp.setUp << ": needs root to give a folder to another user\n";
+                continue;
+            }
+            // Another user's folder, which this user may not write.
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            startWithOrdinaryFileAccess();
+        } else {
+            data.insert(QStringLiteral("XDG_DATA_HOME"), disk.path());
+            folder = onDisk;
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        startProgram({}, data);
+        ++started;
+        ASSERT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), started, 15s));
+        ASSERT_TRUE(typeNote(QStringLiteral("kept note")));
+
+        QProcessEnvironment second = data;
+        QStringList unset;
+        switch (setUp.between) {
+        case Between::folderGivenBack:
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::getuid(), ::getgid()), 0);
+            ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            break;
+        case Between::diskMadeWritable:
+            ASSERT_TRUE(disk.makeWritable());
+            break;
+        case Between::otherRuntimeFolder:
+            second.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+            break;
+        case Between::noRuntimeFolder:
+            unset << QStringLiteral("XDG_RUNTIME_DIR");
+            break;
+        }
+        auto later = startAnother(second, {}, unset);
+        const bool ended = ends(*later);
+        if (!ended)
+            screenshot(QStringLiteral("second-instance"));
+        EXPECT_TRUE(ended) << "a second instance runs on the profile";
+        EXPECT_EQ(later->exitCode(), 0) << later->readAllStandardError().toStdString();
+        stop(*later);
+        EXPECT_EQ(program()->state(), QProcess::Running) << "the first instance went";
+        stopProgram();
+        // Where the folder can be written again, the note typed in the one
+        // instance is there for the next start.
+        if (setUp.between == Between::folderGivenBack || setUp.between == Between::diskMadeWritable)
+            EXPECT_TRUE(openNotesText(folder).contains("kept note")) << "the note was lost";
+        if (setUp.between == Between::diskMadeWritable || setUp.between == Between::folderGivenBack) {
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        if (setUp.between == Between::diskMadeWritable)
+            ASSERT_TRUE(QFile::setPermissions(onDisk, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+}
+
+// A start over an instance that is stopped, though the kernel still queues
+// connections for it, waited 30 s and then spoke of "did not confirm", in
+// English, without naming the process, and its log line came only after
+// OK. Now it says within ten seconds, in the user's language, which process
+// holds the profile and what to do, and the log has it before the window.
+TEST_F(InstanceLockJourney, AStartOverAStoppedInstanceNamesItInTheUsersLanguageWithinTenSeconds)
+{
+    QJsonObject preferences = setUpDone();
+    preferences.insert(QStringLiteral("AppLanguage"), QStringLiteral("de"));
+    writePreferences(preferences);
+    startReadyProgram();
+    const QString holder = QString::number(pid());
+    ASSERT_EQ(::kill(pid_t(pid()), SIGSTOP), 0);
+    QElapsedTimer waited;
+    waited.start();
+    auto later = startAnother();
+    const QString title = QStringLiteral("Pelloquin wurde nicht gestartet");
+    const bool told = waitForWindowNamed(title, 15s);
+    const qint64 tookMs = waited.elapsed();
+    const QString logged = logText();
+    if (told)
+        screenshot(QStringLiteral("did-not-start-de"));
+    ::kill(pid_t(pid()), SIGCONT);
+    ASSERT_TRUE(told) << "no window in German said why the start ended";
+    EXPECT_LT(tookMs, 12000) << "told only after " << tookMs << " ms";
+    EXPECT_TRUE(logged.contains(QStringLiteral("[ERROR] Pelloquin läuft")) && logged.contains(QStringLiteral("kill ") + holder))
+        << "the log did not have it before the window showed";
+    activateWindowNamed(title);
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(ends(*later));
+    EXPECT_EQ(later->exitCode(), 1);
+    const QString said = QString::fromUtf8(later->readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("Prozess ") + holder)) << said.toStdString();
+    EXPECT_EQ(program()->state(), QProcess::Running);
+}
+
+// A link the running instance refuses (longer than one link may be) was
+// said on the terminal, then the start waited on a window until OK was
+// clicked. It now ends at once, having said it on the terminal and in the log.
+TEST_F(InstanceLockJourney, ALinkTheRunningInstanceRefusesEndsItsStartAtOnce)
+{
+    writePreferences(setUpDone());
+    startReadyProgram();
+    const QString tooLong = QStringLiteral("pelloquin://capture?pad=") + QString(9000, QLatin1Char('a'));
+    QElapsedTimer waited;
+    waited.start();
+    auto later = startAnother({}, {tooLong});
+    const bool ended = ends(*later, 1s);
+    const qint64 tookMs = waited.elapsed();
+    if (!ended)
+        screenshot(QStringLiteral("refused-link"));
+    stop(*later);
+    EXPECT_TRUE(ended) << "the start went on for " << tookMs << " ms";
+    EXPECT_EQ(later->exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(later->readAllStandardError()).contains(QStringLiteral("Pelloquin refused pelloquin://capture?pad=aaa")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("[ERROR] Pelloquin refused pelloquin://capture?pad=aaa")));
+    EXPECT_EQ(program()->state(), QProcess::Running);
+}
+
+// The hand-over never asked who listened: a link, token and all, went to
+// whatever listener another account had put where this user's instance
+// would listen. Now a listener of another user is handed nothing, no
+// second instance starts, and the user is told why.
+TEST_F(InstanceLockJourney, AListenerOfAnotherUserGetsNoLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root to run as that user";
+    writePreferences(setUpDone());
+    const std::string name = LinkHandOver::instanceName(QFile::encodeName(dataFolder()).toStdString());
+    OtherUsersListener squatter(name, 65534);
+    ASSERT_TRUE(squatter.listening()) << "the stand-in could not listen as another user";
+
+    const QString link = QStringLiteral("pelloquin://capture?token=secret-of-this-user");
+    auto start = startAnother({}, {link});
+    const QString title = QStringLiteral("Pelloquin Did Not Start");
+    const bool told = waitForWindowNamed(title, 15s);
+    if (told) {
+        screenshot(QStringLiteral("other-user"));
+        activateWindowNamed(title);
+        pressKeys(QStringLiteral("Return"));
+    }
+    const bool ended = ends(*start);
+    stop(*start);
+    EXPECT_TRUE(told) << "no window said why the start ended";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(start->exitCode(), 1);
+    const QString said = QString::fromUtf8(start->readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("another user")) && said.contains(QString::number(squatter.pid()))) << said.toStdString();
+    EXPECT_TRUE(squatter.received().isEmpty()) << "the other user's listener was sent something";
+    EXPECT_FALSE(logText().contains(QStringLiteral("App Launched"))) << "an instance started beside it";
 }

@@ -202,3 +202,14 @@ bool FullDisk::makeReadOnly()
     ADD_FAILURE() << "cannot mount the small disk again read-only: " << std::strerror(errno);
     return false;
 }
+
+bool FullDisk::makeWritable()
+{
+    if (!mounted_)
+        return false;
+    const QByteArray where = QFile::encodeName(folder_.path());
+    if (withMountRight([&] { return ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr); }) == 0)
+        return true;
+    ADD_FAILURE() << "cannot mount the small disk again read-write: " << std::strerror(errno);
+    return false;
+}

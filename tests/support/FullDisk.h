@@ -38,6 +38,8 @@ public:
     // Mounts the disk again read-only, as a disk that went read-only under
     // the files on it; true when it did.
     bool makeReadOnly();
+    // Mounts it again read-write, as a disk mended under a running program.
+    bool makeWritable();
 
 private:
     QTemporaryDir folder_;
