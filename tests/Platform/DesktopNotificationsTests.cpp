@@ -45,8 +45,7 @@ std::optional<bool> postAndWait(DesktopNotifications& notifications, const QStri
 TEST(DesktopNotifications, SaysWhetherAServiceTookTheNotification)
 {
     BareSessionBus bus;
-    if (!bus.running())
-        GTEST_SKIP() << "dbus-daemon did not start";
+    ASSERT_TRUE(bus.running()) << bus.problem().toStdString();
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     DesktopNotifications notifications;
 
