@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 
 #include "Cache/CacheManager.h"
+#include "support/ScriptedCacheDisk.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -55,16 +56,17 @@ BENCHMARK(BM_CloseCapture_DiskWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 void BM_RestoreLastClosed_FromMemory(benchmark::State& state)
 {
     QTemporaryDir folder;
+    ScriptedCacheDisk disk;
     CacheManager cache(folder.path());
+    cache.useDiskSteps(&disk);
     const SymmetricKey key = SymmetricKey::generate();
     const QImage image = BenchSupport::screenLikeImage(1920, 1080);
     for (auto _ : state) {
         state.PauseTiming();
         cache.waitForPendingWrites();
-        // Hold the disk queue so the capture is still pending when restored.
+        // Hold the write so the capture is still pending when restored.
         std::promise<void> release;
-        auto released = release.get_future().share();
-        cache.diskQueueForTesting().async([released] { released.wait(); });
+        disk.holdNextWrite(release.get_future().share());
         cache.save(closedRecord(), image, key);
         state.ResumeTiming();
         benchmark::DoNotOptimize(cache.restoreLastClosed(key));

@@ -728,7 +728,8 @@ qint64 xServerPid()
 // the processor time that took beside it), then with five pinned 1920×1080
 // captures. The first pin also loads what text selection reads with (the
 // text models), once for the run: the figures per capture are taken over
-// the four after it, and that one-time cost is a figure of its own. Beside
+// the four after it, from the program at rest with the models loaded, and
+// that one-time cost is a figure of its own. Beside
 // the program's own figures, the X server's growth over the same captures
 // (window pixmaps and shared backing stores live there too), and the
 // program's growth per capture over the bytes of one capture's frame.
@@ -752,8 +753,16 @@ void BM_ProgramMemory(benchmark::State& state)
             return fail(state, "the first selection did not open and close", &fresh);
         idle = settledMemory(fresh.pid());
         idleCpu = cpuSecondsOf(fresh.pid());
+        const QString modelLoaded = QStringLiteral("loaded ahead in");
+        const qsizetype loadsBefore = fresh.log().count(modelLoaded);
         if (!pinCapture())
             return fail(state, pinFailure, &fresh);
+        // The text model loads once the program has rested a moment after
+        // the pin (some 1.5 s), later than a short idle spell shows: the
+        // one-pin figures wait for it, or its load would count as the later
+        // pins' memory.
+        if (!waitUntil([&] { return fresh.log().count(modelLoaded) > loadsBefore; }, 60s))
+            return fail(state, "the text model was not loaded after the first pin", &fresh);
         firstPinCpu = startCpuSeconds(fresh.pid()) - idleCpu;
         onePinned = settledMemory(fresh.pid());
         serverOnePinned = server ? memoryOf(server) : Memory{};

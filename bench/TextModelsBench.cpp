@@ -5,6 +5,7 @@
 // the load's processor time and memory, and what a quiet spell gives back.
 #include "BenchSupport.h"
 #include "Platform/TesseractTextRecognizer.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -108,7 +109,7 @@ void BM_TextModelsLoad(benchmark::State& state)
 {
     const QImage page = englishPage();
     for (auto _ : state) {
-        TesseractTextRecognizer recognizer;
+        WatchedTextRecognizer recognizer;
         recognizer.setReleaseQuiet(std::chrono::seconds(1));
         const double rest = residentMegabytes();
         const double cpuBefore = ownCpuSeconds();

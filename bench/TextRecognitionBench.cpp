@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -554,7 +555,7 @@ void BM_RecognitionMemory(benchmark::State& state)
         return;
     }
     ConfinedProcessors two(heldOutProcessors);
-    TesseractTextRecognizer recognizer;
+    WatchedTextRecognizer recognizer;
     recognizer.loadAhead();
     recognizer.waitUntilLoadedAhead();
     const double idle = residentMegabytes();

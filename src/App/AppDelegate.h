@@ -89,6 +89,9 @@ Q_SIGNALS:
 
 public:
     AppDelegate();
+    // `pendingWritesLimit`: how long the teardown waits for closed captures
+    // to reach the disk (see pendingWritesLimit).
+    explicit AppDelegate(std::chrono::milliseconds pendingWritesLimit);
     ~AppDelegate() override;
 
     static AppDelegate* shared();  // the running program's delegate, if any
@@ -300,8 +303,6 @@ public:
     QHash<QUuid, QString> capturesNotKept();
     // How long the teardown waits for closed captures to reach the disk.
     static constexpr std::chrono::milliseconds pendingWritesLimit{10000};
-    // A shorter wait, so a test can reach the limit.
-    void setPendingWritesLimitForTesting(std::chrono::milliseconds limit) { pendingWritesLimit_ = limit; }
 
     // --- Sticky notes (AppDelegate+StickyNotes.cpp). The formatting commands
     // act on the frontmost note and do nothing without one; a command with a
@@ -468,7 +469,7 @@ private:
     bool statusMenuUpdatePending_ = false;
     bool terminating_ = false;
     bool firstCapturePrepared_ = false;  // prepareFirstCapture() has run
-    std::chrono::milliseconds pendingWritesLimit_ = pendingWritesLimit;
+    const std::chrono::milliseconds pendingWritesLimit_;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
     bool restartRequested_ = false;  // the next certain quit starts a new instance
     bool replacementStarted_ = false;

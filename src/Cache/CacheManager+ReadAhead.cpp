@@ -32,11 +32,6 @@ void CacheManager::waitForReadAhead()
     readAheadQueue_.drain();
 }
 
-void CacheManager::setReadAheadGateForTesting(std::function<void()> gate)
-{
-    readAheadQueue_.sync([&] { readAheadGate_ = std::move(gate); });
-}
-
 // The newest record is the one written last (by its file's time, as pruning
 // orders them); its capture time is sealed, so restoring may still choose
 // another capture, which is then decoded as before.
@@ -92,8 +87,7 @@ void CacheManager::performReadAhead()
         return;
     }
     const QImage& image = *decoded;
-    if (readAheadGate_)
-        readAheadGate_();
+    steps().beforeKeepingReadAhead();
     const bool kept = withStateLock([&] {
         // Cached again while it was decoded (and maybe gone from memory
         // since): these pixels are no longer the capture's.

@@ -333,7 +333,7 @@ QStringList CacheManager::removeContents(const QString& folder) const
     for (const QFileInfo& entry : entries) {
         const QString path = entry.absoluteFilePath();
         if (entry.isSymLink() || !entry.isDir()) {
-            if ((refuseRemoval_ && refuseRemoval_(path)) || !QFile::remove(path))
+            if (steps().refusesRemoval(path) || !QFile::remove(path))
                 kept.append(entry.fileName());
         } else {
             const QStringList inside = removeContents(path);

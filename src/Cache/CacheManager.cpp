@@ -102,24 +102,16 @@ bool CacheManager::waitForCompressing(std::chrono::milliseconds timeout)
     return compactQueue_.drain(timeout);
 }
 
-void CacheManager::setWriteFaultForTesting(WriteFault fault)
+void CacheManager::useDiskSteps(CacheDiskSteps* steps)
 {
-    writeFault_ = fault;
+    steps_ = steps;
 }
 
-void CacheManager::setCompactionGateForTesting(std::function<void()> gate)
+CacheDiskSteps& CacheManager::steps() const
 {
-    compactQueue_.sync([&] { compactionGate_ = std::move(gate); });
-}
-
-void CacheManager::setWriteGateForTesting(std::function<void()> gate)
-{
-    diskQueue_.sync([&] { writeGate_ = std::move(gate); });
-}
-
-void CacheManager::setRemoveFaultForTesting(std::function<bool(const QString&)> refuse)
-{
-    performDiskSync([&] { refuseRemoval_ = std::move(refuse); });
+    static CacheDiskSteps nothingBesides;
+    CacheDiskSteps* chosen = steps_;
+    return chosen ? *chosen : nothingBesides;
 }
 
 void CacheManager::setWriteFailureHandler(WriteFailureHandler handler)
@@ -208,8 +200,8 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
                               const Files& files, quint64 generation)
 {
     const QString id = idString(metadata.id);
-    if (writeGate_)
-        writeGate_();
+    steps().beforeWrite();
+    const WriteFault fault = steps().writeFault();
     XdgPaths::ensureUserOnlyDir(cacheURL_);
 
     // The capture reaches the folder first as a stored (uncompressed) PNG,
@@ -223,7 +215,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     QString imageFile;
     QString failure;
     bool compressed = false;
-    if (writeFault_ == WriteFault::imageWrite) {
+    if (fault == WriteFault::imageWrite) {
         failure = QStringLiteral("Simulated write failure.");
     } else {
         Result<QString> written = SafeFile::writeBesideFrom(
@@ -247,7 +239,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         reportWriteFailure(metadata, image, failure);
         return;
     }
-    if (writeFault_ == WriteFault::crashAfterImage)
+    if (fault == WriteFault::crashAfterImage)
         return;  // a dead process cleans up nothing: the temporary image stays
 
     // A number JSON cannot hold would make a record that never reads back.
@@ -258,7 +250,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         const Result<QByteArray> sealed = AesGcm::seal(plaintext, key);
         const Result<QString> written =
             !sealed ? sealed.forward<QString>()
-            : writeFault_ == WriteFault::metadataWrite
+            : fault == WriteFault::metadataWrite
                 ? Result<QString>::failure(QStringLiteral("Simulated write failure."))
                 : SafeFile::writeBeside(files.metadata, *sealed, SafeFile::Access::userOnly, SafeFile::Sync::later);
         if (written)
@@ -268,7 +260,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     }
     if (failure.isEmpty()) {
         std::scoped_lock placing(placeLock_);
-        failure = placeFiles(imageFile, metadataFile, files);
+        failure = placeFiles(imageFile, metadataFile, files, fault);
         if (failure.isEmpty())
             placedGenerations_.insert(metadata.id, generation);
     }
@@ -281,7 +273,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         return;
     }
     Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
-    if (writeFault_ == WriteFault::killedWhileCompacting)
+    if (fault == WriteFault::killedWhileCompacting)
         return;
     // Kept from here on in a form with memory of its own: a capture closed
     // straight after it was taken may still show the screen grab's shared
@@ -302,7 +294,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
 // The image goes first, then the record. When a capture cached earlier is
 // replaced and its record cannot follow, the earlier image goes back, so an
 // image is never paired with another version's record.
-QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, const Files& files)
+QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, const Files& files, WriteFault fault)
 {
     const bool replacing = QFileInfo::exists(files.metadata);
     QByteArray previous;
@@ -319,7 +311,7 @@ QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, cons
         return QStringLiteral("Cannot move the image into place.");
     }
     imageFile.clear();  // in place: no longer the write's to remove
-    if (writeFault_ == WriteFault::metadataRename || !moveIntoPlace(metadataFile, files.metadata)) {
+    if (fault == WriteFault::metadataRename || !moveIntoPlace(metadataFile, files.metadata)) {
         if (!previous.isEmpty())
             std::rename(previous.constData(), QFile::encodeName(files.image).constData());
         else if (!replacing)
@@ -348,8 +340,7 @@ void CacheManager::compactImage(const QImage& image, const Files& files, quint64
     static thread_local const bool yielding = setpriority(PRIO_PROCESS, id_t(gettid()), 19) == 0;
     Q_UNUSED(yielding);
     const QUuid id = QUuid::fromString(QFileInfo(files.metadata).completeBaseName());
-    if (compactionGate_)
-        compactionGate_();
+    steps().beforeCompaction();
     const Result<QByteArray> compact = encodeImage(image);
     const Result<QString> written = compact ? SafeFile::writeBeside(files.image, *compact, SafeFile::Access::userOnly)
                                             : compact.forward<QString>();

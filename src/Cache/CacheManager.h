@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cache/CacheDiskSteps.h"
 #include "Cache/CacheEntry.h"
 #include "Core/Result.h"
 #include "Platform/SerialQueue.h"
@@ -120,9 +121,6 @@ public:
     void readAheadNewest(std::function<void()> done = {});
     // Waits until a read-ahead started earlier has finished (tests, benchmarks).
     void waitForReadAhead();
-    // Called on the read-ahead thread between decoding an image and keeping
-    // it, so a test can change the cache meanwhile.
-    void setReadAheadGateForTesting(std::function<void()> gate);
 
     // --- Clearing (CacheManager+Reads.cpp)
     // Waits for every write queued before it (and its compressing), then
@@ -141,22 +139,11 @@ public:
     // written so far has finished; false when it still runs.
     bool waitForCompressing(std::chrono::milliseconds timeout);
 
-    // Stops a write at a chosen step, as a full disk or a crash would.
-    // killedWhileCompacting: both files are in place, the image not yet
-    // compressed, and the process ends there.
-    enum class WriteFault { none, imageWrite, metadataWrite, crashAfterImage, metadataRename, killedWhileCompacting };
-    void setWriteFaultForTesting(WriteFault fault);
-    // Makes deleting a file fail when `refuse` says so, as a read-only or
-    // busy file system would for a user who is not root.
-    void setRemoveFaultForTesting(std::function<bool(const QString& path)> refuse);
-    // Lets a test hold the disk queue to observe a write in progress.
-    SerialQueue& diskQueueForTesting() { return diskQueue_; }
-    // Called on the compressing queue before each image is compressed, so a
-    // test can hold compressing while it watches the writes.
-    void setCompactionGateForTesting(std::function<void()> gate);
-    // Called on the disk queue before each capture is written, so a test can
-    // stall the writes as a disk that hangs would.
-    void setWriteGateForTesting(std::function<void()> gate);
+    // What the disk work meets at its steps from now on (see
+    // CacheDiskSteps); nullptr: nothing besides the disk, as at the start.
+    // `steps` must outlive the cache's queued work.
+    using WriteFault = CacheDiskSteps::WriteFault;
+    void useDiskSteps(CacheDiskSteps* steps);
 
 private:
     struct PendingSave {
@@ -205,7 +192,7 @@ private:
     bool savePNG(const QImage& image, QIODevice& file);
     // Renames the written temporary files into place; each name is cleared
     // once its file is placed, so the caller removes only what was not.
-    QString placeFiles(QString& imageFile, QString& metadataFile, const Files& files);
+    QString placeFiles(QString& imageFile, QString& metadataFile, const Files& files, WriteFault fault);
     Result<QByteArray> encodeImage(const QImage& image);
     // On the compressing queue.
     void compactImage(const QImage& image, const Files& files, quint64 generation);
@@ -216,6 +203,7 @@ private:
     void pruneCache(const QUuid& justWritten);
     void removeLeftoverTemporaryFiles();
     void reportWriteFailure(const CaptureMetadata& metadata, const QImage& image, const QString& reason);
+    CacheDiskSteps& steps() const;
 
     // Reading helpers (CacheManager+Reads.cpp)
     // `anotherKey`: set when the record opened under no key of ours (sealed
@@ -243,17 +231,13 @@ private:
     // The capture being read ahead; cleared when it is cached again or the
     // cache is cleared meanwhile, so that its old pixels are not kept.
     std::optional<QUuid> readingAhead_;
-    std::function<void()> readAheadGate_;  // set before any read-ahead
     quint64 nextGeneration_ = 1;
-    std::atomic<WriteFault> writeFault_{WriteFault::none};
-    std::function<bool(const QString&)> refuseRemoval_;
+    std::atomic<CacheDiskSteps*> steps_{nullptr};
     // Held while files are moved into place or removed, so that compressing
     // an image never puts it back after its capture was written anew, pruned
     // or cleared.
     mutable std::mutex placeLock_;
     QHash<QUuid, quint64> placedGenerations_;  // under placeLock_
-    std::function<void()> compactionGate_;  // set before any write
-    std::function<void()> writeGate_;  // on the disk queue
     WriteFailureHandler writeFailureHandler_;  // under stateLock_
     // The last members: destroyed first, so queued work finishes while the
     // rest of the manager still exists. Reading ahead has a thread of its

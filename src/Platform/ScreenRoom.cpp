@@ -12,20 +12,39 @@ namespace ScreenRoom {
 
 namespace {
 
-std::optional<QSize> visibleAreaForTesting;
-double devicePixelRatioForTesting = 1.0;
+class DesktopSource : public Source {
+public:
+    std::optional<Screen> screen() const override
+    {
+        Desktop& desktop = Desktop::shared();
+        auto screen = desktop.screenContaining(desktop.pointerLocation());
+        if (!screen)
+            screen = desktop.primaryScreen();
+        if (!screen)
+            return std::nullopt;
+        return Screen{QSize(int(screen->visibleFrame.width), int(screen->visibleFrame.height)), screen->devicePixelRatio};
+    }
+    std::optional<QMargins> drawnFrame() const override { return WindowFrameExtents::ofNormalWindow(); }
+    bool inWholeLogicalPixels() const override { return true; }
+};
+
+const Source* chosenSource = nullptr;
+
+const Source& source()
+{
+    static const DesktopSource desktop;
+    return chosenSource ? *chosenSource : desktop;
+}
 
 // The frame in the screen's own pixels.
 QMarginsF deviceFrame()
 {
     const double side = (frameAllowance - titleAllowance) / 2;
     QMarginsF margins(side, titleAllowance, side, side);
-    if (!visibleAreaForTesting) {
-        if (const std::optional<QMargins> drawn = WindowFrameExtents::ofNormalWindow())
-            margins = QMarginsF(std::max(margins.left(), double(drawn->left())), std::max(margins.top(), double(drawn->top())),
-                                std::max(margins.right(), double(drawn->right())),
-                                std::max(margins.bottom(), double(drawn->bottom())));
-    }
+    if (const std::optional<QMargins> drawn = source().drawnFrame())
+        margins = QMarginsF(std::max(margins.left(), double(drawn->left())), std::max(margins.top(), double(drawn->top())),
+                            std::max(margins.right(), double(drawn->right())),
+                            std::max(margins.bottom(), double(drawn->bottom())));
     return margins;
 }
 
@@ -34,7 +53,7 @@ QMarginsF deviceFrame()
 // window sized to it overruns by a pixel.
 double roundingPad(double devicePixelRatio)
 {
-    return !visibleAreaForTesting && devicePixelRatio > 1 ? 1 : 0;
+    return source().inWholeLogicalPixels() && devicePixelRatio > 1 ? 1 : 0;
 }
 
 QSize lessTheFrame(QSize visible, double devicePixelRatio)
@@ -55,23 +74,17 @@ QMarginsF frame(double devicePixelRatio)
     return deviceFrame() / std::max(1.0, devicePixelRatio) + QMarginsF(0, 0, pad, pad);
 }
 
-void setVisibleAreaForTesting(std::optional<QSize> visible, double devicePixelRatio)
+void useSource(const Source* replacement)
 {
-    visibleAreaForTesting = visible;
-    devicePixelRatioForTesting = devicePixelRatio;
+    chosenSource = replacement;
 }
 
 QSize available()
 {
-    if (visibleAreaForTesting)
-        return lessTheFrame(*visibleAreaForTesting, devicePixelRatioForTesting);
-    Desktop& desktop = Desktop::shared();
-    auto screen = desktop.screenContaining(desktop.pointerLocation());
-    if (!screen)
-        screen = desktop.primaryScreen();
+    const std::optional<Screen> screen = source().screen();
     if (!screen)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return lessTheFrame(QSize(int(screen->visibleFrame.width), int(screen->visibleFrame.height)), screen->devicePixelRatio);
+    return lessTheFrame(screen->visible, screen->devicePixelRatio);
 }
 
 }  // namespace ScreenRoom

@@ -97,15 +97,11 @@ public:
     void waitUntilLoadedAhead();
     // How long without a recognition every engine is kept loaded.
     static constexpr std::chrono::minutes releaseQuiet{3};
-    void setReleaseQuiet(std::chrono::milliseconds quiet);
     // How many times every engine was let go after a quiet spell.
     quint64 releases();
-    // How many engines of each model are loaded, the first model first.
-    QList<int> loadedEngines();
     // How long after the last recognition the engines are renewed (see
-    // noteRecognition()), and how many times they were.
+    // noteRecognition()).
     static constexpr std::chrono::seconds renewalQuiet{3};
-    quint64 renewals();
 
 
     // The factor the picture is enlarged by for text whose lines are
@@ -153,9 +149,21 @@ public:
                                            const QImage& cleaned, const QImage& original);
 
     using PlainLine = ReadingMerge::PlainLine;
+
+protected:
+    // For a subclass that looks inside (the tests and the bench do): the
+    // program never asks these.
     // The engine's plain reading of `image` (see PlainReading), the floor
     // of recognize(): its lines, each with the words it read surely.
     QList<PlainLine> readPlainly(const QImage& image);
+    // Another time than releaseQuiet without a recognition before every
+    // engine goes.
+    void setReleaseQuiet(std::chrono::milliseconds quiet);
+    // How many engines of each model are loaded, the first model first.
+    QList<int> loadedEngines();
+    // How many times the engines were renewed after a recognition.
+    quint64 renewals();
+
 private:
     using Reading = LineReading;
     // `first`, the first model's reading of the line inside `area` of

@@ -18,21 +18,6 @@ TextRecognizer& TextRecognizer::shared()
     return *recognizer;
 }
 
-namespace {
-
-std::function<void()>& deliveryHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-}  // namespace
-
-void TextRecognizer::setBeforeDeliveryHookForTesting(std::function<void()> hook)
-{
-    deliveryHook() = std::move(hook);
-}
-
 // The pool thread never touches `context`: the GUI thread may delete it at
 // any moment, between any check and any use there. The result goes to a relay
 // that lives on the caller's thread and that only that thread deletes; the
@@ -51,8 +36,6 @@ void TextRecognizer::recognizeAsync(const QImage& image, QObject* context,
         } catch (...) {
             result = TextRecognitionResult::failure(QStringLiteral("unknown error in the text engine"));
         }
-        if (const std::function<void()>& hook = deliveryHook())
-            hook();
         QMetaObject::invokeMethod(relay, [relay, guard, done, result] {
             if (guard)
                 done(result);

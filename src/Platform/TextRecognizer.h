@@ -56,8 +56,4 @@ public:
     // end of the recognition.
     void recognizeAsync(const QImage& image, QObject* context,
                         std::function<void(const TextRecognitionResult&)> done);
-
-    // Runs on the pool thread after every recognition, just before its result
-    // is handed back: lets a test delete the context at that very moment.
-    static void setBeforeDeliveryHookForTesting(std::function<void()> hook);
 };

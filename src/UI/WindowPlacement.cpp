@@ -36,11 +36,6 @@ GlobalRect insideVisibleArea(GlobalRect frame, const DesktopScreen& screen)
 
 }  // namespace
 
-void setVisibleAreaForTesting(std::optional<QSize> visible, double devicePixelRatio)
-{
-    ScreenRoom::setVisibleAreaForTesting(visible, devicePixelRatio);
-}
-
 QSize availableRoom()
 {
     return ScreenRoom::available();

@@ -2,8 +2,6 @@
 
 #include <QSize>
 
-#include <optional>
-
 class QScrollArea;
 class QWidget;
 
@@ -14,11 +12,6 @@ namespace WindowPlacement {
 // The room a window may take on the screen under the pointer (else the
 // primary screen), leaving space for the window manager's frame.
 QSize availableRoom();
-// Makes availableRoom() measure from a screen whose area free of panels is
-// `visible` (none: the real screen's again), shown at `devicePixelRatio`, so
-// tests see how windows arrange themselves on screens other than their own
-// (sizes in logical pixels).
-void setVisibleAreaForTesting(std::optional<QSize> visible, double devicePixelRatio = 1.0);
 
 // Sizes `window` to `preferred`, shrunk to the available room, and centres it
 // on the pointer's screen inside the area panels leave free.

@@ -7,6 +7,7 @@
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayWindow.h"
 #include "support/ScriptedAlert.h"
+#include "support/ScriptedCacheDisk.h"
 #include "support/RecordingNotifications.h"
 #include "App/UserNotices.h"
 #include "Platform/SoundPlayer.h"
@@ -19,14 +20,20 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace std::chrono_literals;
 
 namespace {
 
 class AppDelegateCacheTest : public ::testing::Test {
 protected:
+    AppDelegateCacheTest() = default;
+    explicit AppDelegateCacheTest(std::chrono::milliseconds pendingWritesLimit) : delegate(pendingWritesLimit) {}
+
     void SetUp() override
     {
+        CacheManager::shared().useDiskSteps(&disk);
         SoundPlayer::setShared(&sounds);
         CacheManager::shared().clearAll();
         delegate.requestCacheKey();
@@ -36,9 +43,10 @@ protected:
     {
         for (OverlayWindow* overlay : delegate.registeredOverlays())
             overlay->close();
-        CacheManager::shared().setWriteFaultForTesting(CacheManager::WriteFault::none);
-        CacheManager::shared().setRemoveFaultForTesting({});
+        disk.setWriteFault(CacheManager::WriteFault::none);
+        disk.setRemoveFault({});
         CacheManager::shared().clearAll();
+        CacheManager::shared().useDiskSteps(nullptr);
         SoundPlayer::setShared(nullptr);
     }
 
@@ -55,6 +63,7 @@ protected:
 
     ScriptedAlert alerts;
     RecordingSoundPlayer sounds;
+    ScriptedCacheDisk disk;
     AppDelegate delegate;
 };
 
@@ -70,7 +79,7 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     delegate.setNotices(std::make_unique<UserNotices>(service, UserNotices::Fallback()));
     OverlayWindow* overlay = pin(3);
     const QUuid id = overlay->metadata().id;
-    CacheManager::shared().setWriteFaultForTesting(CacheManager::WriteFault::imageWrite);
+    disk.setWriteFault(CacheManager::WriteFault::imageWrite);
     delegate.cacheAndCloseOverlay(overlay);
     EXPECT_FALSE(isOpen(id));
 
@@ -100,7 +109,7 @@ struct Ending {
     int errorLines = 0;   // log lines naming unwritten captures
 };
 
-Ending endWhileTheDiskIsBusy(AppDelegate& delegate, OverlayWindow* closing, int diskBusyMs, int limitMs)
+Ending endWhileTheDiskIsBusy(AppDelegate& delegate, ScriptedCacheDisk& disk, OverlayWindow* closing, int diskBusyMs)
 {
     const QByteArray errorLine = "Ended before every closed capture was written to the cache";
     const auto errorLines = [&] {
@@ -111,8 +120,11 @@ Ending endWhileTheDiskIsBusy(AppDelegate& delegate, OverlayWindow* closing, int 
     const int entriesBefore = CacheManager::shared().getCacheEntryCount();
     const int errorsBefore = errorLines();
 
-    delegate.setPendingWritesLimitForTesting(std::chrono::milliseconds(limitMs));
-    CacheManager::shared().diskQueueForTesting().async([diskBusyMs] { QThread::msleep(diskBusyMs); });
+    std::atomic<bool> busy = true;  // before the close's write only
+    disk.setWriteGate([&busy, diskBusyMs] {
+        if (busy.exchange(false))
+            QThread::msleep(diskBusyMs);
+    });
     delegate.cacheAndCloseOverlay(closing);
     QElapsedTimer took;
     took.start();
@@ -122,19 +134,26 @@ Ending endWhileTheDiskIsBusy(AppDelegate& delegate, OverlayWindow* closing, int 
     ending.written = CacheManager::shared().getCacheEntryCount() - entriesBefore;
     ending.errorLines = errorLines() - errorsBefore;
     CacheManager::shared().waitForPendingWrites();
+    disk.setWriteGate({});
     return ending;
 }
 
 TEST_F(AppDelegateCacheTest, TheEndingWaitsForACaptureClosedJustBefore)
 {
-    const Ending ending = endWhileTheDiskIsBusy(delegate, pin(7), 400, 10000);
+    const Ending ending = endWhileTheDiskIsBusy(delegate, disk, pin(7), 400);
     EXPECT_EQ(ending.written, 1) << "the capture was not on disk when the ending returned";
     EXPECT_EQ(ending.errorLines, 0);
 }
 
-TEST_F(AppDelegateCacheTest, TheEndingGivesUpAtItsLimitAndSaysSo)
+// A delegate whose teardown waits for 300 ms, so a test can reach the limit.
+class AppDelegateShortEndingTest : public AppDelegateCacheTest {
+protected:
+    AppDelegateShortEndingTest() : AppDelegateCacheTest(300ms) {}
+};
+
+TEST_F(AppDelegateShortEndingTest, TheEndingGivesUpAtItsLimitAndSaysSo)
 {
-    const Ending ending = endWhileTheDiskIsBusy(delegate, pin(8), 3000, 300);
+    const Ending ending = endWhileTheDiskIsBusy(delegate, disk, pin(8), 3000);
     EXPECT_GE(ending.waitedMs, 250) << "the ending did not wait for the write";
     EXPECT_LT(ending.waitedMs, 3000) << "the ending waited past its limit";
     EXPECT_EQ(ending.written, 0);
@@ -198,7 +217,7 @@ TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
     const QString stuck = overlay->metadata().id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     delegate.cacheAndCloseOverlay(overlay);
     CacheManager::shared().waitForPendingWrites();
-    CacheManager::shared().setRemoveFaultForTesting([&](const QString& path) { return path.endsWith(stuck); });
+    disk.setRemoveFault([&](const QString& path) { return path.endsWith(stuck); });
 
     alerts.answer(0);  // clear
     delegate.confirmClearCache();
@@ -206,7 +225,7 @@ TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
     EXPECT_TRUE(alerts.last().informativeText.contains(stuck)) << alerts.last().informativeText.toStdString();
     EXPECT_FALSE(sounds.played.contains(QStringLiteral("Funk")));
 
-    CacheManager::shared().setRemoveFaultForTesting({});
+    disk.setRemoveFault({});
     alerts.answer(0);
     delegate.confirmClearCache();
     EXPECT_EQ(alerts.count(), 3);

@@ -2,6 +2,7 @@
 
 #include "Core/Logger.h"
 #include "Platform/AesGcm.h"
+#include "support/ScriptedCacheDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -63,14 +64,11 @@ QString idString(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Holds the disk queue until released, so a test sees a write before it runs.
+// Holds the next write at its start until released, so a test sees a write
+// before it runs.
 class QueueHold {
 public:
-    explicit QueueHold(SerialQueue& queue)
-    {
-        auto released = release_.get_future().share();
-        queue.async([released] { released.wait(); });
-    }
+    explicit QueueHold(ScriptedCacheDisk& disk) { disk.holdNextWrite(release_.get_future().share()); }
     ~QueueHold() { release(); }
     void release()
     {
@@ -87,7 +85,13 @@ private:
 class CacheManagerTests : public ::testing::Test {
 protected:
     QString folder() const { return root.path() + "/Cache"; }
-    std::unique_ptr<CacheManager> relaunch() { return std::make_unique<CacheManager>(folder()); }
+    CacheManagerTests() { cache->useDiskSteps(&disk); }
+    std::unique_ptr<CacheManager> relaunch()
+    {
+        auto next = std::make_unique<CacheManager>(folder());
+        next->useDiskSteps(&disk);
+        return next;
+    }
     QStringList filesInFolder() const
     {
         return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -95,6 +99,7 @@ protected:
 
     QTemporaryDir root;
     SymmetricKey key = SymmetricKey::generate();
+    ScriptedCacheDisk disk;  // outlives every cache of the test
     std::unique_ptr<CacheManager> cache = std::make_unique<CacheManager>(folder());
 };
 
@@ -105,7 +110,7 @@ TEST_F(CacheManagerTests, ClosedCaptureComesBackFromMemoryAndLaterFromDiskBitFor
     const CaptureMetadata metadata = record(0, someStrokes());
     const QImage image = captureImage();
     {
-        QueueHold hold(cache->diskQueueForTesting());
+        QueueHold hold(disk);
         cache->save(metadata, image, key);
         EXPECT_TRUE(cache->hasAnyCachedEntries());
         const auto fromMemory = cache->restoreLastClosed(key);
@@ -273,10 +278,10 @@ TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
 
         CaptureMetadata second = first;  // the same capture, restored, edited and closed again
         second.annotations.removeLast();
-        cache->setWriteFaultForTesting(fault);
+        disk.setWriteFault(fault);
         cache->save(second, captureImage(9), key);
         cache->waitForPendingWrites();
-        cache->setWriteFaultForTesting(Fault::none);
+        disk.setWriteFault(Fault::none);
 
         // A crash leaves its temporary file until the next start removes it.
         EXPECT_EQ(int(filesInFolder().size() - QDir(folder()).entryList(QDir::Files).size()),
@@ -319,10 +324,10 @@ TEST_F(CacheManagerTests, ACaptureIsWholeOnDiskBeforeItsImageIsCompressed)
         SCOPED_TRACE(int(fault));
         cache->clearAll();
         const CaptureMetadata closed = record(0, someStrokes());
-        cache->setWriteFaultForTesting(fault);
+        disk.setWriteFault(fault);
         cache->save(closed, photo, key);
         cache->waitForPendingWrites();
-        cache->setWriteFaultForTesting(Fault::none);
+        disk.setWriteFault(Fault::none);
 
         const QString image = folder() + "/" + idString(closed.id) + ".png";
         const qint64 stored = qint64(photo.width()) * photo.height() * 4;
@@ -345,7 +350,7 @@ TEST_F(CacheManagerTests, RestoreLastClosedFallsBackToTheNewestCaptureAfterAFail
     cache->save(kept, captureImage(1), key);
     cache->waitForPendingWrites();
 
-    cache->setWriteFaultForTesting(CacheManager::WriteFault::imageWrite);
+    disk.setWriteFault(CacheManager::WriteFault::imageWrite);
     const CaptureMetadata lost = record(60);
     cache->save(lost, captureImage(2), key);
     cache->waitForPendingWrites();
@@ -362,9 +367,9 @@ TEST_F(CacheManagerTests, EarlierWriteOfARecapturedIdentifierLeavesItsNewerPendi
     CaptureMetadata second = first;
     second.annotations.clear();
 
-    auto holdFirst = std::make_unique<QueueHold>(cache->diskQueueForTesting());
+    auto holdFirst = std::make_unique<QueueHold>(disk);
     cache->save(first, captureImage(1), key);
-    QueueHold holdSecond(cache->diskQueueForTesting());  // queued between the two writes
+    QueueHold holdSecond(disk);  // queued between the two writes
     cache->save(second, captureImage(2), key);
     holdFirst->release();
 
@@ -456,7 +461,7 @@ TEST_F(CacheManagerTests, AFailedWriteHandsTheCaptureBackWithItsReason)
         returned.clear();
         reasons.clear();
         const CaptureMetadata metadata = record(0, someStrokes());
-        cache->setWriteFaultForTesting(fault);
+        disk.setWriteFault(fault);
         cache->save(metadata, captureImage(4), key);
         cache->waitForPendingWrites();
         ASSERT_EQ(returned.size(), 1);
@@ -464,7 +469,7 @@ TEST_F(CacheManagerTests, AFailedWriteHandsTheCaptureBackWithItsReason)
         EXPECT_TRUE(samePixels(returned.first().image, captureImage(4)));
         EXPECT_FALSE(reasons.first().isEmpty());
     }
-    cache->setWriteFaultForTesting(Fault::none);
+    disk.setWriteFault(Fault::none);
     returned.clear();
     cache->save(record(5), captureImage(), key);
     cache->waitForPendingWrites();
@@ -530,14 +535,14 @@ TEST_F(CacheManagerTests, ClearingReportsWhatItCouldNotDelete)
     cache->save(gone, captureImage(2), key);
     cache->waitForPendingWrites();
     const QString stuckName = idString(stuck.id) + ".json";
-    cache->setRemoveFaultForTesting([&](const QString& path) { return path.endsWith(stuckName); });
+    disk.setRemoveFault([&](const QString& path) { return path.endsWith(stuckName); });
 
     const QStringList kept = cache->clearAll();
     EXPECT_EQ(kept, QStringList{stuckName});
     EXPECT_TRUE(logText().contains("Cache not cleared: 1 file(s) could not be deleted")) << logText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder() + '/' + idString(gone.id) + ".json"));
 
-    cache->setRemoveFaultForTesting({});
+    disk.setRemoveFault({});
     EXPECT_TRUE(cache->clearAll().isEmpty());
 }
 
@@ -599,7 +604,7 @@ TEST_F(CacheManagerTests, TheLastClosedCaptureComesBackFromMemoryWithoutOpeningI
 {
     const CaptureMetadata queued = record(0, someStrokes());
     {
-        QueueHold hold(cache->diskQueueForTesting());
+        QueueHold hold(disk);
         cache->save(queued, captureImage(1), key);
         const auto restored = cache->restoreLastClosedInMemory();
         ASSERT_TRUE(restored) << "a capture whose write is queued";
@@ -679,7 +684,7 @@ TEST_F(CacheManagerTests, CompressingRunsApartAndNeverUndoesANewerWrite)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<int> compressions{0};
-    cache->setCompactionGateForTesting([&compressions, released] {
+    disk.setCompactionGate([&compressions, released] {
         ++compressions;
         released.wait();
     });
@@ -693,10 +698,10 @@ TEST_F(CacheManagerTests, CompressingRunsApartAndNeverUndoesANewerWrite)
     EXPECT_TRUE(cache->waitForPendingWrites(5s)) << "a close waited for an earlier capture's compressing";
     // The first capture, cropped and closed again; the process ends before its
     // image is compressed, so its stored image is the last word on disk.
-    cache->setWriteFaultForTesting(CacheManager::WriteFault::killedWhileCompacting);
+    disk.setWriteFault(CacheManager::WriteFault::killedWhileCompacting);
     cache->save(first, cropped, key);
     EXPECT_TRUE(cache->waitForPendingWrites(5s));
-    cache->setWriteFaultForTesting(CacheManager::WriteFault::none);
+    disk.setWriteFault(CacheManager::WriteFault::none);
 
     const auto restoredPixels = [this](const QUuid& id) {
         const auto restored = relaunch()->restore(id, key);
@@ -849,7 +854,7 @@ TEST_F(CacheManagerTests, AnImageReadAheadWhileItsCaptureIsCachedAgainIsLetGo)
     auto nextLaunch = relaunch();
     std::promise<void> decoded, release;
     std::shared_future<void> released = release.get_future().share();
-    nextLaunch->setReadAheadGateForTesting([&decoded, released] {
+    disk.setReadAheadGate([&decoded, released] {
         decoded.set_value();
         released.wait();
     });

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -187,6 +188,22 @@ static QSet<quint32> viewableWindows()
     return viewable;
 }
 
+// Runs whatever the event loop holds so far (a zero timer started now fires
+// after everything queued before it) and has the X server answer a request
+// sent after all of ours: a window anything so far asked to map is mapped.
+bool settled()
+{
+    bool turned = false;
+    QObject marker;
+    QTimer::singleShot(0, &marker, [&turned] { turned = true; });
+    if (!TestEnvironment::waitFor([&turned] { return turned; }))
+        return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return true;
+}
+
 TEST_F(RegionSelectorX11, PreparingAtRestShowsNothingAndTheFirstSelectionStillWorks)
 {
     // What the program prepares after its start (the panels, their backing
@@ -197,7 +214,7 @@ TEST_F(RegionSelectorX11, PreparingAtRestShowsNothingAndTheFirstSelectionStillWo
     const QSet<quint32> before = viewableWindows();
     for (const std::function<void()>& step : RegionSelector::firstSelectionSteps())
         step();
-    idle(200);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(viewableWindows(), before);
     EXPECT_TRUE(screenShows(*pattern));
 

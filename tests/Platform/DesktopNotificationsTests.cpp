@@ -95,8 +95,7 @@ std::optional<bool> postAndWait(DesktopNotifications& notifications, const QStri
 
 TEST_F(DesktopNotificationsTest, SaysWhetherAServiceTookTheNotification)
 {
-    if (!bus_->running())
-        GTEST_SKIP() << "dbus-daemon did not start";
+    ASSERT_TRUE(bus_->running()) << bus_->problem().toStdString();
     const BareSessionBus& bus = *bus_;
     DesktopNotifications notifications;
 
@@ -129,7 +128,7 @@ TEST_F(DesktopNotificationsTest, SaysWhetherAServiceTookTheNotification)
 // it on waking and the user saw the notice twice, the service's over ours.
 TEST_F(DesktopNotificationsTest, AServiceThatAnswersLateOrNeverCountsAsAbsentAtTheLimit)
 {
-    ASSERT_TRUE(bus_->running()) << "dbus-daemon did not start";
+    ASSERT_TRUE(bus_->running()) << bus_->problem().toStdString();
     struct Case {
         const char* name;
         int answerAfterMs;

@@ -5,6 +5,7 @@
 #include "Core/LanguageManager.h"
 #include "Platform/MessageBoxAlert.h"
 #include "Platform/ScreenRoom.h"
+#include "support/FakeScreenRoom.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
 
@@ -137,7 +138,7 @@ TEST(MessageBoxAlert, ATextTooTallForTheScreenRunsWiderAndScrollsAboveTheButtons
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScreenRoom::setVisibleAreaForTesting(c.screen / c.scale, c.scale);
+        FakeScreenRoom::set(c.screen / c.scale, c.scale);
         const QSize room = ScreenRoom::available();
         QMessageBox box;
         const QList<QAbstractButton*> buttons =
@@ -168,5 +169,5 @@ TEST(MessageBoxAlert, ATextTooTallForTheScreenRunsWiderAndScrollsAboveTheButtons
         EXPECT_LE(text->mapTo(scrolling->viewport(), QPoint(0, text->height())).y(), scrolling->viewport()->height())
             << "the last line cannot be scrolled to";
     }
-    ScreenRoom::setVisibleAreaForTesting(std::nullopt);
+    FakeScreenRoom::set(std::nullopt);
 }

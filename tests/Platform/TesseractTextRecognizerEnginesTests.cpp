@@ -5,6 +5,7 @@
 #include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +23,7 @@
 // reads as well.
 TEST(TesseractTextRecognizerEngines, EveryEngineGoesAfterAQuietSpellAndTheNextRecognitionReadsAsWell)
 {
-    TesseractTextRecognizer recognizer;
+    WatchedTextRecognizer recognizer;
     recognizer.setReleaseQuiet(std::chrono::milliseconds(200));
     const QStringList sentences = {QStringLiteral("Quarterly report for the northern region"),
                                    QStringLiteral("Grüße aus München: die Straße ist schön")};
@@ -66,7 +67,7 @@ TEST(TesseractTextRecognizerEngines, AbandoningNeverWaitsForALoadAndSaysWhetherO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
-        TesseractTextRecognizer recognizer(models.path(), QStringLiteral("eng"), {});
+        WatchedTextRecognizer recognizer(models.path(), QStringLiteral("eng"), {});
         // Opened by the loading thread, the pipe holds it in reading until
         // the test writes and closes its end.
         int writer = -1;

@@ -3,6 +3,7 @@
 #include "support/HeldOutPictures.h"
 #include "support/SureWords.h"
 #include "support/TextPages.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QMap>
 
@@ -16,7 +17,7 @@ namespace {
 
 // The words the engine's plain reading of `image` read surely that `lines`
 // (what the user gets) lost.
-QStringList sureWordsLost(TesseractTextRecognizer& recognizer, const QImage& image, const QStringList& lines)
+QStringList sureWordsLost(WatchedTextRecognizer& recognizer, const QImage& image, const QStringList& lines)
 {
     QList<SureWords::PlainLine> plain;
     for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(image))
@@ -46,7 +47,7 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
     const QList<HeldOutPictures::Picture> pictures = HeldOutPictures::load(HeldOutPictures::folder(), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
-    TesseractTextRecognizer recognizer;
+    WatchedTextRecognizer recognizer;
     struct Row {
         int pictures = 0;
         TextPages::Tally ours, program;

@@ -4,6 +4,7 @@
 #include "support/TesseractProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/TextPages.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -102,7 +103,7 @@ TEST(TesseractTextRecognizerListView, ReadsEveryRowOnceWhateverTheCapturesWidth)
         return grab.pixelColor(0, 0) == highlight;
     }));
 
-    TesseractTextRecognizer recognizer;
+    WatchedTextRecognizer recognizer;
     // The window's right edge cut off, or some of the desktop beside it taken in.
     for (const int wider : {-8, -6, -4, -2, 0, 4}) {
         const QRect area = window.adjusted(0, 0, wider, 0);

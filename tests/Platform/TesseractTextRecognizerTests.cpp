@@ -10,6 +10,7 @@
 #include "support/RenderedText.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -449,7 +450,7 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
     EXPECT_EQ(TesseractTextRecognizer::usableProcessors(), 2);
     EXPECT_EQ(TesseractTextRecognizer::engineLimit(), 2);
 
-    TesseractTextRecognizer recognizer;
+    WatchedTextRecognizer recognizer;
     EXPECT_EQ(recognizer.loadedEngines(), QList<int>({0, 0, 0}));
     recognizer.loadAhead();
     recognizer.waitUntilLoadedAhead();

@@ -29,29 +29,45 @@ void settle()
     }
 }
 
+// Runs `atTheEnd` on the pool thread as each recognition ends, just before
+// its result is handed back.
+class EndingRecognizer : public FakeTextRecognizer {
+public:
+    using FakeTextRecognizer::FakeTextRecognizer;
+    std::function<void()> atTheEnd;
+
+    TextRecognitionResult recognize(const QImage& image) override
+    {
+        TextRecognitionResult result = FakeTextRecognizer::recognize(image);
+        if (atTheEnd)
+            atTheEnd();
+        return result;
+    }
+};
+
 }  // namespace
 
 TEST(TextRecognizer, AContextDeletedAsItsResultIsHandedBackGetsNothingAndNothingBreaks)
 {
-    FakeTextRecognizer recognizer(oneLine);
+    EndingRecognizer recognizer(oneLine);
     auto* context = new QObject;
     std::atomic<bool> deleted = false;
     QSemaphore contextGone;
     // Between the end of the recognition and the hand-over, the GUI thread
     // deletes the context; the pool thread goes on only once it is gone.
-    TextRecognizer::setBeforeDeliveryHookForTesting([&] {
+    recognizer.atTheEnd = [&] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [&] {
             delete context;
             deleted = true;
             contextGone.release();
         }, Qt::QueuedConnection);
         contextGone.acquire();
-    });
+    };
     int handed = 0;
     recognizer.recognizeAsync(QImage(8, 8, QImage::Format_RGB32), context, [&](const TextRecognitionResult&) { ++handed; });
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return deleted.load(); }));
     settle();
-    TextRecognizer::setBeforeDeliveryHookForTesting({});
+    recognizer.atTheEnd = {};
     EXPECT_EQ(handed, 0);
 
     // A context that stays gets its result, on its own thread.

@@ -5,6 +5,7 @@
 #include "support/HeldOutPictures.h"
 #include "support/SureWords.h"
 #include "support/TextPages.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QMap>
 
@@ -17,7 +18,7 @@ namespace TuningPageReading {
 
 // The words the engine's plain reading of `image` read surely that `lines`
 // (what the user gets) lost.
-inline QStringList sureWordsLost(TesseractTextRecognizer& recognizer, const QImage& image, const QStringList& lines)
+inline QStringList sureWordsLost(WatchedTextRecognizer& recognizer, const QImage& image, const QStringList& lines)
 {
     QList<SureWords::PlainLine> plain;
     for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(image))
@@ -36,7 +37,7 @@ constexpr int tuningPagesOfEachKind = 12;
 // the test time limit.
 inline void readEveryTuningPage(const QString& kind, const QList<TextPages::Page>& pages)
 {
-    TesseractTextRecognizer recognizer;
+    WatchedTextRecognizer recognizer;
     QMap<QString, std::pair<TextPages::Tally, TextPages::Tally>> grounds;
     for (qsizetype p = 0; p < pages.size(); ++p) {
         const QString name = QStringLiteral("%1-%2").arg(kind).arg(p, 2, 10, QChar(u'0'));

@@ -1,6 +1,7 @@
 #include "UI/AboutWindowController.h"
 #include "Core/AppConfig.h"
 #include "Core/LanguageManager.h"
+#include "support/FakeScreenRoom.h"
 #include "support/ScriptedAlert.h"
 #include "support/RecordingWorkspaceOpener.h"
 #include "support/TestEnvironment.h"
@@ -199,7 +200,7 @@ TEST(AboutWindow, FitsCommonScreensAtOneAndTwoTimesWithoutScrollingInEveryLangua
     // in its compact form.
     screens.emplace_back(TextFit::CommonScreen{{1366, 768}, 2}, 28 + 30 + 2);
     for (const auto& [screen, panel] : screens) {
-        WindowPlacement::setVisibleAreaForTesting(QSize(screen.pixels.width(), screen.pixels.height() - panel) / screen.scale,
+        FakeScreenRoom::set(QSize(screen.pixels.width(), screen.pixels.height() - panel) / screen.scale,
                                                   screen.scale);
         for (const auto& language : LanguageManager::shared().availableLanguages()) {
             if (language.code == "system")
@@ -220,7 +221,7 @@ TEST(AboutWindow, FitsCommonScreensAtOneAndTwoTimesWithoutScrollingInEveryLangua
             }
         }
     }
-    WindowPlacement::setVisibleAreaForTesting(std::nullopt);
+    FakeScreenRoom::set(std::nullopt);
     LanguageManager::shared().setLanguage("en");
 }
 

@@ -18,6 +18,7 @@
 #include "UI/WindowPlacement.h"
 #include "Utilities/PermissionManager.h"
 #include "support/FakePermissionSource.h"
+#include "support/FakeScreenRoom.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
 
@@ -219,7 +220,7 @@ protected:
     void TearDown() override
     {
         LanguageManager::shared().setLanguage("en");
-        WindowPlacement::setVisibleAreaForTesting(std::nullopt);
+        FakeScreenRoom::set(std::nullopt);
     }
 };
 
@@ -259,7 +260,7 @@ TEST_F(EveryWindowFits, EveryWindowFitsCommonScreensAtOneAndTwoTimesInEveryLangu
     FakePermissionSource source;
     PermissionManager permissions(&source);
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
-        WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
+        FakeScreenRoom::set(screen.logical(), screen.scale);
         const QSize room = WindowPlacement::availableRoom();
         for (const auto& language : LanguageManager::shared().availableLanguages()) {
             if (language.code == QLatin1String("system"))
@@ -289,7 +290,7 @@ TEST_F(EveryWindowFits, EveryAlertFitsCommonScreensAtOneAndTwoTimesInEveryLangua
 {
     const std::vector<Told> places = placesRaisingAlerts();
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
-        WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
+        FakeScreenRoom::set(screen.logical(), screen.scale);
         const QSize room = WindowPlacement::availableRoom();
         for (const auto& language : LanguageManager::shared().availableLanguages()) {
             if (language.code == QLatin1String("system"))
@@ -325,7 +326,7 @@ TEST_F(EveryWindowFits, EveryNoticeFitsCommonScreensAtOneAndTwoTimesInEveryLangu
 {
     const std::vector<Told> places = placesTellingNotices();
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
-        WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
+        FakeScreenRoom::set(screen.logical(), screen.scale);
         const QSize room = WindowPlacement::availableRoom();
         for (const auto& language : LanguageManager::shared().availableLanguages()) {
             if (language.code == QLatin1String("system"))

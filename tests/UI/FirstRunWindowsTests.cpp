@@ -8,6 +8,7 @@
 #include "UI/WelcomeWindowController.h"
 #include "UI/WindowPlacement.h"
 #include "Utilities/PermissionManager.h"
+#include "support/FakeScreenRoom.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
 
@@ -91,7 +92,7 @@ protected:
     void TearDown() override
     {
         LanguageManager::shared().setLanguage("en");
-        WindowPlacement::setVisibleAreaForTesting(std::nullopt);
+        FakeScreenRoom::set(std::nullopt);
     }
 };
 
@@ -190,7 +191,7 @@ TEST_F(FirstRunWindows, APermissionCardGrowsToShowItsWholeExplanation)
 // language; before, its scrolling part showed only the icon and the title.
 TEST_F(FirstRunWindows, WelcomeShowsItsFeaturesWithoutScrollingOnASmallScreenAt2x)
 {
-    WindowPlacement::setVisibleAreaForTesting(QSize(1366, 768) / 2);
+    FakeScreenRoom::set(QSize(1366, 768) / 2);
     for (const QString& code : languageCodes()) {
         LanguageManager::shared().setLanguage(code);
         WelcomeWindowController welcome;
@@ -230,7 +231,7 @@ TEST_F(FirstRunWindows, EveryLanguageShowsEachWindowWholeOnCommonScreensAtOneAnd
     FakePermissionSource source;
     PermissionManager permissions(&source);
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
-        WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
+        FakeScreenRoom::set(screen.logical(), screen.scale);
         const QSize room = WindowPlacement::availableRoom();
         for (const QString& code : languageCodes()) {
             SCOPED_TRACE(screen.name() + ", " + code.toStdString());

@@ -10,6 +10,7 @@
 #include "support/FakePermissionSource.h"
 #include "Platform/LoginItem.h"
 #include "Platform/PreferencesStore.h"
+#include "support/FakeScreenRoom.h"
 #include "support/ScriptedAlert.h"
 #include "Platform/XdgPaths.h"
 #include "UI/AppearancePreferencesViewController.h"
@@ -78,7 +79,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        WindowPlacement::setVisibleAreaForTesting(std::nullopt);
+        FakeScreenRoom::set(std::nullopt);
         LanguageManager::shared().setLanguage(QStringLiteral("system"));
         QFile::remove(LoginItem::shared().entryPath());
         QFile::remove(XdgPaths::configHome() + QStringLiteral("/autostart"));
@@ -289,7 +290,7 @@ TEST_F(PreferencesWindowTest, EveryTextFitsInEveryLanguage)
 TEST_F(PreferencesWindowTest, EveryPaneFitsCommonScreensAtOneAndTwoTimesInEveryLanguage)
 {
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens()) {
-        WindowPlacement::setVisibleAreaForTesting(screen.logical(), screen.scale);
+        FakeScreenRoom::set(screen.logical(), screen.scale);
         const QSize room = WindowPlacement::availableRoom();
         for (const LanguageManager::Language& language : LanguageManager::shared().availableLanguages()) {
             if (language.code == QLatin1String("system"))

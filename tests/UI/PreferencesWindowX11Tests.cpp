@@ -47,13 +47,6 @@ QPoint serverPosition(WId window)
     return position;
 }
 
-// True when `condition` never holds for `duration`: given the time a window
-// manager takes to move a window, the window was not moved.
-bool staysFalseFor(const std::function<bool()>& condition, std::chrono::milliseconds duration)
-{
-    return !TestEnvironment::waitFor(condition, duration);
-}
-
 class PreferencesWindowX11Test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -191,7 +184,8 @@ TEST_F(PreferencesWindowX11Test, AWindowLeftPartlyOffTheScreenStaysWhereItWasPut
         const QPoint put = serverPosition(id);
         for (const int pane : {PreferencesWindowController::tools, PreferencesWindowController::general}) {
             ASSERT_TRUE(choosePane(pane)) << "pane " << pane << " did not show";
-            EXPECT_TRUE(staysFalseFor([&] { return serverPosition(id) != put; }, 500ms))
+            // Half a second is well beyond the time the window manager takes to move a window.
+            EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return serverPosition(id) != put; }, 500ms))
                 << "pane " << pane << ": moved to " << serverPosition(id).x() << "," << serverPosition(id).y() << " from "
                 << put.x() << "," << put.y();
         }

@@ -16,6 +16,8 @@ public:
     BareSessionBus& operator=(const BareSessionBus&) = delete;
 
     bool running() const { return !address_.isEmpty(); }
+    // What kept it from running, for a failing test to say.
+    QString problem() const { return problem_; }
     // For DBUS_SESSION_BUS_ADDRESS.
     QString address() const { return address_; }
 
@@ -23,4 +25,5 @@ private:
     QTemporaryDir folder_;
     QProcess daemon_;
     QString address_;
+    QString problem_;
 };

@@ -10,15 +10,26 @@
 
 namespace {
 
+class StallingDisk : public CacheDiskSteps {
+public:
+    explicit StallingDisk(QString stall) : stall_(std::move(stall)) {}
+    void beforeWrite() override
+    {
+        while (QFileInfo::exists(stall_))
+            QThread::msleep(20);
+    }
+
+private:
+    const QString stall_;
+};
+
 void stallCacheWritesWhileTheFileExists()
 {
     const QString stall = qEnvironmentVariable("PELLOQUIN_STALLING_DISK");
     if (stall.isEmpty())
         return;
-    CacheManager::shared().setWriteGateForTesting([stall] {
-        while (QFileInfo::exists(stall))
-            QThread::msleep(20);
-    });
+    static StallingDisk disk(stall);  // for as long as the program runs
+    CacheManager::shared().useDiskSteps(&disk);
 }
 
 }  // namespace
