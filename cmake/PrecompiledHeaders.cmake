@@ -42,6 +42,7 @@ if(PELLOQUIN_PRECOMPILED_HEADERS)
     # A file that raises its optimisation with `#pragma GCC optimize` before
     # its includes wants the headers' inline functions raised too; parsed
     # ahead of the pragma, they would not be, and its hot loop could lose them.
+    # (cmake/UnityBuild.cmake keeps such a file out of the batches as well.)
     get_target_property(sources pelloquin_${layer} SOURCES)
     foreach(source IN LISTS sources)
       if(source MATCHES "\\.cpp$" AND EXISTS "${source}")
