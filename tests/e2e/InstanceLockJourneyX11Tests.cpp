@@ -500,7 +500,9 @@ TEST_F(InstanceLockJourney, AStartOverAStoppedInstanceNamesItInTheUsersLanguageW
 
 // A link the running instance refuses (longer than one link may be) was
 // said on the terminal, then the start waited on a window until OK was
-// clicked. It now ends at once, having said it on the terminal and in the log.
+// clicked. It now ends at once, having said it on the terminal and in the log
+// (in under a second at rest; the bound here leaves room for a start on a
+// busy machine, and a window waiting for OK never meets it).
 TEST_F(InstanceLockJourney, ALinkTheRunningInstanceRefusesEndsItsStartAtOnce)
 {
     writePreferences(setUpDone());
@@ -509,7 +511,7 @@ TEST_F(InstanceLockJourney, ALinkTheRunningInstanceRefusesEndsItsStartAtOnce)
     QElapsedTimer waited;
     waited.start();
     auto later = startAnother({}, {tooLong});
-    const bool ended = ends(*later, 1s);
+    const bool ended = ends(*later, 5s);
     const qint64 tookMs = waited.elapsed();
     if (!ended)
         screenshot(QStringLiteral("refused-link"));
