@@ -28,6 +28,29 @@ protected:
     {
         return QDir(profilePath() + QStringLiteral("/.local/share/Pelloquin/Cache")).entryList({QStringLiteral("*.json")}, QDir::Files);
     }
+
+    // Starts the program with its cache writes held while `stall` exists,
+    // pins a capture of a picture (pattern `seed`), creates `stall` and
+    // closes the capture: its write is then held.
+    void closeACaptureOntoAStalledDisk(const QString& stall, int seed)
+    {
+        const QImage page = TestEnvironment::patternImage(600, 400, seed);
+        PictureWindow window(page, QPoint(200, 150));
+        ASSERT_TRUE(window.showAndWait());
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("LD_PRELOAD"), stallingDisk());
+        extra.insert(QStringLiteral("PELLOQUIN_STALLING_DISK"), stall);
+        startReadyProgram({}, extra);
+
+        ASSERT_TRUE(startCaptureByHotkey());
+        const QRect area(window.pos(), page.size());
+        ASSERT_TRUE(dragAndPin(area));
+        window.hide();
+        ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+        ASSERT_TRUE(QFile(stall).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("Overlay closed, remaining overlays: 0")));
+    }
 };
 
 }  // namespace
@@ -75,23 +98,8 @@ TEST_F(EndingJourney, SigtermRightAfterACloseKeepsTheCapture)
 TEST_F(EndingJourney, SigtermWhileTheDiskStallsEndsCleanlyOnceTheCaptureIsWritten)
 {
     writePreferences(setUpDone());
-    const QImage page = TestEnvironment::patternImage(600, 400, 4);
-    PictureWindow window(page, QPoint(200, 150));
-    ASSERT_TRUE(window.showAndWait());
     const QString stall = profilePath() + QStringLiteral("/disk-stalls");
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LD_PRELOAD"), stallingDisk());
-    extra.insert(QStringLiteral("PELLOQUIN_STALLING_DISK"), stall);
-    startReadyProgram({}, extra);
-
-    ASSERT_TRUE(startCaptureByHotkey());
-    const QRect area(window.pos(), page.size());
-    ASSERT_TRUE(dragAndPin(area));
-    window.hide();
-    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
-    ASSERT_TRUE(QFile(stall).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("Overlay closed, remaining overlays: 0")));
+    ASSERT_NO_FATAL_FAILURE(closeACaptureOntoAStalledDisk(stall, 4));
     ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);
 
     ASSERT_TRUE(waitForLog(QStringLiteral("Ended before every closed capture was written to the cache"), 1, 30s))
@@ -119,23 +127,8 @@ TEST_F(EndingJourney, SigtermWhileTheDiskStallsEndsCleanlyOnceTheCaptureIsWritte
 TEST_F(EndingJourney, SigtermWhileTheDiskNeverTakesTheWriteEndsWithinItsLimit)
 {
     writePreferences(setUpDone());
-    const QImage page = TestEnvironment::patternImage(600, 400, 6);
-    PictureWindow window(page, QPoint(200, 150));
-    ASSERT_TRUE(window.showAndWait());
     const QString stall = profilePath() + QStringLiteral("/disk-refuses");
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LD_PRELOAD"), stallingDisk());
-    extra.insert(QStringLiteral("PELLOQUIN_STALLING_DISK"), stall);
-    startReadyProgram({}, extra);
-
-    ASSERT_TRUE(startCaptureByHotkey());
-    const QRect area(window.pos(), page.size());
-    ASSERT_TRUE(dragAndPin(area));
-    window.hide();
-    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
-    ASSERT_TRUE(QFile(stall).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("Overlay closed, remaining overlays: 0")));
+    ASSERT_NO_FATAL_FAILURE(closeACaptureOntoAStalledDisk(stall, 6));
     ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);
 
     // The ending's limits: ten seconds for the teardown's wait, then twenty
