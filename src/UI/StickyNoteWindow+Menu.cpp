@@ -68,7 +68,12 @@ void StickyNoteWindow::setupContextMenu()
         font.setUnderline(format.tag == underline);
         font.setStrikeOut(format.tag == strikethrough);
         item->setFont(font);
-        item->setShortcut(KeyMapping::toKeySequence(*format.shortcut));
+        const QKeySequence keys = KeyMapping::toKeySequence(*format.shortcut);
+        item->setShortcut(keys);
+        // The key's label is written now, in the language the menu keeps:
+        // drawn from the shortcut, it would follow a later change of language
+        // ("Strg+B" becoming "Ctrl+B") while the rest of the menu does not.
+        item->setText(item->text() + u'\t' + keys.toString(QKeySequence::NativeText));
         // The key works while the note has the keyboard, menu open or not.
         item->setShortcutContext(Qt::WindowShortcut);
         addAction(item);

@@ -58,7 +58,7 @@ struct Switch {
     const char* builtIn;
     const char* changedTo;
 };
-const Switch switches[] = {{"en", "ar"}, {"ar", "en"}};
+const Switch switches[] = {{"en", "ar"}, {"ar", "en"}, {"de", "ar"}};
 
 }  // namespace
 

@@ -74,10 +74,12 @@ protected:
                 return false;
         return true;
     }
+    // An item's title, without the key's label the menu shows after a tab.
+    static QString shownTitle(const QAction* item) { return item->text().section(u'\t', 0, 0); }
     QAction* menuItem(const QString& title)
     {
         for (QAction* item : note.noteMenu()->actions())
-            if (item->text() == title)
+            if (shownTitle(item) == title)
                 return item;
         return nullptr;
     }
@@ -87,7 +89,7 @@ protected:
         QStringList checked;
         for (QAction* item : note.noteMenu()->actions())
             if (item->isChecked())
-                checked << item->text();
+                checked << shownTitle(item);
         return checked;
     }
 };
