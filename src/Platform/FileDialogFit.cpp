@@ -4,8 +4,6 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QListView>
-#include <QScrollBar>
 #include <QTreeView>
 
 #include <algorithm>
@@ -24,12 +22,6 @@ void fit(QFileDialog* dialog)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     const QSize room = ScreenRoom::available();
-    // The places beside the list keep the width of their longest name: on a
-    // narrow screen the splitter squeezed them to a sliver ("Comput").
-    if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"))) {
-        const int whole = places->sizeHintForColumn(0) + 2 * places->frameWidth() + places->verticalScrollBar()->sizeHint().width();
-        places->setMinimumWidth(std::min(whole, room.width() / 3));
-    }
     const QSize wanted = dialog->size().expandedTo(dialog->minimumSizeHint());
     dialog->resize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
 }

@@ -16,7 +16,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -135,8 +134,6 @@ protected:
             EXPECT_TRUE(control->isVisible()) << name;
             EXPECT_TRUE(area.contains(onScreen(control))) << name << " is off the work area";
         }
-        if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar")); places && places->isVisible())
-            EXPECT_GE(places->viewport()->width(), places->sizeHintForColumn(0)) << "the places' names are cut";
         auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(list->isVisible());
