@@ -35,7 +35,12 @@ QList<NotificationWatch::Notification> NotificationWatch::notifications()
     QList<Notification> found;
     const QStringList calls = seen_.split(QStringLiteral("member=Notify\n"));
     for (qsizetype i = 1; i < calls.size(); ++i) {
-        const QString call = calls[i].left(calls[i].indexOf(QStringLiteral("\n   array [")));
+        // The actions follow the body; a call read only in part (the body's
+        // last line without what follows it) is read again at the next look.
+        const qsizetype end = calls[i].indexOf(QStringLiteral("\n   array ["));
+        if (end < 0)
+            continue;
+        const QString call = calls[i].left(end);
         const qsizetype icon = call.indexOf(QStringLiteral("\n   string \""), call.indexOf(QStringLiteral("\n   uint32")));
         const qsizetype title = call.indexOf(QStringLiteral("\n   string \""), icon + 1);
         const qsizetype body = call.indexOf(QStringLiteral("\n   string \""), title + 1);
