@@ -11,7 +11,32 @@ using namespace Journey;
 
 namespace {
 
-class QuitJourney : public JourneyTest {};
+class QuitJourney : public JourneyTest {
+protected:
+    // The two places Save All is tried on, each pinned from the wallpaper.
+    const QList<QRect> areas{QRect(340, 280, 220, 160), QRect(640, 300, 220, 160)};
+
+    // Pins `areas` from `wallpaper` (showing `pattern`), hides it, and
+    // chooses Quit → Save All from the tray: the first save panel is then up.
+    void pinBothAndSaveAllOnQuit(PictureWindow& wallpaper, const QImage& pattern)
+    {
+        for (const QRect& area : areas) {
+            ASSERT_TRUE(wallpaper.showAndWait());
+            ASSERT_TRUE(pin(area));
+        }
+        wallpaper.hide();
+        for (const QRect& area : areas)
+            ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+
+        QString why;
+        ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
+        const QString quitPrompt = QStringLiteral("Save 2 Pelloquins before quitting?");
+        ASSERT_TRUE(waitForWindowNamed(quitPrompt)) << "no prompt on Quit";
+        ASSERT_TRUE(activateWindowNamed(quitPrompt));
+        pressKeys(QStringLiteral("Return"));  // Save All
+        ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Save Pelloquin"))) << "no save panel after Save All";
+    }
+};
 
 }  // namespace
 
@@ -89,22 +114,8 @@ TEST_F(QuitJourney, SaveAllClosesEachCaptureOnceItIsSaved)
     const QImage pattern = TestEnvironment::patternImage(700, 300, 23);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
     startReadyProgram();
-    const QList<QRect> areas{QRect(340, 280, 220, 160), QRect(640, 300, 220, 160)};
-    for (const QRect& area : areas) {
-        ASSERT_TRUE(wallpaper.showAndWait());
-        ASSERT_TRUE(pin(area));
-    }
-    wallpaper.hide();
-    for (const QRect& area : areas)
-        ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
-
+    ASSERT_NO_FATAL_FAILURE(pinBothAndSaveAllOnQuit(wallpaper, pattern));
     QString why;
-    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
-    const QString quitPrompt = QStringLiteral("Save 2 Pelloquins before quitting?");
-    ASSERT_TRUE(waitForWindowNamed(quitPrompt)) << "no prompt on Quit";
-    ASSERT_TRUE(activateWindowNamed(quitPrompt));
-    pressKeys(QStringLiteral("Return"));  // Save All
-    ASSERT_TRUE(waitForActiveWindowNamed(QStringLiteral("Save Pelloquin"))) << "no save panel after Save All";
     const QString saved = profilePath() + QStringLiteral("/saved.png");
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", saved}));
@@ -142,23 +153,8 @@ TEST_F(QuitJourney, SaveAllOntoAFullDiskStopsTheQuitAndLosesNothing)
     const QImage pattern = TestEnvironment::patternImage(700, 300, 29);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
     startReadyProgram();
-    const QList<QRect> areas{QRect(340, 280, 220, 160), QRect(640, 300, 220, 160)};
-    for (const QRect& area : areas) {
-        ASSERT_TRUE(wallpaper.showAndWait());
-        ASSERT_TRUE(pin(area));
-    }
-    wallpaper.hide();
-    for (const QRect& area : areas)
-        ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
-
-    QString why;
-    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
-    const QString quitPrompt = QStringLiteral("Save 2 Pelloquins before quitting?");
-    ASSERT_TRUE(waitForWindowNamed(quitPrompt)) << "no prompt on Quit";
-    ASSERT_TRUE(activateWindowNamed(quitPrompt));
-    pressKeys(QStringLiteral("Return"));  // Save All
+    ASSERT_NO_FATAL_FAILURE(pinBothAndSaveAllOnQuit(wallpaper, pattern));
     const QString panel = QStringLiteral("Save Pelloquin");
-    ASSERT_TRUE(waitForActiveWindowNamed(panel)) << "no save panel after Save All";
     const QString saved = disk.path() + QStringLiteral("/saved.png");
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", saved}));
