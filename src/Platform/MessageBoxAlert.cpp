@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -77,14 +78,29 @@ QList<QAbstractButton*> MessageBoxAlert::prepare(QMessageBox& box, const Request
 int MessageBoxAlert::run(const Request& request)
 {
     QMessageBox box;
+    const bool userWorksElsewhere = isRaisedUnasked() && !QApplication::activeWindow();
     // Mapped with a user time of 0, which window managers read as "do not
     // focus": the keyboard stays in the other program until the user
     // clicks the alert or switches to it. Set before the box makes its
     // window, which takes the attribute only then.
-    if (isRaisedUnasked() && !QApplication::activeWindow())
+    if (userWorksElsewhere)
         box.setAttribute(Qt::WA_ShowWithoutActivating);
     const QList<QAbstractButton*> buttons = prepare(box, request);
-    box.exec();
+    if (userWorksElsewhere) {
+        // Not modal: Qt asks the window manager to activate every modal
+        // window the moment it is mapped, whatever its user time, and
+        // openbox and xfwm4 both grant it, so the alert took the keys typed
+        // in the program the user had just clicked into. Shown as an
+        // ordinary window it waits beside that program, and is clicked or
+        // switched to like any other.
+        box.setWindowModality(Qt::NonModal);  // a message box is made modal
+        QEventLoop answered;
+        QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+        box.show();
+        answered.exec(QEventLoop::DialogExec);
+    } else {
+        box.exec();
+    }
     const int chosen = int(buttons.indexOf(box.clickedButton()));
     return chosen >= 0 ? chosen : dismissed;
 }
