@@ -293,6 +293,13 @@ TEST_P(HeldAlertJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram)
     const QString alert = QStringLiteral("Unable to Open Link");
     ASSERT_TRUE(waitForWindowNamed(alert, 20s)) << "the held alert never came";
     screenshot(QStringLiteral("alert-beside-another-program"));
+    // Above the About window it came from, its buttons in sight.
+    const QString alertId = windowsNamed(alert).first().id;
+    const QString aboutId = windowsNamed(QStringLiteral("About Pelloquin")).first().id;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QStringList order = XTools::stackingOrder();
+        return order.contains(alertId) && order.indexOf(alertId) > order.indexOf(aboutId);
+    })) << "the alert lies under the About window; stacking " << XTools::stackingOrder().join(' ').toStdString();
     EXPECT_TRUE(waitForActiveWindowNamed(otherTitle)) << "the click did not leave the other program the keyboard: "
                                                        << activeWindow().toStdString();
 
