@@ -40,7 +40,8 @@ public:
     // ours has the keyboard then, the user works in another program: such
     // an alert comes up without taking the keyboard, so that what is typed
     // there never reaches it (a space would press its button unread). It
-    // takes the keyboard when the user clicks it or comes to it.
+    // takes the keyboard when the user clicks it or comes to it. Such an
+    // alert holds back none of our other windows while it waits.
     class RaisedUnasked {
     public:
         RaisedUnasked();

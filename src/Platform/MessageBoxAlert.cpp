@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -77,14 +78,33 @@ QList<QAbstractButton*> MessageBoxAlert::prepare(QMessageBox& box, const Request
 int MessageBoxAlert::run(const Request& request)
 {
     QMessageBox box;
-    // Mapped with a user time of 0, which window managers read as "do not
-    // focus": the keyboard stays in the other program until the user
-    // clicks the alert or switches to it. Set before the box makes its
-    // window, which takes the attribute only then.
-    if (isRaisedUnasked() && !QApplication::activeWindow())
+    // Raised by the program on its own while the user works in another
+    // program: the alert must not take the keys typed there.
+    const bool userWorksElsewhere = isRaisedUnasked() && !QApplication::activeWindow();
+    if (userWorksElsewhere) {
+        // Mapped with a user time of 0, which window managers read as "do
+        // not focus". Set before the box makes its window, which takes the
+        // attribute only then.
         box.setAttribute(Qt::WA_ShowWithoutActivating);
+        // And not modal: Qt asks the window manager to activate a modal
+        // window the moment it is mapped, whatever its user time, and
+        // openbox and xfwm4 both grant it, so the alert took the keys typed
+        // in the program the user had just clicked into. Set before the
+        // window's flags, which a message box sets anew with its modality
+        // (the alert lost its place above our other windows).
+        box.setWindowModality(Qt::NonModal);
+    }
     const QList<QAbstractButton*> buttons = prepare(box, request);
-    box.exec();
+    if (userWorksElsewhere) {
+        // It waits beside the other program, an ordinary window that takes
+        // the keyboard once clicked or switched to.
+        QEventLoop answered;
+        QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+        box.show();
+        answered.exec(QEventLoop::DialogExec);
+    } else {
+        box.exec();
+    }
     const int chosen = int(buttons.indexOf(box.clickedButton()));
     return chosen >= 0 ? chosen : dismissed;
 }

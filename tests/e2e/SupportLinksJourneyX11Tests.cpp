@@ -7,6 +7,7 @@
 // taking keys the user types in another program meanwhile.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <memory>
+#include <ostream>
+
 using namespace Journey;
+using XTools::DesktopProgram;
 
 namespace {
 
@@ -154,23 +159,35 @@ TEST_F(SupportLinksJourney, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
 
 namespace {
 
-// Another program, a plain X client (xev) that says which keys reached its
-// window; like most programs it sets no user time on its window, which is
-// what lets a window manager hand a newly mapped window the keyboard.
+// The program the user works in beside ours: a plain X client (xev), which
+// sets no user time on its window, or an ordinary Qt program with a one-line
+// field, which sets one and takes the keyboard through WM_TAKE_FOCUS. Each
+// says which keys reached it.
+enum class Other { plainXClient, qtField };
+
 class OtherProgram {
 public:
     static constexpr const char* title = "Another Program";
-    OtherProgram()
+    explicit OtherProgram(Other kind)
+        : kind_(kind)
     {
-        // Line by line, so that each key is seen as it comes.
-        xev_.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("xev"), QStringLiteral("-name"), QString::fromLatin1(title), QStringLiteral("-geometry"),
-                                           QStringLiteral("700x80+40+900"), QStringLiteral("-event"), QStringLiteral("keyboard")});
-        xev_.waitForStarted();
+        // At the bottom right, clear of our main window, the About window
+        // and the note.
+        if (kind == Other::qtField) {
+            program_.start(TestEnvironment::binaryDir() + QStringLiteral("/tests/pelloquin-typing-window"),
+                           {QString::fromLatin1(title), QStringLiteral("1180"), QStringLiteral("900")});
+        } else {
+            // Line by line, so that each key is seen as it comes.
+            program_.start(QStringLiteral("stdbuf"), {QStringLiteral("-oL"), QStringLiteral("xev"), QStringLiteral("-name"), QString::fromLatin1(title),
+                                                      QStringLiteral("-geometry"), QStringLiteral("700x80+1180+900"), QStringLiteral("-event"),
+                                                      QStringLiteral("keyboard")});
+        }
+        program_.waitForStarted();
     }
     ~OtherProgram()
     {
-        xev_.kill();
-        xev_.waitForFinished();
+        program_.kill();
+        program_.waitForFinished();
     }
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
@@ -178,7 +195,11 @@ public:
     // The text its key presses so far make.
     QString typed()
     {
-        said_ += QString::fromUtf8(xev_.readAllStandardOutput());
+        said_ += QString::fromUtf8(program_.readAllStandardOutput());
+        if (kind_ == Other::qtField) {
+            const QStringList lines = said_.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return lines.isEmpty() ? QString() : lines.last().mid(QStringLiteral("text: ").size());
+        }
         QString text;
         static const QRegularExpression press(QStringLiteral(R"(KeyPress event(?:[^\n]*\n){2}[^\n]*\(keysym 0x[0-9a-f]+, (\w+)\))"));
         for (auto match = press.globalMatch(said_); match.hasNext();) {
@@ -189,20 +210,52 @@ public:
     }
 
 private:
-    QProcess xev_;
+    Other kind_;
+    QProcess program_;
     QString said_;
+};
+
+enum class Desk { openbox, xfwm4 };
+
+struct HeldAlertCase {
+    Desk desk;
+    Other other;
+};
+
+void PrintTo(const HeldAlertCase& c, std::ostream* out)
+{
+    *out << (c.desk == Desk::xfwm4 ? "xfwm4" : "openbox") << ", " << (c.other == Other::qtField ? "a Qt program" : "a plain X client");
+}
+
+class HeldAlertJourney : public SupportLinksJourney, public ::testing::WithParamInterface<HeldAlertCase> {
+protected:
+    void SetUp() override
+    {
+        SupportLinksJourney::SetUp();
+        if (GetParam().desk == Desk::xfwm4) {
+            desk_ = std::make_unique<DesktopProgram>(QStringLiteral("xfwm4"), QStringList{"--replace", "--compositor=on", "--sm-client-disable"});
+            ASSERT_TRUE(desk_->started()) << "xfwm4 is not installed";
+            ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning, 20s)) << "xfwm4 did not start compositing";
+        }
+    }
+
+private:
+    std::unique_ptr<DesktopProgram> desk_;
 };
 
 }  // namespace
 
 // A page that did not open is told by an alert the program raises on its
-// own. It waits while a note is typed in; before, it came up as the active
-// window the moment the user clicked into another program and took what was
-// typed there: letters went to it, and a space pressed its focused "Copy
-// Address" unread, replacing the user's clipboard. Now it comes up without
-// the keyboard, which stays with the other program, and takes it once the
+// own. It waits while a note is typed in; then the user clicks into the
+// program they had open beside ours. Before, the alert came up as the
+// active window the moment of that click and took what was typed there:
+// letters went to it, and a space pressed its focused "Copy Address" unread,
+// replacing the user's clipboard. A message box is modal, and Qt asks the
+// window manager to activate a modal window as it is mapped, which openbox
+// and xfwm4 grant whatever the window's user time says. Now the alert comes
+// up beside the other program without the keyboard, and takes it once the
 // user turns to it.
-TEST_F(SupportLinksJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram)
+TEST_P(HeldAlertJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram)
 {
     // An opener that fails only when the test says, once the note is typed in.
     const QString fail = profilePath() + QStringLiteral("/opener-fails");
@@ -213,6 +266,12 @@ TEST_F(SupportLinksJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram
                                 {QStringLiteral("-c"), QStringLiteral("printf %s '%1' | xclip -selection clipboard -i >/dev/null 2>&1").arg(kept)},
                                 &copied);
     ASSERT_TRUE(copied && TestEnvironment::waitFor([&] { return clipboardText() == kept; })) << "the clipboard could not be set";
+
+    // The other program is open before ours has the keyboard, as the
+    // user's own programs are.
+    OtherProgram other(GetParam().other);
+    const QString otherTitle = QString::fromLatin1(OtherProgram::title);
+    ASSERT_TRUE(waitForWindowNamed(otherTitle)) << "the other program did not start";
 
     writePreferences(setUpDone());
     startReadyProgram();
@@ -228,16 +287,21 @@ TEST_F(SupportLinksJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram
     ASSERT_TRUE(waitForLog(QStringLiteral("An alert waits until the text field being typed in loses the keyboard")))
         << logText().right(2000).toStdString();
 
-    OtherProgram other;
-    const QString otherTitle = QString::fromLatin1(OtherProgram::title);
-    ASSERT_TRUE(waitForWindowNamed(otherTitle)) << "the other program did not start";
     const QRect otherFrame = windowsNamed(otherTitle).first().frame;
     ASSERT_TRUE(xdotool({"mousemove", QString::number(otherFrame.center().x()), QString::number(otherFrame.center().y()),
                          "click", "1"}));
-    ASSERT_TRUE(waitForActiveWindowNamed(otherTitle)) << "the click did not give the other program the keyboard";
     const QString alert = QStringLiteral("Unable to Open Link");
     ASSERT_TRUE(waitForWindowNamed(alert, 20s)) << "the held alert never came";
     screenshot(QStringLiteral("alert-beside-another-program"));
+    // Above the About window it came from, its buttons in sight.
+    const QString alertId = windowsNamed(alert).first().id;
+    const QString aboutId = windowsNamed(QStringLiteral("About Pelloquin")).first().id;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] {
+        const QStringList order = XTools::stackingOrder();
+        return order.contains(alertId) && order.indexOf(alertId) > order.indexOf(aboutId);
+    })) << "the alert lies under the About window; stacking " << XTools::stackingOrder().join(' ').toStdString();
+    EXPECT_TRUE(waitForActiveWindowNamed(otherTitle)) << "the click did not leave the other program the keyboard: "
+                                                       << activeWindow().toStdString();
 
     const QString sentence = QStringLiteral("keys meant for the other program");
     ASSERT_TRUE(xdotool({"type", "--delay", "20", sentence}));
@@ -254,3 +318,12 @@ TEST_F(SupportLinksJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram
         << clipboardText().toStdString();
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(alert).isEmpty(); }));
 }
+
+// openbox first: xfwm4 replaces it for the rest of the program's desktop.
+INSTANTIATE_TEST_SUITE_P(DesksAndPrograms, HeldAlertJourney,
+                         ::testing::Values(HeldAlertCase{Desk::openbox, Other::plainXClient}, HeldAlertCase{Desk::openbox, Other::qtField},
+                                           HeldAlertCase{Desk::xfwm4, Other::plainXClient}, HeldAlertCase{Desk::xfwm4, Other::qtField}),
+                         [](const ::testing::TestParamInfo<HeldAlertCase>& info) {
+                             return std::string(info.param.desk == Desk::xfwm4 ? "Xfwm4" : "Openbox") +
+                                    (info.param.other == Other::qtField ? "QtProgram" : "PlainXClient");
+                         });
