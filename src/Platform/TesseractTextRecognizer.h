@@ -99,8 +99,6 @@ public:
     void waitUntilLoadedAhead();
     // How long without a recognition every engine is kept loaded.
     static constexpr std::chrono::minutes releaseQuiet{3};
-    // How many times every engine was let go after a quiet spell.
-    quint64 releases();
     // How long after the last recognition the engines are renewed (see
     // noteRecognition()).
     static constexpr std::chrono::seconds renewalQuiet{3};
@@ -166,6 +164,8 @@ protected:
     QList<int> loadedEngines();
     // How many times the engines were renewed after a recognition.
     quint64 renewals();
+    // How many times every engine was let go after a quiet spell.
+    quint64 releases();
     // Where the free processors are counted (the machine's by default);
     // `processors` outlives the recognizer.
     void setFreeProcessors(FreeProcessors& processors);
