@@ -215,10 +215,14 @@ void TesseractTextRecognizer::stopLoadingAhead()
 // An engine grows as it reads: the network's scratch space, sized for the
 // longest line it ever read, and what each page leaves allocated, about ten
 // megabytes an engine after a few full screens, which nothing short of
-// ending the engine gives back. The program keeps its engines loaded for
-// the next recognition, so after a few seconds without one they are
-// replaced with fresh ones, at a low priority, and the further models'
-// engines beyond the first that a screen of another language needed go.
+// ending the engine gives back. The program keeps its first engine loaded
+// for the next recognition, so after a few seconds without one it is
+// replaced with a fresh one, at a low priority, and every other engine
+// goes: renewed too, each cost a load after every recognition (eight on a
+// machine of eight idle processors, half of all the processor time a
+// user's one recognition took), for a next recognition that mostly never
+// comes before the quiet spell lets them go; one that needs them loads
+// them again, side by side.
 void TesseractTextRecognizer::noteRecognition()
 {
     {
@@ -320,59 +324,42 @@ void TesseractTextRecognizer::releaseEngines()
 
 void TesseractTextRecognizer::renewEngines()
 {
-    // The first model's engines, one at a time: each loads outside the
-    // lock, so a recognition meanwhile waits only for the swap.
-    const QByteArray data = modelData(languages_.front());
-    std::size_t loaded = 0;
+    // The first model's first engine, loaded outside the lock, so a
+    // recognition meanwhile waits only for the swap; the others go.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> ended;
+    bool renew = false;
     {
-        std::scoped_lock lock(mutex_);
-        loaded = engines_.size();
-    }
-    for (std::size_t index = 0; index < loaded && !data.isEmpty() && !stopping_; ++index) {
-        {
-            std::scoped_lock lock(mutex_);
-            if (!engines_[index])
-                continue;
-        }
-        QString error;
-        std::unique_ptr<tesseract::TessBaseAPI> fresh = loadEngine(languages_.front(), &error, data);
-        if (!fresh)
-            return;
-        {
-            std::scoped_lock lock(mutex_);
-            std::swap(engines_[index], fresh);
-        }
-        if (fresh)
-            fresh->End();
-    }
-    // Each further model keeps one engine, fresh, where none is lent out.
-    for (std::size_t model = 1; model < pools_.size() && !stopping_; ++model) {
-        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> worn;
-        QByteArray modelBytes;
-        {
-            std::scoped_lock lock(mutex_, poolMutex_);
+        std::scoped_lock lock(mutex_, poolMutex_);
+        renew = !engines_.empty() && engines_.front();
+        for (std::size_t index = 1; index < engines_.size(); ++index)
+            if (engines_[index])
+                ended.push_back(std::move(engines_[index]));
+        // A further model's engines go where none is lent out.
+        for (std::size_t model = 1; model < pools_.size(); ++model) {
             Pool& pool = pools_[model];
             if (pool.engines.empty() || pool.loading > 0 || pool.idle.size() != pool.engines.size())
                 continue;
-            worn = std::move(pool.engines);
+            for (auto& engine : pool.engines)
+                ended.push_back(std::move(engine));
             pool.engines.clear();
             pool.idle.clear();
-            modelBytes = pool.data;
         }
-        for (auto& engine : worn)
-            engine->End();
-        worn.clear();
+    }
+    for (auto& engine : ended)
+        engine->End();
+    ended.clear();
+    if (renew && !stopping_) {
         QString error;
-        std::unique_ptr<tesseract::TessBaseAPI> fresh =
-            modelBytes.isEmpty() ? nullptr : loadEngine(languages_[qsizetype(model)], &error, modelBytes);
-        if (!fresh)
-            continue;
-        {
-            std::scoped_lock lock(poolMutex_);
-            pools_[model].engines.push_back(std::move(fresh));
-            pools_[model].idle.push_back(pools_[model].engines.back().get());
+        std::unique_ptr<tesseract::TessBaseAPI> fresh = loadEngine(languages_.front(), &error, modelData(languages_.front()));
+        if (fresh) {
+            {
+                std::scoped_lock lock(mutex_);
+                if (!engines_.empty())
+                    std::swap(engines_.front(), fresh);
+            }
+            if (fresh)
+                fresh->End();
         }
-        poolChanged_.notify_one();
     }
     // What the ended engines and the recognitions' threads freed goes back
     // to the system: glibc keeps freed memory in each thread's arena.
