@@ -218,11 +218,10 @@ void TesseractTextRecognizer::stopLoadingAhead()
 // ending the engine gives back. The program keeps its first engine loaded
 // for the next recognition, so after a few seconds without one it is
 // replaced with a fresh one, at a low priority, and every other engine
-// goes: renewed too, each cost a load after every recognition (eight on a
-// machine of eight idle processors, half of all the processor time a
-// user's one recognition took), for a next recognition that mostly never
-// comes before the quiet spell lets them go; one that needs them loads
-// them again, side by side.
+// goes: renewed too, each cost a load after every recognition (one per
+// thread the recognition read on, and one per further model it used), for
+// a next recognition that mostly never comes before the quiet spell lets
+// them go; one that needs them loads them again, side by side.
 void TesseractTextRecognizer::noteRecognition()
 {
     {
