@@ -547,8 +547,7 @@ int TesseractTextRecognizer::usableProcessors()
 // machine's other work, and each costs the processor time of its engine's
 // load and of a share of the reading it repeats (the plain reading and the
 // clean-up's run side by side only where there are two processors for
-// them): on a busy machine four threads cost more than one and were not
-// quicker.
+// them).
 int TesseractTextRecognizer::engineLimit()
 {
     return std::clamp(processors_->count(), 1, maximumEngines);
