@@ -8,6 +8,7 @@
 #include "support/WatchedTextRecognizer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -99,8 +100,13 @@ void BM_LaterRecognition(benchmark::State& state)
     const QImage page = englishPage();
     TesseractTextRecognizer recognizer;
     benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
-    for (auto _ : state)
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = ownCpuSeconds();
         benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
+        cpu += ownCpuSeconds() - before;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 
 // What the idle-time load costs, what a first recognition adds, and what a
@@ -129,6 +135,45 @@ void BM_TextModelsLoad(benchmark::State& state)
     }
 }
 
+// The user's road after the hotkey, as the program takes it: its engine
+// loaded ahead after the pin, the recognition handed to the thread pool and
+// its result back on the GUI thread (the text the user then copies), and
+// what the program does after it until it is quiet again (the engines'
+// renewal a few seconds later). Counters: the processor time of the whole
+// process until the text is back and until it is quiet, beside recognize()
+// alone on the same page (BM_LaterRecognition's cpu).
+void BM_RecognitionRoad(benchmark::State& state)
+{
+    const QImage page = englishPage();
+    double textCpu = 0, quietCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        WatchedTextRecognizer recognizer;
+        recognizer.loadAhead();
+        recognizer.waitUntilLoadedAhead();
+        QObject view;
+        state.ResumeTiming();
+        const double before = ownCpuSeconds();
+        QEventLoop loop;
+        qsizetype lines = 0;
+        recognizer.recognizeAsync(page, &view, [&](const TextRecognitionResult& result) {
+            lines = result.lines.size();
+            loop.quit();
+        });
+        loop.exec();
+        benchmark::DoNotOptimize(lines);
+        textCpu += ownCpuSeconds() - before;
+        state.PauseTiming();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (recognizer.renewals() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        quietCpu += ownCpuSeconds() - before;
+        state.ResumeTiming();
+    }
+    state.counters["textCpu_ms"] = benchmark::Counter(textCpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["untilQuietCpu_ms"] = benchmark::Counter(quietCpu * 1000, benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +190,9 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     BenchSupport::sampled(benchmark::RegisterBenchmark("BM_LaterRecognition", BM_LaterRecognition), 3, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    BenchSupport::sampled(benchmark::RegisterBenchmark("BM_RecognitionRoad", BM_RecognitionRoad), 3, true)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();

@@ -32,6 +32,10 @@
 #include <optional>
 #include <thread>
 
+#include <memory>
+#include <vector>
+
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -530,6 +534,109 @@ void BM_HeldOutPictureTimes(benchmark::State& state)
     state.counters["pageWorstCpuRatio"] = worst(pageCpuRatios);
 }
 
+// The machine's other processors kept busy while a figure runs, as a user's
+// often are (a build, a browser, a second recognition): one spinning shell
+// pinned to each processor the figure's two are not. This process's own
+// processors are left to whatever else the machine runs meanwhile.
+class BusyOtherProcessors {
+public:
+    BusyOtherProcessors()
+    {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        sched_getaffinity(0, sizeof own, &own);
+        const int processors = int(std::thread::hardware_concurrency());
+        for (int cpu = 0; cpu < processors && cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &own))
+                continue;
+            auto spinner = std::make_unique<QProcess>();
+            spinner->start(QStringLiteral("taskset"),
+                           {QStringLiteral("-c"), QString::number(cpu), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral("while :; do :; done")});
+            spinners_.push_back(std::move(spinner));
+        }
+    }
+    ~BusyOtherProcessors()
+    {
+        for (auto& spinner : spinners_) {
+            spinner->kill();
+            spinner->waitForFinished();
+        }
+    }
+    int count() const { return int(spinners_.size()); }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> spinners_;
+};
+
+// Counters of the machine while a busy figure ran: the load average at its
+// end and how many processors were kept busy.
+void countBusyMachine(benchmark::State& state, const BusyOtherProcessors& busy)
+{
+    double load = 0;
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly))
+        load = file.readAll().split(' ').value(0).toDouble();
+    state.counters["load"] = load;
+    state.counters["busyProcessors"] = busy.count();
+}
+
+// Every held-out whole screen (a web page, a terminal, an editor) read on
+// two processors while the machine's other processors are kept busy, by us
+// and by the tesseract program held to one thread on the same two, screen
+// after screen, each ours first and then the program's, so that both meet
+// the same spell of the machine: the figures at rest showed nothing of a
+// busy machine, where four threads once cost twice the processor time of
+// one. Counters: the sums over every screen, ours and the program's, and
+// the median per screen of the ratios; the table per screen goes to the
+// error stream.
+void BM_BusyScreens(benchmark::State& state)
+{
+    const std::optional<HeldOutPeer> peer = heldOutWithProgram(state);
+    if (!peer)
+        return;
+    ConfinedProcessors two(heldOutProcessors);
+    TesseractTextRecognizer recognizer;
+    recognizer.loadAhead();
+    recognizer.waitUntilLoadedAhead();
+    const BusyOtherProcessors busy;
+    double wall = 0, cpu = 0, programWall = 0, programCpu = 0;
+    std::vector<double> ratios, cpuRatios;
+    for (auto _ : state) {
+        for (const HeldOutPictures::Picture& picture : *peer->pictures) {
+            if (picture.capture != QStringLiteral("page"))
+                continue;
+            QElapsedTimer clock;
+            const double cpuBefore = ownCpuSeconds();
+            clock.start();
+            benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
+            const double ours = double(clock.nsecsElapsed()) / 1e6;
+            const double ourCpu = (ownCpuSeconds() - cpuBefore) * 1000;
+            const ProgramRun run = runTesseractProgram(peer->program, QDir(HeldOutPictures::folder()).filePath(picture.name));
+            if (!run.error.isEmpty()) {
+                state.SkipWithError(qPrintable(run.error));
+                return;
+            }
+            wall += ours;
+            cpu += ourCpu;
+            programWall += run.wallMs;
+            programCpu += run.cpuMs;
+            ratios.push_back(ours / std::max(1.0, run.wallMs));
+            cpuRatios.push_back(ourCpu / std::max(1.0, run.cpuMs));
+            std::cerr << "  busy " << picture.name.toStdString() << ": " << int(ours) << " ms, " << int(ourCpu)
+                      << " ms of processor; the tesseract program " << int(run.wallMs) << " ms, " << int(run.cpuMs)
+                      << " ms (" << ratios.back() << "x, processor " << cpuRatios.back() << "x)\n";
+        }
+    }
+    state.counters["wall_ms"] = benchmark::Counter(wall, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["programWall_ms"] = benchmark::Counter(programWall, benchmark::Counter::kAvgIterations);
+    state.counters["programCpu_ms"] = benchmark::Counter(programCpu, benchmark::Counter::kAvgIterations);
+    state.counters["medianTimeRatio"] = median(ratios);
+    state.counters["medianCpuRatio"] = median(cpuRatios);
+    countBusyMachine(state, busy);
+}
+
 // The resident memory of this process (VmRSS), in MB.
 double residentMegabytes()
 {
@@ -717,6 +824,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_HeldOutPictureTimes", BM_HeldOutPictureTimes)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_BusyScreens", BM_BusyScreens)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

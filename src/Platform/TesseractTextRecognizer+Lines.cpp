@@ -309,7 +309,7 @@ void TesseractTextRecognizer::settleDoubts(QList<ReadingMerge::ReadLine>& lines,
     std::atomic<qsizetype> next{0};
     const int threads = int(std::min<qsizetype>(engines.count, doubts.size()));
     const auto work = [&](std::size_t index) {
-        letOpenMpAdjustToLoad(false);
+        keepOpenMpToThisThread();
         tesseract::TessBaseAPI* api = engineLocked(engines.first + index);
         if (!api)
             return;

@@ -1,6 +1,7 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "Core/Logger.h"
+#include "Platform/FreeProcessors.h"
 #include "Platform/TextRecognition/LineGeometry.h"
 #include "Platform/TextRecognition/PageLayout.h"
 #include "Platform/TextRecognition/PictureCleanUp.h"
@@ -47,33 +48,36 @@ QString modelFile(const QString& dataPath, const QString& language)
 
 }  // namespace
 
-// Tesseract runs parts of its network on OpenMP threads that spin while they
-// wait. On a busy machine (several recognitions at once, a build running)
-// those spinning threads starve each other and one recognition takes minutes
-// instead of a fraction of a second. Where one strip is read alone, dynamic
-// adjustment lets libgomp hand out only as many threads as there are idle
-// processors. Where strips are read on several threads at once, each keeps to
-// itself: no nested team at all, because the network asks for a team of fixed
-// size at every step of a line and, with dynamic adjustment, libgomp reads the
-// load average for each of those thousands of steps. The settings belong to
-// the calling thread, so they are made before every recognition; libgomp is
-// already loaded with Tesseract, and is looked up rather than linked.
-void TesseractTextRecognizer::letOpenMpAdjustToLoad(bool alone)
+// Tesseract runs parts of its network (the gates of each step of a line) on
+// an OpenMP team. Its threads spin while they wait for the next step, and
+// with dynamic adjustment libgomp asks the kernel for the processors and
+// the load at every one of the thousands of steps of a line: on a busy
+// machine a fifth of a recognition's processor time went to those calls
+// alone, and the team's spinning took processors from the other readings'
+// threads for no word more. Our own threads read side by side, as many as
+// the processors that are free (see engineLimit()); each reads its lines
+// alone, as the tesseract program does with OMP_THREAD_LIMIT=1, which reads
+// the same text. The settings belong to the calling thread, so every thread
+// that reads makes them; libgomp is already loaded with Tesseract, and is
+// looked up rather than linked.
+void TesseractTextRecognizer::keepOpenMpToThisThread()
 {
     using SetInt = void (*)(int);
     static const auto setDynamic = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
     static const auto setThreads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
     static const auto setLevels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    // No active level: a parallel region runs on the thread that meets it,
+    // before libgomp looks at the load.
     if (setLevels)
-        setLevels(alone ? 1 : 0);
+        setLevels(0);
     if (setDynamic)
-        setDynamic(alone || !setLevels ? 1 : 0);
+        setDynamic(0);
     if (setThreads)
-        setThreads(alone ? TesseractTextRecognizer::usableProcessors() : 1);
+        setThreads(1);
 }
 
 TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString language, QStringList otherLanguages)
-    : dataPath_(std::move(dataPath))
+    : dataPath_(std::move(dataPath)), processors_(&FreeProcessors::system())
 {
     languages_.append(language);
     for (const QString& other : std::as_const(otherLanguages))
@@ -182,6 +186,12 @@ void TesseractTextRecognizer::setReleaseQuiet(std::chrono::milliseconds quiet)
     renewWake_.notify_all();
 }
 
+void TesseractTextRecognizer::setFreeProcessors(FreeProcessors& processors)
+{
+    std::scoped_lock lock(mutex_);
+    processors_ = &processors;
+}
+
 quint64 TesseractTextRecognizer::releases()
 {
     std::scoped_lock lock(renewMutex_);
@@ -205,10 +215,13 @@ void TesseractTextRecognizer::stopLoadingAhead()
 // An engine grows as it reads: the network's scratch space, sized for the
 // longest line it ever read, and what each page leaves allocated, about ten
 // megabytes an engine after a few full screens, which nothing short of
-// ending the engine gives back. The program keeps its engines loaded for
-// the next recognition, so after a few seconds without one they are
-// replaced with fresh ones, at a low priority, and the further models'
-// engines beyond the first that a screen of another language needed go.
+// ending the engine gives back. The program keeps its first engine loaded
+// for the next recognition, so after a few seconds without one it is
+// replaced with a fresh one, at a low priority, and every other engine
+// goes: renewed too, each cost a load after every recognition (one per
+// thread the recognition read on, and one per further model it used), for
+// a next recognition that mostly never comes before the quiet spell lets
+// them go; one that needs them loads them again, side by side.
 void TesseractTextRecognizer::noteRecognition()
 {
     {
@@ -310,59 +323,42 @@ void TesseractTextRecognizer::releaseEngines()
 
 void TesseractTextRecognizer::renewEngines()
 {
-    // The first model's engines, one at a time: each loads outside the
-    // lock, so a recognition meanwhile waits only for the swap.
-    const QByteArray data = modelData(languages_.front());
-    std::size_t loaded = 0;
+    // The first model's first engine, loaded outside the lock, so a
+    // recognition meanwhile waits only for the swap; the others go.
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> ended;
+    bool renew = false;
     {
-        std::scoped_lock lock(mutex_);
-        loaded = engines_.size();
-    }
-    for (std::size_t index = 0; index < loaded && !data.isEmpty() && !stopping_; ++index) {
-        {
-            std::scoped_lock lock(mutex_);
-            if (!engines_[index])
-                continue;
-        }
-        QString error;
-        std::unique_ptr<tesseract::TessBaseAPI> fresh = loadEngine(languages_.front(), &error, data);
-        if (!fresh)
-            return;
-        {
-            std::scoped_lock lock(mutex_);
-            std::swap(engines_[index], fresh);
-        }
-        if (fresh)
-            fresh->End();
-    }
-    // Each further model keeps one engine, fresh, where none is lent out.
-    for (std::size_t model = 1; model < pools_.size() && !stopping_; ++model) {
-        std::vector<std::unique_ptr<tesseract::TessBaseAPI>> worn;
-        QByteArray modelBytes;
-        {
-            std::scoped_lock lock(mutex_, poolMutex_);
+        std::scoped_lock lock(mutex_, poolMutex_);
+        renew = !engines_.empty() && engines_.front();
+        for (std::size_t index = 1; index < engines_.size(); ++index)
+            if (engines_[index])
+                ended.push_back(std::move(engines_[index]));
+        // A further model's engines go where none is lent out.
+        for (std::size_t model = 1; model < pools_.size(); ++model) {
             Pool& pool = pools_[model];
             if (pool.engines.empty() || pool.loading > 0 || pool.idle.size() != pool.engines.size())
                 continue;
-            worn = std::move(pool.engines);
+            for (auto& engine : pool.engines)
+                ended.push_back(std::move(engine));
             pool.engines.clear();
             pool.idle.clear();
-            modelBytes = pool.data;
         }
-        for (auto& engine : worn)
-            engine->End();
-        worn.clear();
+    }
+    for (auto& engine : ended)
+        engine->End();
+    ended.clear();
+    if (renew && !stopping_) {
         QString error;
-        std::unique_ptr<tesseract::TessBaseAPI> fresh =
-            modelBytes.isEmpty() ? nullptr : loadEngine(languages_[qsizetype(model)], &error, modelBytes);
-        if (!fresh)
-            continue;
-        {
-            std::scoped_lock lock(poolMutex_);
-            pools_[model].engines.push_back(std::move(fresh));
-            pools_[model].idle.push_back(pools_[model].engines.back().get());
+        std::unique_ptr<tesseract::TessBaseAPI> fresh = loadEngine(languages_.front(), &error, modelData(languages_.front()));
+        if (fresh) {
+            {
+                std::scoped_lock lock(mutex_);
+                if (!engines_.empty())
+                    std::swap(engines_.front(), fresh);
+            }
+            if (fresh)
+                fresh->End();
         }
-        poolChanged_.notify_one();
     }
     // What the ended engines and the recognitions' threads freed goes back
     // to the system: glibc keeps freed memory in each thread's arena.
@@ -510,7 +506,7 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::borrowEngine(std::size_t langua
         // shared in turn would make the reading threads wait on each other.
         // Without the Latin-script model's large word list an engine loads
         // in a fraction of a second and holds about ten megabytes.
-        if (pool.engines.size() + std::size_t(pool.loading) < std::size_t(engineLimit())) {
+        if (pool.engines.size() + std::size_t(pool.loading) < std::size_t(threads_)) {
             if (pool.data.isEmpty())
                 pool.data = modelData(languages_[qsizetype(language)]);
             const QByteArray data = pool.data;
@@ -544,20 +540,17 @@ void TesseractTextRecognizer::giveBack(std::size_t language, tesseract::TessBase
 
 int TesseractTextRecognizer::usableProcessors()
 {
-    // A process confined to some processors (taskset, a container's cpuset,
-    // a desktop's resource slice) sees all of the machine's in
-    // hardware_concurrency(); engines past its share only wait their turn
-    // and cost their memory.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
+    return FreeProcessors::usable();
 }
 
+// Threads past the free processors only wait their turn beside the
+// machine's other work, and each costs the processor time of its engine's
+// load and of a share of the reading it repeats (the plain reading and the
+// clean-up's run side by side only where there are two processors for
+// them).
 int TesseractTextRecognizer::engineLimit()
 {
-    return std::clamp(usableProcessors(), 1, maximumEngines);
+    return std::clamp(processors_->count(), 1, maximumEngines);
 }
 
 double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
@@ -726,9 +719,9 @@ void TesseractTextRecognizer::readSideBySide(std::vector<FurtherReading>& lines)
     if (lines.empty())
         return;
     std::atomic<std::size_t> next{0};
-    const int readers = int(std::min<std::size_t>(std::size_t(engineLimit()), lines.size()));
+    const int readers = int(std::min<std::size_t>(std::size_t(threads_), lines.size()));
     const auto read = [&] {
-        letOpenMpAdjustToLoad(readers <= 1);
+        keepOpenMpToThisThread();
         for (std::size_t k = next++; k < lines.size(); k = next++)
             lines[k].best = readWithFurtherModels(*lines[k].picture, lines[k].area, lines[k].first);
     };
@@ -806,7 +799,7 @@ QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(c
     std::scoped_lock lock(mutex_);
     if (!prepareLocked().isEmpty())
         return lines;
-    letOpenMpAdjustToLoad(true);
+    keepOpenMpToThisThread();
     if (engines_.empty())
         engines_.resize(1);
     tesseract::TessBaseAPI* api = engineLocked(0);
@@ -819,9 +812,9 @@ QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(c
 }
 
 TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp(const PreparedPicture& picture,
-                                                                                bool alone, StripQueue& cleaned)
+                                                                                StripQueue& cleaned)
 {
-    letOpenMpAdjustToLoad(alone);
+    keepOpenMpToThisThread();
     PlainOutcome outcome;
     tesseract::TessBaseAPI* api = engineLocked(0);
     if (!api)
@@ -850,7 +843,7 @@ void TesseractTextRecognizer::readQueue(tesseract::TessBaseAPI& api, StripQueue&
 
 void TesseractTextRecognizer::readQueueOn(std::size_t engine, StripQueue& queue, const QSize& size)
 {
-    letOpenMpAdjustToLoad(engineLimit() <= 1);
+    keepOpenMpToThisThread();
     // An engine that fails to load leaves its share to the others.
     if (tesseract::TessBaseAPI* api = engineLocked(engine))
         readQueue(*api, queue, size);
@@ -885,8 +878,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     std::scoped_lock lock(mutex_);
     if (const QString error = prepareLocked(); !error.isEmpty())
         return TextRecognitionResult::failure(error);
-    letOpenMpAdjustToLoad(true);
+    keepOpenMpToThisThread();
     const int limit = engineLimit();
+    threads_ = limit;
     if (engines_.size() < std::size_t(limit))
         engines_.resize(std::size_t(limit));
 
@@ -904,9 +898,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     PlainOutcome plain;
     if (limit > 1)
         plainReading = std::async(std::launch::async, &TesseractTextRecognizer::readPlainThenHelp, this,
-                                  std::cref(picture), false, std::ref(cleanedStrips));
+                                  std::cref(picture), std::ref(cleanedStrips));
     else
-        plain = readPlainThenHelp(picture, true, cleanedStrips);
+        plain = readPlainThenHelp(picture, cleanedStrips);
     const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
 
     // 3. Clean it up, and read what the clean-up changed: the whole cleaned
@@ -976,6 +970,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     QList<Reading> mergedAt;
     result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt, &mergedAt);
     readPlainWithFurtherModels(result.lines, plain.lines, plainAt, mergedAt, original);
+    // The next recognition weighs what other programs leave free from here:
+    // this one's own work says nothing of that.
+    processors_->restart();
     noteRecognition();
     // What the reading allocated on its threads goes back to the system at
     // once: glibc keeps it in each thread's arena otherwise.

@@ -30,6 +30,8 @@ class ResultIterator;
 class TessBaseAPI;
 }
 
+class FreeProcessors;
+
 // Text recognition with Tesseract 5's LSTM engine. Every line is read with
 // the English model first, which is fast and exact on English. A line that
 // may be of another language (see readWithFurtherModels()) is read again
@@ -97,8 +99,6 @@ public:
     void waitUntilLoadedAhead();
     // How long without a recognition every engine is kept loaded.
     static constexpr std::chrono::minutes releaseQuiet{3};
-    // How many times every engine was let go after a quiet spell.
-    quint64 releases();
     // How long after the last recognition the engines are renewed (see
     // noteRecognition()).
     static constexpr std::chrono::seconds renewalQuiet{3};
@@ -108,9 +108,10 @@ public:
     // `medianLineHeight` pixels high to be `height` high (1 = as is, at
     // most 3).
     static double upscaleFactor(int medianLineHeight, int height = ReadingParameters::readableLineHeight);
-    // How many engines read at most at once: one per processor this process
-    // may run on, within reason.
-    static int engineLimit();
+    // How many engines read at most at once: one per processor that the
+    // machine's other work leaves free to this process now, within reason.
+    // A recognition asks once, as it starts.
+    int engineLimit();
     // The processors this process may run on (its affinity), at least one.
     static int usableProcessors();
 
@@ -163,6 +164,11 @@ protected:
     QList<int> loadedEngines();
     // How many times the engines were renewed after a recognition.
     quint64 renewals();
+    // How many times every engine was let go after a quiet spell.
+    quint64 releases();
+    // Where the free processors are counted (the machine's by default);
+    // `processors` outlives the recognizer.
+    void setFreeProcessors(FreeProcessors& processors);
 
 private:
     using Reading = LineReading;
@@ -170,8 +176,8 @@ private:
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.
     Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
-    // Sets up OpenMP for a thread that reads alone or beside others.
-    static void letOpenMpAdjustToLoad(bool alone);
+    // Keeps Tesseract's OpenMP teams out of the calling thread's reading.
+    static void keepOpenMpToThisThread();
     QString prepareLocked();
     void loadEnginesAhead();
     // Wakes the renewal of the engines after a quiet spell.
@@ -211,8 +217,8 @@ private:
     };
     // The plain reading of `picture` on the first engine; then, where the
     // clean-up's strips are laid out by then, the first engine reads those
-    // no other has taken. `alone`: no other thread reads meanwhile.
-    PlainOutcome readPlainThenHelp(const PreparedPicture& picture, bool alone, StripQueue& cleaned);
+    // no other has taken.
+    PlainOutcome readPlainThenHelp(const PreparedPicture& picture, StripQueue& cleaned);
     // Reads the strips of `queue` no thread has taken yet with `api`; `size`:
     // the picture's, which the lines' boxes are normalised to.
     void readQueue(tesseract::TessBaseAPI& api, StripQueue& queue, const QSize& size);
@@ -271,6 +277,10 @@ private:
     // The first model, then the others that are installed.
     QStringList languages_;
     std::mutex mutex_;
+    FreeProcessors* processors_;
+    // How many threads the recognition under way reads on (engineLimit()
+    // as it started).
+    int threads_ = 1;
     // The first model's engines, one per thread. The first also finds the
     // layout; other slots may be empty.
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines_;

@@ -1,11 +1,13 @@
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/ConfinedProcessors.h"
+#include "support/FixedFreeProcessors.h"
 #include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TesseractProgram.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -279,7 +281,11 @@ TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
     painter.end();
     pictures << coloured;
 
-    TesseractTextRecognizer recognizer;
+    // Every processor it may use free, whatever else the machine runs: it
+    // reads on one, two and eight threads.
+    FixedFreeProcessors allFree;
+    WatchedTextRecognizer recognizer;
+    recognizer.setFreeProcessors(allFree);
     for (qsizetype p = 0; p < pictures.size(); ++p) {
         QString first;
         for (const int processors : {1, 2, 8}) {

@@ -2,6 +2,8 @@
 // how the program leaves a load it cannot stop.
 #include "Platform/TesseractTextRecognizer.h"
 
+#include "support/ConfinedProcessors.h"
+#include "support/FixedFreeProcessors.h"
 #include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
@@ -10,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +42,40 @@ TEST(TesseractTextRecognizerEngines, EveryEngineGoesAfterAQuietSpellAndTheNextRe
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.releases() > 0; }, std::chrono::seconds(60)))
         << "the engines were kept";
     EXPECT_EQ(recognizer.loadedEngines(), QList<int>(recognizer.languages().size(), 0));
+
+    const TextRecognitionResult again = recognizer.recognize(page);
+    ASSERT_TRUE(again.succeeded()) << again.error.toStdString();
+    EXPECT_EQ(textsOf(again), sentences);
+}
+
+// A few seconds after a recognition the first engine is renewed and every
+// other goes: each renewed as well cost a load after every recognition, on
+// a machine of many processors more processor time than the recognition
+// itself, for a next one that mostly never came.
+TEST(TesseractTextRecognizerEngines, AfterARecognitionOnlyTheFirstEngineIsRenewed)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "needs two processors";
+    ConfinedProcessors two(2);
+    ASSERT_TRUE(two.confined());
+    FixedFreeProcessors allFree;
+    WatchedTextRecognizer recognizer;
+    recognizer.setFreeProcessors(allFree);
+    const QStringList sentences = {QStringLiteral("Quarterly report for the northern region"),
+                                   QStringLiteral("Grüße aus München: die Straße ist schön")};
+    // Light on dark: read plainly and cleaned up, on two engines.
+    QImage page = RenderedText::render(QSize(600, 110), {{sentences[0], 18, 20, 40}, {sentences[1], 18, 20, 76}});
+    page.invertPixels();
+    const TextRecognitionResult first = recognizer.recognize(page);
+    ASSERT_TRUE(first.succeeded()) << first.error.toStdString();
+    EXPECT_EQ(textsOf(first), sentences);
+    const QList<int> used = recognizer.loadedEngines();
+    ASSERT_EQ(used.value(0), 2) << "the recognition read on one engine only";
+
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.renewals() > 0; }, std::chrono::seconds(60)));
+    QList<int> renewed(recognizer.languages().size(), 0);
+    renewed[0] = 1;
+    EXPECT_EQ(recognizer.loadedEngines(), renewed);
 
     const TextRecognitionResult again = recognizer.recognize(page);
     ASSERT_TRUE(again.succeeded()) << again.error.toStdString();

@@ -6,6 +6,7 @@
 #include "Platform/TextRecognition/ReadingParameters.h"
 
 #include "support/ConfinedProcessors.h"
+#include "support/FixedFreeProcessors.h"
 #include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TestFonts.h"
@@ -448,9 +449,12 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
     ConfinedProcessors two(2);
     ASSERT_TRUE(two.confined());
     EXPECT_EQ(TesseractTextRecognizer::usableProcessors(), 2);
-    EXPECT_EQ(TesseractTextRecognizer::engineLimit(), 2);
 
+    // Both free, whatever else the machine runs.
+    FixedFreeProcessors allFree;
     WatchedTextRecognizer recognizer;
+    recognizer.setFreeProcessors(allFree);
+    EXPECT_EQ(recognizer.engineLimit(), 2);
     EXPECT_EQ(recognizer.loadedEngines(), QList<int>({0, 0, 0}));
     recognizer.loadAhead();
     recognizer.waitUntilLoadedAhead();
@@ -470,6 +474,54 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
     EXPECT_TRUE(after.value(0) == 1 || after.value(0) == 2) << after.value(0) << " engines of the first model";
     for (qsizetype model = 1; model < after.size(); ++model)
         EXPECT_TRUE(after[model] == 1 || after[model] == 2) << "model " << model << ": " << after[model] << " engines";
+}
+
+// Where the machine's other work leaves one processor free, a recognition
+// reads on one thread, with one engine of each model, however many
+// processors the process may use: threads past the free processors only
+// waited their turn, and each cost the load of its engines. It reads the
+// same text as with every processor free.
+TEST(TesseractTextRecognizer, ReadsOnOneThreadWhereOtherWorkLeavesOneProcessorFree)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "needs two processors";
+    ConfinedProcessors four(4);
+    ASSERT_TRUE(four.confined());
+    const QStringList sentences = {QStringLiteral("Grüße aus München: die Straße ist schön"),
+                                   QStringLiteral("Quarterly report for the northern region"),
+                                   QStringLiteral("Déjà vu, l'été à Besançon était très sec")};
+    QList<RenderedText::Line> lines;
+    for (qsizetype i = 0; i < sentences.size(); ++i)
+        lines.append({sentences[i], 18, 20, int(40 + 36 * i)});
+    // Light text on a dark ground: the clean-up reads it too, beside the
+    // plain reading, on engines of their own where processors are free.
+    QImage page = render(QSize(600, 160), lines);
+    page.invertPixels();
+
+    const struct {
+        const char* free;
+        int count;
+        int mostFirstModelEngines;
+    } cases[] = {
+        {"one processor free", 1, 1},
+        {"every processor free", 0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        FixedFreeProcessors free(c.count);
+        WatchedTextRecognizer recognizer;
+        recognizer.setFreeProcessors(free);
+        const TextRecognitionResult result = recognizer.recognize(page);
+        ASSERT_TRUE(result.succeeded());
+        EXPECT_EQ(textsOf(result), sentences);
+        const QList<int> loaded = recognizer.loadedEngines();
+        EXPECT_GE(loaded.value(0), 1);
+        EXPECT_LE(loaded.value(0), c.mostFirstModelEngines);
+        if (c.count == 1) {
+            for (qsizetype model = 1; model < loaded.size(); ++model)
+                EXPECT_LE(loaded[model], 1) << "model " << model;
+        }
+    }
 }
 
 // A terminal's long listing: columns of permissions, owners, sizes, dates

@@ -1,0 +1,72 @@
+// How many processors the machine's other work leaves free to the program.
+#include "Platform/FreeProcessors.h"
+
+#include "support/ConfinedProcessors.h"
+#include "support/TestEnvironment.h"
+
+#include <QProcess>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Other programs that keep each processor this process may use busy: one
+// spinning shell a processor (it keeps its parent's processors).
+class BusyProcessors {
+public:
+    explicit BusyProcessors(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto spinner = std::make_unique<QProcess>();
+            spinner->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            spinners_.push_back(std::move(spinner));
+        }
+    }
+    ~BusyProcessors()
+    {
+        for (auto& spinner : spinners_) {
+            spinner->kill();
+            spinner->waitForFinished();
+        }
+    }
+    bool started()
+    {
+        for (auto& spinner : spinners_)
+            if (!spinner->waitForStarted())
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> spinners_;
+};
+
+}  // namespace
+
+// Two processors, each kept busy by another program: one is counted free,
+// for the thread that asks, never none and never both.
+TEST(FreeProcessors, CountsTheProcessorsOtherProgramsLeaveFree)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "needs two processors";
+    ConfinedProcessors two(2);
+    ASSERT_TRUE(two.confined());
+    ASSERT_EQ(FreeProcessors::usable(), 2);
+
+    FreeProcessors processors;
+    {
+        BusyProcessors busy(2);
+        ASSERT_TRUE(busy.started());
+        processors.restart();
+        int counted = 0;
+        EXPECT_TRUE(TestEnvironment::waitFor([&] {
+            counted = processors.count();
+            return counted == 1;
+        })) << counted << " counted free";
+    }
+}
