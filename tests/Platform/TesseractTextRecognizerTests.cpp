@@ -522,6 +522,59 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     }
 }
 
+// A month's calendar in a terminal, a keyboard legend: single characters
+// two spaces apart are words of their own, and a user copying them gets
+// them apart ("2  3  4" read as "23 4" is another number), at 1x and 2x,
+// light on dark and dark on light.
+TEST(TesseractTextRecognizer, ReadsSingleCharactersStandingApartAsWordsOfTheirOwn)
+{
+    // Each table at the scales it is read at: lower-case letters alone at
+    // 1x are too small for the engine's layout to find them as a line, and
+    // at 2x it reads the legend's "W E" as "W eE".
+    const struct {
+        QStringList rows;
+        QList<int> scales;
+    } tables[] = {
+        {{QStringLiteral(" 1  2  3  4  5  6  7"), QStringLiteral(" 8  9 10 11 12 13 14"),
+          QStringLiteral("15 16 17 18 19 20 21")},
+         {1, 2}},
+        {{QStringLiteral("    1  2  3  4  5  6"), QStringLiteral(" 7  8  9 10 11 12 13")}, {1, 2}},
+        {{QStringLiteral("1  2  3  +  4  5  6")}, {1, 2}},
+        {{QStringLiteral("Q  W  E  R  T")}, {1}},
+        {{QStringLiteral("a  b  c  d  e  f  g")}, {2}},
+    };
+    const struct {
+        const char* name;
+        QColor ground, ink;
+    } looks[] = {{"light on dark", QColor(46, 52, 54), QColor(238, 238, 236)},
+                 {"dark on light", Qt::white, QColor(34, 34, 34)}};
+    TesseractTextRecognizer recognizer;
+    for (const auto& table : tables)
+        for (const auto& look : looks)
+            for (const int scale : table.scales) {
+                const QStringList& rows = table.rows;
+                const int size = 14 * scale, step = 17 * scale;
+                QImage image(24 * scale + QFontMetrics(TestFonts::named(QStringLiteral("DejaVu Sans Mono"), size))
+                                              .horizontalAdvance(rows.front()) + 16 * scale,
+                             (24 + 17 * int(rows.size())) * scale, QImage::Format_RGB32);
+                image.fill(look.ground);
+                QPainter painter(&image);
+                painter.setFont(TestFonts::named(QStringLiteral("DejaVu Sans Mono"), size));
+                painter.setPen(look.ink);
+                for (qsizetype r = 0; r < rows.size(); ++r)
+                    painter.drawText(12 * scale, 20 * scale + step * int(r), rows[r]);
+                painter.end();
+                const TextRecognitionResult result = recognizer.recognize(image);
+                ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+                const QStringList read = textsOf(result);
+                QStringList expected;
+                for (const QString& row : rows)
+                    expected << row.simplified();
+                EXPECT_EQ(read.join(u'\n').toStdString(), expected.join(u'\n').toStdString())
+                    << look.name << " at " << scale << "x";
+            }
+}
+
 // A spreadsheet's grid of 10 px text: the layout pass takes the ruled grid
 // for a picture and finds no line in it, nor does the tesseract program. Its
 // rules are painted out, and where no layout finds a line the picture is

@@ -1,5 +1,7 @@
 #include "Platform/TextRecognition/PlainReading.h"
 
+#include <QSet>
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -24,6 +26,7 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
     }
     QList<QRect> boxes;
     QList<LineReading> readings;
+    QSet<qsizetype> cut;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it) {
         do {
@@ -40,11 +43,19 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
             }
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            readings.last().add(LineReading::wordAt(*it));
+            const QList<LineReading::Word> words = LineReading::wordsAt(*it);
+            for (const LineReading::Word& word : words)
+                readings.last().add(word);
+            // Where a word of the engine's was cut in two, the line is its
+            // words.
+            if (words.size() > 1)
+                cut.insert(readings.size() - 1);
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
     api.Clear();
+    for (const qsizetype i : std::as_const(cut))
+        readings[i].text = LineReading::textOf(readings[i].wordList);
 
     const QSize size = colour.size();
     for (qsizetype i = 0; i < readings.size(); ++i) {
