@@ -575,6 +575,80 @@ TEST(TesseractTextRecognizer, ReadsSingleCharactersStandingApartAsWordsOfTheirOw
             }
 }
 
+// A text card beside a strip of noisy wallpaper at the capture's edge: each
+// line reads what the card shows, no stray letter from the noise ("Contact:
+// support@example.com i"), and its box ends where its ink ends, not at the
+// capture's edge. A line of its own read in the noise is not held here.
+TEST(TesseractTextRecognizer, EndsALineAndItsBoxWhereItsInkEndsBesideANoisyEdge)
+{
+    const QList<QList<RenderedText::Line>> cards = {
+        {{QStringLiteral("Opening hours: 9 to 5, Monday to Friday"), 16, 14, 30},
+         {QStringLiteral("Contact: support@example.com"), 16, 14, 62}},
+        {{QStringLiteral("Contact: support@example.com"), 16, 14, 30}},
+    };
+    const struct {
+        const char* name;
+        Texture texture;
+        Qt::Edge edge;
+        int width;
+    } cases[] = {
+        {"grain at the right, 20 px", Texture::grain, Qt::RightEdge, 20},
+        {"tiles at the right, 20 px", Texture::tiles, Qt::RightEdge, 20},
+        {"clouds at the right, 40 px", Texture::clouds, Qt::RightEdge, 40},
+        {"grain at the right, 8 px", Texture::grain, Qt::RightEdge, 8},
+        {"tiles at the left, 20 px", Texture::tiles, Qt::LeftEdge, 20},
+        {"grain at the bottom, 20 px", Texture::grain, Qt::BottomEdge, 20},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const QList<RenderedText::Line>& lines : cards) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The card ends a few pixels after its longest line.
+            QList<QRect> ink;
+            const int height = 22 + 32 * int(lines.size());
+            render(QSize(600, height), lines, &ink);
+            int longest = 0;
+            for (const QRect& line : std::as_const(ink))
+                longest = std::max(longest, line.right());
+            const QSize card(longest + 8, height);
+            const QImage text = render(card, lines);
+            const bool across = c.edge == Qt::BottomEdge;
+            QImage image(card + (across ? QSize(0, c.width) : QSize(c.width, 0)), QImage::Format_RGB32);
+            const QRect noise = c.edge == Qt::RightEdge ? QRect(card.width(), 0, c.width, card.height())
+                : c.edge == Qt::LeftEdge                ? QRect(0, 0, c.width, card.height())
+                                                        : QRect(0, card.height(), card.width(), c.width);
+            const QPoint cardAt = c.edge == Qt::LeftEdge ? QPoint(c.width, 0) : QPoint(0, 0);
+            QPainter painter(&image);
+            painter.drawImage(cardAt, text);
+            painter.drawImage(noise.topLeft(), RenderedText::textured(noise.size(), c.texture, 7));
+            painter.end();
+
+            const TextRecognitionResult result = recognizer.recognize(image);
+            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+            const QStringList read = textsOf(result);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                // The line read where the drawn one starts.
+                const QString first = lines[i].text.section(u' ', 0, 0);
+                qsizetype at = -1;
+                for (qsizetype r = 0; r < read.size() && at < 0; ++r)
+                    at = read[r].split(u' ').contains(first) ? r : -1;
+                ASSERT_GE(at, 0) << lines[i].text.toStdString() << " in " << read.join(u'|').toStdString();
+                EXPECT_EQ(read[at].toStdString(), lines[i].text.toStdString());
+                const QRectF box = toPixels(result.lines[at].boundingBox, image.size());
+                const QRect drawn = ink[i].translated(cardAt);
+                EXPECT_LE(std::abs(box.left() - drawn.left()), 4) << read[at].toStdString();
+                EXPECT_LE(std::abs(box.right() - drawn.right()), 4) << read[at].toStdString();
+                // Down the card, the box holds the line's ink (the engine gives
+                // a card of one line a box as high as the card).
+                EXPECT_LE(box.top(), drawn.top() + 2) << read[at].toStdString();
+                EXPECT_GE(box.bottom(), drawn.bottom() - 2) << read[at].toStdString();
+                if (c.edge == Qt::BottomEdge)
+                    EXPECT_LE(box.bottom(), drawn.bottom() + 4) << read[at].toStdString();
+            }
+        }
+    }
+}
+
 // A spreadsheet's grid of 10 px text: the layout pass takes the ruled grid
 // for a picture and finds no line in it, nor does the tesseract program. Its
 // rules are painted out, and where no layout finds a line the picture is
