@@ -82,7 +82,8 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
                 gray = colour.copy(boxes[i]).convertToFormat(QImage::Format_Grayscale8);
             const int ground = PictureShades::evenGroundShade(gray, band(beside).translated(-boxes[i].topLeft()));
             return ground >= 0
-                && PictureShades::groundShare(gray, band(word).translated(-boxes[i].topLeft()), ground) < ReadingParameters::offGroundShare;
+                && PictureShades::groundShare(gray, band(word).translated(-boxes[i].topLeft()), ground)
+                < ReadingParameters::offGroundShare;
         };
         bool dropped = false;
         while (words.size() > 1 && offGround(words.last(), words[words.size() - 2])) {
