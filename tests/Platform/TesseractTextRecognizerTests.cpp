@@ -574,6 +574,133 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     }
 }
 
+// A month's calendar in a terminal, a keyboard legend: single characters
+// two spaces apart are words of their own, and a user copying them gets
+// them apart ("2  3  4" read as "23 4" is another number), at 1x and 2x,
+// light on dark and dark on light.
+TEST(TesseractTextRecognizer, ReadsSingleCharactersStandingApartAsWordsOfTheirOwn)
+{
+    // Each table at the scales it is read at: lower-case letters alone at
+    // 1x are too small for the engine's layout to find them as a line, and
+    // at 2x it reads the legend's "W E" as "W eE".
+    const struct {
+        QStringList rows;
+        QList<int> scales;
+    } tables[] = {
+        {{QStringLiteral(" 1  2  3  4  5  6  7"), QStringLiteral(" 8  9 10 11 12 13 14"),
+          QStringLiteral("15 16 17 18 19 20 21")},
+         {1, 2}},
+        {{QStringLiteral("    1  2  3  4  5  6"), QStringLiteral(" 7  8  9 10 11 12 13")}, {1, 2}},
+        {{QStringLiteral("1  2  3  +  4  5  6")}, {1, 2}},
+        {{QStringLiteral("Q  W  E  R  T")}, {1}},
+        {{QStringLiteral("a  b  c  d  e  f  g")}, {2}},
+    };
+    const struct {
+        const char* name;
+        QColor ground, ink;
+    } looks[] = {{"light on dark", QColor(46, 52, 54), QColor(238, 238, 236)},
+                 {"dark on light", Qt::white, QColor(34, 34, 34)}};
+    TesseractTextRecognizer recognizer;
+    for (const auto& table : tables)
+        for (const auto& look : looks)
+            for (const int scale : table.scales) {
+                const QStringList& rows = table.rows;
+                const int size = 14 * scale, step = 17 * scale;
+                QImage image(24 * scale + QFontMetrics(TestFonts::named(QStringLiteral("DejaVu Sans Mono"), size))
+                                              .horizontalAdvance(rows.front()) + 16 * scale,
+                             (24 + 17 * int(rows.size())) * scale, QImage::Format_RGB32);
+                image.fill(look.ground);
+                QPainter painter(&image);
+                painter.setFont(TestFonts::named(QStringLiteral("DejaVu Sans Mono"), size));
+                painter.setPen(look.ink);
+                for (qsizetype r = 0; r < rows.size(); ++r)
+                    painter.drawText(12 * scale, 20 * scale + step * int(r), rows[r]);
+                painter.end();
+                const TextRecognitionResult result = recognizer.recognize(image);
+                ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+                const QStringList read = textsOf(result);
+                QStringList expected;
+                for (const QString& row : rows)
+                    expected << row.simplified();
+                EXPECT_EQ(read.join(u'\n').toStdString(), expected.join(u'\n').toStdString())
+                    << look.name << " at " << scale << "x";
+            }
+}
+
+// A text card beside a strip of noisy wallpaper at the capture's edge: each
+// line reads what the card shows, no stray letter from the noise ("Contact:
+// support@example.com i"), and its box ends where its ink ends, not at the
+// capture's edge. A line of its own read in the noise is not held here.
+TEST(TesseractTextRecognizer, EndsALineAndItsBoxWhereItsInkEndsBesideANoisyEdge)
+{
+    const QList<QList<RenderedText::Line>> cards = {
+        {{QStringLiteral("Opening hours: 9 to 5, Monday to Friday"), 16, 14, 30},
+         {QStringLiteral("Contact: support@example.com"), 16, 14, 62}},
+        {{QStringLiteral("Contact: support@example.com"), 16, 14, 30}},
+    };
+    const struct {
+        const char* name;
+        Texture texture;
+        Qt::Edge edge;
+        int width;
+    } cases[] = {
+        {"grain at the right, 20 px", Texture::grain, Qt::RightEdge, 20},
+        {"tiles at the right, 20 px", Texture::tiles, Qt::RightEdge, 20},
+        {"clouds at the right, 40 px", Texture::clouds, Qt::RightEdge, 40},
+        {"grain at the right, 8 px", Texture::grain, Qt::RightEdge, 8},
+        {"tiles at the left, 20 px", Texture::tiles, Qt::LeftEdge, 20},
+        {"grain at the bottom, 20 px", Texture::grain, Qt::BottomEdge, 20},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const QList<RenderedText::Line>& lines : cards) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The card ends a few pixels after its longest line.
+            QList<QRect> ink;
+            const int height = 22 + 32 * int(lines.size());
+            render(QSize(600, height), lines, &ink);
+            int longest = 0;
+            for (const QRect& line : std::as_const(ink))
+                longest = std::max(longest, line.right());
+            const QSize card(longest + 8, height);
+            const QImage text = render(card, lines);
+            const bool across = c.edge == Qt::BottomEdge;
+            QImage image(card + (across ? QSize(0, c.width) : QSize(c.width, 0)), QImage::Format_RGB32);
+            const QRect noise = c.edge == Qt::RightEdge ? QRect(card.width(), 0, c.width, card.height())
+                : c.edge == Qt::LeftEdge                ? QRect(0, 0, c.width, card.height())
+                                                        : QRect(0, card.height(), card.width(), c.width);
+            const QPoint cardAt = c.edge == Qt::LeftEdge ? QPoint(c.width, 0) : QPoint(0, 0);
+            QPainter painter(&image);
+            painter.drawImage(cardAt, text);
+            painter.drawImage(noise.topLeft(), RenderedText::textured(noise.size(), c.texture, 7));
+            painter.end();
+
+            const TextRecognitionResult result = recognizer.recognize(image);
+            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+            const QStringList read = textsOf(result);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                // The line read where the drawn one starts.
+                const QString first = lines[i].text.section(u' ', 0, 0);
+                qsizetype at = -1;
+                for (qsizetype r = 0; r < read.size() && at < 0; ++r)
+                    at = read[r].split(u' ').contains(first) ? r : -1;
+                ASSERT_GE(at, 0) << lines[i].text.toStdString() << " in " << read.join(u'|').toStdString();
+                EXPECT_EQ(read[at].toStdString(), lines[i].text.toStdString());
+                const QRectF box = toPixels(result.lines[at].boundingBox, image.size());
+                const QRect drawn = ink[i].translated(cardAt);
+                EXPECT_LE(std::abs(box.left() - drawn.left()), 4) << read[at].toStdString();
+                EXPECT_LE(std::abs(box.right() - drawn.right()), 4) << read[at].toStdString();
+                // Down the card, the box holds the line's ink (the engine gives
+                // a card of one line a box as high as the card).
+                EXPECT_LE(box.top(), drawn.top() + 2) << read[at].toStdString();
+                EXPECT_GE(box.bottom(), drawn.bottom() - 2) << read[at].toStdString();
+                if (c.edge == Qt::BottomEdge)
+                    EXPECT_LE(box.bottom(), drawn.bottom() + 4) << read[at].toStdString();
+            }
+        }
+    }
+}
+
 // A spreadsheet's grid of 10 px text: the layout pass takes the ruled grid
 // for a picture and finds no line in it, nor does the tesseract program. Its
 // rules are painted out, and where no layout finds a line the picture is

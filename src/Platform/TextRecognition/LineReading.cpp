@@ -6,8 +6,12 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <leptonica/allheaders.h>
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace ReadingParameters;
 
@@ -151,18 +155,131 @@ LineReading LineReading::withOtherWords(const LineReading& first, const LineRead
     return merged;
 }
 
-LineReading::Word LineReading::wordAt(const tesseract::ResultIterator& it)
+QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& it)
 {
     std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_WORD));
     int left = 0, top = 0, right = 0, bottom = 0;
     it.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-    double letters = 100;
+    Word whole{QString::fromUtf8(text.get()), it.Confidence(tesseract::RIL_WORD), it.WordIsFromDictionary(), left,
+               right, 100};
+    struct Letter {
+        QString text;
+        double confidence;
+        double middle;
+    };
+    QList<Letter> letters;
     tesseract::LTRResultIterator letter(it);
     do {
-        letters = std::min(letters, double(letter.Confidence(tesseract::RIL_SYMBOL)));
+        std::unique_ptr<char[]> symbol(letter.GetUTF8Text(tesseract::RIL_SYMBOL));
+        const double confidence = letter.Confidence(tesseract::RIL_SYMBOL);
+        whole.letters = std::min(whole.letters, confidence);
+        int l = 0, t = 0, r = 0, b = 0;
+        const bool placed = letter.BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b);
+        letters.append({QString::fromUtf8(symbol.get()), confidence,
+                        placed ? (l + r) / 2.0 : letters.isEmpty() ? double(left) : letters.last().middle});
     } while (!letter.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) && letter.Next(tesseract::RIL_SYMBOL));
-    return {QString::fromUtf8(text.get()), it.Confidence(tesseract::RIL_WORD), it.WordIsFromDictionary(), left,
-            right, letters};
+    if (letters.size() < 2)
+        return {whole};
+
+    // The runs of the word's ink, told apart by the blank columns of its
+    // thresholded picture; the engine's boxes of its letters are no guide
+    // there, as it stretches them over the gaps between.
+    QList<std::pair<int, int>> runs;  // [first, last] columns, in the picture's pixels
+    if (Pix* pix = it.GetBinaryImage(tesseract::RIL_WORD)) {
+        const int width = int(pixGetWidth(pix)), height = int(pixGetHeight(pix)), wpl = int(pixGetWpl(pix));
+        const l_uint32* data = pixGetData(pix);
+        std::vector<int> ink(std::size_t(std::max(0, width)), 0);
+        int set = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int bit = GET_DATA_BIT(data + y * wpl, x) ? 1 : 0;
+                ink[std::size_t(x)] += bit;
+                set += bit;
+            }
+        pixDestroy(&pix);
+        // Light letters on a dark ground are the pixels left unset.
+        const bool turned = 2 * set > width * height;
+        const int apart = int(std::ceil(lettersApart * std::max(1, height)));
+        const double toPicture = width > 0 ? double(right - left) / width : 1;
+        int blank = 0;
+        for (int x = 0; x < width; ++x) {
+            const bool inked = turned ? ink[std::size_t(x)] < height : ink[std::size_t(x)] > 0;
+            if (!inked) {
+                ++blank;
+                continue;
+            }
+            const int at = left + int(std::lround(x * toPicture));
+            if (runs.isEmpty() || blank >= apart)
+                runs.append({at, at});
+            runs.last().second = at;
+            blank = 0;
+        }
+    }
+    if (runs.size() < 2)
+        return {whole};
+
+    // Which run each letter is of. One letter to a run where there are as
+    // many of each; where there are more letters, each goes with the run it
+    // stands nearest, in order. Where there are more runs, the engine's box
+    // of the word ran on over the ink of the words after it, and so did the
+    // boxes of its last letters: the runs take the letters in order, as
+    // many as each is wide for, the narrowest run being one.
+    QList<qsizetype> runOf(letters.size(), 0);
+    if (letters.size() == runs.size()) {
+        for (qsizetype i = 0; i < letters.size(); ++i)
+            runOf[i] = i;
+    } else if (letters.size() > runs.size()) {
+        for (qsizetype i = 0; i < letters.size(); ++i) {
+            qsizetype nearest = 0;
+            double distance = -1;
+            for (qsizetype k = 0; k < runs.size(); ++k) {
+                const double d = letters[i].middle < runs[k].first ? runs[k].first - letters[i].middle
+                    : letters[i].middle > runs[k].second           ? letters[i].middle - runs[k].second
+                                                                   : 0;
+                if (distance < 0 || d < distance) {
+                    distance = d;
+                    nearest = k;
+                }
+            }
+            runOf[i] = std::max(nearest, i > 0 ? runOf[i - 1] : 0);
+        }
+    } else {
+        int narrowest = runs.front().second - runs.front().first + 1;
+        for (const std::pair<int, int>& run : std::as_const(runs))
+            narrowest = std::min(narrowest, run.second - run.first + 1);
+        qsizetype i = 0;
+        for (qsizetype k = 0; k < runs.size() && i < letters.size(); ++k) {
+            const long wide = std::max(1L, std::lround(double(runs[k].second - runs[k].first + 1) / narrowest));
+            for (long n = 0; n < wide && i < letters.size(); ++n)
+                runOf[i++] = k;
+        }
+        for (; i < letters.size(); ++i)
+            runOf[i] = runs.size() - 1;
+    }
+    if (runOf.front() == runOf.back())
+        return {whole};
+
+    // Each part is as sure as the engine was of the word; none is a word of
+    // its word list by itself.
+    QList<Word> parts;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        if (i == 0 || runOf[i] != runOf[i - 1]) {
+            const std::pair<int, int>& run = runs[runOf[i]];
+            parts.append({QString(), whole.confidence, false, std::max(left, run.first), right, 100});
+        }
+        parts.last().right = std::min(right, runs[runOf[i]].second + 1);
+        parts.last().text += letters[i].text;
+        parts.last().letters = std::min(parts.last().letters, letters[i].confidence);
+    }
+    return parts;
+}
+
+QString LineReading::textOf(const QList<Word>& words)
+{
+    QStringList texts;
+    for (const Word& word : words)
+        texts << word.text;
+    return texts.join(u' ');
 }
 
 double LineReading::asSureAsItsLetters(const QList<Word>& words)
@@ -199,13 +316,20 @@ LineReading LineReading::readLine(tesseract::TessBaseAPI& api, const QImage& pic
         std::unique_ptr<char[]> utf8(api.GetUTF8Text());
         reading.text = QString::fromUtf8(utf8.get()).simplified();
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+        bool cut = false;
         if (it) {
             do {
                 if (it->Empty(tesseract::RIL_WORD))
                     continue;
-                reading.add(wordAt(*it));
+                const QList<Word> words = wordsAt(*it);
+                cut = cut || words.size() > 1;
+                for (const Word& word : words)
+                    reading.add(word);
             } while (it->Next(tesseract::RIL_WORD));
         }
+        // Where a word of the engine's was cut in two, the line is its words.
+        if (cut)
+            reading.text = textOf(reading.wordList);
     }
     if (adaptive)
         api.SetVariable("thresholding_method", "0");

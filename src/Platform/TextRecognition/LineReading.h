@@ -55,8 +55,14 @@ struct LineReading {
     };
     static QList<WordGroup> wordGroups(const QList<Word>& first, const QList<Word>& other);
 
-    // The word the iterator stands at.
-    static Word wordAt(const tesseract::ResultIterator& it);
+    // The word the iterator stands at, as the words a reader sees there:
+    // the engine's word cut wherever a gap in its ink is nearly as wide as
+    // the word is high (see lettersApart). The engine puts no space
+    // between characters that stand alone at even gaps, a month's days in
+    // a terminal or a keyboard legend ("1  2  3  4" read "123 4").
+    static QList<Word> wordsAt(const tesseract::ResultIterator& it);
+    // The text of `words`, one space between each.
+    static QString textOf(const QList<Word>& words);
     // How surely a line of `words` was read, on average, the words the
     // engine cut out of one run of ink taken as surely as their letters. The
     // engine scores such words ("missing." and "append(item.name)" out of

@@ -3,6 +3,7 @@
 #include "Platform/TextRecognition/ReadingParameters.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -23,6 +24,46 @@ Shades of(const QImage& gray)
          seen += shades.histogram[std::size_t(++shades.median)]) {
     }
     return shades;
+}
+
+namespace {
+
+// How many pixels of `area` of `gray` have each shade.
+std::array<int, 256> histogramOf(const QImage& gray, const QRect& area)
+{
+    std::array<int, 256> histogram{};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* line = gray.constScanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++histogram[line[x]];
+    }
+    return histogram;
+}
+
+double shareNear(const std::array<int, 256>& histogram, const QRect& area, int shade)
+{
+    int near = 0;
+    for (int s = std::max(0, shade - evenGroundSpread); s <= std::min(255, shade + evenGroundSpread); ++s)
+        near += histogram[std::size_t(s)];
+    return double(near) / double(area.width() * area.height());
+}
+
+}  // namespace
+
+int evenGroundShade(const QImage& gray, const QRect& box)
+{
+    const QRect area = box.intersected(gray.rect());
+    if (area.isEmpty())
+        return -1;
+    const std::array<int, 256> histogram = histogramOf(gray, area);
+    const int commonest = int(std::max_element(histogram.cbegin(), histogram.cend()) - histogram.cbegin());
+    return shareNear(histogram, area, commonest) > 0.5 ? commonest : -1;
+}
+
+double groundShare(const QImage& gray, const QRect& box, int shade)
+{
+    const QRect area = box.intersected(gray.rect());
+    return area.isEmpty() ? 0 : shareNear(histogramOf(gray, area), area, shade);
 }
 
 int inkRowHeight(const QImage& gray)

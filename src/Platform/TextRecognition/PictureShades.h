@@ -34,6 +34,15 @@ int inkRowHeight(const QImage& gray);
 // gradient), holds none, though the layout pass may take it for a line.
 bool holdsInk(const QImage& gray, const QRect& box);
 
+// The shade of the one even ground `box` of `gray` stands on, whatever ink
+// is on it: its commonest shade, where most of its pixels are within
+// `evenGroundSpread` of it; -1 where they are not (grain, a wallpaper's
+// pattern).
+int evenGroundShade(const QImage& gray, const QRect& box);
+// The share of the pixels of `box` of `gray` within `evenGroundSpread` of
+// `shade`, 0 for no pixels.
+double groundShare(const QImage& gray, const QRect& box, int shade);
+
 // The rows of ink in `box` of `gray` (dark ink on a light ground), where
 // `box` is over two lines high: runs of pixel rows with ink, split at pixel
 // rows without any. A run lower than half a line (the dots over a row's

@@ -1,8 +1,15 @@
 #include "Platform/TextRecognition/PlainReading.h"
 
+#include "Platform/TextRecognition/PictureShades.h"
+#include "Platform/TextRecognition/ReadingParameters.h"
+#include "Platform/TextRecognition/WordForms.h"
+
+#include <QSet>
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <memory>
 
 QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const QImage& colour, int resolution,
@@ -24,6 +31,7 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
     }
     QList<QRect> boxes;
     QList<LineReading> readings;
+    QSet<qsizetype> cut;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it) {
         do {
@@ -40,11 +48,62 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
             }
             if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
                 continue;
-            readings.last().add(LineReading::wordAt(*it));
+            const QList<LineReading::Word> words = LineReading::wordsAt(*it);
+            for (const LineReading::Word& word : words)
+                readings.last().add(word);
+            // Where a word of the engine's was cut in two, the line is its
+            // words.
+            if (words.size() > 1)
+                cut.insert(readings.size() - 1);
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
     api.Clear();
+    for (const qsizetype i : std::as_const(cut))
+        readings[i].text = LineReading::textOf(readings[i].wordList);
+    // A mark or a letter or two at a line's end, read unsurely, off the even
+    // ground the word beside it stands on (grain, a wallpaper's pattern
+    // beside a card of text: little of it is of that ground's shade, where
+    // a letter on it leaves a third and more), is no part of the line: the
+    // engine reads letters and marks into the pattern, and the line and its
+    // box end where its words' ink ends.
+    for (qsizetype i = 0; i < readings.size(); ++i) {
+        QList<LineReading::Word> words = readings[i].wordList;
+        if (words.size() < 2)
+            continue;
+        QImage gray;
+        const auto band = [&](const LineReading::Word& word) {
+            return QRect(QPoint(word.left, boxes[i].top()), QPoint(word.right - 1, boxes[i].bottom()));
+        };
+        const auto offGround = [&](const LineReading::Word& word, const LineReading::Word& beside) {
+            if (ReadingMerge::isSureWord(word.text, word.confidence) || WordForms::bare(word.text).size() > 2)
+                return false;
+            if (gray.isNull())
+                gray = colour.copy(boxes[i]).convertToFormat(QImage::Format_Grayscale8);
+            const int ground = PictureShades::evenGroundShade(gray, band(beside).translated(-boxes[i].topLeft()));
+            return ground >= 0
+                && PictureShades::groundShare(gray, band(word).translated(-boxes[i].topLeft()), ground)
+                < ReadingParameters::offGroundShare;
+        };
+        bool dropped = false;
+        while (words.size() > 1 && offGround(words.last(), words[words.size() - 2])) {
+            words.removeLast();
+            dropped = true;
+        }
+        while (words.size() > 1 && offGround(words.first(), words[1])) {
+            words.removeFirst();
+            dropped = true;
+        }
+        if (!dropped)
+            continue;
+        LineReading kept;
+        for (const LineReading::Word& word : std::as_const(words))
+            kept.add(word);
+        kept.text = LineReading::textOf(words);
+        readings[i] = kept;
+        boxes[i].setLeft(std::max(boxes[i].left(), words.first().left));
+        boxes[i].setRight(std::min(boxes[i].right(), words.last().right - 1));
+    }
 
     const QSize size = colour.size();
     for (qsizetype i = 0; i < readings.size(); ++i) {

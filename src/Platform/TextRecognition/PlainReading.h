@@ -13,8 +13,10 @@ class TessBaseAPI;
 
 // The floor of every recognition: the engine's own reading of the whole
 // picture, every setting the engine's default, as the tesseract program
-// reads the same pixels saved to a file. Whatever else is done, no line it
-// read surely is lost or changed for a worse reading.
+// reads the same pixels saved to a file, but for its words cut where single
+// characters stand apart (see LineReading::wordsAt()) and the grain it read
+// unsurely at a line's end, off the line's ground. Whatever else is done,
+// no line it read surely is lost or changed for a worse reading.
 class PlainReading {
 public:
     // A line of the plain reading with the first model's words.

@@ -34,6 +34,18 @@ inline constexpr int smallTextLineHeight = 12;
 // height anyway.
 inline constexpr int readableLineHeight = 18;
 
+// A gap in the ink of a word the engine read at least this many times the
+// word's height wide parts two words: a space in a sentence is a third of
+// its letters' height, and letters of one word stand closer; single
+// characters two spaces apart in a terminal stand one and a half heights
+// apart and more.
+inline constexpr double lettersApart = 0.8;
+
+// A mark or a letter or two at a line's end with less than this share of
+// its pixels of the shade of the ground the word beside it stands on is off
+// that ground: grain or a pattern beside the line, read as letters.
+inline constexpr double offGroundShare = 0.2;
+
 // -- Clean-up: turning a screen's grounds into dark text on white
 // An area whose pixels are mostly (four in five) within this of its
 // middle shade has an even ground: a terminal, a dark panel.
