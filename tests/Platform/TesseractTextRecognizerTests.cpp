@@ -33,6 +33,26 @@ using RenderedText::renderOver;
 using RenderedText::Texture;
 using RenderedText::toPixels;
 
+namespace {
+
+// Three lines in three languages, of which two need models beyond English.
+QStringList threeLanguages()
+{
+    return {QStringLiteral("Grüße aus München: die Straße ist schön"), QStringLiteral("Quarterly report for the northern region"),
+            QStringLiteral("Déjà vu, l'été à Besançon était très sec")};
+}
+
+QImage threeLanguagesPage()
+{
+    const QStringList sentences = threeLanguages();
+    QList<RenderedText::Line> lines;
+    for (qsizetype i = 0; i < sentences.size(); ++i)
+        lines.append({sentences[i], 18, 20, int(40 + 36 * i)});
+    return render(QSize(600, 160), lines);
+}
+
+}  // namespace
+
 TEST(TesseractTextRecognizer, ReadsLinesOfTwoSizesWithBoxesOverTheirWords)
 {
     TesseractTextRecognizer recognizer;
@@ -461,13 +481,8 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
     const QList<int> loaded = recognizer.loadedEngines();
     EXPECT_EQ(loaded, QList<int>({1, 0, 0}));
 
-    const QStringList sentences = {QStringLiteral("Grüße aus München: die Straße ist schön"),
-                                   QStringLiteral("Quarterly report for the northern region"),
-                                   QStringLiteral("Déjà vu, l'été à Besançon était très sec")};
-    QList<RenderedText::Line> lines;
-    for (qsizetype i = 0; i < sentences.size(); ++i)
-        lines.append({sentences[i], 18, 20, int(40 + 36 * i)});
-    const TextRecognitionResult result = recognizer.recognize(render(QSize(600, 160), lines));
+    const QStringList sentences = threeLanguages();
+    const TextRecognitionResult result = recognizer.recognize(threeLanguagesPage());
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(textsOf(result), sentences);
     const QList<int> after = recognizer.loadedEngines();
@@ -487,15 +502,10 @@ TEST(TesseractTextRecognizer, ReadsOnOneThreadWhereOtherWorkLeavesOneProcessorFr
         GTEST_SKIP() << "needs two processors";
     ConfinedProcessors four(4);
     ASSERT_TRUE(four.confined());
-    const QStringList sentences = {QStringLiteral("Grüße aus München: die Straße ist schön"),
-                                   QStringLiteral("Quarterly report for the northern region"),
-                                   QStringLiteral("Déjà vu, l'été à Besançon était très sec")};
-    QList<RenderedText::Line> lines;
-    for (qsizetype i = 0; i < sentences.size(); ++i)
-        lines.append({sentences[i], 18, 20, int(40 + 36 * i)});
+    const QStringList sentences = threeLanguages();
     // Light text on a dark ground: the clean-up reads it too, beside the
     // plain reading, on engines of their own where processors are free.
-    QImage page = render(QSize(600, 160), lines);
+    QImage page = threeLanguagesPage();
     page.invertPixels();
 
     const struct {
