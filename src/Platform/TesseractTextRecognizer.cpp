@@ -538,11 +538,6 @@ void TesseractTextRecognizer::giveBack(std::size_t language, tesseract::TessBase
     poolChanged_.notify_one();
 }
 
-int TesseractTextRecognizer::usableProcessors()
-{
-    return FreeProcessors::usable();
-}
-
 // Threads past the free processors only wait their turn beside the
 // machine's other work, and each costs the processor time of its engine's
 // load and of a share of the reading it repeats (the plain reading and the

@@ -108,12 +108,6 @@ public:
     // `medianLineHeight` pixels high to be `height` high (1 = as is, at
     // most 3).
     static double upscaleFactor(int medianLineHeight, int height = ReadingParameters::readableLineHeight);
-    // How many engines read at most at once: one per processor that the
-    // machine's other work leaves free to this process now, within reason.
-    // A recognition asks once, as it starts.
-    int engineLimit();
-    // The processors this process may run on (its affinity), at least one.
-    static int usableProcessors();
 
     // The models a line may be read with, the first one first: those given
     // whose files are in the data folder.
@@ -169,6 +163,10 @@ protected:
     // Where the free processors are counted (the machine's by default);
     // `processors` outlives the recognizer.
     void setFreeProcessors(FreeProcessors& processors);
+    // How many engines read at most at once: one per processor that the
+    // machine's other work leaves free to this process now, within reason.
+    // A recognition asks once, as it starts; a subclass may ask too.
+    int engineLimit();
 
 private:
     using Reading = LineReading;

@@ -1,3 +1,4 @@
+#include "Platform/FreeProcessors.h"
 #include "Platform/TesseractTextRecognizer.h"
 #include "Platform/TextRecognition/LineReading.h"
 #include "Platform/TextRecognition/PictureCleanUp.h"
@@ -468,7 +469,7 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
         GTEST_SKIP() << "needs two processors";
     ConfinedProcessors two(2);
     ASSERT_TRUE(two.confined());
-    EXPECT_EQ(TesseractTextRecognizer::usableProcessors(), 2);
+    EXPECT_EQ(FreeProcessors::usable(), 2);
 
     // Both free, whatever else the machine runs.
     FixedFreeProcessors allFree;

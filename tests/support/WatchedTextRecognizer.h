@@ -9,6 +9,7 @@
 class WatchedTextRecognizer : public TesseractTextRecognizer {
 public:
     using TesseractTextRecognizer::TesseractTextRecognizer;
+    using TesseractTextRecognizer::engineLimit;
     using TesseractTextRecognizer::loadedEngines;
     using TesseractTextRecognizer::readPlainly;
     using TesseractTextRecognizer::releases;
