@@ -1,9 +1,8 @@
+#include "SureReadings.h"
+
 #include "Platform/TesseractTextRecognizer.h"
-#include "Platform/TextRecognition/ReadingMerge.h"
-#include "Platform/TextRecognition/ReadingParameters.h"
 
 #include "support/HeldOutPictures.h"
-#include "support/SureWords.h"
 #include "support/TextPages.h"
 #include "support/WatchedTextRecognizer.h"
 
@@ -11,96 +10,30 @@
 #include <QMap>
 #include <QSet>
 
-#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
-#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A word a user reads: one with a letter or a digit, not a lone mark.
-bool isWord(const QString& word)
-{
-    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-}
-
 // Words the tesseract program reads surely that the recognizer is known to
 // lose, by picture: open faults of the reading, each printed while it
 // lasts; a row goes once its word is kept. Any other word lost fails.
-const QSet<std::pair<QString, QString>> knownLosses = {
+const QHash<QString, QSet<QString>> knownLosses = {
     // A card's line over plasma read "ac the bell rings at noon".
-    {QStringLiteral("plasma-card-grey-margin-28.png"), QStringLiteral("until")},
+    {QStringLiteral("plasma-card-grey-margin-28.png"), {QStringLiteral("until")}},
     // The file manager's side pane heading.
-    {QStringLiteral("files-garden-1x.png"), QStringLiteral("Places")},
+    {QStringLiteral("files-garden-1x.png"), {QStringLiteral("Places")}},
     // The second half of a settings row, after its combo box.
-    {QStringLiteral("settings-qt6ct-1x.png"), QStringLiteral("Standard")},
-    {QStringLiteral("settings-qt6ct-1x.png"), QStringLiteral("dialogs:")},
+    {QStringLiteral("settings-qt6ct-1x.png"), {QStringLiteral("Standard"), QStringLiteral("dialogs:")}},
     // A chat line's nick, read "‘iya".
-    {QStringLiteral("chat-hexchat-1x.png"), QStringLiteral("priya")},
+    {QStringLiteral("chat-hexchat-1x.png"), {QStringLiteral("priya")}},
     // A spreadsheet's last column heading, and its status bar's "Sum = 0".
-    {QStringLiteral("sheet-budget-2x.png"), QStringLiteral("J")},
-    {QStringLiteral("sheet-inventory-1x.png"), QStringLiteral("sum")},
+    {QStringLiteral("sheet-budget-2x.png"), {QStringLiteral("J")}},
+    {QStringLiteral("sheet-inventory-1x.png"), {QStringLiteral("sum")}},
 };
-
-// What `lines` (what the user gets from `picture`) lost of what was read
-// surely there, one entry per reading, empty when nothing: the words the
-// engine's plain reading read surely, every word of each line it read
-// surely, and the words the tesseract program read as surely as the
-// recognizer calls a word of the engine's sure (its stored reading).
-QStringList sureReadingsLost(WatchedTextRecognizer& recognizer, const HeldOutPictures::Picture& picture,
-                             const QStringList& lines)
-{
-    QList<SureWords::PlainLine> plainWords, plainLines, programWords;
-    for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(picture.image)) {
-        plainWords.append({line.line.text, line.sureWords});
-        if (line.line.confidence >= ReadingParameters::sureLineConfidence) {
-            QStringList words = line.line.text.split(u' ', Qt::SkipEmptyParts);
-            words.removeIf([](const QString& word) { return !isWord(word); });
-            plainLines.append({line.line.text, words});
-        }
-    }
-    // How sure the program was of each word it read surely, to name it.
-    QHash<QString, double> programConfidence;
-    for (const HeldOutPictures::ProgramLine& line : picture.programLines) {
-        QStringList text, sure;
-        for (const HeldOutPictures::ProgramWord& word : line)
-            // A bar is a rule between columns that the program ran into
-            // the words on either side of it ("jonas_b|can"), never part
-            // of a word.
-            for (const QString& part : word.text.split(u'|', Qt::SkipEmptyParts)) {
-                text << part;
-                if (ReadingMerge::isSureWord(part, word.confidence)) {
-                    sure << part;
-                    programConfidence.insert(part, word.confidence);
-                }
-            }
-        programWords.append({text.join(u' '), sure});
-    }
-    const QString read = lines.join(u'\n');
-    QStringList lost;
-    const auto report = [&lost](const char* what, const QStringList& words) {
-        if (!words.isEmpty())
-            lost << QString::fromLatin1(what) + words.join(QStringLiteral(", "));
-    };
-    report("the engine's sure words: ", SureWords::missing(plainWords, read));
-    report("the engine's sure lines: ", SureWords::missing(plainLines, read));
-    QStringList programLost;
-    // The bars the program ran into words are ones a recognition may hold
-    // too ("Theme|Mouse"): weighed the same way on both sides.
-    for (QString entry : SureWords::missing(programWords, QString(read).replace(u'|', u' '))) {
-        const QString word = entry.section(u' ', 0, 0);
-        entry.insert(word.size(), QStringLiteral(" %1%").arg(programConfidence.value(word), 0, 'f', 0));
-        if (knownLosses.contains({picture.name, word}))
-            std::cout << picture.name.toStdString() << " still loses " << entry.toStdString() << "\n";
-        else
-            programLost << entry;
-    }
-    report("the tesseract program's sure words: ", programLost);
-    return lost;
-}
 
 }  // namespace
 
@@ -142,7 +75,8 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
         const TextPages::Tally ours = TextPages::wordsFound(picture.shown, lines.join(u'\n'));
         const TextPages::Tally program = TextPages::wordsFound(picture.shown, picture.programReading);
         // The floor: everything read surely there, by either reader.
-        const QStringList lost = sureReadingsLost(recognizer, picture, lines);
+        const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines,
+                                                    lines, knownLosses.value(picture.name));
         EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
                                     << "\nread:\n" << lines.join(u'\n').toStdString();
         // The manifest's figure is the same count made when the program ran.
@@ -198,7 +132,8 @@ TEST(TesseractTextRecognizerHeldOut, KeepsWhatWasReadSurelyOnEveryWindowOfTheSec
         QStringList lines;
         for (const RecognizedLine& line : result.lines)
             lines << line.text;
-        const QStringList lost = sureReadingsLost(recognizer, picture, lines);
+        const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines,
+                                                    lines, knownLosses.value(picture.name));
         EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
                                     << "\nread:\n" << lines.join(u'\n').toStdString();
     }

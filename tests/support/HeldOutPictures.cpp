@@ -115,6 +115,13 @@ QString programReadingOfTuningPage(const QString& folder, const QString& name)
     return text;
 }
 
+QList<ProgramLine> programWordsOfTuningPage(const QString& folder, const QString& name)
+{
+    QString tsv;
+    readText(QDir(folder).filePath(QStringLiteral("tesseract/tuning-%1.tsv").arg(name)), &tsv);
+    return programLines(tsv);
+}
+
 int wordsOfTuningPageWhenRead(const QString& folder, const QString& name)
 {
     QString list;

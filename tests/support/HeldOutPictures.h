@@ -58,6 +58,10 @@ QList<ProgramLine> programLines(const QString& tsv);
 // when it was not stored.
 QString programReadingOfTuningPage(const QString& folder, const QString& name);
 
+// The same reading word by word, with how sure the program was of each
+// word; none when it was not stored.
+QList<ProgramLine> programWordsOfTuningPage(const QString& folder, const QString& name);
+
 // How many words the tuning page named `name` showed when the program read
 // it (tuning-pages.tsv), to tell a stored reading of an older page; -1 when
 // it is not listed.

@@ -2,9 +2,9 @@
 # One-off tool: renders the held-out text-recognition pictures (never used to
 # tune the recognizer), writes each with the words it shows, and the reading
 # of Debian's tesseract program (English model, default settings) on each of
-# them (as text and word by word with confidences) and on the generated
-# tuning pages (as text), so that the tests and the bench
-# need neither a browser nor the tesseract program to compare against it.
+# them and on the generated tuning pages (as text and word by word with
+# confidences), so that the tests and the bench need neither a browser nor
+# the tesseract program to compare against it.
 # Run it through ./make (which installs the browser and terminal it needs).
 #
 #   make.py OUT_DIR [--tuning-pages DIR]   DIR: PNGs of the tuning pages with
@@ -164,6 +164,8 @@ def main():
                 reading = tesseract_reads(os.path.join(args.tuning_pages, name))
                 with open(os.path.join(out, "tesseract", "tuning-" + stem + ".txt"), "w", encoding="utf-8") as f:
                     f.write(reading)
+                write_word_reading(os.path.join(args.tuning_pages, name),
+                                   os.path.join(out, "tesseract", "tuning-" + stem + ".tsv"))
                 with open(os.path.join(args.tuning_pages, stem + ".txt"), encoding="utf-8") as f:
                     right, drawn = words_found(f.read().splitlines(), reading)
                 tuning.append(f"{stem}\t{right}\t{drawn}")
