@@ -1,7 +1,10 @@
+#include "SureReadings.h"
+
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/ConfinedProcessors.h"
 #include "support/FixedFreeProcessors.h"
+#include "support/HeldOutPictures.h"
 #include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TesseractProgram.h"
@@ -179,8 +182,8 @@ Capture darkCode()
 
 // Captures of one block alone, as a user takes them from web pages, dialogs
 // and editors: on none does the recognizer read fewer of the words than the
-// tesseract program reads from the same pixels, and no line comes back
-// twice (Select All and Copy would put it on the clipboard twice).
+// tesseract program reads from the same pixels, or lose a word either read
+// surely, and no line comes back twice (Select All and Copy would put it on the clipboard twice).
 TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgramAndNoLineTwice)
 {
     const QStringList header = {QStringLiteral("Welcome back to your project dashboard"),
@@ -203,12 +206,18 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
     };
     ASSERT_TRUE(TesseractProgram::installed())
         << "scripts/install-deps installs the tesseract program";
-    TesseractTextRecognizer recognizer;
+    WatchedTextRecognizer recognizer;
     for (const Capture& capture : captures) {
         const TextRecognitionResult result = recognizer.recognize(capture.image);
         ASSERT_TRUE(result.succeeded()) << capture.name << ": " << result.error.toStdString();
         const QString theirs = TesseractProgram::reads(capture.image);
         const QStringList read = textsOf(result);
+        // Nothing read surely there is lost, by the engine or by the program.
+        const QStringList lost =
+            SureReadings::lost(recognizer, QString::fromLatin1(capture.name), capture.image,
+                               HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture.image)), read);
+        EXPECT_TRUE(lost.isEmpty()) << capture.name << " lost " << lost.join(u"; ").toStdString() << "\nread:\n"
+                                    << read.join(u'\n').toStdString();
         const TextPages::Tally ours = TextPages::wordsFound(capture.lines, read.join(u'\n'));
         const TextPages::Tally program = TextPages::wordsFound(capture.lines, theirs);
         std::cout << capture.name << ": " << ours.right << " of " << ours.drawn << " words (tesseract program "

@@ -1,11 +1,14 @@
+#include "SureReadings.h"
+
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/HeldOutPictures.h"
-#include "support/SureWords.h"
 #include "support/TextPages.h"
 #include "support/WatchedTextRecognizer.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <iomanip>
 #include <iostream>
@@ -15,15 +18,22 @@
 
 namespace {
 
-// The words the engine's plain reading of `image` read surely that `lines`
-// (what the user gets) lost.
-QStringList sureWordsLost(WatchedTextRecognizer& recognizer, const QImage& image, const QStringList& lines)
-{
-    QList<SureWords::PlainLine> plain;
-    for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(image))
-        plain.append({line.line.text, line.sureWords});
-    return SureWords::missing(plain, lines.join(u'\n'));
-}
+// Words the tesseract program reads surely that the recognizer is known to
+// lose, by picture: open faults of the reading, each printed while it
+// lasts; a row goes once its word is kept. Any other word lost fails.
+const QHash<QString, QSet<QString>> knownLosses = {
+    // A card's line over plasma read "ac the bell rings at noon".
+    {QStringLiteral("plasma-card-grey-margin-28.png"), {QStringLiteral("until")}},
+    // The file manager's side pane heading.
+    {QStringLiteral("files-garden-1x.png"), {QStringLiteral("Places")}},
+    // The second half of a settings row, after its combo box.
+    {QStringLiteral("settings-qt6ct-1x.png"), {QStringLiteral("Standard"), QStringLiteral("dialogs:")}},
+    // A chat line's nick, read "‘iya".
+    {QStringLiteral("chat-hexchat-1x.png"), {QStringLiteral("priya")}},
+    // A spreadsheet's last column heading, and its status bar's "Sum = 0".
+    {QStringLiteral("sheet-budget-2x.png"), {QStringLiteral("J")}},
+    {QStringLiteral("sheet-inventory-1x.png"), {QStringLiteral("sum")}},
+};
 
 }  // namespace
 
@@ -38,7 +48,9 @@ QStringList sureWordsLost(WatchedTextRecognizer& recognizer, const QImage& image
 // some of the reading rules were chosen by looking at how these pictures
 // read, so their figures flatter the recognizer somewhat; rules are tuned
 // on the tuning pages, and a picture here that reads worse after a change
-// is reported, not tuned away. The table of grounds is printed, never held
+// is reported, not tuned away. Whatever a picture reads, nothing read
+// surely there is lost: no word the engine or the program read surely, no
+// line the engine read surely. The table of grounds is printed, never held
 // to a figure of the day: a pass mark raised to each day's score had the
 // recognizer tuned to these pictures.
 TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesseractProgram)
@@ -62,9 +74,10 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
             lines << line.text;
         const TextPages::Tally ours = TextPages::wordsFound(picture.shown, lines.join(u'\n'));
         const TextPages::Tally program = TextPages::wordsFound(picture.shown, picture.programReading);
-        // The floor: every word the engine alone read surely.
-        const QStringList lost = sureWordsLost(recognizer, picture.image, lines);
-        EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u", ").toStdString()
+        // The floor: everything read surely there, by either reader.
+        const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines,
+                                                    lines, knownLosses.value(picture.name));
+        EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
                                     << "\nread:\n" << lines.join(u'\n').toStdString();
         // The manifest's figure is the same count made when the program ran.
         EXPECT_EQ(program.right, picture.program.right) << picture.name.toStdString();
@@ -99,4 +112,29 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
         print(it.key(), it.value());
     print(QStringLiteral("all"), total);
     std::cout << table.str();
+}
+
+// The second held-out set, windows of real programs (tests/data/heldout2):
+// a measure the bench reports, held to no figure, but to the same floor as
+// every other picture: nothing the engine or the tesseract program read
+// surely there is lost.
+TEST(TesseractTextRecognizerHeldOut, KeepsWhatWasReadSurelyOnEveryWindowOfTheSecondSet)
+{
+    QString error;
+    const QList<HeldOutPictures::Picture> pictures =
+        HeldOutPictures::load(HeldOutPictures::secondFolder(), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    WatchedTextRecognizer recognizer;
+    for (const HeldOutPictures::Picture& picture : pictures) {
+        const TextRecognitionResult result = recognizer.recognize(picture.image);
+        ASSERT_TRUE(result.succeeded()) << picture.name.toStdString() << ": " << result.error.toStdString();
+        QStringList lines;
+        for (const RecognizedLine& line : result.lines)
+            lines << line.text;
+        const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines,
+                                                    lines, knownLosses.value(picture.name));
+        EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
+                                    << "\nread:\n" << lines.join(u'\n').toStdString();
+    }
 }

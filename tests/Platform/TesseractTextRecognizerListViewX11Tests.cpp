@@ -1,6 +1,8 @@
+#include "SureReadings.h"
+
 #include "Platform/TesseractTextRecognizer.h"
 
-#include "support/SureWords.h"
+#include "support/HeldOutPictures.h"
 #include "support/TesseractProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/TextPages.h"
@@ -123,11 +125,11 @@ TEST(TesseractTextRecognizerListView, ReadsEveryRowOnceWhateverTheCapturesWidth)
         EXPECT_GE(ours.right, program.right) << wider << " px:\n" << shown << "\nagainst:\n"
                                              << theirs.toStdString();
 
-        QList<SureWords::PlainLine> plain;
-        for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(capture))
-            plain.append({line.line.text, line.sureWords});
-        const QStringList lost = SureWords::missing(plain, read.join(u'\n'));
-        EXPECT_TRUE(lost.isEmpty()) << wider << " px: lost " << lost.join(u", ").toStdString() << "\n" << shown;
+        // Nothing the engine or the program read surely is lost.
+        const QStringList lost =
+            SureReadings::lost(recognizer, QStringLiteral("%1 px").arg(wider), capture,
+                               HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture)), read);
+        EXPECT_TRUE(lost.isEmpty()) << wider << " px: lost " << lost.join(u"; ").toStdString() << "\n" << shown;
 
         // Each row on one line, once: a line holding most of a row's words is
         // that row.

@@ -1,7 +1,12 @@
+#include "SureReadings.h"
+
 #include "Platform/TesseractTextRecognizer.h"
 
+#include "support/HeldOutPictures.h"
 #include "support/RecognizedTexts.h"
+#include "support/TesseractProgram.h"
 #include "support/TestFonts.h"
+#include "support/WatchedTextRecognizer.h"
 
 #include <QPainter>
 
@@ -83,7 +88,8 @@ int lettersOff(const QString& drawn, const QString& read)
 }  // namespace
 
 // Every line of the prose and of the block is read, once, whatever the
-// block's font, size, colours and indent.
+// block's font, size, colours and indent, and nothing the engine or the
+// tesseract program read surely is lost.
 TEST(TesseractTextRecognizerMixedPages, ReadsEveryLineOfADarkBlockInsideALightPage)
 {
     const QStringList report = {QStringLiteral("The quarterly report lists every warehouse in the northern region"),
@@ -138,11 +144,20 @@ TEST(TesseractTextRecognizerMixedPages, ReadsEveryLineOfADarkBlockInsideALightPa
           QColor(0x0d, 0x11, 0x17), QColor(0xc9, 0xd1, 0xd9), 20},
          report, shell},
     };
-    TesseractTextRecognizer recognizer;
+    ASSERT_TRUE(TesseractProgram::installed()) << "scripts/install-deps installs the tesseract program";
+    WatchedTextRecognizer recognizer;
     for (const MixedPage& page : pages) {
-        const TextRecognitionResult result = recognizer.recognize(draw(page));
+        const QImage image = draw(page);
+        const TextRecognitionResult result = recognizer.recognize(image);
         ASSERT_TRUE(result.succeeded()) << page.name << ": " << result.error.toStdString();
         const QStringList read = textsOf(result);
+        // Nothing read surely there is lost, by the engine or by the
+        // tesseract program.
+        const QStringList lost =
+            SureReadings::lost(recognizer, QString::fromLatin1(page.name), image,
+                               HeldOutPictures::programLines(TesseractProgram::readsWordByWord(image)), read);
+        EXPECT_TRUE(lost.isEmpty()) << page.name << " lost " << lost.join(u"; ").toStdString() << "\nread:\n"
+                                    << read.join(u'\n').toStdString();
         for (const QString& drawn : page.prose + page.code) {
             // Read whole: a word misread at most (a letter in eight), not
             // a word lost, and only once.

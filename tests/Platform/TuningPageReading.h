@@ -1,9 +1,10 @@
 #pragma once
 
+#include "SureReadings.h"
+
 #include "Platform/TesseractTextRecognizer.h"
 
 #include "support/HeldOutPictures.h"
-#include "support/SureWords.h"
 #include "support/TextPages.h"
 #include "support/WatchedTextRecognizer.h"
 
@@ -16,16 +17,6 @@
 
 namespace TuningPageReading {
 
-// The words the engine's plain reading of `image` read surely that `lines`
-// (what the user gets) lost.
-inline QStringList sureWordsLost(WatchedTextRecognizer& recognizer, const QImage& image, const QStringList& lines)
-{
-    QList<SureWords::PlainLine> plain;
-    for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(image))
-        plain.append({line.line.text, line.sureWords});
-    return SureWords::missing(plain, lines.join(u'\n'));
-}
-
 // The count the pages were written with (bench_TextRecognitionBench
 // --save-tuning-pages); the first pages are the same whatever the count.
 constexpr int tuningPagesOfEachKind = 12;
@@ -33,8 +24,8 @@ constexpr int tuningPagesOfEachKind = 12;
 // The tuning pages of one kind ("varied", "accented"), beside what the
 // tesseract program read from each of them (stored with the held-out set):
 // no page is read worse than that program reads it, and none loses a word
-// the engine alone read surely. A program of each kind, each well inside
-// the test time limit.
+// the engine or the program read surely, or a line the engine read surely.
+// A program of each kind, each well inside the test time limit.
 inline void readEveryTuningPage(const QString& kind, const QList<TextPages::Page>& pages)
 {
     WatchedTextRecognizer recognizer;
@@ -42,7 +33,10 @@ inline void readEveryTuningPage(const QString& kind, const QList<TextPages::Page
     for (qsizetype p = 0; p < pages.size(); ++p) {
         const QString name = QStringLiteral("%1-%2").arg(kind).arg(p, 2, 10, QChar(u'0'));
         const QString theirs = HeldOutPictures::programReadingOfTuningPage(HeldOutPictures::folder(), name);
-        ASSERT_FALSE(theirs.isEmpty()) << name.toStdString() << ": the tesseract program's reading is not stored";
+        const QList<HeldOutPictures::ProgramLine> theirWords =
+            HeldOutPictures::programWordsOfTuningPage(HeldOutPictures::folder(), name);
+        ASSERT_FALSE(theirs.isEmpty() || theirWords.isEmpty())
+            << name.toStdString() << ": the tesseract program's reading is not stored";
         // A changed page generator makes other pages than the program read:
         // its readings are then to be made again (tests/data/heldout/make).
         int shown = 0;
@@ -55,8 +49,8 @@ inline void readEveryTuningPage(const QString& kind, const QList<TextPages::Page
         QStringList lines;
         for (const RecognizedLine& line : result.lines)
             lines << line.text;
-        const QStringList lost = sureWordsLost(recognizer, pages[p].image, lines);
-        EXPECT_TRUE(lost.isEmpty()) << name.toStdString() << " lost " << lost.join(u", ").toStdString()
+        const QStringList lost = SureReadings::lost(recognizer, name, pages[p].image, theirWords, lines);
+        EXPECT_TRUE(lost.isEmpty()) << name.toStdString() << " lost " << lost.join(u"; ").toStdString()
                                     << "\nread:\n" << lines.join(u'\n').toStdString();
         const QList<TextPages::Tally> ours = TextPages::perBand(pages[p], lines.join(u'\n'));
         const QList<TextPages::Tally> program = TextPages::perBand(pages[p], theirs);

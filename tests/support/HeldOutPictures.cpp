@@ -29,6 +29,35 @@ QString folder()
     return TestEnvironment::sourceDir() + QStringLiteral("/tests/data/heldout");
 }
 
+QString secondFolder()
+{
+    return TestEnvironment::sourceDir() + QStringLiteral("/tests/data/heldout2");
+}
+
+QList<ProgramLine> programLines(const QString& tsv)
+{
+    // level, page, block, paragraph, line, word, left, top, width, height,
+    // confidence, text; level 5 is a word.
+    QList<ProgramLine> lines;
+    QString lineKey;
+    for (const QString& row : tsv.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = row.split(u'\t');
+        bool confidenceOk = false;
+        const double confidence = fields.value(10).toDouble(&confidenceOk);
+        if (fields.size() != 12 || fields[0] != QStringLiteral("5") || !confidenceOk)
+            continue;
+        const QString text = fields[11].trimmed();
+        if (text.isEmpty())
+            continue;
+        const QString key = QStringList(fields.mid(1, 4)).join(u' ');
+        if (lines.isEmpty() || key != lineKey)
+            lines.append(ProgramLine());
+        lineKey = key;
+        lines.last().append({text, confidence});
+    }
+    return lines;
+}
+
 QList<Picture> load(const QString& folder, QString* error)
 {
     const QDir dir(folder);
@@ -62,13 +91,15 @@ QList<Picture> load(const QString& folder, QString* error)
         }
         const QString stem = picture.name.chopped(4);
         picture.image = QImage(dir.filePath(picture.name));
-        QString shown;
+        QString shown, words;
         if (picture.image.isNull() || !readText(dir.filePath(stem + QStringLiteral(".txt")), &shown)
-            || !readText(dir.filePath(QStringLiteral("tesseract/%1.txt").arg(stem)), &picture.programReading)) {
-            *error = QStringLiteral("%1: the picture, its words or the tesseract program's reading is missing")
+            || !readText(dir.filePath(QStringLiteral("tesseract/%1.txt").arg(stem)), &picture.programReading)
+            || !readText(dir.filePath(QStringLiteral("tesseract/%1.tsv").arg(stem)), &words)) {
+            *error = QStringLiteral("%1: the picture, its words or the tesseract program's readings are missing")
                          .arg(picture.name);
             return pictures;
         }
+        picture.programLines = programLines(words);
         picture.shown = shown.split(u'\n', Qt::SkipEmptyParts);
         pictures.append(picture);
     }
@@ -82,6 +113,13 @@ QString programReadingOfTuningPage(const QString& folder, const QString& name)
     QString text;
     readText(QDir(folder).filePath(QStringLiteral("tesseract/tuning-%1.txt").arg(name)), &text);
     return text;
+}
+
+QList<ProgramLine> programWordsOfTuningPage(const QString& folder, const QString& name)
+{
+    QString tsv;
+    readText(QDir(folder).filePath(QStringLiteral("tesseract/tuning-%1.tsv").arg(name)), &tsv);
+    return programLines(tsv);
 }
 
 int wordsOfTuningPageWhenRead(const QString& folder, const QString& name)

@@ -12,7 +12,11 @@ bool installed()
     return !QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty();
 }
 
-QString reads(const QImage& image)
+namespace {
+
+// The program's output on `image`, in `form` ("stdout": text; "tsv": word by
+// word with confidences).
+QString run(const QImage& image, const QString& form)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     if (program.isEmpty())
@@ -25,11 +29,26 @@ QString reads(const QImage& image)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
-    process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                            QStringLiteral("--dpi"), QStringLiteral("96")});
+    QStringList arguments = {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+                             QStringLiteral("--dpi"), QStringLiteral("96")};
+    if (form != QStringLiteral("stdout"))
+        arguments << form;
+    process.start(program, arguments);
     if (!process.waitForFinished(120000))
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
+QString reads(const QImage& image)
+{
+    return run(image, QStringLiteral("stdout"));
+}
+
+QString readsWordByWord(const QImage& image)
+{
+    return run(image, QStringLiteral("tsv"));
 }
 
 }  // namespace TesseractProgram

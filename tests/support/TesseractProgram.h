@@ -15,4 +15,8 @@ bool installed();
 // installed or failed.
 QString reads(const QImage& image);
 
+// The same reading word by word, with how sure the program was of each word
+// (its TSV output); empty when it is not installed or failed.
+QString readsWordByWord(const QImage& image);
+
 }  // namespace TesseractProgram

@@ -2,8 +2,9 @@
 # One-off tool: renders the held-out text-recognition pictures (never used to
 # tune the recognizer), writes each with the words it shows, and the reading
 # of Debian's tesseract program (English model, default settings) on each of
-# them and on the generated tuning pages, so that the tests and the bench
-# need neither a browser nor the tesseract program to compare against it.
+# them and on the generated tuning pages (as text and word by word with
+# confidences), so that the tests and the bench need neither a browser nor
+# the tesseract program to compare against it.
 # Run it through ./make (which installs the browser and terminal it needs).
 #
 #   make.py OUT_DIR [--tuning-pages DIR]   DIR: PNGs of the tuning pages with
@@ -48,10 +49,18 @@ def render_web(entry, out_png, work):
         crop(out_png, entry["crop"], entry["scale"])
 
 
-def tesseract_reads(png):
+def tesseract_reads(png, form=None):
     environment = dict(os.environ, OMP_THREAD_LIMIT="1")  # the same reading, without threads fighting
-    return subprocess.run(["tesseract", png, "-"], capture_output=True, text=True, check=True,
-                          env=environment).stdout
+    return subprocess.run(["tesseract", png, "-"] + ([form] if form else []), capture_output=True, text=True,
+                          check=True, env=environment).stdout
+
+
+# The same reading word by word, with how sure the program was of each word
+# (its TSV output), beside the text: the tests hold a recognizer to every
+# word the program read surely.
+def write_word_reading(png, path):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(tesseract_reads(png, "tsv"))
 
 
 # The count the tests make (tests/support: TextPages::wordsFound): each word
@@ -134,6 +143,7 @@ def main():
             stem = name[:-4]
             with open(os.path.join(out, "tesseract", stem + ".txt"), "w", encoding="utf-8") as f:
                 f.write(reading)
+            write_word_reading(png, os.path.join(out, "tesseract", stem + ".tsv"))
             with open(os.path.join(out, stem + ".txt"), encoding="utf-8") as f:
                 truth = f.read().splitlines()
             right, drawn = words_found(truth, reading)
@@ -154,6 +164,8 @@ def main():
                 reading = tesseract_reads(os.path.join(args.tuning_pages, name))
                 with open(os.path.join(out, "tesseract", "tuning-" + stem + ".txt"), "w", encoding="utf-8") as f:
                     f.write(reading)
+                write_word_reading(os.path.join(args.tuning_pages, name),
+                                   os.path.join(out, "tesseract", "tuning-" + stem + ".tsv"))
                 with open(os.path.join(args.tuning_pages, stem + ".txt"), encoding="utf-8") as f:
                     right, drawn = words_found(f.read().splitlines(), reading)
                 tuning.append(f"{stem}\t{right}\t{drawn}")

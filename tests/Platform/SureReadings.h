@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/ReadingMerge.h"
+#include "Platform/TextRecognition/ReadingParameters.h"
+
+#include "support/HeldOutPictures.h"
+#include "support/SureWords.h"
+#include "support/WatchedTextRecognizer.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <iostream>
+
+// The floor of every recognition, weighed on a picture: nothing read surely
+// there is lost, by the engine or by the tesseract program.
+namespace SureReadings {
+
+// What `lines` (what the user gets from `image`, the picture named `name`)
+// lost of what was read surely there, one entry per reading, empty when
+// nothing: the words the engine's plain reading read surely, every word of
+// each line it read surely, and the words `program` (the tesseract
+// program's stored reading of the same picture, word by word) holds as
+// surely as the recognizer calls a word of the engine's sure. Words of
+// `knownLost`, losses of the program's words not mended yet, are printed
+// instead.
+inline QStringList lost(WatchedTextRecognizer& recognizer, const QString& name, const QImage& image,
+                        const QList<HeldOutPictures::ProgramLine>& program, const QStringList& lines,
+                        const QSet<QString>& knownLost = {})
+{
+    const auto isWord = [](const QString& word) {
+        return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    QList<SureWords::PlainLine> plainWords, plainLines, programWords;
+    for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(image)) {
+        plainWords.append({line.line.text, line.sureWords});
+        if (line.line.confidence >= ReadingParameters::sureLineConfidence) {
+            QStringList words = line.line.text.split(u' ', Qt::SkipEmptyParts);
+            words.removeIf([&isWord](const QString& word) { return !isWord(word); });
+            plainLines.append({line.line.text, words});
+        }
+    }
+    // How sure the program was of each word it read surely, to name it.
+    QHash<QString, double> programConfidence;
+    for (const HeldOutPictures::ProgramLine& line : program) {
+        QStringList text, sure;
+        for (const HeldOutPictures::ProgramWord& word : line)
+            // A bar is a rule between columns that the program ran into
+            // the words on either side of it ("jonas_b|can"), never part
+            // of a word.
+            for (const QString& part : word.text.split(u'|', Qt::SkipEmptyParts)) {
+                text << part;
+                if (ReadingMerge::isSureWord(part, word.confidence)) {
+                    sure << part;
+                    programConfidence.insert(part, word.confidence);
+                }
+            }
+        programWords.append({text.join(u' '), sure});
+    }
+    const QString read = lines.join(u'\n');
+    QStringList lost;
+    const auto report = [&lost](const char* what, const QStringList& words) {
+        if (!words.isEmpty())
+            lost << QString::fromLatin1(what) + words.join(QStringLiteral(", "));
+    };
+    report("the engine's sure words: ", SureWords::missing(plainWords, read));
+    report("the engine's sure lines: ", SureWords::missing(plainLines, read));
+    QStringList programLost;
+    // The bars the program ran into words are ones a recognition may hold
+    // too ("Theme|Mouse"): weighed the same way on both sides.
+    for (QString entry : SureWords::missing(programWords, QString(read).replace(u'|', u' '))) {
+        const QString word = entry.section(u' ', 0, 0);
+        entry.insert(word.size(), QStringLiteral(" %1%").arg(programConfidence.value(word), 0, 'f', 0));
+        if (knownLost.contains(word))
+            std::cout << name.toStdString() << " still loses " << entry.toStdString() << "\n";
+        else
+            programLost << entry;
+    }
+    report("the tesseract program's sure words: ", programLost);
+    return lost;
+}
+
+}  // namespace SureReadings
