@@ -13,6 +13,7 @@
 // Under a compositor a window's paint reaches the screen only in the
 // compositor's next frame over it: the pin is timed to that frame.
 #include "BenchSupport.h"
+#include "Platform/FreeProcessors.h"
 #include "Platform/TesseractTextRecognizer.h"
 #include "Utilities/TextRegion.h"
 #include "XServerWatch.h"
@@ -896,11 +897,20 @@ void BM_HotkeyToCopiedText(benchmark::State& state)
         state.PauseTiming();
         if (!closeCurrent())
             return fail(state, "the capture was not cached on close");
+        // The program renews its engines a few seconds after a recognition:
+        // once it has, and the next hotkey would find them as this one did,
         // recognize() on the same pixels, by a fresh recognizer loaded ahead.
+        // It counts the processors other programs leave free over a quiet
+        // second before it, as the program counts them over its quiet spell
+        // before the hotkey: counted over the road, the program's own
+        // recognition made them look busy and it read on one processor.
+        xServer().waitUntil([](const auto&) { return false; }, 4s);
         {
             TesseractTextRecognizer recognizer;
             recognizer.loadAhead();
             recognizer.waitUntilLoadedAhead();
+            FreeProcessors::system().restart();
+            xServer().waitUntil([](const auto&) { return false; }, 1s);
             const double before = ownCpuSeconds();
             const auto began = Clock::now();
             const TextRecognitionResult result = recognizer.recognize(pixels);
@@ -912,9 +922,6 @@ void BM_HotkeyToCopiedText(benchmark::State& state)
                     regions.append(TextRegion{line.text, line.boundingBox, true, std::nullopt});
             sameText += ReadingOrder::selectedText(regions) == text ? 1 : 0;
         }
-        // The program renews its engines a few seconds after a recognition:
-        // the next hotkey finds them as this one did.
-        xServer().waitUntil([](const auto&) { return false; }, 4s);
         state.ResumeTiming();
     }
     setWallpaper(photoWallpaper());
