@@ -816,7 +816,9 @@ bool linesMarked(const QRect& area, QPoint blank)
 
 // The road a user takes to the text of a pinned capture: the 1920x1080 page
 // of 14 px English text that the recognition benches read is the screen,
-// a capture of it is pinned, and once the program is quiet again (its
+// a capture of it is pinned (on a 1920x1080 screen the whole screen, with
+// the program's own window and the desktop's tray over the page, as a user's
+// whole screen has them; on a larger one the page alone), and once the program is quiet again (its
 // engines loaded ahead after the pin) the user presses the hotkey for text
 // selection, waits for the lines to be marked, presses Select All and
 // Return, and pastes. Timed from the hotkey to the text on the clipboard,
