@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -91,6 +92,41 @@ inline QImage screenLikeImage(int width, int height)
     painter.setPen(Qt::black);
     for (int y = 80; y < height - 20; y += 22)
         painter.drawText(290, y, QStringLiteral("The quick brown fox jumps over the lazy dog %1").arg(y));
+    return image;
+}
+
+// The 1920x1080 page of 14 px English text that TextRecognitionBench reads:
+// a title, then two columns of paragraphs.
+inline QImage englishPage()
+{
+    const QStringList sentences = {
+        QStringLiteral("The quarterly figures were reviewed by the finance team on Monday morning."),
+        QStringLiteral("Revenue grew in every region except the north, where two stores closed."),
+        QStringLiteral("Details and the full report are at https://example.com/reports/q3 for staff."),
+        QStringLiteral("Questions about travel costs go to accounts@example.com before Friday."),
+        QStringLiteral("The next review meeting is planned for 2026-01-15 in the main hall."),
+    };
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(QColor(250, 250, 250));
+    QPainter painter(&image);
+    painter.setPen(QColor(30, 30, 30));
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(28);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.drawText(60, 70, QStringLiteral("Quarterly review and planning notes"));
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPixelSize(14);
+    painter.setFont(body);
+    const int lineStep = 14 * 3 / 2 + 2;
+    for (int column = 0; column < 2; ++column) {
+        int y = 130;
+        int line = 0;
+        while (y < 1040) {
+            painter.drawText(60 + column * 940, y, sentences[line % sentences.size()]);
+            y += (++line % sentences.size() == 0) ? lineStep * 2 : lineStep;
+        }
+    }
     return image;
 }
 

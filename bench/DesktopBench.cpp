@@ -13,14 +13,18 @@
 // Under a compositor a window's paint reaches the screen only in the
 // compositor's next frame over it: the pin is timed to that frame.
 #include "BenchSupport.h"
+#include "Platform/FreeProcessors.h"
+#include "Platform/TesseractTextRecognizer.h"
+#include "Utilities/TextRegion.h"
 #include "XServerWatch.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -30,12 +34,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -77,7 +84,8 @@ XServerWatch& xServer()
 constexpr int kShadowMargin = 20;
 
 // X keysyms of the keys the figures press.
-constexpr xcb_keysym_t kSuper = 0xffeb, kEscape = 0xff1b, kN = 'n', kW = 'w', kZ = 'z';
+constexpr xcb_keysym_t kSuper = 0xffeb, kShift = 0xffe1, kControl = 0xffe3, kEscape = 0xff1b, kReturn = 0xff0d,
+                       kA = 'a', kN = 'n', kT = 't', kW = 'w', kZ = 'z';
 
 bool isPanel(const XServerWatch::Window& window)
 {
@@ -724,6 +732,210 @@ qint64 xServerPid()
     return 0;
 }
 
+// The wallpaper is the root window's background, which the X server paints
+// itself wherever a window goes away: a photo-like one, so a flat screen does
+// not make every image cheap to encode.
+QImage photoWallpaper()
+{
+    const QSize screen = screenSize();
+    return BenchSupport::photoLikeImage(screen.width(), screen.height());
+}
+
+bool setWallpaper(const QImage& image)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("wallpaper.png"));
+    if (!image.save(file))
+        return false;
+    // ImageMagick's display sets it and exits, with status 1 even then.
+    QProcess display;
+    display.start(QStringLiteral("display"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    return display.waitForFinished(20000) && display.exitStatus() == QProcess::NormalExit;
+}
+
+// Processor time of each thread of the process so far, in seconds, by
+// thread id.
+std::map<qint64, double> threadCpuSecondsOf(qint64 pid)
+{
+    std::map<qint64, double> threads;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() >= 13)
+            threads[tid.toLongLong()] = (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return threads;
+}
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// What another program pastes from the clipboard now (xclip, as a user's
+// paste asks the owner for text).
+QString clipboardText()
+{
+    return QString::fromUtf8(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                          QStringLiteral("clipboard")}));
+}
+
+// Hands the clipboard to xclip holding `text`, so the next copy shows as a change.
+void setClipboardText(const QString& text)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(5000);
+}
+
+// Whether the selection view has marked the recognised lines in `area` of
+// the screen: the capture dimmed under the view (its blank page darker than
+// the light frames) and the frames of the lines drawn, light over the dimmed
+// page. `blank` is a spot without text.
+bool linesMarked(const QRect& area, QPoint blank)
+{
+    const QImage dim = xServer().grab(QRect(blank, QSize(1, 1)));
+    if (dim.isNull() || qGray(dim.pixel(0, 0)) >= 200)
+        return false;
+    const QImage patch = xServer().grab(area);
+    int light = 0;
+    for (int y = 0; y < patch.height(); ++y)
+        for (int x = 0; x < patch.width(); ++x)
+            light += qGray(patch.pixel(x, y)) > 200;
+    return light > 100;
+}
+
+// The road a user takes to the text of a pinned capture: the 1920x1080 page
+// of 14 px English text that the recognition benches read is the screen,
+// a capture of it is pinned (on a 1920x1080 screen the whole screen, with
+// the program's own window and the desktop's tray over the page, as a user's
+// whole screen has them; on a larger one the page alone), and once the program is quiet again (its
+// engines loaded ahead after the pin) the user presses the hotkey for text
+// selection, waits for the lines to be marked, presses Select All and
+// Return, and pastes. Timed from the hotkey to the text on the clipboard,
+// with the program's processor time over the same spell (every thread; the
+// GUI thread's share apart, and that of threads that began and ended within
+// the spell, which no snapshot of the threads shows). Beside it, in the same run, recognize() of the
+// recognizer the program uses on the same pixels, grabbed from the screen,
+// by a fresh recognizer loaded ahead as the program's engines are at the
+// hotkey: the road's time less recognize()'s is the road's own work (the
+// selection view and its paints, the hops to the thread pool and back, the
+// keys, the copy and the paste). The screen is grabbed while the frames are
+// awaited, a small patch every few milliseconds; Select All is pressed as
+// soon as they show, without a user's pause.
+void BM_HotkeyToCopiedText(benchmark::State& state)
+{
+    const QRect region = captureRegion();
+    const QImage page = BenchSupport::englishPage().copy(QRect(QPoint(0, 0), region.size()));
+    QImage wallpaper = photoWallpaper();
+    {
+        QPainter painter(&wallpaper);
+        painter.drawImage(region.topLeft(), page);
+    }
+    if (!setWallpaper(wallpaper))
+        return fail(state, "the page could not be set as the wallpaper");
+    // The left end of the page's lines (its title and the first column's
+    // first paragraphs), inside the capture's rounded corner, and a blank spot
+    // on the right of the title.
+    const QRect lineStarts = QRect(region.topLeft() + QPoint(40, 40), QSize(60, 260));
+    const QPoint blank = region.topLeft() + QPoint(region.width() - 60, 20);
+    const QString modelLoaded = QStringLiteral("loaded ahead in");
+    const QString expected = QStringLiteral("Quarterly review");
+    double marked = 0, cpu = 0, guiCpu = 0, passingCpu = 0, recognizeWall = 0, recognizeCpu = 0, sameText = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QImage pixels = xServer().grab(region);
+        const qsizetype loadsBefore = program().log().count(modelLoaded);
+        const auto pinned = pinCapture();
+        if (!pinned)
+            return fail(state, pinFailure);
+        // The engine loads ahead once after the program's first pin; later
+        // ones find it loaded, or renewed after the last recognition.
+        waitUntil([&] { return program().log().count(modelLoaded) > loadsBefore; }, 5s);
+        startCpuSeconds(program().pid());
+        setClipboardText(QStringLiteral("nothing yet"));
+        state.ResumeTiming();
+
+        const qint64 pid = program().pid();
+        const auto threadsBefore = threadCpuSecondsOf(pid);
+        const double cpuBefore = cpuSecondsOf(pid);
+        const auto start = xServer().pressKeys({kSuper, kShift, kT});
+        const auto shown = secondsUntil(start, [&] { return linesMarked(lineStarts, blank); }, 60s);
+        if (!shown)
+            return fail(state, "the recognised lines were not marked after the hotkey");
+        xServer().pressKeys({kControl, kA});
+        xServer().pressKeys({kReturn});
+        QString text;
+        const auto copied = secondsUntil(start, [&] { return (text = clipboardText()).contains(expected); }, 20s);
+        const double cpuAfter = cpuSecondsOf(pid);
+        const auto threadsAfter = threadCpuSecondsOf(pid);
+        if (!copied)
+            return fail(state, "no text on the clipboard after Select All and Return");
+        state.SetIterationTime(*copied);
+        marked += *shown;
+        cpu += cpuAfter - cpuBefore;
+        // The threads seen at both ends; what the process used beyond them
+        // was used by threads that came and went within the spell.
+        double seenCpu = 0;
+        for (const auto& [tid, after] : threadsAfter) {
+            const auto before = threadsBefore.find(tid);
+            const double used = after - (before == threadsBefore.end() ? 0.0 : before->second);
+            seenCpu += used;
+            if (tid == pid)
+                guiCpu += used;
+        }
+        // (/proc counts in clock ticks of 10 ms: rounded to them.)
+        passingCpu += std::max(0.0, std::round((cpuAfter - cpuBefore - seenCpu) * 100) / 100);
+
+        state.PauseTiming();
+        if (!closeCurrent())
+            return fail(state, "the capture was not cached on close");
+        // The program renews its engines a few seconds after a recognition:
+        // once it has, and the next hotkey would find them as this one did,
+        // recognize() on the same pixels, by a fresh recognizer loaded ahead.
+        // It counts the processors other programs leave free over a quiet
+        // second before it, as the program counts them over its quiet spell
+        // before the hotkey: counted over the road, the program's own
+        // recognition made them look busy and it read on one processor.
+        xServer().waitUntil([](const auto&) { return false; }, 4s);
+        {
+            TesseractTextRecognizer recognizer;
+            recognizer.loadAhead();
+            recognizer.waitUntilLoadedAhead();
+            FreeProcessors::system().restart();
+            xServer().waitUntil([](const auto&) { return false; }, 1s);
+            const double before = ownCpuSeconds();
+            const auto began = Clock::now();
+            const TextRecognitionResult result = recognizer.recognize(pixels);
+            recognizeWall += secondsSince(began);
+            recognizeCpu += ownCpuSeconds() - before;
+            QList<TextRegion> regions;
+            for (const RecognizedLine& line : result.lines)
+                if (!line.text.isEmpty())
+                    regions.append(TextRegion{line.text, line.boundingBox, true, std::nullopt});
+            sameText += ReadingOrder::selectedText(regions) == text ? 1 : 0;
+        }
+        state.ResumeTiming();
+    }
+    setWallpaper(photoWallpaper());
+    addCounter(state, "linesMarked_ms", marked);
+    addCounter(state, "cpu_ms", cpu);
+    addCounter(state, "guiThreadCpu_ms", guiCpu);
+    addCounter(state, "passingThreadsCpu_ms", passingCpu);
+    addCounter(state, "recognizeWall_ms", recognizeWall);
+    addCounter(state, "recognizeCpu_ms", recognizeCpu);
+    state.counters["sameText"] = benchmark::Counter(sameText, benchmark::Counter::kAvgIterations);
+}
+
 // A fresh program idle in the tray (once it has done all its start-up work,
 // the processor time that took beside it), then with five pinned 1920×1080
 // captures. The first pin also loads what text selection reads with (the
@@ -801,7 +1013,11 @@ void BM_ProgramMemory(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The bench draws its pages of text itself, off the screen; the program
+    // it starts gets its platform from the desktop (Program drops this).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const QSize screen = qEnvironmentVariableIsEmpty("DISPLAY") ? QSize() : screenSize();
     if (screen.isEmpty()) {
@@ -814,15 +1030,7 @@ int main(int argc, char** argv)
     // hotkey would start a second selection in the middle of a figure.
     run(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("off")});
 
-    // The wallpaper is the root window's background, which the X server
-    // paints itself wherever a window goes away.
-    QTemporaryDir folder;
-    const QString wallpaper = folder.filePath(QStringLiteral("wallpaper.png"));
-    BenchSupport::photoLikeImage(screen.width(), screen.height()).save(wallpaper);
-    // ImageMagick's display sets it and exits, with status 1 even then.
-    QProcess display;
-    display.start(QStringLiteral("display"), {QStringLiteral("-window"), QStringLiteral("root"), wallpaper});
-    if (!display.waitForFinished(20000) || display.exitStatus() != QProcess::NormalExit)
+    if (!setWallpaper(photoWallpaper()))
         std::fputs("DesktopBench: could not set the wallpaper (ImageMagick's display); the screen stays flat.\n", stderr);
 
     // Watching starts before the program, so each of its windows is seen
@@ -864,6 +1072,7 @@ int main(int argc, char** argv)
     add("BM_CloseToCachedOnDisk", BM_CloseToCachedOnDisk, 8);
     add("BM_RestoreLastClosed", BM_RestoreLastClosed, 8);
     add("BM_RestoreAfterRestart", BM_RestoreAfterRestart, 8);
+    add("BM_HotkeyToCopiedText", BM_HotkeyToCopiedText, 6);
     // Last: it stops the shared program to own the hotkeys.
     benchmark::RegisterBenchmark(("BM_ProgramMemory" + size).c_str(), BM_ProgramMemory)->Iterations(1);
 

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -22,41 +21,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// The 1920x1080 page of 14 px English text that TextRecognitionBench reads:
-// a title, then two columns of paragraphs.
-QImage englishPage()
-{
-    const QStringList sentences = {
-        QStringLiteral("The quarterly figures were reviewed by the finance team on Monday morning."),
-        QStringLiteral("Revenue grew in every region except the north, where two stores closed."),
-        QStringLiteral("Details and the full report are at https://example.com/reports/q3 for staff."),
-        QStringLiteral("Questions about travel costs go to accounts@example.com before Friday."),
-        QStringLiteral("The next review meeting is planned for 2026-01-15 in the main hall."),
-    };
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(QColor(250, 250, 250));
-    QPainter painter(&image);
-    painter.setPen(QColor(30, 30, 30));
-    QFont title(QStringLiteral("DejaVu Sans"));
-    title.setPixelSize(28);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.drawText(60, 70, QStringLiteral("Quarterly review and planning notes"));
-    QFont body(QStringLiteral("DejaVu Sans"));
-    body.setPixelSize(14);
-    painter.setFont(body);
-    const int lineStep = 14 * 3 / 2 + 2;
-    for (int column = 0; column < 2; ++column) {
-        int y = 130;
-        int line = 0;
-        while (y < 1040) {
-            painter.drawText(60 + column * 940, y, sentences[line % sentences.size()]);
-            y += (++line % sentences.size() == 0) ? lineStep * 2 : lineStep;
-        }
-    }
-    return image;
-}
 
 double ownCpuSeconds()
 {
@@ -78,7 +42,7 @@ double residentMegabytes()
 // range(0): 1 the engine was loaded ahead, at idle time; 0 nothing was.
 void BM_FirstRecognitionAfterStart(benchmark::State& state)
 {
-    const QImage page = englishPage();
+    const QImage page = BenchSupport::englishPage();
     const bool loadedAhead = state.range(0) == 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -97,7 +61,7 @@ void BM_FirstRecognitionAfterStart(benchmark::State& state)
 
 void BM_LaterRecognition(benchmark::State& state)
 {
-    const QImage page = englishPage();
+    const QImage page = BenchSupport::englishPage();
     TesseractTextRecognizer recognizer;
     benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
     double cpu = 0;
@@ -113,7 +77,7 @@ void BM_LaterRecognition(benchmark::State& state)
 // quiet spell gives back. Run first, before other figures grow the heap.
 void BM_TextModelsLoad(benchmark::State& state)
 {
-    const QImage page = englishPage();
+    const QImage page = BenchSupport::englishPage();
     for (auto _ : state) {
         WatchedTextRecognizer recognizer;
         recognizer.setReleaseQuiet(std::chrono::seconds(1));
@@ -144,7 +108,7 @@ void BM_TextModelsLoad(benchmark::State& state)
 // alone on the same page (BM_LaterRecognition's cpu).
 void BM_RecognitionRoad(benchmark::State& state)
 {
-    const QImage page = englishPage();
+    const QImage page = BenchSupport::englishPage();
     double textCpu = 0, quietCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -10,6 +10,7 @@
 // the server to the window mapped, painted or shown, give or take the
 // microseconds of a local socket.
 
+#include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QString>
@@ -117,6 +118,26 @@ public:
         const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
         free(owner);
         return owned;
+    }
+
+    // The pixels in `area` of the screen as the X server holds them (the root
+    // window with the windows over it), or a null image.
+    QImage grab(const QRect& area)
+    {
+        auto* reply = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr);
+        if (!reply)
+            return {};
+        QImage image;
+        if (reply->depth >= 24 && xcb_get_image_data_length(reply) == area.width() * area.height() * 4)
+            image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+                           QImage::Format_RGB32)
+                        .copy();
+        free(reply);
+        return image;
     }
 
     // Presses the keys in order, then releases them in reverse; the time the
