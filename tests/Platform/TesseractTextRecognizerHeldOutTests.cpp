@@ -35,6 +35,23 @@ const QHash<QString, QSet<QString>> knownLosses = {
     {QStringLiteral("sheet-inventory-1x.png"), {QStringLiteral("sum")}},
 };
 
+// What the user gets from `picture`, held to the floor: nothing the engine
+// or the tesseract program read surely there is lost. Empty where the
+// recognition failed, which fails the test.
+QStringList readToTheFloor(WatchedTextRecognizer& recognizer, const HeldOutPictures::Picture& picture)
+{
+    const TextRecognitionResult result = recognizer.recognize(picture.image);
+    EXPECT_TRUE(result.succeeded()) << picture.name.toStdString() << ": " << result.error.toStdString();
+    QStringList lines;
+    for (const RecognizedLine& line : result.lines)
+        lines << line.text;
+    const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines, lines,
+                                                knownLosses.value(picture.name));
+    EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
+                                << "\nread:\n" << lines.join(u'\n').toStdString();
+    return lines;
+}
+
 }  // namespace
 
 // Pictures kept apart from the tuning pages: pages a browser engine
@@ -67,18 +84,9 @@ TEST(TesseractTextRecognizerHeldOut, ReadsEveryPictureAtLeastAsWellAsTheTesserac
     QMap<QString, Row> grounds;
     Row total;
     for (const HeldOutPictures::Picture& picture : pictures) {
-        const TextRecognitionResult result = recognizer.recognize(picture.image);
-        ASSERT_TRUE(result.succeeded()) << picture.name.toStdString() << ": " << result.error.toStdString();
-        QStringList lines;
-        for (const RecognizedLine& line : result.lines)
-            lines << line.text;
+        const QStringList lines = readToTheFloor(recognizer, picture);
         const TextPages::Tally ours = TextPages::wordsFound(picture.shown, lines.join(u'\n'));
         const TextPages::Tally program = TextPages::wordsFound(picture.shown, picture.programReading);
-        // The floor: everything read surely there, by either reader.
-        const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines,
-                                                    lines, knownLosses.value(picture.name));
-        EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
-                                    << "\nread:\n" << lines.join(u'\n').toStdString();
         // The manifest's figure is the same count made when the program ran.
         EXPECT_EQ(program.right, picture.program.right) << picture.name.toStdString();
         EXPECT_EQ(program.drawn, picture.program.drawn) << picture.name.toStdString();
@@ -126,15 +134,6 @@ TEST(TesseractTextRecognizerHeldOut, KeepsWhatWasReadSurelyOnEveryWindowOfTheSec
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     WatchedTextRecognizer recognizer;
-    for (const HeldOutPictures::Picture& picture : pictures) {
-        const TextRecognitionResult result = recognizer.recognize(picture.image);
-        ASSERT_TRUE(result.succeeded()) << picture.name.toStdString() << ": " << result.error.toStdString();
-        QStringList lines;
-        for (const RecognizedLine& line : result.lines)
-            lines << line.text;
-        const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines,
-                                                    lines, knownLosses.value(picture.name));
-        EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
-                                    << "\nread:\n" << lines.join(u'\n').toStdString();
-    }
+    for (const HeldOutPictures::Picture& picture : pictures)
+        readToTheFloor(recognizer, picture);
 }
