@@ -771,14 +771,6 @@ std::map<qint64, double> threadCpuSecondsOf(qint64 pid)
     return threads;
 }
 
-double ownCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // What another program pastes from the clipboard now (xclip, as a user's
 // paste asks the owner for text).
 QString clipboardText()
@@ -913,11 +905,11 @@ void BM_HotkeyToCopiedText(benchmark::State& state)
             recognizer.waitUntilLoadedAhead();
             FreeProcessors::system().restart();
             xServer().waitUntil([](const auto&) { return false; }, 1s);
-            const double before = ownCpuSeconds();
+            const double before = BenchSupport::ownCpuSeconds();
             const auto began = Clock::now();
             const TextRecognitionResult result = recognizer.recognize(pixels);
             recognizeWall += secondsSince(began);
-            recognizeCpu += ownCpuSeconds() - before;
+            recognizeCpu += BenchSupport::ownCpuSeconds() - before;
             QList<TextRegion> regions;
             for (const RecognizedLine& line : result.lines)
                 if (!line.text.isEmpty())

@@ -22,14 +22,6 @@
 
 namespace {
 
-double ownCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double residentMegabytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -66,9 +58,9 @@ void BM_LaterRecognition(benchmark::State& state)
     benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
     double cpu = 0;
     for (auto _ : state) {
-        const double before = ownCpuSeconds();
+        const double before = BenchSupport::ownCpuSeconds();
         benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
-        cpu += ownCpuSeconds() - before;
+        cpu += BenchSupport::ownCpuSeconds() - before;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
@@ -82,13 +74,13 @@ void BM_TextModelsLoad(benchmark::State& state)
         WatchedTextRecognizer recognizer;
         recognizer.setReleaseQuiet(std::chrono::seconds(1));
         const double rest = residentMegabytes();
-        const double cpuBefore = ownCpuSeconds();
+        const double cpuBefore = BenchSupport::ownCpuSeconds();
         QElapsedTimer took;
         took.start();
         recognizer.loadAhead();
         recognizer.waitUntilLoadedAhead();
         state.counters["loadMs"] = double(took.elapsed());
-        state.counters["loadCpuMs"] = (ownCpuSeconds() - cpuBefore) * 1000;
+        state.counters["loadCpuMs"] = (BenchSupport::ownCpuSeconds() - cpuBefore) * 1000;
         state.counters["loadedRss_MB"] = residentMegabytes() - rest;
         benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
         state.counters["recognizedRss_MB"] = residentMegabytes() - rest;
@@ -117,7 +109,7 @@ void BM_RecognitionRoad(benchmark::State& state)
         recognizer.waitUntilLoadedAhead();
         QObject view;
         state.ResumeTiming();
-        const double before = ownCpuSeconds();
+        const double before = BenchSupport::ownCpuSeconds();
         QEventLoop loop;
         qsizetype lines = 0;
         recognizer.recognizeAsync(page, &view, [&](const TextRecognitionResult& result) {
@@ -126,12 +118,12 @@ void BM_RecognitionRoad(benchmark::State& state)
         });
         loop.exec();
         benchmark::DoNotOptimize(lines);
-        textCpu += ownCpuSeconds() - before;
+        textCpu += BenchSupport::ownCpuSeconds() - before;
         state.PauseTiming();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (recognizer.renewals() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        quietCpu += ownCpuSeconds() - before;
+        quietCpu += BenchSupport::ownCpuSeconds() - before;
         state.ResumeTiming();
     }
     state.counters["textCpu_ms"] = benchmark::Counter(textCpu * 1000, benchmark::Counter::kAvgIterations);

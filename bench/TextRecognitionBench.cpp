@@ -94,24 +94,6 @@ QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullp
     return image;
 }
 
-// Processor time, user and system, of the child processes waited for so far.
-double childrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Processor time of this process, every thread, user and system.
-double ownCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 QString label(const benchmark::State& state)
 {
     return QStringLiteral("%1 px text%2")
@@ -177,7 +159,7 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
     QString text;
     double childCpu = 0;
     for (auto _ : state) {
-        const double before = childrenCpuSeconds();
+        const double before = BenchSupport::childrenCpuSeconds();
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
@@ -203,7 +185,7 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
             return;
         }
         text = QString::fromUtf8(process.readAllStandardOutput());
-        childCpu += childrenCpuSeconds() - before;
+        childCpu += BenchSupport::childrenCpuSeconds() - before;
     }
     // The program's own processor time per page, beside our process's.
     state.counters["programCpuMs"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
@@ -247,7 +229,7 @@ void BM_RecognizeGrounds_Pelloquin(benchmark::State& state)
     QStringList texts;
     double cpu = 0;
     for (auto _ : state) {
-        const double before = ownCpuSeconds();
+        const double before = BenchSupport::ownCpuSeconds();
         texts.clear();
         for (const TextPages::Page& page : pages) {
             QStringList lines;
@@ -255,7 +237,7 @@ void BM_RecognizeGrounds_Pelloquin(benchmark::State& state)
                 lines << line.text;
             texts << lines.join(u'\n');
         }
-        cpu += ownCpuSeconds() - before;
+        cpu += BenchSupport::ownCpuSeconds() - before;
     }
     // The work of every thread, beside the program's.
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
@@ -282,7 +264,7 @@ void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
     QStringList texts;
     double childCpu = 0;
     for (auto _ : state) {
-        const double before = childrenCpuSeconds();
+        const double before = BenchSupport::childrenCpuSeconds();
         texts.clear();
         for (const QString& file : std::as_const(files)) {
             QProcess process;
@@ -297,7 +279,7 @@ void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
             }
             texts << QString::fromUtf8(process.readAllStandardOutput());
         }
-        childCpu += childrenCpuSeconds() - before;
+        childCpu += BenchSupport::childrenCpuSeconds() - before;
     }
     state.counters["programCpu_ms"] = benchmark::Counter(childCpu * 1000, benchmark::Counter::kAvgIterations);
     countRecall(state, pages, texts);
@@ -351,7 +333,7 @@ struct ProgramRun {
 ProgramRun runTesseractProgram(const QString& program, const QString& file)
 {
     ProgramRun run;
-    const double before = childrenCpuSeconds();
+    const double before = BenchSupport::childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     QProcess process;
@@ -373,7 +355,7 @@ ProgramRun runTesseractProgram(const QString& program, const QString& file)
         return run;
     }
     run.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    run.cpuMs = (childrenCpuSeconds() - before) * 1000;
+    run.cpuMs = (BenchSupport::childrenCpuSeconds() - before) * 1000;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         run.error = QStringLiteral("the tesseract program failed on %1: %2")
                         .arg(file, QString::fromLocal8Bit(process.readAllStandardError()).left(200));
@@ -421,11 +403,11 @@ void BM_RecognizeHeldOut_Pelloquin(benchmark::State& state)
     QStringList texts;
     double cpu = 0;
     for (auto _ : state) {
-        const double before = ownCpuSeconds();
+        const double before = BenchSupport::ownCpuSeconds();
         texts.clear();
         for (const HeldOutPictures::Picture& picture : pictures)
             texts << readingOf(recognizer.recognize(picture.image));
-        cpu += ownCpuSeconds() - before;
+        cpu += BenchSupport::ownCpuSeconds() - before;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
     countHeldOutRecall(state, pictures, texts);
@@ -493,11 +475,11 @@ void BM_HeldOutPictureTimes(benchmark::State& state)
             std::vector<double> ours, theirs, ourCpu, theirCpu;
             for (int run = 0; run < runs; ++run) {
                 QElapsedTimer clock;
-                const double cpuBefore = ownCpuSeconds();
+                const double cpuBefore = BenchSupport::ownCpuSeconds();
                 clock.start();
                 benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
                 ours.push_back(double(clock.nsecsElapsed()) / 1e6);
-                ourCpu.push_back((ownCpuSeconds() - cpuBefore) * 1000);
+                ourCpu.push_back((BenchSupport::ownCpuSeconds() - cpuBefore) * 1000);
                 const ProgramRun peer = runTesseractProgram(program, QDir(HeldOutPictures::folder()).filePath(picture.name));
                 if (!peer.error.isEmpty()) {
                     state.SkipWithError(qPrintable(peer.error));
@@ -607,11 +589,11 @@ void BM_BusyScreens(benchmark::State& state)
             if (picture.capture != QStringLiteral("page"))
                 continue;
             QElapsedTimer clock;
-            const double cpuBefore = ownCpuSeconds();
+            const double cpuBefore = BenchSupport::ownCpuSeconds();
             clock.start();
             benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
             const double ours = double(clock.nsecsElapsed()) / 1e6;
-            const double ourCpu = (ownCpuSeconds() - cpuBefore) * 1000;
+            const double ourCpu = (BenchSupport::ownCpuSeconds() - cpuBefore) * 1000;
             const ProgramRun run = runTesseractProgram(peer->program, QDir(HeldOutPictures::folder()).filePath(picture.name));
             if (!run.error.isEmpty()) {
                 state.SkipWithError(qPrintable(run.error));
