@@ -19,7 +19,22 @@
 using namespace Journey;
 
 namespace {
-class RestoreJourney : public JourneyTest {};
+class RestoreJourney : public JourneyTest {
+protected:
+    // Starts the program over `pattern` shown by `wallpaper`, pins `area`
+    // of it, hides the wallpaper and closes the pin into the cache.
+    void startAndCloseAPinIntoTheCache(PictureWindow& wallpaper, const QImage& pattern, const QRect& area)
+    {
+        ASSERT_TRUE(wallpaper.showAndWait());
+        startReadyProgram();
+        ASSERT_TRUE(pin(area));
+        wallpaper.hide();
+        ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
+        ASSERT_TRUE(pressCapture(area));
+        ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
+        ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "))) << "the closed capture was not cached";
+    }
+};
 
 // A compositor shows a window only in its own next frame, whatever the
 // window holds at its map.
@@ -170,15 +185,8 @@ TEST_F(RestoreJourney, ARestoredCaptureShowsItsPixelsTheMomentItIsMapped)
     writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 7);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
-    ASSERT_TRUE(wallpaper.showAndWait());
-    startReadyProgram();
     const QRect area(340, 280, 220, 160);
-    ASSERT_TRUE(pin(area));
-    wallpaper.hide();
-    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
-    ASSERT_TRUE(pressCapture(area));
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "))) << "the closed capture was not cached";
+    ASSERT_NO_FATAL_FAILURE(startAndCloseAPinIntoTheCache(wallpaper, pattern, area));
 
     const auto restoreAndClose = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -223,15 +231,8 @@ TEST_F(RestoreJourney, AReadAheadThatHangsHoldsTheFirstSelectionsPreparationBack
     writePreferences(setUpDone());
     const QImage pattern = TestEnvironment::patternImage(400, 300, 9);
     PictureWindow wallpaper(pattern, QPoint(300, 250));
-    ASSERT_TRUE(wallpaper.showAndWait());
-    startReadyProgram();
     const QRect area(340, 280, 220, 160);
-    ASSERT_TRUE(pin(area));
-    wallpaper.hide();
-    ASSERT_TRUE(waitForPixels(area, pattern, wallpaper.pos()));
-    ASSERT_TRUE(pressCapture(area));
-    ASSERT_TRUE(pressKeys(QStringLiteral("super+w")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("Cached screenshot: "))) << "the closed capture was not cached";
+    ASSERT_NO_FATAL_FAILURE(startAndCloseAPinIntoTheCache(wallpaper, pattern, area));
     stopProgram();
 
     QDirIterator pictures(profilePath(), {QStringLiteral("*.png"), QStringLiteral("*.heic")}, QDir::Files | QDir::Hidden,
