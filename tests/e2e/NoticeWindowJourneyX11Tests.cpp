@@ -72,6 +72,15 @@ private:
     std::unique_ptr<BareSessionBus> bareBus_;
 };
 
+// Settings cut off in the middle of a value, as a full disk leaves them.
+bool damagePreferences(const QString& profile)
+{
+    const QString folder = profile + QStringLiteral("/.config/MorrowFell/Pelloquin");
+    QFile file(folder + QStringLiteral("/preferences.json"));
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly)
+        && file.write("{\"ShowInDock\": false, \"PlaySounds\": fal") > 0;
+}
+
 }  // namespace
 
 // The note had shown its "Not saved" strip; its close took the strip away
@@ -113,12 +122,7 @@ TEST_P(NoticeWindowJourney, DamagedSettingsAreToldBesideTheWelcomeWindow)
 {
     NotificationWatch service;
     ASSERT_TRUE(service.isWatching());
-    const QString folder = profilePath() + QStringLiteral("/.config/MorrowFell/Pelloquin");
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/preferences.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{\"ShowInDock\": false, \"PlaySounds\": fal");
-    file.close();
+    ASSERT_TRUE(damagePreferences(profilePath()));
     const QProcessEnvironment extra = session();
     ASSERT_TRUE(sessionReady()) << "no bare session bus";
     startProgram({}, extra);
@@ -172,12 +176,7 @@ class LateNotificationServiceJourney : public JourneyTest {};
 // says our window told the user and the late one was withdrawn.
 TEST_F(LateNotificationServiceJourney, ANoticeIsToldOnceWhenTheServiceAnswersLate)
 {
-    const QString folder = profilePath() + QStringLiteral("/.config/MorrowFell/Pelloquin");
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/preferences.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{\"ShowInDock\": false, \"PlaySounds\": fal");
-    file.close();
+    ASSERT_TRUE(damagePreferences(profilePath()));
     ASSERT_EQ(TestEnvironment::runProgram(QStringLiteral("dunstctl"), {"count", "displayed"}).trimmed(), "0");
 
     PausedNotificationService service;
