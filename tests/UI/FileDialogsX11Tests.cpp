@@ -33,29 +33,12 @@ namespace {
 // starts, as a user's desktop sets it.
 const bool scaledTwice = qputenv("QT_SCALE_FACTOR", "2");
 
-QList<int> numbers(const QString& text)
-{
-    QList<int> found;
-    static const QRegularExpression number(QStringLiteral("-?\\d+"));
-    for (auto match = number.globalMatch(text.section(QLatin1Char('='), 1)); match.hasNext();)
-        found << match.next().captured(0).toInt();
-    return found;
-}
-
-// The desktop's work area, in the screen's pixels.
-QRect workArea()
-{
-    const QList<int> area =
-        numbers(QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")})));
-    return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
-}
-
 // The window with its title bar and borders as the window manager frames it,
 // in the screen's pixels; null until it is framed.
 QRect framed(QWidget* window)
 {
     const QString id = QString::number(window->winId());
-    const QList<int> sides = numbers(QString::fromUtf8(
+    const QList<int> sides = XTools::propertyNumbers(QString::fromUtf8(
         TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})));
     const QString info = QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
     const auto number = [&](const char* label) {
@@ -102,12 +85,12 @@ protected:
                                                            QStringList{"--replace", "--compositor=on", "--sm-client-disable"});
         ASSERT_TRUE(xfwm4_->started()) << "xfwm4 is not installed";
         ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning, 20s)) << "xfwm4 did not start";
-        ASSERT_TRUE(TestEnvironment::waitFor([] { return workArea().isValid() && workArea().height() < 768; }, 20s))
+        ASSERT_TRUE(TestEnvironment::waitFor([] { return XTools::workArea().isValid() && XTools::workArea().height() < 768; }, 20s))
             << "the panel left the work area whole";
         // The program hears of the new screen and of the panel's strip too.
         ASSERT_TRUE(TestEnvironment::waitFor([] {
             const QScreen* screen = QGuiApplication::primaryScreen();
-            return screen->geometry().size() == QSize(683, 384) && std::abs(screen->availableGeometry().height() * 2 - workArea().height()) <= 1;
+            return screen->geometry().size() == QSize(683, 384) && std::abs(screen->availableGeometry().height() * 2 - XTools::workArea().height()) <= 1;
         }, 10s)) << "the program did not see the small screen and its panel";
     }
 
@@ -124,7 +107,7 @@ protected:
             frame = now;
             return still;
         }, 10s)) << "the dialog was not framed";
-        const QRect area = workArea();
+        const QRect area = XTools::workArea();
         EXPECT_TRUE(area.contains(frame)) << "the dialog at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                           << frame.height() << " leaves the work area " << area.x() << "," << area.y() << " "
                                           << area.width() << "x" << area.height();

@@ -6,6 +6,7 @@
 #include "Core/LanguageManager.h"
 #include "UI/NoticeWindow.h"
 #include "support/TestEnvironment.h"
+#include "support/XTools.h"
 #include "support/TextFit.h"
 
 #include <QCoreApplication>
@@ -31,18 +32,6 @@ QRect placeOf(const QWidget& window)
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     };
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-}
-
-// The area the window manager leaves free of panels, in the screen's pixels.
-QRect workArea()
-{
-    const QString text = QString::fromUtf8(
-        TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
-    const QStringList numbers = text.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (numbers.size() < 4)
-        return {};
-    return QRect(numbers[0].trimmed().toInt(), numbers[1].trimmed().toInt(), numbers[2].trimmed().toInt(),
-                 numbers[3].trimmed().toInt());
 }
 
 QString wmHints(const QWidget& window)
@@ -107,7 +96,7 @@ std::vector<Told> notices()
 TEST(NoticeWindowOnScreen, LiesWholeInsideTheWorkAreaInEveryLanguage)
 {
     ASSERT_TRUE(TestEnvironment::hasX11Display());
-    const QRect area = workArea();
+    const QRect area = XTools::workArea();
     ASSERT_FALSE(area.isEmpty()) << "the window manager gives no work area";
     const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
     LanguageManager& texts = LanguageManager::shared();

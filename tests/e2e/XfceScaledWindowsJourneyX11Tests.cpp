@@ -30,23 +30,6 @@ QJsonObject table(const QString& code)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
-QList<int> numbers(const QString& text)
-{
-    QList<int> found;
-    static const QRegularExpression number(QStringLiteral("-?\\d+"));
-    for (auto match = number.globalMatch(text.section(QLatin1Char('='), 1)); match.hasNext();)
-        found << match.next().captured(0).toInt();
-    return found;
-}
-
-// The desktop's work area: the screen less the panels' struts.
-QRect workArea()
-{
-    const QList<int> area =
-        numbers(QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")})));
-    return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
-}
-
 // The window itself, on the screen.
 QRect client(const QString& id)
 {
@@ -62,7 +45,7 @@ QRect client(const QString& id)
 QRect framed(const QString& id)
 {
     QRect frame = client(id);
-    const QList<int> sides = numbers(QString::fromUtf8(
+    const QList<int> sides = XTools::propertyNumbers(QString::fromUtf8(
         TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})));
     if (sides.size() == 4)
         frame.adjust(-sides[0], -sides[2], sides[1], sides[3]);
@@ -90,7 +73,7 @@ protected:
         ASSERT_TRUE(xfwm4_->started()) << "xfwm4 is not installed";
         ASSERT_TRUE(TestEnvironment::waitFor(XTools::compositorRunning, 20s)) << "xfwm4 did not start";
         // The panel's strut takes its strip off the work area.
-        ASSERT_TRUE(TestEnvironment::waitFor([] { return workArea().isValid() && workArea().height() < 768; }, 20s))
+        ASSERT_TRUE(TestEnvironment::waitFor([] { return XTools::workArea().isValid() && XTools::workArea().height() < 768; }, 20s))
             << "the panel left the work area whole";
     }
 
@@ -111,7 +94,7 @@ protected:
         const std::optional<Window> window = ourWindow(title);
         if (!window)
             return {};
-        const QRect area = workArea();
+        const QRect area = XTools::workArea();
         // xfwm4 frames a window a moment after it maps, and a window may
         // settle its size once laid out: judged once the frame holds still.
         QRect frame;

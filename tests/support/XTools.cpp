@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 
@@ -130,6 +131,22 @@ ScreenSize::~ScreenSize()
     TestEnvironment::runProgram(QStringLiteral("xrandr"), {QStringLiteral("--delmode"), output_, mode_});
     TestEnvironment::runProgram(QStringLiteral("xrandr"), {QStringLiteral("--rmmode"), mode_});
     primaryScreenIs(before_);
+}
+
+QList<int> propertyNumbers(const QString& xpropLine)
+{
+    QList<int> found;
+    static const QRegularExpression number(QStringLiteral("-?\\d+"));
+    for (auto match = number.globalMatch(xpropLine.section(QLatin1Char('='), 1)); match.hasNext();)
+        found << match.next().captured(0).toInt();
+    return found;
+}
+
+QRect workArea()
+{
+    const QList<int> area = propertyNumbers(QString::fromUtf8(
+        TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")})));
+    return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
 }
 
 bool compositorRunning()

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -65,6 +67,14 @@ private:
 
 // True while a compositing manager owns the screen's compositing selection.
 bool compositorRunning();
+
+// The numbers of a property as xprop prints it
+// ("_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 24, 1").
+QList<int> propertyNumbers(const QString& xpropLine);
+
+// The desktop's work area (the screen less the panels' struts), in the
+// screen's pixels; null where the window manager sets none.
+QRect workArea();
 
 // The window ids of the window manager's stacking list, bottom first, in
 // xdotool's notation (decimal).
