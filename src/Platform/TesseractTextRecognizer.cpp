@@ -580,7 +580,6 @@ QList<ReadingMerge::ReadLine> TesseractTextRecognizer::readStrip(tesseract::Tess
     // Per line: its box in the framed picture and its words' confidences.
     QList<QRect> boxes;
     QList<Reading> readings;
-    QList<bool> split;
     if (it) {
         do {
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
@@ -601,24 +600,16 @@ QList<ReadingMerge::ReadLine> TesseractTextRecognizer::readStrip(tesseract::Tess
                 lines.append(line);
                 boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
                 readings.append(Reading{});
-                split.append(false);
             }
-            if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
-                continue;
-            const QList<LineReading::Word> words = LineReading::wordsAt(*it);
-            for (const LineReading::Word& word : words)
-                readings.last().add(word);
-            // Where a word of the engine's was cut in two, the line is its
-            // words.
-            if (words.size() > 1)
-                split.last() = true;
+            if (!readings.isEmpty() && !it->Empty(tesseract::RIL_WORD))
+                readings.last().addWordsAt(*it);
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
     api.Clear();
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (split[i])
-            lines[i].text = LineReading::textOf(readings[i].wordList);
+        if (readings[i].cut)
+            lines[i].text = readings[i].text;
 
     QList<ReadingMerge::ReadLine> read;
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -274,6 +274,17 @@ QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& i
     return parts;
 }
 
+void LineReading::addWordsAt(const tesseract::ResultIterator& it)
+{
+    const QList<Word> words = wordsAt(it);
+    for (const Word& word : words)
+        add(word);
+    // Where a word of the engine's was cut in two, the line is its words.
+    cut = cut || words.size() > 1;
+    if (cut)
+        text = textOf(wordList);
+}
+
 QString LineReading::textOf(const QList<Word>& words)
 {
     QStringList texts;
@@ -316,20 +327,12 @@ LineReading LineReading::readLine(tesseract::TessBaseAPI& api, const QImage& pic
         std::unique_ptr<char[]> utf8(api.GetUTF8Text());
         reading.text = QString::fromUtf8(utf8.get()).simplified();
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-        bool cut = false;
         if (it) {
             do {
-                if (it->Empty(tesseract::RIL_WORD))
-                    continue;
-                const QList<Word> words = wordsAt(*it);
-                cut = cut || words.size() > 1;
-                for (const Word& word : words)
-                    reading.add(word);
+                if (!it->Empty(tesseract::RIL_WORD))
+                    reading.addWordsAt(*it);
             } while (it->Next(tesseract::RIL_WORD));
         }
-        // Where a word of the engine's was cut in two, the line is its words.
-        if (cut)
-            reading.text = textOf(reading.wordList);
     }
     if (adaptive)
         api.SetVariable("thresholding_method", "0");

@@ -37,6 +37,9 @@ struct LineReading {
     bool foreign = false;
     bool doubtful = false;
     bool accented = false;
+    // Whether a word of the engine's was cut in two here (see wordsAt()):
+    // the text is then the words', one space between each.
+    bool cut = false;
 
     void add(const Word& word);
     // The share of the letter words not in the model's word list.
@@ -61,6 +64,9 @@ struct LineReading {
     // between characters that stand alone at even gaps, a month's days in
     // a terminal or a keyboard legend ("1  2  3  4" read "123 4").
     static QList<Word> wordsAt(const tesseract::ResultIterator& it);
+    // The words of wordsAt() added to the line, its text theirs where one
+    // was cut.
+    void addWordsAt(const tesseract::ResultIterator& it);
     // The text of `words`, one space between each.
     static QString textOf(const QList<Word>& words);
     // How surely a line of `words` was read, on average, the words the

@@ -4,8 +4,6 @@
 #include "Platform/TextRecognition/ReadingParameters.h"
 #include "Platform/TextRecognition/WordForms.h"
 
-#include <QSet>
-
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -31,7 +29,6 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
     }
     QList<QRect> boxes;
     QList<LineReading> readings;
-    QSet<qsizetype> cut;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it) {
         do {
@@ -46,21 +43,12 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
                 readings.append(reading);
                 boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
             }
-            if (readings.isEmpty() || it->Empty(tesseract::RIL_WORD))
-                continue;
-            const QList<LineReading::Word> words = LineReading::wordsAt(*it);
-            for (const LineReading::Word& word : words)
-                readings.last().add(word);
-            // Where a word of the engine's was cut in two, the line is its
-            // words.
-            if (words.size() > 1)
-                cut.insert(readings.size() - 1);
+            if (!readings.isEmpty() && !it->Empty(tesseract::RIL_WORD))
+                readings.last().addWordsAt(*it);
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
     api.Clear();
-    for (const qsizetype i : std::as_const(cut))
-        readings[i].text = LineReading::textOf(readings[i].wordList);
     // A mark or a letter or two at a line's end, read unsurely, off the even
     // ground the word beside it stands on (grain, a wallpaper's pattern
     // beside a card of text: little of it is of that ground's shade, where
