@@ -21,6 +21,16 @@ namespace {
 // Words the tesseract program reads surely that the recognizer is known to
 // lose, by picture: open faults of the reading, each printed while it
 // lasts; a row goes once its word is kept. Any other word lost fails.
+// Each is lost by the engine's plain reading already, for one cause: the
+// engine is told a capture's resolution, the screen's 96 dots an inch,
+// where the program, given a file that names none, guesses one from the
+// size of its text (123 to 335 on these pictures). What the engine reads
+// changes with the resolution it is told, word by word and with no trend
+// ("Places" is read at 70, 90 and 120 and lost at 80, 96 and 100). Told
+// none, the engine reads as the program does and these words come back,
+// but the tuning pages read worse: a card over plasma is read as a line
+// of grain with a word it is sure of, which the card's lines may not
+// replace.
 const QHash<QString, QSet<QString>> knownLosses = {
     // A card's line over plasma read "ac the bell rings at noon".
     {QStringLiteral("plasma-card-grey-margin-28.png"), {QStringLiteral("until")}},
