@@ -970,6 +970,18 @@ TEST(TesseractTextRecognizer, LaysTheCleanedUpReadingOverThePlainOneWithoutLosin
           plain("Welcome back", 20, 10, 300, 95, "Welcome back")},
          {at("Welcome back", 20, 10, 300, 95)},
          {QStringLiteral("Total 10"), QStringLiteral("Welcome back")}},
+        // Over a card on a pattern the engine's boxes take in the pattern
+        // about the lines, and a box of grain runs into the line below.
+        {"grain whose box runs into a line a surer plain line stands on is not that line",
+         {threeHigh("Welcome hack", 20, 90, 300, 80, "Welcome"),
+          threeHigh("a. . ||", 0, 105, 400, ReadingParameters::grainConfidence - 6, "")},
+         {at("Welcome back", 20, 100, 300, 93)},
+         {QStringLiteral("Welcome back")}},
+        {"but a line with a word read surely is",
+         {threeHigh("Welcome hack", 20, 90, 300, 80, "Welcome"),
+          threeHigh("a. . || Total", 0, 105, 400, ReadingParameters::grainConfidence - 6, "Total")},
+         {at("Welcome back", 20, 100, 300, 93)},
+         {QStringLiteral("Welcome hack"), QStringLiteral("a. . || Total")}},
         // Over the same span a longer word is another word, at the line's
         // ends too: only a plain line that stops short of the other reading
         // (above) lacks the rest of its end word.

@@ -233,7 +233,7 @@ QList<bool> ReadingMerge::mergedWordByWord(const QList<PlainLine>& plain, const 
         plainBoxes.append(pixelBox(line.line.boundingBox, size));
     for (const ReadLine& line : cleaned)
         cleanedBoxes.append(pixelBox(line.line.boundingBox, size));
-    const QList<QList<qsizetype>> under = linesUnder(plainBoxes, cleanedBoxes);
+    const QList<QList<qsizetype>> under = linesUnder(plain, plainBoxes, cleanedBoxes);
     const auto hasText = [&](qsizetype c) { return !cleaned[c].line.text.trimmed().isEmpty(); };
     QList<int> over(plain.size(), 0);
     for (qsizetype c = 0; c < cleaned.size(); ++c)
@@ -247,13 +247,38 @@ QList<bool> ReadingMerge::mergedWordByWord(const QList<PlainLine>& plain, const 
     return merged;
 }
 
-QList<QList<qsizetype>> ReadingMerge::linesUnder(const QList<QRect>& plainBoxes, const QList<QRect>& cleanedBoxes)
+QList<QList<qsizetype>> ReadingMerge::linesUnder(const QList<PlainLine>& plain, const QList<QRect>& plainBoxes,
+                                                 const QList<QRect>& cleanedBoxes)
 {
     QList<QList<qsizetype>> under(cleanedBoxes.size());
     for (qsizetype c = 0; c < cleanedBoxes.size(); ++c)
         for (qsizetype p = 0; p < plainBoxes.size(); ++p)
             if (LineGeometry::sameLine(cleanedBoxes[c], plainBoxes[p]))
                 under[c].append(p);
+    // A plain line read as unsurely as grain, with no word read surely,
+    // whose box runs into that of a line the clean-up read where a surer
+    // plain line stands too (over a card on a pattern, the engine's boxes
+    // take in the pattern about the lines), is not that line: the line is
+    // the surer one's. Counted with it, it kept the two readings of that
+    // line from being weighed against each other.
+    const auto grainLike = [&](qsizetype p) {
+        return plain[p].line.confidence < grainConfidence && plain[p].sureWords.isEmpty();
+    };
+    for (qsizetype p = 0; p < plain.size(); ++p) {
+        if (!grainLike(p))
+            continue;
+        bool overSurer = false, alone = false;
+        for (const QList<qsizetype>& places : std::as_const(under)) {
+            if (!places.contains(p))
+                continue;
+            const bool surer = std::any_of(places.cbegin(), places.cend(), [&](qsizetype q) { return !grainLike(q); });
+            overSurer = overSurer || surer;
+            alone = alone || !surer;
+        }
+        if (overSurer && !alone)
+            for (QList<qsizetype>& places : under)
+                places.removeOne(p);
+    }
     return under;
 }
 
@@ -271,7 +296,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         cleanedBoxes.append(pixelBox(line.boundingBox, size));
     // Which plain lines each cleaned-up line stands over, and how many
     // cleaned-up lines stand over each plain one.
-    const QList<QList<qsizetype>> under = linesUnder(plainBoxes, cleanedBoxes);
+    const QList<QList<qsizetype>> under = linesUnder(plain, plainBoxes, cleanedBoxes);
     QList<int> over(plain.size(), 0);
     for (const QList<qsizetype>& places : under)
         for (const qsizetype p : places)

@@ -129,9 +129,11 @@ private:
     // `box`, in pixels of a picture of `size`, in fractions of it counted
     // from its bottom.
     static QRectF fractionBox(const QRect& box, const QSize& size);
-    // For each of `cleanedBoxes`, the places of `plainBoxes` it stands over
-    // (LineGeometry::sameLine()).
-    static QList<QList<qsizetype>> linesUnder(const QList<QRect>& plainBoxes, const QList<QRect>& cleanedBoxes);
+    // For each of `cleanedBoxes`, the places of `plainBoxes` (the boxes of
+    // `plain`) it stands over (LineGeometry::sameLine()), but those of plain
+    // lines read as grain beside a surer one.
+    static QList<QList<qsizetype>> linesUnder(const QList<PlainLine>& plain, const QList<QRect>& plainBoxes,
+                                              const QList<QRect>& cleanedBoxes);
     // The words of `text`, leaving out marks alone (a bar, a dash: the edge
     // of a panel, grain).
     static qsizetype wordCount(const QString& text);
