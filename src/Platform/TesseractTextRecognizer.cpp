@@ -788,6 +788,8 @@ void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& 
     }
 }
 
+void TesseractTextRecognizer::weighing(const QList<PlainLine>&, const QList<ReadingMerge::ReadLine>&) {}
+
 QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(const QImage& image)
 {
     QList<PlainLine> lines;
@@ -962,6 +964,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     }
 
     // 5. Merge, and the further models read the plain lines kept.
+    weighing(plainFloor, cleanedLines);
     TextRecognitionResult result;
     QList<qsizetype> plainAt;
     QList<Reading> mergedAt;

@@ -167,6 +167,10 @@ protected:
     // machine's other work leaves free to this process now, within reason.
     // A recognition asks once, as it starts; a subclass may ask too.
     int engineLimit();
+    // Each recognition's two readings, as they are laid over each other:
+    // the plain reading's lines (the floor) and the clean-up's. Nothing by
+    // default.
+    virtual void weighing(const QList<PlainLine>& plain, const QList<ReadingMerge::ReadLine>& cleaned);
 
 private:
     using Reading = LineReading;

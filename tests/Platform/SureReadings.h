@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Platform/TesseractTextRecognizer.h"
+#include "Platform/TextRecognition/LineGeometry.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
+#include "Platform/TextRecognition/WordForms.h"
 
 #include "support/HeldOutPictures.h"
 #include "support/SureWords.h"
@@ -69,6 +71,46 @@ inline QStringList lost(WatchedTextRecognizer& recognizer, const QString& name, 
     };
     report("the engine's sure words: ", SureWords::missing(plainWords, read));
     report("the engine's sure lines: ", SureWords::missing(plainLines, read));
+    // Every line the clean-up's reading read surely, as the recognition that
+    // gave `lines` read it, but where the plain reading read a word surely
+    // at the place of one of its words and read another: there the plain
+    // word stays. Its strips overlap, so it may read a line twice, in part
+    // ("Get Mail" beside the toolbar's whole row): of lines over each
+    // other, the one of most words.
+    const WatchedTextRecognizer::Readings readings = recognizer.lastReadings();
+    QList<TesseractTextRecognizer::PlainLine> cleanedSurely = readings.cleanedSurely;
+    std::stable_sort(cleanedSurely.begin(), cleanedSurely.end(),
+                     [](const auto& a, const auto& b) { return a.words.size() > b.words.size(); });
+    const auto pixels = [&image](const QRectF& box) {
+        return QRectF(box.x() * image.width(), (1 - box.y() - box.height()) * image.height(),
+                      box.width() * image.width(), box.height() * image.height())
+            .toRect();
+    };
+    QList<QRect> taken;
+    QList<SureWords::PlainLine> cleanedLines;
+    for (const TesseractTextRecognizer::PlainLine& line : std::as_const(cleanedSurely)) {
+        const QRect box = pixels(line.line.boundingBox);
+        if (std::any_of(taken.cbegin(), taken.cend(),
+                        [&box](const QRect& other) { return LineGeometry::sameLine(box, other); }))
+            continue;
+        taken.append(box);
+        QStringList words;
+        for (const LineReading::Word& word : line.words) {
+            const bool plainWordStays = std::any_of(
+                readings.plain.cbegin(), readings.plain.cend(), [&](const TesseractTextRecognizer::PlainLine& mine) {
+                    return LineGeometry::sameLine(box, pixels(mine.line.boundingBox))
+                        && std::any_of(mine.words.cbegin(), mine.words.cend(), [&](const LineReading::Word& theirs) {
+                               return std::min(theirs.right, word.right) > std::max(theirs.left, word.left)
+                                   && ReadingMerge::isSureWord(theirs.text, theirs.confidence)
+                                   && WordForms::bare(theirs.text) != WordForms::bare(word.text);
+                           });
+                });
+            if (isWord(word.text) && !plainWordStays)
+                words << word.text;
+        }
+        cleanedLines.append({line.line.text, words});
+    }
+    report("the clean-up's sure lines: ", SureWords::missing(cleanedLines, read));
     QStringList programLost;
     // The bars the program ran into words are ones a recognition may hold
     // too ("Theme|Mouse"): weighed the same way on both sides.
