@@ -705,8 +705,9 @@ TEST(TesseractTextRecognizer, EndsALineAndItsBoxWhereItsInkEndsBesideANoisyEdge)
                 // a card of one line a box as high as the card).
                 EXPECT_LE(box.top(), drawn.top() + 2) << read[at].toStdString();
                 EXPECT_GE(box.bottom(), drawn.bottom() - 2) << read[at].toStdString();
-                if (c.edge == Qt::BottomEdge)
+                if (c.edge == Qt::BottomEdge) {
                     EXPECT_LE(box.bottom(), drawn.bottom() + 4) << read[at].toStdString();
+                }
             }
         }
     }
