@@ -890,6 +890,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     keepOpenMpToThisThread();
     const int limit = engineLimit();
     threads_ = limit;
+    Logger::shared().info(QStringLiteral("Reading text on %1 thread(s)").arg(limit));
     if (engines_.size() < std::size_t(limit))
         engines_.resize(std::size_t(limit));
 
