@@ -17,6 +17,7 @@
 #include "Platform/TesseractTextRecognizer.h"
 #include "Utilities/TextRegion.h"
 #include "XServerWatch.h"
+#include "support/FixedFreeProcessors.h"
 
 #include <QDir>
 #include <QFile>
@@ -789,6 +790,23 @@ void setClipboardText(const QString& text)
     xclip.waitForFinished(5000);
 }
 
+// The program's recognizer on the threads it is told to read on.
+class RecognizerOnThreads : public TesseractTextRecognizer {
+public:
+    explicit RecognizerOnThreads(FreeProcessors& processors) { setFreeProcessors(processors); }
+};
+
+// How many threads the program's latest recognition read on (its log's
+// last word on it), 0 if it told none.
+int programReadingThreads()
+{
+    static const QRegularExpression told(QStringLiteral("Reading text on (\\d+) thread"));
+    int threads = 0;
+    for (auto match = told.globalMatch(program().log()); match.hasNext();)
+        threads = match.next().captured(1).toInt();
+    return threads;
+}
+
 // Whether the selection view has marked the recognised lines in `area` of
 // the screen: the capture dimmed under the view (its blank page darker than
 // the light frames) and the frames of the lines drawn, light over the dimmed
@@ -819,7 +837,8 @@ bool linesMarked(const QRect& area, QPoint blank)
 // the spell, which no snapshot of the threads shows). Beside it, in the same run, recognize() of the
 // recognizer the program uses on the same pixels, grabbed from the screen,
 // by a fresh recognizer loaded ahead as the program's engines are at the
-// hotkey: the road's time less recognize()'s is the road's own work (the
+// hotkey, on as many threads as the program's recognition read on (its log
+// tells): the road's time less recognize()'s is the road's own work (the
 // selection view and its paints, the hops to the thread pool and back, the
 // keys, the copy and the paste). The screen is grabbed while the frames are
 // awaited, a small patch every few milliseconds; Select All is pressed as
@@ -843,6 +862,7 @@ void BM_HotkeyToCopiedText(benchmark::State& state)
     const QString modelLoaded = QStringLiteral("loaded ahead in");
     const QString expected = QStringLiteral("Quarterly review");
     double marked = 0, cpu = 0, guiCpu = 0, passingCpu = 0, recognizeWall = 0, recognizeCpu = 0, sameText = 0;
+    double readThreads = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QImage pixels = xServer().grab(region);
@@ -893,18 +913,24 @@ void BM_HotkeyToCopiedText(benchmark::State& state)
             return fail(state, "the capture was not cached on close");
         // The program renews its engines a few seconds after a recognition:
         // once it has, and the next hotkey would find them as this one did,
-        // recognize() on the same pixels, by a fresh recognizer loaded ahead.
-        // It counts the processors other programs leave free over a quiet
-        // second before it, as the program counts them over its quiet spell
-        // before the hotkey: counted over the road, the program's own
-        // recognition made them look busy and it read on one processor.
+        // recognize() on the same pixels, by a fresh recognizer loaded ahead,
+        // on as many threads as the program's read on. Left to count the
+        // processors the machine's other work leaves free, each counted over
+        // a spell of its own, and on a busy machine one read on a single
+        // thread where the other read on seven: more threads cost more
+        // processor time (each loads an engine of its own) and less wall
+        // time, and the two figures differed by that more than by the
+        // road's own work.
+        const int threads = programReadingThreads();
+        if (threads < 1)
+            return fail(state, "the program did not tell how many threads it read on");
+        readThreads += threads;
         xServer().waitUntil([](const auto&) { return false; }, 4s);
         {
-            TesseractTextRecognizer recognizer;
+            FixedFreeProcessors same(threads);
+            RecognizerOnThreads recognizer(same);
             recognizer.loadAhead();
             recognizer.waitUntilLoadedAhead();
-            FreeProcessors::system().restart();
-            xServer().waitUntil([](const auto&) { return false; }, 1s);
             const double before = BenchSupport::ownCpuSeconds();
             const auto began = Clock::now();
             const TextRecognitionResult result = recognizer.recognize(pixels);
@@ -926,6 +952,7 @@ void BM_HotkeyToCopiedText(benchmark::State& state)
     addCounter(state, "recognizeWall_ms", recognizeWall);
     addCounter(state, "recognizeCpu_ms", recognizeCpu);
     state.counters["sameText"] = benchmark::Counter(sameText, benchmark::Counter::kAvgIterations);
+    state.counters["threads"] = benchmark::Counter(readThreads, benchmark::Counter::kAvgIterations);
 }
 
 // A fresh program idle in the tray (once it has done all its start-up work,

@@ -10,6 +10,7 @@
 #include "Platform/Alert.h"
 #include "Platform/InstanceLauncher.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/MemoryPolicy.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Platform/TextRecognizer.h"
@@ -370,6 +371,9 @@ void PelloquinApp::tellStartFailure(LinkHandOver::Undelivered why, const QString
 // The entry the program looks up when it loads this library (see main.cpp).
 extern "C" __attribute__((visibility("default"))) int pelloquinRunApplication(int argc, char** argv, const char* link)
 {
+    // main() set the allocator's policy with its own copy of it: this
+    // library's copy learns that it holds (see MemoryPolicy::ScratchWork).
+    MemoryPolicy::returnLargeBlocksToSystem();
     return PelloquinApp::run(argc, argv, QString::fromUtf8(link));
 }
 

@@ -9,7 +9,35 @@ namespace MemoryPolicy {
 // capture would cost its frame again in memory the process no longer uses.
 constexpr long largeBlockBytes = 1024 * 1024;
 
-// Call first thing in main(), before any thread or large allocation.
+// While a ScratchWork is under way, blocks up to this size (glibc's
+// largest threshold) come from the heap and are reused there.
+constexpr long scratchBlockBytes = 32 * 1024 * 1024;
+
+// Call first thing in main(), before any thread or large allocation. The
+// program is built with a copy of this file of its own: the application
+// library calls it again, so that its ScratchWork knows the policy holds.
 void returnLargeBlocksToSystem();
+
+// Work that allocates and frees large blocks by the hundred (reading a page
+// of text: Tesseract's page-sized pictures and the network's scratch space,
+// each thread's own). Under the policy every such block was a fresh mapping
+// that the kernel filled with zeros page by page and took back at its free:
+// a 1920x1080 page of text cost some 40,000 page faults and a tenth of the
+// recognition's processor time more than with the allocator's defaults, most
+// of it in the kernel and in the first write to each page. While one is
+// under way the heap keeps and reuses them; once the last one ends, the
+// policy holds again and what the heap kept goes back to the system. Where
+// the policy was never asked for (the tests, the benchmarks), it changes
+// nothing.
+class ScratchWork {
+public:
+    ScratchWork();
+    ~ScratchWork();
+    ScratchWork(const ScratchWork&) = delete;
+    ScratchWork& operator=(const ScratchWork&) = delete;
+
+private:
+    bool raised_ = false;
+};
 
 }  // namespace MemoryPolicy

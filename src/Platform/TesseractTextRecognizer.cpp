@@ -2,6 +2,7 @@
 
 #include "Core/Logger.h"
 #include "Platform/FreeProcessors.h"
+#include "Platform/MemoryPolicy.h"
 #include "Platform/TextRecognition/LineGeometry.h"
 #include "Platform/TextRecognition/PageLayout.h"
 #include "Platform/TextRecognition/PictureCleanUp.h"
@@ -874,12 +875,15 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return TextRecognitionResult::failure(QStringLiteral("no picture to read"));
 
+    // The engines' page-sized scratch blocks are reused, not mapped afresh.
+    const MemoryPolicy::ScratchWork scratch;
     std::scoped_lock lock(mutex_);
     if (const QString error = prepareLocked(); !error.isEmpty())
         return TextRecognitionResult::failure(error);
     keepOpenMpToThisThread();
     const int limit = engineLimit();
     threads_ = limit;
+    Logger::shared().info(QStringLiteral("Reading text on %1 thread(s)").arg(limit));
     if (engines_.size() < std::size_t(limit))
         engines_.resize(std::size_t(limit));
 
