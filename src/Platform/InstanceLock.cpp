@@ -59,7 +59,7 @@ long processHolding(unsigned long inode)
         if (!descriptors)
             continue;  // another user's, or gone
         while (const dirent* descriptor = ::readdir(descriptors)) {
-            char link[128], target[64] = {};
+            char link[sizeof folder + 1 + sizeof descriptor->d_name], target[64] = {};
             std::snprintf(link, sizeof link, "%s/%s", folder, descriptor->d_name);
             const ssize_t length = ::readlink(link, target, sizeof target - 1);
             if (length > 0 && std::strcmp(target, wanted) == 0) {
