@@ -14,6 +14,7 @@
 // compositor's next frame over it: the pin is timed to that frame.
 #include "BenchSupport.h"
 #include "Platform/FreeProcessors.h"
+#include "Platform/MemoryPolicy.h"
 #include "Platform/TesseractTextRecognizer.h"
 #include "Utilities/TextRegion.h"
 #include "XServerWatch.h"
@@ -1032,6 +1033,13 @@ void BM_ProgramMemory(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    // The program's allocator policy, which the program sets first thing:
+    // the bench's own recognize() beside the program's road reads under it
+    // too. Without it, the bench's heap kept the pages of its first reading
+    // and each later one reused them, where the program gives them back
+    // after every reading and takes them afresh for the next; the two
+    // differed by that, not by the road's own work.
+    MemoryPolicy::returnLargeBlocksToSystem();
     // The bench draws its pages of text itself, off the screen; the program
     // it starts gets its platform from the desktop (Program drops this).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
