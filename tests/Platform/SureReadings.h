@@ -7,6 +7,7 @@
 #include "Platform/TextRecognition/WordForms.h"
 
 #include "support/HeldOutPictures.h"
+#include "support/RenderedText.h"
 #include "support/SureWords.h"
 #include "support/WatchedTextRecognizer.h"
 
@@ -22,12 +23,14 @@
 // there is lost, by the engine or by the tesseract program.
 namespace SureReadings {
 
-// What `lines` (what the user gets from `image`, the picture named `name`)
-// lost of what was read surely there, one entry per reading, empty when
-// nothing: the words the engine's plain reading read surely, every word of
-// each line it read surely, and the words `program` (the tesseract
-// program's stored reading of the same picture, word by word) holds as
-// surely as the recognizer calls a word of the engine's sure. Words of
+// What `lines` (what the user gets from `image`, the picture named `name`,
+// by `recognizer`'s last recognition) lost of what was read surely there,
+// one entry per reading, empty when nothing: the words the engine's plain
+// reading read surely, every word of each line it read surely, every word
+// of each line the clean-up's reading read surely, and the words `program`
+// (the tesseract program's stored reading of the same picture, word by
+// word) holds as surely as the recognizer calls a word of the engine's
+// sure. Words of
 // `knownLost`, losses of the program's words not mended yet, are printed
 // instead.
 inline QStringList lost(WatchedTextRecognizer& recognizer, const QString& name, const QImage& image,
@@ -37,8 +40,10 @@ inline QStringList lost(WatchedTextRecognizer& recognizer, const QString& name, 
     const auto isWord = [](const QString& word) {
         return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
     };
+    // The two readings the recognition laid over each other.
+    const WatchedTextRecognizer::Readings readings = recognizer.lastReadings();
     QList<SureWords::PlainLine> plainWords, plainLines, programWords;
-    for (const TesseractTextRecognizer::PlainLine& line : recognizer.readPlainly(image)) {
+    for (const TesseractTextRecognizer::PlainLine& line : readings.plain) {
         plainWords.append({line.line.text, line.sureWords});
         if (line.line.confidence >= ReadingParameters::sureLineConfidence) {
             QStringList words = line.line.text.split(u' ', Qt::SkipEmptyParts);
@@ -77,15 +82,10 @@ inline QStringList lost(WatchedTextRecognizer& recognizer, const QString& name, 
     // word stays. Its strips overlap, so it may read a line twice, in part
     // ("Get Mail" beside the toolbar's whole row): of lines over each
     // other, the one of most words.
-    const WatchedTextRecognizer::Readings readings = recognizer.lastReadings();
     QList<TesseractTextRecognizer::PlainLine> cleanedSurely = readings.cleanedSurely;
     std::stable_sort(cleanedSurely.begin(), cleanedSurely.end(),
                      [](const auto& a, const auto& b) { return a.words.size() > b.words.size(); });
-    const auto pixels = [&image](const QRectF& box) {
-        return QRectF(box.x() * image.width(), (1 - box.y() - box.height()) * image.height(),
-                      box.width() * image.width(), box.height() * image.height())
-            .toRect();
-    };
+    const auto pixels = [&image](const QRectF& box) { return RenderedText::toPixels(box, image.size()).toRect(); };
     QList<QRect> taken;
     QList<SureWords::PlainLine> cleanedLines;
     for (const TesseractTextRecognizer::PlainLine& line : std::as_const(cleanedSurely)) {

@@ -34,6 +34,16 @@ public:
         return last_;
     }
 
+    // None where the last recognition read nothing (a failure).
+    TextRecognitionResult recognize(const QImage& image) override
+    {
+        {
+            std::scoped_lock lock(mutex_);
+            last_ = {};
+        }
+        return TesseractTextRecognizer::recognize(image);
+    }
+
 protected:
     void weighing(const QList<PlainLine>& plain, const QList<ReadingMerge::ReadLine>& cleaned) override
     {
