@@ -791,26 +791,6 @@ void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& 
 
 void TesseractTextRecognizer::weighing(const QList<PlainLine>&, const QList<ReadingMerge::ReadLine>&) {}
 
-QList<TesseractTextRecognizer::PlainLine> TesseractTextRecognizer::readPlainly(const QImage& image)
-{
-    QList<PlainLine> lines;
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
-        return lines;
-    std::scoped_lock lock(mutex_);
-    if (!prepareLocked().isEmpty())
-        return lines;
-    keepOpenMpToThisThread();
-    if (engines_.empty())
-        engines_.resize(1);
-    tesseract::TessBaseAPI* api = engineLocked(0);
-    if (!api)
-        return lines;
-    const PreparedPicture picture = PreparedPicture::of(image);
-    for (const PlainRead& read : PlainReading::read(*api, picture.colour, picture.resolution))
-        lines.append(read.line);
-    return lines;
-}
-
 TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp(const PreparedPicture& picture,
                                                                                 StripQueue& cleaned)
 {

@@ -148,9 +148,6 @@ public:
 protected:
     // For a subclass that looks inside (the tests and the bench do): the
     // program never asks these.
-    // The engine's plain reading of `image` (see PlainReading), the floor
-    // of recognize(): its lines, each with the words it read surely.
-    QList<PlainLine> readPlainly(const QImage& image);
     // Another time than releaseQuiet without a recognition before every
     // engine goes.
     void setReleaseQuiet(std::chrono::milliseconds quiet);

@@ -6,16 +6,15 @@
 #include <mutex>
 
 // The Tesseract recognizer with what the program never asks of it in view:
-// its plain reading alone (the floor every recognition keeps), the lines
-// the clean-up's reading read surely, how many engines it holds, how often
-// it renewed them and let them go, a shorter quiet before its engines go,
-// and free processors that a test sets.
+// the two readings of its last recognition (the plain one, the floor every
+// recognition keeps, and the clean-up's lines read surely), how many
+// engines it holds, how often it renewed them and let them go, a shorter
+// quiet before its engines go, and free processors that a test sets.
 class WatchedTextRecognizer : public TesseractTextRecognizer {
 public:
     using TesseractTextRecognizer::TesseractTextRecognizer;
     using TesseractTextRecognizer::engineLimit;
     using TesseractTextRecognizer::loadedEngines;
-    using TesseractTextRecognizer::readPlainly;
     using TesseractTextRecognizer::releases;
     using TesseractTextRecognizer::renewals;
     using TesseractTextRecognizer::setFreeProcessors;
