@@ -32,19 +32,44 @@ QString property(WId window, const char* name)
     return QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xprop"), {"-id", QString::number(window), name}));
 }
 
-// The X server's own idea of where the window's client area is.
+// The X server's own idea of where the window's client area is (xwininfo:
+// xdotool's getwindowgeometry adds the frame's left and top borders to the
+// position once more).
+QRect serverGeometry(WId window)
+{
+    const QString text =
+        QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xwininfo"), {"-id", QString::number(window)}));
+    QRect geometry;
+    for (QString line : text.split('\n')) {
+        line = line.trimmed();
+        const int value = line.section(':', 1).trimmed().toInt();
+        if (line.startsWith("Absolute upper-left X:"))
+            geometry.moveLeft(value);
+        if (line.startsWith("Absolute upper-left Y:"))
+            geometry.moveTop(value);
+        if (line.startsWith("Width:"))
+            geometry.setWidth(value);
+        if (line.startsWith("Height:"))
+            geometry.setHeight(value);
+    }
+    return geometry;
+}
+
 QPoint serverPosition(WId window)
 {
-    const QString text = QString::fromUtf8(TestEnvironment::runProgram(QStringLiteral("xdotool"),
-                                                                       {"getwindowgeometry", "--shell", QString::number(window)}));
-    QPoint position;
-    for (const QString& line : text.split('\n')) {
-        if (line.startsWith("X="))
-            position.setX(line.mid(2).toInt());
-        if (line.startsWith("Y="))
-            position.setY(line.mid(2).toInt());
-    }
-    return position;
+    return serverGeometry(window).topLeft();
+}
+
+// The window with the window manager's frame around it, as the server has it.
+// Qt's own frame geometry is not used: Qt measures the frame from the
+// window manager's frame window, which on a busy machine may not have its
+// size yet: a busy run measured a frame so narrow that the window was asked
+// to a place past the screen's right edge.
+QRect serverFrame(WId window)
+{
+    const QList<int> extents = XTools::propertyNumbers(property(window, "_NET_FRAME_EXTENTS"));
+    const QMargins frame = extents.size() == 4 ? QMargins(extents[0], extents[2], extents[1], extents[3]) : QMargins();
+    return serverGeometry(window).marginsAdded(frame);
 }
 
 class PreferencesWindowX11Test : public ::testing::Test {
@@ -136,7 +161,7 @@ TEST_F(PreferencesWindowX11Test, ATallerPaneChosenLowOnTheScreenKeepsTheWindowOn
     xdotool({"key", "space"});
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return window->selectedPane() == PreferencesWindowController::permissions; }));
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const int low = available.bottom() - window->frameGeometry().height() - 10;
+    const int low = available.bottom() - serverFrame(id).height() - 10;
     ASSERT_TRUE(xdotool({"windowmove", QString::number(id), "100", QString::number(low)}));
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return serverPosition(id).y() > available.center().y(); }));
     const int shortHeight = window->height();
@@ -145,8 +170,8 @@ TEST_F(PreferencesWindowX11Test, ATallerPaneChosenLowOnTheScreenKeepsTheWindowOn
     xdotool({"key", "space"});
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return window->selectedPane() == PreferencesWindowController::tools; }));
     ASSERT_GT(window->height(), shortHeight);
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return available.contains(window->frameGeometry()); }))
-        << window->frameGeometry().y() << " + " << window->frameGeometry().height() << " on a screen of " << available.height();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return available.contains(serverFrame(id)); }))
+        << serverFrame(id).y() << " + " << serverFrame(id).height() << " on a screen of " << available.height();
 }
 
 // A window the user dragged partly off the screen to a side stays where it
@@ -156,31 +181,36 @@ TEST_F(PreferencesWindowX11Test, AWindowLeftPartlyOffTheScreenStaysWhereItWasPut
 {
     const WId id = window->winId();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int width = window->frameGeometry().width();
+    // Where to put the window, from its frame's width on the pane it is put with.
     const struct {
         const char* name;
-        QPoint put;
+        QPoint (*put)(const QRect& screen, int width);
     } cases[] = {
-        {"past the right edge", QPoint(screen.right() - width / 3, 200)},
-        {"past the left edge", QPoint(-width * 2 / 3, 200)},
+        {"past the right edge", [](const QRect& screen, int width) { return QPoint(screen.right() - width / 3, 200); }},
+        {"past the left edge", [](const QRect&, int width) { return QPoint(-width * 2 / 3, 200); }},
     };
     // General, Appearance and Tools each have a height of their own; Tools is the tallest.
     const auto choosePane = [&](int pane) {
         const int before = window->height();
         window->toolBar()->widgetForAction(window->paneActions().at(pane))->setFocus();
         xdotool({"key", "--clearmodifiers", "space"});
-        return TestEnvironment::waitFor([&] { return window->selectedPane() == pane && window->height() != before; });
+        return TestEnvironment::waitFor([&] { return window->selectedPane() == pane && window->height() != before; })
+               && TestEnvironment::waitFor([&] { return serverGeometry(id).size() == window->size(); });
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(choosePane(PreferencesWindowController::appearance));
-        ASSERT_TRUE(xdotool({"windowmove", QString::number(id), QString::number(c.put.x()), QString::number(c.put.y())}));
+        const int width = serverFrame(id).width();
+        const QPoint asked = c.put(screen, width);
+        ASSERT_TRUE(xdotool({"windowmove", QString::number(id), QString::number(asked.x()), QString::number(asked.y())}));
         // The window manager may keep a little more of it on the screen than asked.
         const auto partlyOff = [&] {
             const int x = serverPosition(id).x();
-            return std::abs(x - c.put.x()) < 40 && (x < 0 || x + width > screen.right());
+            return std::abs(x - asked.x()) < 40 && (x < 0 || x + width > screen.right());
         };
-        ASSERT_TRUE(TestEnvironment::waitFor(partlyOff)) << "the window manager put the window at " << serverPosition(id).x();
+        ASSERT_TRUE(TestEnvironment::waitFor(partlyOff))
+            << "asked for " << asked.x() << " with a frame " << width << " wide, the window manager put the window at "
+            << serverPosition(id).x();
         const QPoint put = serverPosition(id);
         for (const int pane : {PreferencesWindowController::tools, PreferencesWindowController::general}) {
             ASSERT_TRUE(choosePane(pane)) << "pane " << pane << " did not show";
