@@ -73,10 +73,16 @@ std::optional<FreeProcessors::Sample> FreeProcessors::sample()
     }
     if (now.total == 0)
         return std::nullopt;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double ownSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // This process's own work includes the programs it ran and waited for:
+    // one that ran in the spell and has ended is no other program's work,
+    // and left its processors free when it ended.
+    double ownSeconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        ownSeconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     now.own = std::uint64_t(ownSeconds * double(sysconf(_SC_CLK_TCK)));
     return now;
 }

@@ -8,7 +8,8 @@
 // How many of the processors this process may run on (its affinity) the
 // machine's other work leaves free. The kernel's count of each processor's
 // idle time (/proc/stat) over the spell since the last look, less this
-// process's own work in it; where that spell is too short to tell or too
+// process's own work in it (the programs it ran and waited for included);
+// where that spell is too short to tell or too
 // old to hold, the last minute's load average spread over the machine's
 // processors (/proc/loadavg). At least one.
 class FreeProcessors {
@@ -32,7 +33,7 @@ private:
         std::chrono::steady_clock::time_point at;
         std::uint64_t busy = 0;   // clock ticks of the usable processors, busy
         std::uint64_t total = 0;  // and in all
-        std::uint64_t own = 0;    // of this process, every thread
+        std::uint64_t own = 0;    // of this process, every thread, and its ended children
     };
     static std::optional<Sample> sample();
     static double busyFromLoadAverage(int usable);

@@ -70,3 +70,28 @@ TEST(FreeProcessors, CountsTheProcessorsOtherProgramsLeaveFree)
         })) << counted << " counted free";
     }
 }
+
+// Programs this process ran and waited for are its own work, not other
+// programs': once they have ended their processors are free. Counted as
+// other work, the tesseract program run between two recognitions left the
+// next reading one thread on two idle processors.
+TEST(FreeProcessors, ProgramsThisProcessRanAndWaitedForLeaveTheirProcessorsFree)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "needs two processors";
+    ConfinedProcessors two(2);
+    ASSERT_TRUE(two.confined());
+
+    FreeProcessors processors;
+    processors.restart();
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int i = 0; i < 2; ++i) {
+        auto program = std::make_unique<QProcess>();
+        program->start(QStringLiteral("timeout"), {QStringLiteral("0.5"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                   QStringLiteral("while :; do :; done")});
+        programs.push_back(std::move(program));
+    }
+    for (auto& program : programs)
+        ASSERT_TRUE(program->waitForFinished(10000));
+    EXPECT_EQ(processors.count(), 2);
+}
