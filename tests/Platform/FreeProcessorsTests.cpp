@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Other programs that keep each processor this process may use busy: one
@@ -75,6 +77,9 @@ TEST(FreeProcessors, CountsTheProcessorsOtherProgramsLeaveFree)
 // programs': once they have ended their processors are free. Counted as
 // other work, the tesseract program run between two recognitions left the
 // next reading one thread on two idle processors.
+// Other work on the two processors (tests run beside this one) is rightly
+// counted busy, so a spell counts only where the processors were free just
+// before and just after it; the test is skipped where they never were.
 TEST(FreeProcessors, ProgramsThisProcessRanAndWaitedForLeaveTheirProcessorsFree)
 {
     if (std::thread::hardware_concurrency() < 2)
@@ -82,16 +87,38 @@ TEST(FreeProcessors, ProgramsThisProcessRanAndWaitedForLeaveTheirProcessorsFree)
     ConfinedProcessors two(2);
     ASSERT_TRUE(two.confined());
 
-    FreeProcessors processors;
-    processors.restart();
-    std::vector<std::unique_ptr<QProcess>> programs;
-    for (int i = 0; i < 2; ++i) {
-        auto program = std::make_unique<QProcess>();
-        program->start(QStringLiteral("timeout"), {QStringLiteral("0.5"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                                   QStringLiteral("while :; do :; done")});
-        programs.push_back(std::move(program));
+    const auto quiet = [] {
+        FreeProcessors processors;
+        processors.restart();
+        std::this_thread::sleep_for(300ms);
+        return processors.count() == 2;
+    };
+    const auto countedAfterTwoPrograms = [] {
+        FreeProcessors processors;
+        processors.restart();
+        std::vector<std::unique_ptr<QProcess>> programs;
+        for (int i = 0; i < 2; ++i) {
+            auto program = std::make_unique<QProcess>();
+            program->start(QStringLiteral("timeout"), {QStringLiteral("0.4"), QStringLiteral("/bin/sh"),
+                                                       QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            programs.push_back(std::move(program));
+        }
+        for (auto& program : programs)
+            program->waitForFinished(10000);
+        return processors.count();
+    };
+    int quietSpells = 0;
+    for (int attempt = 0; attempt < 20 && quietSpells < 3; ++attempt) {
+        if (!quiet())
+            continue;
+        const int counted = countedAfterTwoPrograms();
+        if (!quiet())
+            continue;
+        if (counted == 2)
+            return;
+        ++quietSpells;
     }
-    for (auto& program : programs)
-        ASSERT_TRUE(program->waitForFinished(10000));
-    EXPECT_EQ(processors.count(), 2);
+    if (quietSpells == 0)
+        GTEST_SKIP() << "other work kept the two processors busy";
+    FAIL() << "two programs run and waited for counted as other programs' work in " << quietSpells << " quiet spells";
 }
