@@ -582,6 +582,14 @@ void BM_BusyScreens(benchmark::State& state)
     recognizer.loadAhead();
     recognizer.waitUntilLoadedAhead();
     const BusyOtherProcessors busy;
+    // The first reading loads the helpers' engines and the further models,
+    // which the later ones find loaded: read once before the figures, as the
+    // figures at rest take each screen's median of three readings.
+    for (const HeldOutPictures::Picture& picture : *peer->pictures)
+        if (picture.capture == QStringLiteral("page")) {
+            benchmark::DoNotOptimize(recognizer.recognize(picture.image).lines.size());
+            break;
+        }
     double wall = 0, cpu = 0, programWall = 0, programCpu = 0;
     std::vector<double> ratios, cpuRatios;
     for (auto _ : state) {
