@@ -9,9 +9,9 @@
 // machine's other work leaves free. The kernel's count of each processor's
 // idle time (/proc/stat) over the spell since the last look, less this
 // process's own work in it (the programs it ran and waited for included);
-// where that spell is too short to tell or too
-// old to hold, the last minute's load average spread over the machine's
-// processors (/proc/loadavg). At least one.
+// where that spell is too short to tell or too old to hold, the last
+// minute's load average spread over the machine's processors
+// (/proc/loadavg). At least one.
 class FreeProcessors {
 public:
     virtual ~FreeProcessors() = default;
