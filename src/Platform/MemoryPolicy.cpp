@@ -34,23 +34,20 @@ void MemoryPolicy::returnLargeBlocksToSystem()
 MemoryPolicy::ScratchWork::ScratchWork()
 {
     std::scoped_lock lock(policyMutex);
-    if (!policyHolds)
-        return;
-    raised_ = true;
-    if (scratchUnderWay++ == 0)
+    if (scratchUnderWay++ == 0 && policyHolds)
         setLargeBlocks(scratchBlockBytes);
 }
 
 MemoryPolicy::ScratchWork::~ScratchWork()
 {
-    if (!raised_)
-        return;
     std::scoped_lock lock(policyMutex);
     if (--scratchUnderWay > 0)
         return;
-    setLargeBlocks(largeBlockBytes);
+    if (policyHolds)
+        setLargeBlocks(largeBlockBytes);
 #if defined(__GLIBC__)
-    // Every arena's free pages, not only the top of the main heap's.
+    // Every arena's free pages, not only the top of the main heap's: glibc
+    // keeps what the work's threads freed in their own arenas otherwise.
     malloc_trim(0);
 #endif
 }

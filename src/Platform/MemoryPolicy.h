@@ -26,18 +26,17 @@ void returnLargeBlocksToSystem();
 // recognition's processor time more than with the allocator's defaults, most
 // of it in the kernel and in the first write to each page. While one is
 // under way the heap keeps and reuses them; once the last one ends, the
-// policy holds again and what the heap kept goes back to the system. Where
-// the policy was never asked for (the tests, the benchmarks), it changes
-// nothing.
+// policy holds again. Where the policy was never asked for (the tests, the
+// benchmarks), the thresholds stay as they are. Either way, once the last
+// one ends, what the heap and every thread's arena kept of it goes back to
+// the system, after the work's own objects have gone where it is the first
+// object of its scope.
 class ScratchWork {
 public:
     ScratchWork();
     ~ScratchWork();
     ScratchWork(const ScratchWork&) = delete;
     ScratchWork& operator=(const ScratchWork&) = delete;
-
-private:
-    bool raised_ = false;
 };
 
 }  // namespace MemoryPolicy

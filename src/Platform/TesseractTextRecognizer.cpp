@@ -855,7 +855,9 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return TextRecognitionResult::failure(QStringLiteral("no picture to read"));
 
-    // The engines' page-sized scratch blocks are reused, not mapped afresh.
+    // The engines' page-sized scratch blocks are reused, not mapped afresh,
+    // and all the reading allocated goes back to the system as it returns,
+    // its pictures included.
     const MemoryPolicy::ScratchWork scratch;
     std::scoped_lock lock(mutex_);
     if (const QString error = prepareLocked(); !error.isEmpty())
@@ -958,8 +960,5 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // this one's own work says nothing of that.
     processors_->restart();
     noteRecognition();
-    // What the reading allocated on its threads goes back to the system at
-    // once: glibc keeps it in each thread's arena otherwise.
-    malloc_trim(0);
     return result;
 }
