@@ -139,7 +139,9 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
         return;
     }
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("screen.png"));
+    // A file that names no resolution, as a capture names none: the program
+    // reckons one from the text, as the recognizer's plain reading does.
+    const QString file = dir.filePath(QStringLiteral("screen.ppm"));
     QStringList drawn;
     screenOfText(int(state.range(0)), state.range(1), &drawn).save(file);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -162,8 +164,7 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
         const double before = BenchSupport::childrenCpuSeconds();
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                                QStringLiteral("--dpi"), QStringLiteral("96")});
+        process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng")});
         if (!process.waitForFinished(kProgramTimeLimitSeconds * 1000)) {
             const bool started = process.state() != QProcess::NotRunning;
             process.kill();
@@ -256,7 +257,7 @@ void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
     QTemporaryDir dir;
     QStringList files;
     for (qsizetype p = 0; p < pages.size(); ++p) {
-        files << dir.filePath(QStringLiteral("page-%1.png").arg(p));
+        files << dir.filePath(QStringLiteral("page-%1.ppm").arg(p));  // no resolution, as a capture
         pages[p].image.save(files.last());
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -269,8 +270,7 @@ void BM_RecognizeGrounds_TesseractProgram(benchmark::State& state)
         for (const QString& file : std::as_const(files)) {
             QProcess process;
             process.setProcessEnvironment(environment);
-            process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                                    QStringLiteral("--dpi"), QStringLiteral("96")});
+            process.start(program, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng")});
             if (!process.waitForFinished(kProgramTimeLimitSeconds * 1000)) {
                 process.kill();
                 process.waitForFinished();

@@ -13,11 +13,9 @@
 
 #include <QHash>
 #include <QImage>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
-#include <iostream>
 
 // The floor of every recognition, weighed on a picture: nothing read surely
 // there is lost, by the engine or by the tesseract program.
@@ -30,12 +28,9 @@ namespace SureReadings {
 // of each line the clean-up's reading read surely, and the words `program`
 // (the tesseract program's stored reading of the same picture, word by
 // word) holds as surely as the recognizer calls a word of the engine's
-// sure. Words of
-// `knownLost`, losses of the program's words not mended yet, are printed
-// instead.
-inline QStringList lost(WatchedTextRecognizer& recognizer, const QString& name, const QImage& image,
-                        const QList<HeldOutPictures::ProgramLine>& program, const QStringList& lines,
-                        const QSet<QString>& knownLost = {})
+// sure.
+inline QStringList lost(WatchedTextRecognizer& recognizer, const QImage& image,
+                        const QList<HeldOutPictures::ProgramLine>& program, const QStringList& lines)
 {
     const auto isWord = [](const QString& word) {
         return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -117,10 +112,7 @@ inline QStringList lost(WatchedTextRecognizer& recognizer, const QString& name, 
     for (QString entry : SureWords::missing(programWords, QString(read).replace(u'|', u' '))) {
         const QString word = entry.section(u' ', 0, 0);
         entry.insert(word.size(), QStringLiteral(" %1%").arg(programConfidence.value(word), 0, 'f', 0));
-        if (knownLost.contains(word))
-            std::cout << name.toStdString() << " still loses " << entry.toStdString() << "\n";
-        else
-            programLost << entry;
+        programLost << entry;
     }
     report("the tesseract program's sure words: ", programLost);
     return lost;

@@ -214,7 +214,7 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
         const QStringList read = textsOf(result);
         // Nothing read surely there is lost, by the engine or by the program.
         const QStringList lost =
-            SureReadings::lost(recognizer, QString::fromLatin1(capture.name), capture.image,
+            SureReadings::lost(recognizer, capture.image,
                                HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture.image)), read);
         EXPECT_TRUE(lost.isEmpty()) << capture.name << " lost " << lost.join(u"; ").toStdString() << "\nread:\n"
                                     << read.join(u'\n').toStdString();

@@ -6,9 +6,7 @@
 #include "support/TextPages.h"
 #include "support/WatchedTextRecognizer.h"
 
-#include <QHash>
 #include <QMap>
-#include <QSet>
 
 #include <iomanip>
 #include <iostream>
@@ -17,33 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Words the tesseract program reads surely that the recognizer is known to
-// lose, by picture: open faults of the reading, each printed while it
-// lasts; a row goes once its word is kept. Any other word lost fails.
-// Each is lost by the engine's plain reading already, for one cause: the
-// engine is told a capture's resolution, the screen's 96 dots an inch,
-// where the program, given a file that names none, guesses one from the
-// size of its text (123 to 335 on these pictures). What the engine reads
-// changes with the resolution it is told, word by word and with no trend
-// ("Places" is read at 70, 90 and 120 and lost at 80, 96 and 100). Told
-// none, the engine reads as the program does and these words come back,
-// but the tuning pages read worse: a card over plasma is read as a line
-// of grain with a word it is sure of, which the card's lines may not
-// replace.
-const QHash<QString, QSet<QString>> knownLosses = {
-    // A card's line over plasma read "ac the bell rings at noon".
-    {QStringLiteral("plasma-card-grey-margin-28.png"), {QStringLiteral("until")}},
-    // The file manager's side pane heading.
-    {QStringLiteral("files-garden-1x.png"), {QStringLiteral("Places")}},
-    // The second half of a settings row, after its combo box.
-    {QStringLiteral("settings-qt6ct-1x.png"), {QStringLiteral("Standard"), QStringLiteral("dialogs:")}},
-    // A chat line's nick, read "‘iya".
-    {QStringLiteral("chat-hexchat-1x.png"), {QStringLiteral("priya")}},
-    // A spreadsheet's last column heading, and its status bar's "Sum = 0".
-    {QStringLiteral("sheet-budget-2x.png"), {QStringLiteral("J")}},
-    {QStringLiteral("sheet-inventory-1x.png"), {QStringLiteral("sum")}},
-};
 
 // What the user gets from `picture`, held to the floor: nothing the engine
 // or the tesseract program read surely there is lost. Empty where the
@@ -55,8 +26,7 @@ QStringList readToTheFloor(WatchedTextRecognizer& recognizer, const HeldOutPictu
     QStringList lines;
     for (const RecognizedLine& line : result.lines)
         lines << line.text;
-    const QStringList lost = SureReadings::lost(recognizer, picture.name, picture.image, picture.programLines, lines,
-                                                knownLosses.value(picture.name));
+    const QStringList lost = SureReadings::lost(recognizer, picture.image, picture.programLines, lines);
     EXPECT_TRUE(lost.isEmpty()) << picture.name.toStdString() << " lost " << lost.join(u"; ").toStdString()
                                 << "\nread:\n" << lines.join(u'\n').toStdString();
     return lines;

@@ -127,7 +127,7 @@ TEST(TesseractTextRecognizerListView, ReadsEveryRowOnceWhateverTheCapturesWidth)
 
         // Nothing the engine or the program read surely is lost.
         const QStringList lost =
-            SureReadings::lost(recognizer, QStringLiteral("%1 px").arg(wider), capture,
+            SureReadings::lost(recognizer, capture,
                                HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture)), read);
         EXPECT_TRUE(lost.isEmpty()) << wider << " px: lost " << lost.join(u"; ").toStdString() << "\n" << shown;
 

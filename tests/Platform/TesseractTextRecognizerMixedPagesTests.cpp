@@ -154,7 +154,7 @@ TEST(TesseractTextRecognizerMixedPages, ReadsEveryLineOfADarkBlockInsideALightPa
         // Nothing read surely there is lost, by the engine or by the
         // tesseract program.
         const QStringList lost =
-            SureReadings::lost(recognizer, QString::fromLatin1(page.name), image,
+            SureReadings::lost(recognizer, image,
                                HeldOutPictures::programLines(TesseractProgram::readsWordByWord(image)), read);
         EXPECT_TRUE(lost.isEmpty()) << page.name << " lost " << lost.join(u"; ").toStdString() << "\nread:\n"
                                     << read.join(u'\n').toStdString();

@@ -49,7 +49,7 @@ inline void readEveryTuningPage(const QString& kind, const QList<TextPages::Page
         QStringList lines;
         for (const RecognizedLine& line : result.lines)
             lines << line.text;
-        const QStringList lost = SureReadings::lost(recognizer, name, pages[p].image, theirWords, lines);
+        const QStringList lost = SureReadings::lost(recognizer, pages[p].image, theirWords, lines);
         EXPECT_TRUE(lost.isEmpty()) << name.toStdString() << " lost " << lost.join(u"; ").toStdString()
                                     << "\nread:\n" << lines.join(u'\n').toStdString();
         const QList<TextPages::Tally> ours = TextPages::perBand(pages[p], lines.join(u'\n'));

@@ -15,6 +15,54 @@
 
 using namespace ReadingParameters;
 
+namespace {
+
+// Whether `original`, the picture the engine was given, holds ink in the
+// columns [from, to) of the word the iterator stands at, whose thresholded
+// picture is `binary` (the letters its unset pixels where `turned`): pixels
+// nearer the shade of the word's letters than that of its ground, at least
+// as many as a thin upright letter has.
+bool inkedBetween(const tesseract::ResultIterator& it, Pix* original, Pix* binary, bool turned, int from, int to)
+{
+    int left = 0, top = 0;
+    Pix* piece = it.GetImage(tesseract::RIL_WORD, 0, original, &left, &top);
+    if (!piece)
+        return false;
+    Pix* gray = pixConvertTo8(piece, 0);
+    pixDestroy(&piece);
+    if (!gray)
+        return false;
+    const int width = int(pixGetWidth(binary)), height = int(pixGetHeight(binary));
+    bool inked = false;
+    if (int(pixGetWidth(gray)) == width && int(pixGetHeight(gray)) == height) {
+        const l_uint32* bits = pixGetData(binary);
+        const l_uint32* shades = pixGetData(gray);
+        const int bitsPerLine = int(pixGetWpl(binary)), shadesPerLine = int(pixGetWpl(gray));
+        double sums[2] = {0, 0};
+        int counts[2] = {0, 0};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int letter = (GET_DATA_BIT(bits + y * bitsPerLine, x) != 0) != turned ? 1 : 0;
+                sums[letter] += GET_DATA_BYTE(shades + y * shadesPerLine, x);
+                ++counts[letter];
+            }
+        if (counts[0] > 0 && counts[1] > 0) {
+            const double ground = sums[0] / counts[0], ink = sums[1] / counts[1];
+            int near = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = std::max(0, from); x < std::min(width, to); ++x) {
+                    const double shade = GET_DATA_BYTE(shades + y * shadesPerLine, x);
+                    near += std::abs(shade - ink) < std::abs(shade - ground) ? 1 : 0;
+                }
+            inked = near >= std::max(3, height / 4);
+        }
+    }
+    pixDestroy(&gray);
+    return inked;
+}
+
+}  // namespace
+
 bool LineReading::mayBeMisreadAccents(const QString& word, bool inWordList)
 {
     qsizetype first = 0, last = word.size();
@@ -155,7 +203,7 @@ LineReading LineReading::withOtherWords(const LineReading& first, const LineRead
     return merged;
 }
 
-QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& it)
+QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& it, Pix* original)
 {
     std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_WORD));
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -196,11 +244,11 @@ QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& i
                 ink[std::size_t(x)] += bit;
                 set += bit;
             }
-        pixDestroy(&pix);
         // Light letters on a dark ground are the pixels left unset.
         const bool turned = 2 * set > width * height;
         const int apart = int(std::ceil(lettersApart * std::max(1, height)));
         const double toPicture = width > 0 ? double(right - left) / width : 1;
+        QList<std::pair<int, int>> columns;  // the same runs, in the word's columns
         int blank = 0;
         for (int x = 0; x < width; ++x) {
             const bool inked = turned ? ink[std::size_t(x)] < height : ink[std::size_t(x)] > 0;
@@ -209,11 +257,31 @@ QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& i
                 continue;
             }
             const int at = left + int(std::lround(x * toPicture));
-            if (runs.isEmpty() || blank >= apart)
+            if (runs.isEmpty() || blank >= apart) {
                 runs.append({at, at});
+                columns.append({x, x});
+            }
             runs.last().second = at;
+            columns.last().second = x;
             blank = 0;
         }
+        // A letter the engine read in a gap, over ink of the picture it was
+        // given, is a thin one it wiped as a rule ("08/1 6/26"); a bar read
+        // there is the rule.
+        const auto letterIn = [&](const std::pair<int, int>& before, const std::pair<int, int>& after) {
+            return std::any_of(letters.cbegin(), letters.cend(), [&](const Letter& letter) {
+                return letter.middle > before.second && letter.middle < after.first
+                    && std::any_of(letter.text.cbegin(), letter.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+            });
+        };
+        if (runs.size() > 1 && original)
+            for (qsizetype k = runs.size() - 1; k > 0; --k)
+                if (letterIn(runs[k - 1], runs[k])
+                    && inkedBetween(it, original, pix, turned, columns[k - 1].second + 1, columns[k].first)) {
+                    runs[k - 1].second = runs[k].second;
+                    runs.removeAt(k);
+                }
+        pixDestroy(&pix);
     }
     if (runs.size() < 2)
         return {whole};
@@ -274,9 +342,9 @@ QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& i
     return parts;
 }
 
-void LineReading::addWordsAt(const tesseract::ResultIterator& it)
+void LineReading::addWordsAt(const tesseract::ResultIterator& it, Pix* original)
 {
-    const QList<Word> words = wordsAt(it);
+    const QList<Word> words = wordsAt(it, original);
     for (const Word& word : words)
         add(word);
     // Where a word of the engine's was cut in two, the line is its words.

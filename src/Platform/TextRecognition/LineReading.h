@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+struct Pix;
+
 namespace tesseract {
 class ResultIterator;
 class TessBaseAPI;
@@ -63,10 +65,14 @@ struct LineReading {
     // the word is high (see lettersApart). The engine puts no space
     // between characters that stand alone at even gaps, a month's days in
     // a terminal or a keyboard legend ("1  2  3  4" read "123 4").
-    static QList<Word> wordsAt(const tesseract::ResultIterator& it);
+    // `original`, where given, is the picture the engine was given, before
+    // it wiped what it took for rules out of the picture it thresholded (it
+    // does so where it finds the page's layout itself): a gap is no gap
+    // where it holds ink there.
+    static QList<Word> wordsAt(const tesseract::ResultIterator& it, Pix* original = nullptr);
     // The words of wordsAt() added to the line, its text theirs where one
     // was cut.
-    void addWordsAt(const tesseract::ResultIterator& it);
+    void addWordsAt(const tesseract::ResultIterator& it, Pix* original = nullptr);
     // The text of `words`, one space between each.
     static QString textOf(const QList<Word>& words);
     // How surely a line of `words` was read, on average, the words the

@@ -15,8 +15,7 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
 {
     QList<Line> lines;
     api.SetImage(colour.constBits(), colour.width(), colour.height(), 3, static_cast<int>(colour.bytesPerLine()));
-    if (resolution > 0)
-        api.SetSourceResolution(resolution);
+    api.SetSourceResolution(resolution > 0 ? resolution : ReadingParameters::unknownResolution);
     if (area.isNull()) {
         api.SetPageSegMode(tesseract::PSM_AUTO);
     } else {
@@ -44,7 +43,7 @@ QList<PlainReading::Line> PlainReading::read(tesseract::TessBaseAPI& api, const 
                 boxes.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
             }
             if (!readings.isEmpty() && !it->Empty(tesseract::RIL_WORD))
-                readings.last().addWordsAt(*it);
+                readings.last().addWordsAt(*it, api.GetInputImage());
         } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();

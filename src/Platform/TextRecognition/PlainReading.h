@@ -26,8 +26,8 @@ public:
         QRect box;  // in pixels, y down
     };
     // The reading of `colour` (24-bit) as it is, as the tesseract program
-    // reads it from a file of `resolution` dots per inch (0: the engine
-    // guesses, as it does for a file that does not say). `area`, when given,
-    // is read alone as one block of text.
+    // reads it from a file of `resolution` dots per inch (0: from a file that
+    // names none, the engine reckoning one from the size of the text).
+    // `area`, when given, is read alone as one block of text.
     static QList<Line> read(tesseract::TessBaseAPI& api, const QImage& colour, int resolution, const QRect& area = {});
 };

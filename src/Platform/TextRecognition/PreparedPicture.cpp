@@ -26,9 +26,13 @@ QImage flatOnWhite(const QImage& image)
 }
 
 // The resolution the tesseract program would take from `image` saved to a
-// file: the one the picture gives, or none where it gives none credible.
+// file: the one the picture gives, or none where it gives none credible. A
+// capture of the screen, or a file that named none, carries the one Qt gives
+// every new picture, which says nothing of its text: none.
 int resolutionOf(const QImage& image)
 {
+    if (image.dotsPerMeterY() == QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY())
+        return 0;
     const int dotsPerInch = int(image.dotsPerMeterY() * 0.0254 + 0.5);
     return dotsPerInch >= 70 && dotsPerInch <= 2400 ? dotsPerInch : 0;
 }

@@ -111,6 +111,16 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
             texts.append(words[k].text);
         }
     };
+    // Runs of words apart by more than a space, even a wide one: columns.
+    qsizetype letters = 0;
+    int inked = 0;
+    for (const LineReading::Word& word : mine) {
+        letters += word.text.size();
+        inked += word.right - word.left;
+    }
+    const double columnGap = columnGapLetters * double(inked) / double(std::max<qsizetype>(1, letters));
+    const auto startsRun = [&](qsizetype k) { return k == 0 || mine[k].left - mine[k - 1].right > columnGap; };
+    const auto endsRun = [&](qsizetype k) { return k == mine.size() - 1 || mine[k + 1].left - mine[k].right > columnGap; };
     for (const LineReading::WordGroup& place : LineReading::wordGroups(mine, other)) {
         const qsizetype mineCount = place.firstEnd - place.firstBegin;
         const qsizetype theirCount = place.otherEnd - place.otherBegin;
@@ -156,8 +166,17 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
                 * double(theirs.size() - word.size());
             return stopsShort(atEnd ? other[o].right - mine[k].right : mine[k].left - other[o].left, missing);
         };
-        const bool cutOff = (place.firstBegin == 0 && cutShort(0, place.otherBegin, false))
-            || (place.firstEnd == mine.size() && cutShort(mine.size() - 1, place.otherEnd - 1, true));
+        // The ends of the line's runs of words count as its ends: the
+        // engine may read two columns as one line (a light panel beside a
+        // dark page), and cut off the first word of the second ("ake" of
+        // "make").
+        const auto cutOffBy = [&](qsizetype k, qsizetype o) {
+            return (endsRun(k) && cutShort(k, o, true)) || (startsRun(k) && cutShort(k, o, false));
+        };
+        bool cutOff = false;
+        for (qsizetype k = place.firstBegin; k < place.firstEnd && !cutOff; ++k)
+            for (qsizetype o = place.otherBegin; o < place.otherEnd && !cutOff; ++o)
+                cutOff = cutOffBy(k, o);
         const QString mineJoined = joined(mine, place.firstBegin, place.firstEnd);
         const bool sameJoined = mineJoined == joined(other, place.otherBegin, place.otherEnd);
         bool keeps = true;
@@ -168,10 +187,10 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
             bool kept = sameJoined;
             for (qsizetype o = place.otherBegin; o < place.otherEnd && !kept; ++o) {
                 const QString theirs = WordForms::bare(other[o].text);
-                // A longer word holds it only where the plain line stops
+                // A longer word holds it only where the plain reading stops
                 // short inside it; over the same span it is another word
                 // ("10", "100").
-                kept = theirs == word || (k == mine.size() - 1 && cutShort(k, o, true)) || (k == 0 && cutShort(k, o, false));
+                kept = theirs == word || cutOffBy(k, o);
             }
             keeps = kept;
         }
@@ -389,6 +408,23 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             mergedWith[p] = merged;
             continue;
         }
+        // The clean-up's strips overlap, so it may read a line twice, once
+        // in part ("Provi" of "Provence"): of its lines over each other, the
+        // one of most words, or the surer, stands for them.
+        const auto outweighs = [&](qsizetype a, qsizetype b) {
+            const qsizetype wordsOfA = wordCount(cleaned[a].text), wordsOfB = wordCount(cleaned[b].text);
+            if (wordsOfA != wordsOfB)
+                return wordsOfA > wordsOfB;
+            return cleaned[a].confidence != cleaned[b].confidence ? cleaned[a].confidence > cleaned[b].confidence : a < b;
+        };
+        QList<qsizetype> twice;
+        for (const qsizetype c : std::as_const(group))
+            if (std::any_of(group.cbegin(), group.cend(), [&](qsizetype other) {
+                    return other != c && LineGeometry::sameLine(cleanedBoxes[c], cleanedBoxes[other]) && outweighs(other, c);
+                }))
+                twice.append(c);
+        for (const qsizetype c : std::as_const(twice))
+            group.removeOne(c);
         std::sort(group.begin(), group.end(),
                   [&](qsizetype a, qsizetype b) { return cleanedBoxes[a].top() < cleanedBoxes[b].top(); });
         // One below the other, not beside each other on one row.
@@ -416,7 +452,16 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
                 continue;
             }
             mine.append(&plain[q].line);
-            along = along && LineGeometry::runsAlong(covered, plainBoxes[q]);
+            // What they leave of it is its ragged end, or words read too
+            // unsurely to be a line of their own: grain of the ground beside
+            // a card, read into the card's line.
+            const QList<LineReading::Word>& words = plain[q].words;
+            const bool onlyGrainLeft = !words.isEmpty()
+                && std::all_of(words.cbegin(), words.cend(), [&](const LineReading::Word& word) {
+                       return (word.left >= covered.left() && word.right <= covered.right() + 1)
+                           || word.confidence < newLineConfidence;
+                   });
+            along = along && (LineGeometry::runsAlong(covered, plainBoxes[q]) || onlyGrainLeft);
         }
         for (const qsizetype q : std::as_const(aside))
             places.removeOne(q);
@@ -451,7 +496,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             boxes.insert(at + k, cleanedBoxes[group[k]]);
             from.insert(at + k, -1);
         }
-        for (const qsizetype c : std::as_const(group))
+        for (const qsizetype c : group + twice)
             replacing[c] = true;
     }
 

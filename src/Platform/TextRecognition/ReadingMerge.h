@@ -71,9 +71,11 @@ public:
     // one (`cleaned`) laid over them, on a picture of `size`. Lines of the
     // two readings over each other (see LineGeometry::sameLine), directly
     // or through others, are a group, most often one line of each. By one
-    // rule, a group's cleaned-up lines, one below the other, take the place
-    // of all its plain lines together where they run along each of them
-    // (see LineGeometry::runsAlong; a plain line mostly beside them stays),
+    // rule, a group's cleaned-up lines, one below the other (of two over
+    // each other, the one of more words), take the place of all its plain
+    // lines together where they run along each of them (see
+    // LineGeometry::runsAlong), or leave of it only words too unsure for a
+    // line of their own (a plain line mostly beside them stays),
     // hold every word of them read surely (see keepsSureWords()), and are
     // surer on average, or read more words and are each sure enough for a
     // new line (`newLineConfidence`); else none does. A cleaned-up line
@@ -104,7 +106,9 @@ public:
     // it only where it runs past the plain line's last word or before its
     // first). Where the plain line stops short inside its first or last
     // word, the other's word there is that word whole and is taken however
-    // surer the engine was of the part. Words only the other
+    // surer the engine was of the part; the same holds at the ends of each
+    // run of its words, where it read two columns as one line (see
+    // ReadingParameters::columnGapLetters). Words only the other
     // reading has (further along the line) are taken where each is sure
     // enough for a new line, and at the ends of the line where they are
     // words, not marks alone; words only the plain one has stay, but for

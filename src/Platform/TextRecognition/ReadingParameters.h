@@ -10,8 +10,14 @@ namespace ReadingParameters {
 
 // -- Reading: the engine's view of a picture
 // Screens are about 96 dots per inch; telling the engine so keeps it from
-// guessing (and from warning about a missing resolution on every call).
+// guessing in the clean-up's readings of strips and lines, whose text sizes
+// it would guess from too few letters.
 inline constexpr int screenResolution = 96;
+// The least resolution the engine believes. Told it, the engine reckons one
+// from the size of the text it finds, as the tesseract program does for a
+// file that names none: the engine's reading of the whole picture, the
+// floor, is then the program's own.
+inline constexpr int unknownResolution = 70;
 // A block the clean-up's layout finds is cut into strips of this many
 // lines, whatever the number of processors: where the cuts fall changes
 // what the engine reads, and a user gets the same text on every machine.
@@ -33,6 +39,12 @@ inline constexpr int smallTextLineHeight = 12;
 // only costs time, since every line is scaled to the network's own
 // height anyway.
 inline constexpr int readableLineHeight = 18;
+
+// A gap between two words of a line at least this many of its letters wide
+// (on average) parts two columns, as no space in a sentence does: a
+// terminal's columns are a few spaces apart, a panel's text from the page
+// beside it many more.
+inline constexpr double columnGapLetters = 4;
 
 // A gap in the ink of a word the engine read at least this many times the
 // word's height wide parts two words: a space in a sentence is a third of
