@@ -69,10 +69,10 @@ protected:
 
 }  // namespace
 
-// A capture whose cache write failed (read-only folder, full disk) was gone
-// without a word. It now opens again, and a notice gives the reason without
-// an alert, which took the keys the user typed into a note. Captures closed
-// by one command are told once; a later close that fails is told again.
+// A capture whose cache write failed (read-only folder, full disk) opens
+// again, and a notice gives the reason without an alert, which would take the
+// keys the user types into a note. Captures closed by one command are told
+// once; a later close that fails is told again.
 TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
 {
     RecordingNotifications service;
@@ -187,8 +187,8 @@ TEST_F(AppDelegateCacheTest, RestoringReadsTheDiskOffTheGuiThreadAndTheLastClose
 }
 
 // Restore Last or Restore All pressed just after a start, while the keyring
-// was still handing over the key, only beeped: nothing on disk opens
-// without it. Now the restore waits for the key and then opens the capture.
+// is still handing over the key (nothing on disk opens without it), waits
+// for the key and then opens the capture.
 TEST_F(AppDelegateCacheTest, ARestoreAskedForBeforeTheKeyCameWaitsForIt)
 {
     OverlayWindow* overlay = pin(7);
@@ -209,8 +209,8 @@ TEST_F(AppDelegateCacheTest, ARestoreAskedForBeforeTheKeyCameWaitsForIt)
     }
 }
 
-// "Cache cleared" and its sound came even when nothing could be deleted; now
-// the user is told what stayed, and no success sound plays.
+// Clearing the cache when something could not be deleted tells the user
+// what stayed, never "Cache cleared", and no success sound plays.
 TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
 {
     OverlayWindow* overlay = pin(1);

@@ -218,9 +218,9 @@ TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
     EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds"));
 }
 
-// A second damaged file replaced the copy set aside from the first, the one
-// that held the user's real settings. Each now keeps a copy of its own, even
-// within one second, and the user is told of each copy once.
+// Two damaged files in a row each keep a copy of their own, even within one
+// second, so the second never replaces the first's, the one that held the
+// user's real settings; the user is told of each copy once.
 TEST_F(AppSettingsTest, TwoDamagedFilesInARowKeepBothCopiesAndTellEachOnce)
 {
     QDir().mkpath(dir_.path() + "/prefs");
@@ -258,8 +258,8 @@ TEST_F(AppSettingsTest, TwoDamagedFilesInARowKeepBothCopiesAndTellEachOnce)
     EXPECT_TRUE(DamagedFiles::shared().takeNotices().isEmpty()) << "told more than once";
 }
 
-// preferences.json linked to /dev/zero once grew in memory without end; such
-// a file, or one grown past the limit, is set aside unread.
+// preferences.json linked to /dev/zero, which would grow in memory without
+// end, or grown past the limit, is set aside unread.
 TEST_F(AppSettingsTest, AnEndlessOrHugeFileIsSetAsideUnread)
 {
     QDir().mkpath(dir_.path() + "/prefs");
@@ -325,10 +325,10 @@ TEST(PreferencesStore, MemoryStoreAndLaterRegistrationsWin)
     EXPECT_EQ(store.dictionary("ShowTool_Magnify"), std::nullopt);
 }
 
-// Preferences left owned by root after one run under sudo were renamed
-// ".damaged" and every setting started over. Now the file stays where it is
-// and as it is for the whole run, a change made meanwhile lives in memory,
-// and the log says why the defaults are in use.
+// Preferences this user may not read (left owned by root after one run
+// under sudo) are not taken for damaged: the file stays where it is and as
+// it is for the whole run, with no copy set aside, a change made meanwhile
+// lives in memory, and the log says why the defaults are in use.
 TEST_F(AppSettingsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverOverwritten)
 {
     QDir().mkpath(dir_.path() + "/prefs");

@@ -124,8 +124,9 @@ TEST_F(DesktopNotificationsTest, SaysWhetherAServiceTookTheNotification)
     EXPECT_EQ(service.summaries.size(), 1);
 }
 
-// Before, a call given up on at the limit was forgotten: the service showed
-// it on waking and the user saw the notice twice, the service's over ours.
+// A service that answers late or never counts as absent once the limit
+// passes, and a notification it takes after the limit is withdrawn: the
+// user, told by our window instead, never sees the notice twice.
 TEST_F(DesktopNotificationsTest, AServiceThatAnswersLateOrNeverCountsAsAbsentAtTheLimit)
 {
     ASSERT_TRUE(bus_->running()) << bus_->problem().toStdString();

@@ -169,8 +169,8 @@ TEST_F(CrashHandlerTest, UncaughtExceptionLeavesMarkerAndReportThenEndsByAbort)
     EXPECT_TRUE(audit.contains("disk on fire"));
 }
 
-// On a full disk the crash records once became empty files; now the marker
-// already there stays as it was, no empty report is left, and the log says why.
+// On a full disk the marker already there stays as it was, no empty report
+// is left in place of a crash record, and the log says why.
 TEST_F(CrashHandlerTest, OnAFullDiskTheEarlierMarkerStaysAndTheLogSaysWhy)
 {
     FullDisk disk;

@@ -71,9 +71,10 @@ protected:
 
 }  // namespace
 
-// A second damaged preferences file replaced the copy of the first, the one
-// that held the user's real settings, and the first-run windows came back
-// without a word. Now each start keeps its own copy and says so once.
+// Two damaged preferences files in a row: each start keeps its own copy, so
+// the second never replaces the first's, the one that held the user's real
+// settings, and says so once, rather than bringing the first-run windows
+// back without a word.
 TEST_F(DamagedFilesJourney, TwoDamagedSettingsFilesInARowKeepBothCopiesAndAreToldOnceEach)
 {
     NotificationWatch notifications;
@@ -172,9 +173,9 @@ TEST_F(DamagedFilesJourney, DamagedNoteFilesAreToldWithWhereTheyAreKept)
         << "told twice";
 }
 
-// With the newest cache record damaged, Restore Last quietly opened an older
-// capture. Now Restore Last and Restore All open what they can read and say
-// how many captures they could not, naming where the damaged record is kept.
+// With the newest cache record damaged, Restore Last and Restore All open
+// what they can read and say how many captures they could not, naming where
+// the damaged record is kept, rather than quietly opening an older capture.
 TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
 {
     NotificationWatch notifications;

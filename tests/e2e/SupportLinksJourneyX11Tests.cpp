@@ -247,14 +247,13 @@ private:
 
 // A page that did not open is told by an alert the program raises on its
 // own. It waits while a note is typed in; then the user clicks into the
-// program they had open beside ours. Before, the alert came up as the
-// active window the moment of that click and took what was typed there:
-// letters went to it, and a space pressed its focused "Copy Address" unread,
-// replacing the user's clipboard. A message box is modal, and Qt asks the
-// window manager to activate a modal window as it is mapped, which openbox
-// and xfwm4 grant whatever the window's user time says. Now the alert comes
-// up beside the other program without the keyboard, and takes it once the
-// user turns to it.
+// program they had open beside ours. The alert comes up beside the other
+// program without the keyboard, and takes it once the user turns to it: come
+// up as the active window, it would take what is typed there (letters, and a
+// space that presses its focused "Copy Address" unread, replacing the user's
+// clipboard). A message box is modal, and Qt asks the window manager to
+// activate a modal window as it is mapped, which openbox and xfwm4 grant
+// whatever the window's user time says.
 TEST_P(HeldAlertJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram)
 {
     // An opener that fails only when the test says, once the note is typed in.
