@@ -196,7 +196,6 @@ TEST_F(AppSettingsTest, FileIsUserOnlyJsonWrittenWhole)
     EXPECT_EQ(json.value("hasCompletedOnboarding").toBool(), true);
     EXPECT_FALSE(json.contains("ShowInDock"));
     EXPECT_EQ(QFileInfo(dir_.path() + "/prefs").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-    EXPECT_TRUE(store.lastWriteSucceeded());
 }
 
 TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
@@ -290,9 +289,11 @@ TEST_F(AppSettingsTest, AWriteThatFailsKeepsTheValueForThisRun)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
     blocker.close();
     PreferencesStore store(path());
+    QStringList told;
+    store.setWriteFailureHandler([&](const QString& reason) { told << reason; });
     AppSettings settings(store);
     settings.setAutoCopyEnabled(true);
-    EXPECT_FALSE(store.lastWriteSucceeded());
+    EXPECT_EQ(told.size(), 1) << "the write was not said to have failed";
     EXPECT_TRUE(settings.autoCopyEnabled());
 }
 

@@ -72,8 +72,8 @@ void expectFitsWithItsButtonInSight(const QWidget* window, const QPushButton* pr
 // tall as its lines need.
 bool showsWhole(const QLabel* label)
 {
-    if (const auto* elided = qobject_cast<const ElidedLabel*>(label))
-        return !elided->isElided();
+    if (qobject_cast<const ElidedLabel*>(label))  // one line, ended in "…" where it is too narrow
+        return label->fontMetrics().elidedText(label->text(), Qt::ElideRight, label->contentsRect().width()) == label->text();
     if (label->wordWrap())
         return label->height() >= label->heightForWidth(label->width());
     return label->width() >= label->sizeHint().width();
