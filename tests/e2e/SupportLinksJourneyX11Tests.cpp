@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -427,9 +428,13 @@ TEST_F(SupportLinksJourney, AlertsTheUserAsksForAreModalWhileAnAlertRaisedOnItsO
     pressKeys(QStringLiteral("Escape"));
     ASSERT_TRUE(waitForWindowNamed(alert, 20s)) << "the page that did not open was not told";
     screenshot(QStringLiteral("page-not-opened"));
+    const QString shown = windowsNamed(alert).first().id;
     activateWindowNamed(alert);
     pressKeys(QStringLiteral("Return"));  // OK
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(alert).isEmpty(); })) << "Return did not close the alert";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const QList<Window> left = windowsNamed(alert);
+        return std::none_of(left.cbegin(), left.cend(), [&](const Window& window) { return window.id == shown; });
+    })) << "Return did not close the alert";
     EXPECT_EQ(clipboardText(), kept) << "the alert wrote the clipboard";
     EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return !windowsNamed(alert).isEmpty(); }, 3s))
         << "three clicks on Help, more than one alert";
