@@ -94,7 +94,7 @@ TEST(AppDelegateStickyNotes, AnAlertWaitsWhileANoteIsTypedIn)
     StickyNoteManager& notes = StickyNoteManager::shared();
     ScriptedAlert alerts;
     const auto raise = [&] {
-        delegate.showAlertInTurn([] {
+        delegate.showAlertInTurn(QStringLiteral("hotkeys held"), [] {
             Alert::Request request;
             request.messageText = QStringLiteral("Hotkey Conflict");
             Alert::shared().run(request);

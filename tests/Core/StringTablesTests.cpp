@@ -47,7 +47,7 @@ const char* const catalogue = R"(
     alert_quit_notes_unsaved_msg alert_quit_notes_unsaved_title
     note_not_saved_strip note_not_saved_short alert_settings_not_saved_msg alert_settings_not_saved_title
     autosave_failed_msg autosave_failed_title note_not_saved_notification_msg
-    btn_copy_address btn_quit_anyway btn_try_again
+    btn_quit_anyway btn_try_again
     alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg
     alert_unsaved_annotations_title alert_unsaved_message_format alert_unsaved_screenshot_msg
     alert_unsaved_screenshot_title alert_unsaved_title_annotations

@@ -142,6 +142,27 @@ TEST_F(CrashReportJourney, WithoutAMailProgramTheSupportAddressReachesTheClipboa
     EXPECT_FALSE(QFile::exists(crashDir() + "/.crash_marker"));
 }
 
+// A Quit chosen from the tray while the offer waits ends the program without
+// an answer to the offer: the next start offers it again.
+TEST_F(CrashReportJourney, AQuitWhileTheOfferWaitsKeepsItForTheNextStart)
+{
+    crashAChild();
+    writePreferences(setUpDone());
+    startReadyProgram();
+    const QString offer = QStringLiteral("Pelloquin Quit Unexpectedly");
+    ASSERT_TRUE(waitForWindowNamed(offer)) << "no crash-report offer";
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s))
+        << "Quit did not end the program while the offer waited";
+    EXPECT_TRUE(QFile::exists(crashDir() + "/.crash_marker")) << "the offer was taken as answered";
+    EXPECT_TRUE(logText().contains(QStringLiteral("The crash report offer was not answered")));
+
+    startProgram();
+    EXPECT_TRUE(waitForWindowNamed(offer)) << "the next start did not offer the report again";
+    screenshot(QStringLiteral("offered-again"));
+}
+
 TEST_F(CrashReportJourney, TheAboutWindowsTestCrashEndsTheProgramByASignalAndLeavesNoRecord)
 {
     writePreferences(setUpDone());
