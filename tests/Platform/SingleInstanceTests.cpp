@@ -157,7 +157,7 @@ TEST(SingleInstance, SixSimultaneousStartsLeaveOneInstance)
         if (child->state() != QProcess::NotRunning)
             ASSERT_TRUE(child->waitForFinished(20000));
         const QByteArray output = child->readAllStandardOutput();
-        for (const char* role : {"ROLE=primary", "ROLE=secondary", "ROLE=failed"})
+        for (const char* role : {"ROLE=primary", "ROLE=secondary"})
             if (output.contains(role))
                 roles[role]++;
         if (output.contains("ROLE=primary"))
@@ -165,7 +165,6 @@ TEST(SingleInstance, SixSimultaneousStartsLeaveOneInstance)
     }
     EXPECT_EQ(roles["ROLE=primary"], 1);
     EXPECT_EQ(roles["ROLE=secondary"], 5);
-    EXPECT_EQ(roles["ROLE=failed"], 0);
 }
 
 // A stopped instance with a full connection backlog once lost its place: the
@@ -411,4 +410,30 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstanceAndNamesOneThatHangs)
         }
         first->waitForFinished(20000);
     }
+}
+
+// A later start with the program's own patience, over an instance that holds
+// the profile and takes no link (it is ending, or listens in another network
+// namespace), says so, naming it, within ten seconds of starting: the user
+// is not left waiting for a window that comes late or never.
+TEST(SingleInstance, ALaterStartWithTheUsualPatienceNamesAnInstanceThatTakesNoLinkWithinTenSeconds)
+{
+    QTemporaryDir folder;
+    auto first = startEndingInstance(folder.path(), 30000);
+    ASSERT_TRUE(first);
+    const qint64 holder = first->processId();
+
+    auto later = startChild(folder.path());
+    QByteArray output;
+    const bool told = TestEnvironment::waitFor([&] {
+        output += later->readAllStandardOutput();
+        return output.contains("HOLDER=");
+    }, std::chrono::seconds(10));
+    later->kill();
+    first->kill();
+    later->waitForFinished(5000);
+    first->waitForFinished(5000);
+    ASSERT_TRUE(told) << "not told within ten seconds: " << output.toStdString();
+    EXPECT_TRUE(output.contains("ROLE=unanswered")) << output.toStdString();
+    EXPECT_TRUE(output.contains("HOLDER=" + QByteArray::number(holder))) << output.toStdString();
 }

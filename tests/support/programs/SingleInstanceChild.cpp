@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     const QString link = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_LINK", QStringLiteral("pelloquin://capture"));
     const int patienceMs = qEnvironmentVariableIntValue("PELLOQUIN_SINGLE_INSTANCE_PATIENCE_MS");
     const auto role = patienceMs > 0 ? instance.start(link, std::chrono::milliseconds(patienceMs)) : instance.start(link);
-    const char* names[] = {"primary", "secondary", "busy", "refused", "failed", "unanswered", "otherUser"};
+    const char* names[] = {"primary", "secondary", "busy", "refused", "unanswered", "otherAccount", "otherUser"};
     std::cout << "ROLE=" << names[int(role)] << std::endl;
     if (role != SingleInstance::Role::primary) {
         std::cout << "HOLDER=" << instance.lockHolder() << std::endl;
