@@ -335,6 +335,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         // A write still runs: the exit handlers must not tear down under it.
         Logger::shared().waitForPendingWrites(std::chrono::seconds(2));
         std::fflush(nullptr);
+        lock.reset();  // held by no thread stuck in the kernel
         ::_exit(status);
     }
     lock.reset();
