@@ -110,6 +110,18 @@ QString userName(qint64 uid)
     return QString::number(uid);
 }
 
+// A process of another account (root started with a user's folders, as
+// sudo -E does) writes nothing there, and leaves no file the user could not
+// read or replace: it runs as over folders it cannot write. Called before
+// the application object starts any thread: each thread holds its own
+// powers, and the ones started later take them from this one.
+void keepOffAnotherAccountsProfile()
+{
+    if (ProfileOwner::otherAccount({XdgPaths::appDataDir(), XdgPaths::preferencesDir(), XdgPaths::logsDir(),
+                                    XdgPaths::cacheHome(), qEnvironmentVariable("HOME")}) >= 0)
+        ProfileOwner::giveUpWritingOtherAccountsFiles();
+}
+
 QString startFailureText(LinkHandOver::Undelivered why, const QString& link, qint64 holder, qint64 holderUser,
                          qint64 nameHolder, qint64 nameHolderUser)
 {
@@ -234,14 +246,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (const qint64 previous = InstanceLauncher::pidToWaitFor(arguments))
         InstanceLauncher::waitForExitOf(previous, std::chrono::seconds(30));
-    // A process of another account (root started with a user's folders, as
-    // sudo -E does) writes nothing there, and leaves no file the user could
-    // not read or replace: it runs as over folders it cannot write. Before
-    // the application object starts any thread: each thread holds its own
-    // powers, and the ones started later take them from this one.
-    if (ProfileOwner::otherAccount({XdgPaths::appDataDir(), XdgPaths::preferencesDir(), XdgPaths::logsDir(),
-                                    XdgPaths::cacheHome(), qEnvironmentVariable("HOME")}) >= 0)
-        ProfileOwner::giveUpWritingOtherAccountsFiles();
+    keepOffAnotherAccountsProfile();
 
     int status = 0;
     // Kept past the application object: the lock goes last, once everything
@@ -406,6 +411,7 @@ extern "C" __attribute__((visibility("default"))) void pelloquinTellStartFailure
                                                                                  const char* link, long holder,
                                                                                  long holderUser)
 {
+    keepOffAnotherAccountsProfile();  // the log it writes in may be another account's
     const auto reason = static_cast<LinkHandOver::Undelivered>(why);
     if (reason == LinkHandOver::Undelivered::refused) {
         // No window: no display connection either.

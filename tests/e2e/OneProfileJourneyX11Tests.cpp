@@ -209,6 +209,12 @@ TEST_F(OneProfileJourney, ARootStartWithTheUsersFoldersNeverRunsBesideTheUserNor
             << "the notice does not say whose folder it is";
     }
     screenshot(QStringLiteral("root-alone"));
+    // A later start of root's that its instance refuses says so, and
+    // writes it nowhere there either.
+    auto refused = startAnother({}, {QStringLiteral("pelloquin://capture?pad=") + QString(9000, QLatin1Char('a'))});
+    EXPECT_TRUE(ends(*refused, 10s));
+    EXPECT_TRUE(QString::fromLocal8Bit(refused->readAllStandardError()).contains(QStringLiteral("Pelloquin refused")));
+    stop(*refused);
     stop(*alone);
     const QStringList after = filesUnder(profilePath());
     EXPECT_EQ(ownedByRoot(after), QStringList()) << "root's start left its own files on the user's profile";
