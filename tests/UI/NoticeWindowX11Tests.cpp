@@ -13,14 +13,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
-
-const char* const scaleVariable = "QT_SCALE_FACTOR";
 
 // A window's place on the screen in the screen's pixels, from the X server.
 QRect placeOf(const QWidget& window)
@@ -153,16 +150,10 @@ TEST(NoticeWindowOnScreen, RefusesTheKeyboardInItsHints)
 // one starts itself again with the scale set.
 TEST(NoticeWindowOnScreen, LiesWholeInsideTheWorkAreaAtTwiceTheScale)
 {
-    if (qEnvironmentVariableIsSet(scaleVariable))
+    if (TestEnvironment::atTwiceTheScale())
         GTEST_SKIP() << "this run is the one at 2x";
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(scaleVariable), QStringLiteral("2"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=NoticeWindowOnScreen.LiesWholeInsideTheWorkAreaInEveryLanguage")});
-    ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(run.waitForFinished(300000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAll().right(6000).toStdString();
+    std::string output;
+    EXPECT_TRUE(TestEnvironment::passesAtTwiceTheScale(
+        QStringLiteral("NoticeWindowOnScreen.LiesWholeInsideTheWorkAreaInEveryLanguage"), &output))
+        << output;
 }
