@@ -269,6 +269,39 @@ TEST_F(LanguageManagerTest, TheFileDialogsKindsAreInEveryOfferedLanguage)
     manager.setLanguage("en");
 }
 
+// Each language names the computer one way, as Qt's dialogs name it in
+// their places list: Japanese "コンピュータ" throughout, never also
+// "コンピューター"; Chinese "计算机", never also "电脑".
+TEST_F(LanguageManagerTest, OurTextsNameTheComputerAsQtsDialogsDo)
+{
+    QFile file(QStringLiteral(":/strings/en.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject english = QJsonDocument::fromJson(file.readAll()).object();
+    QStringList keys;
+    for (auto it = english.begin(); it != english.end(); ++it)
+        if (it.value().toString().contains(QStringLiteral("computer"), Qt::CaseInsensitive))
+            keys << it.key();
+    ASSERT_FALSE(keys.isEmpty());
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);
+    for (const auto& language : manager.availableLanguages()) {
+        if (language.code == "system")
+            continue;
+        manager.setLanguage(language.code);
+        const QString computer = QCoreApplication::translate("QFileSystemModel", "Computer");
+        for (const QString& key : keys) {
+            const QString text = manager.string(key);
+            const qsizetype at = text.indexOf(computer, 0, Qt::CaseInsensitive);
+            EXPECT_GE(at, 0) << language.code.toStdString() << " " << key.toStdString() << " does not say "
+                             << computer.toStdString() << ": " << text.toStdString();
+            // A katakana word lengthened by its long-sound mark is another spelling.
+            const qsizetype after = at + computer.size();
+            EXPECT_FALSE(after < text.size() && text.at(after) == QChar(0x30FC)) << language.code.toStdString() << " " << key.toStdString();
+        }
+    }
+    manager.setLanguage("en");
+}
+
 // Dates and sizes beside the texts are written in the chosen language's
 // locale, in the system's own region where it speaks that language.
 TEST_F(LanguageManagerTest, TheLocaleFollowsTheChosenLanguage)
