@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QStandardPaths>
@@ -70,6 +71,12 @@ QString withWesternDigits(QString text)
 LocalizedFileModel::LocalizedFileModel(const QLocale& locale, ByteCount byteCount, QObject* parent)
     : QIdentityProxyModel(parent), locale_(locale), byteCount_(std::move(byteCount))
 {
+}
+
+void LocalizedFileModel::install(QFileDialog* dialog, const QLocale& locale, ByteCount byteCount)
+{
+    dialog->setLocale(locale);
+    dialog->setProxyModel(new LocalizedFileModel(locale, std::move(byteCount), dialog));
 }
 
 QString LocalizedFileModel::sizeText(qint64 bytes) const
