@@ -1,11 +1,14 @@
 #include "Platform/LocalizedFileModel.h"
 
+#include "Platform/LeadingNumberDelegate.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QXmlStreamReader>
 
 namespace {
@@ -77,6 +80,8 @@ void LocalizedFileModel::install(QFileDialog* dialog, const QLocale& locale, Byt
 {
     dialog->setLocale(locale);
     dialog->setProxyModel(new LocalizedFileModel(locale, std::move(byteCount), dialog));
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        list->setItemDelegateForColumn(sizeColumn, new LeadingNumberDelegate(list));
 }
 
 QString LocalizedFileModel::sizeText(qint64 bytes) const

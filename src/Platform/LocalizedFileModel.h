@@ -24,7 +24,7 @@ public:
     explicit LocalizedFileModel(const QLocale& locale, ByteCount byteCount = {}, QObject* parent = nullptr);
 
     // Gives one of Qt's file dialogs (the save dialog, the folder chooser)
-    // a file list in `locale`.
+    // a file list in `locale`, its sizes' numbers drawn in one face.
     static void install(QFileDialog* dialog, const QLocale& locale, ByteCount byteCount = {});
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
