@@ -3,11 +3,14 @@
 #include "Platform/LocalizedFileModel.h"
 #include "Platform/ScreenRoom.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -120,6 +123,13 @@ void fit(QFileDialog* dialog)
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
+    // Qt draws a right-to-left button's text against its left edge, away
+    // from its icon ("حفظ", "اختيار" touched the frame): the buttons go
+    // without icons there, as the program's alerts do.
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            for (QAbstractButton* button : buttons->buttons())
+                button->setIcon(QIcon());
     dialog->ensurePolished();
     const QMargins margins = dialog->layout() ? dialog->layout()->contentsMargins() : QMargins();
     const int spacing = [&] {

@@ -11,7 +11,8 @@ class QFileDialog;
 // screen's free area leaves, and shares its width by priority: the file
 // list's column headings and contents and the folder box's whole path
 // first, the places list's longest name next, the file list's name column
-// the rest. A label beside the folder box that would squeeze it wraps.
+// the rest. A label beside the folder box that would squeeze it wraps, and
+// a right-to-left dialog's buttons go without icons.
 namespace FileDialogFit {
 
 // Called once the dialog has its texts, its folder and its file list's

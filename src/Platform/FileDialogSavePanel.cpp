@@ -3,8 +3,6 @@
 #include "Platform/FileDialogFit.h"
 #include "Platform/LocalizedFileModel.h"
 
-#include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,13 +59,6 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     // list would put "/home/ana" as "home/ana/".
     if (auto* folders = dialog->findChild<QWidget*>(QStringLiteral("lookInCombo")))
         folders->setLayoutDirection(Qt::LeftToRight);
-    // Qt draws a right-to-left button's text against its left edge, away
-    // from its icon ("حفظ" touched the frame): the buttons go without icons
-    // there, as the program's alerts do.
-    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
-        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
-            for (QAbstractButton* button : buttons->buttons())
-                button->setIcon(QIcon());
 
     const QList<Format> formats = request.formats;
     QPointer<QFileDialog> guard(dialog);

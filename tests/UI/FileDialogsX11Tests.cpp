@@ -179,6 +179,17 @@ protected:
             EXPECT_TRUE(control->isVisible()) << name;
             EXPECT_TRUE(area.contains(onScreen(control))) << name << " is off the work area";
         }
+        // Each button's text clear of its edges, inside the button's frame.
+        for (QPushButton* button : dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;
+            const int frame = 3;
+            const QImage face = button->grab(button->rect().adjusted(frame, frame, -frame, -frame)).toImage();
+            const auto [first, last] = inkColumns(face);
+            const double scale = button->devicePixelRatioF();
+            EXPECT_GE(first, 2 * scale) << button->text().toStdString() << " touches the button's left edge";
+            EXPECT_LE(last, face.width() - 1 - 2 * scale) << button->text().toStdString() << " touches the button's right edge";
+        }
         auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(list->isVisible());
