@@ -270,9 +270,10 @@ TEST_F(LanguageManagerTest, TheFileDialogsKindsAreInEveryOfferedLanguage)
 }
 
 // Each language names the computer one way, as Qt's dialogs name it in
-// their places list: Japanese "コンピュータ" throughout, never also
-// "コンピューター"; Chinese "计算机", never also "电脑".
-TEST_F(LanguageManagerTest, OurTextsNameTheComputerAsQtsDialogsDo)
+// their places list (Chinese 计算机, never also 电脑), and Japanese writes
+// each katakana term of Qt's dialogs as they do, never lengthened by the
+// long-sound mark (コンピュータ, フォルダ): the kind of a folder too.
+TEST_F(LanguageManagerTest, OurTextsNameTheComputerAndFoldersAsQtsDialogsDo)
 {
     QFile file(QStringLiteral(":/strings/en.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -289,16 +290,23 @@ TEST_F(LanguageManagerTest, OurTextsNameTheComputerAsQtsDialogsDo)
             continue;
         manager.setLanguage(language.code);
         const QString computer = QCoreApplication::translate("QFileSystemModel", "Computer");
-        for (const QString& key : keys) {
-            const QString text = manager.string(key);
-            const qsizetype at = text.indexOf(computer, 0, Qt::CaseInsensitive);
-            EXPECT_GE(at, 0) << language.code.toStdString() << " " << key.toStdString() << " does not say "
-                             << computer.toStdString() << ": " << text.toStdString();
-            // A katakana word lengthened by its long-sound mark is another spelling.
-            const qsizetype after = at + computer.size();
-            EXPECT_FALSE(after < text.size() && text.at(after) == QChar(0x30FC)) << language.code.toStdString() << " " << key.toStdString();
-        }
+        for (const QString& key : keys)
+            EXPECT_TRUE(manager.string(key).contains(computer, Qt::CaseInsensitive))
+                << language.code.toStdString() << " " << key.toStdString() << " does not say " << computer.toStdString() << ": "
+                << manager.string(key).toStdString();
     }
+
+    manager.setLanguage("ja");
+    const QString terms[] = {QCoreApplication::translate("QFileSystemModel", "Computer"),
+                             QCoreApplication::translate("QFileDialog", "Folder")};
+    QFile japanese(QStringLiteral(":/strings/ja.json"));
+    ASSERT_TRUE(japanese.open(QIODevice::ReadOnly));
+    const QJsonObject texts = QJsonDocument::fromJson(japanese.readAll()).object();
+    for (const QString& term : terms)
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            EXPECT_FALSE(it.value().toString().contains(term + QChar(0x30FC))) << it.key().toStdString() << " lengthens " << term.toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms").toStdString(),
+              QCoreApplication::translate("QFileDialog", "Folder").toStdString());
     manager.setLanguage("en");
 }
 
