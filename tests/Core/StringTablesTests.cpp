@@ -76,7 +76,7 @@ const char* const catalogue = R"(
     feature_capture_region feature_capture_region_desc feature_instant_restore
     feature_instant_restore_desc feature_persistent_overlays feature_persistent_overlays_desc
     feature_quick_annotations feature_quick_annotations_desc
-    format_bold format_jpg_compact format_pdf_document format_png_default format_strikethrough
+    format_bold format_jpg_compact format_list_separator format_pdf_document format_png_default format_strikethrough
     format_percent format_tiff_high_quality format_underline
     label_autosave label_autosave_format label_autosave_location label_behavior label_build
     label_capture label_click_behavior label_colon_format label_confirmed label_copied label_copyright_format

@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
@@ -29,7 +28,6 @@
 
 namespace {
 
-const char* const scaleVariable = "QT_SCALE_FACTOR";
 // Every test here beside a panel along the top and one down the right.
 [[maybe_unused]] const ::testing::Environment* const panel = ::testing::AddGlobalTestEnvironment(new PanelAtTopAndRight);
 
@@ -137,21 +135,6 @@ bool xdotool(const QStringList& arguments)
     return ok;
 }
 
-// Runs the test named `test` of this program again with the screen at 2x,
-// where the program draws at one scale from its start.
-void runAtTwiceTheScale(const char* test)
-{
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(scaleVariable), QStringLiteral("2"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
-    ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(run.waitForFinished(300000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAll().right(6000).toStdString();
-}
-
 }  // namespace
 
 // In every language the notice lies inside the work area, grown to the
@@ -217,9 +200,12 @@ TEST(NoticeWindowOnScreen, RefusesTheKeyboardInItsHints)
 // one starts itself again with the scale set.
 TEST(NoticeWindowOnScreen, LiesWholeInsideTheWorkAreaAtTwiceTheScale)
 {
-    if (qEnvironmentVariableIsSet(scaleVariable))
+    if (TestEnvironment::atTwiceTheScale())
         GTEST_SKIP() << "this run is the one at 2x";
-    runAtTwiceTheScale("NoticeWindowOnScreen.LiesWholeInsideTheWorkAreaInEveryLanguage");
+    std::string output;
+    EXPECT_TRUE(TestEnvironment::passesAtTwiceTheScale(
+        QStringLiteral("NoticeWindowOnScreen.LiesWholeInsideTheWorkAreaInEveryLanguage"), &output))
+        << output;
 }
 
 // A file name of 120 letters without a place to break, on a screen 1024
@@ -228,7 +214,7 @@ TEST(NoticeWindowOnScreen, LiesWholeInsideTheWorkAreaAtTwiceTheScale)
 // right.
 TEST(NoticeWindowOnScreen, AWordWiderThanTheWorkAreaBreaksBetweenLettersInsideIt)
 {
-    if (qEnvironmentVariableIsSet(scaleVariable))
+    if (TestEnvironment::atTwiceTheScale())
         GTEST_SKIP() << "at 1x";
     XTools::ScreenSize narrow(QSize(1024, 768));
     ASSERT_TRUE(narrow.ok()) << "the screen could not be made 1024x768";
@@ -279,8 +265,11 @@ TEST(NoticeWindowOnScreen, AWordWiderThanTheWorkAreaBreaksBetweenLettersInsideIt
 // closes it. In English, Russian and Arabic.
 TEST(NoticeWindowOnScreen, ANoticeTallerThanTheWorkAreaScrollsEveryRecordIntoView)
 {
-    if (!qEnvironmentVariableIsSet(scaleVariable)) {
-        runAtTwiceTheScale("NoticeWindowOnScreen.ANoticeTallerThanTheWorkAreaScrollsEveryRecordIntoView");
+    if (!TestEnvironment::atTwiceTheScale()) {
+        std::string output;
+        EXPECT_TRUE(TestEnvironment::passesAtTwiceTheScale(
+            QStringLiteral("NoticeWindowOnScreen.ANoticeTallerThanTheWorkAreaScrollsEveryRecordIntoView"), &output))
+            << output;
         return;
     }
     XTools::ScreenSize small(QSize(1366, 768));

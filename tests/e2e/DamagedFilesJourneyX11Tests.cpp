@@ -224,7 +224,10 @@ TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
         EXPECT_TRUE(body.contains(QStringLiteral("1 closed Pelloquin could not be read."))) << body.toStdString();
         const QStringList copies = filesIn(cache, newerId + QStringLiteral(".json.damaged-*"));
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_TRUE(body.contains(copies.first())) << body.toStdString();
+        // As read: the marks that only keep the path on one line are not.
+        QString read = body;
+        read.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+        EXPECT_TRUE(read.contains(copies.first())) << body.toStdString();
         stopProgram();
     }
 }
