@@ -3,6 +3,8 @@
 #include "Core/BidiText.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -16,6 +18,59 @@ int MenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidg
     if (hint == SH_Menu_Scrollable)
         return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void MenuStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QMenu*>(widget))
+        widget->installEventFilter(this);
+}
+
+void MenuStyle::unpolish(QWidget* widget)
+{
+    if (qobject_cast<QMenu*>(widget))
+        widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+// With no item lit, Qt's Up and Down light the last and the first item
+// where they stand, out of sight in a menu scrolled elsewhere. The menu is
+// first taken to that end. (Tab and Backtab are Down and Up in a menu.)
+bool MenuStyle::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (event->type() != QEvent::KeyPress || !menu || menu->activeAction())
+        return QProxyStyle::eventFilter(watched, event);
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Backtab)
+        return showEnd(*menu, true);
+    if (key == Qt::Key_Down || key == Qt::Key_Tab)
+        return showEnd(*menu, false);
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+// End and Home light the last or first item there is and scroll it to the
+// menu's edge, which shows the menu's end where that item is its last or
+// first row. A row that cannot be lit there (a section's title) is scrolled
+// into sight instead, with nothing lit: the key then lights the item nearest
+// it, in sight.
+bool MenuStyle::showEnd(QMenu& menu, bool last) const
+{
+    QList<QAction*> rows = menu.actions();
+    if (last)
+        std::reverse(rows.begin(), rows.end());
+    const auto row = std::find_if(rows.cbegin(), rows.cend(), [](const QAction* action) { return action->isVisible(); });
+    if (row == rows.cend())
+        return false;
+    QAction* end = *row;
+    if (!end->isSeparator() && (end->isEnabled() || styleHint(SH_Menu_AllowActiveAndDisabled, nullptr, &menu))) {
+        QKeyEvent key(QEvent::KeyPress, last ? Qt::Key_End : Qt::Key_Home, Qt::NoModifier);
+        QCoreApplication::sendEvent(&menu, &key);
+        return true;
+    }
+    menu.setActiveAction(end);
+    return false;
 }
 
 void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

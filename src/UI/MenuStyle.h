@@ -8,11 +8,15 @@
 class QAction;
 class QMenu;
 
-// The program's style: the desktop's own, with four mends to its menus.
+// The program's style: the desktop's own, with five mends to its menus.
 // - A menu taller than its screen (a capture's menu at twice the size on a
 //   small screen, in a language with long words) scrolls in one column, as
 //   desktop menus do, instead of Qt's default of splitting into columns,
 //   where each submenu then opens over the second column.
+// - In such a menu, Up with no item lit shows the menu's end with its last
+//   item lit, and Down its top with the first item lit. Qt lights the item
+//   where it stands, out of sight past the scroll arrow, where Return would
+//   choose an item the user cannot see.
 // - The key texts of menu items ("Ctrl+,", "Super+Shift+C") stay left to
 //   right in a right-to-left menu. Qt draws an item's key as part of its
 //   right-to-left line, which turns "Ctrl+," into ",+Ctrl" in Arabic.
@@ -31,11 +35,19 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // A menu item's text ("title\tkey") with its key kept left to right.
     static QString withKeyLeftToRight(const QString& itemText);
 
 private:
+    // Takes `menu` to its last or first row for the key that lights the item
+    // there; whether the key has been dealt with.
+    bool showEnd(QMenu& menu, bool last) const;
     // The arrow a submenu item needs where it is not the one the style draws.
     static std::optional<Qt::ArrowType> turnedSubmenuArrow(const QStyleOption* option, const QWidget* widget);
     // Where Qt will place a submenu not yet open: its left edge on the screen.

@@ -3,7 +3,8 @@
 // tray) and a note's menu are all taller than the screen. Each stays on the
 // screen in one column and scrolls to its last item when End is pressed, as
 // desktop menus do, instead of splitting into columns whose submenus then
-// open over the second one.
+// open over the second one. With no item lit, Up and Down light the last and
+// the first item in sight, as End and Home do.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 
@@ -81,28 +82,73 @@ protected:
         return frame;
     }
 
-    // The open menu `frame` lies on the screen, and End scrolls it to its
+    // The menu `open` shows lies on the screen, and End scrolls it to its
     // last item: the rows of its top quarter all move. (In columns, End only
-    // lights the last item of the second column.) Closes it.
-    void expectOneScrollingColumn(const QRect& frame, const QString& which)
+    // lights the last item of the second column.) Opened again with no item
+    // lit, Up shows it just as End did, and Down, once the scroll arrow has
+    // taken it down, shows its top with the first item lit, just as Down on
+    // opening does. Closes it.
+    void expectOneScrollingColumn(const std::function<void()>& open, const QString& which)
     {
         SCOPED_TRACE(which.toStdString());
+        const QRect frame = menuOpenedBy(open);
         ASSERT_FALSE(frame.isEmpty()) << "no menu opened";
         EXPECT_TRUE(smallScreen.contains(frame)) << "the menu runs off the screen: " << frame.x() << ", " << frame.y()
                                                  << ", " << frame.width() << " x " << frame.height();
         EXPECT_GE(frame.height(), smallScreen.height() * 3 / 4) << "the menu is not taller than the screen: nothing shown";
-        const QImage before = shot(frame);
+        const QImage opened = shot(frame);
         screenshot(which);
         pressKeys(QStringLiteral("End"));
         const QRect top(0, 0, frame.width(), frame.height() / 4);
         int moved = 0;
-        const bool scrolled = TestEnvironment::waitFor([&] {
-            moved = changedRows(before, shot(frame), top);
-            return moved >= top.height() * 3 / 5;
-        }, 5s);
+        const auto scrolledFrom = [&](const QImage& before) {
+            return TestEnvironment::waitFor([&] {
+                moved = changedRows(before, shot(frame), top);
+                return moved >= top.height() * 3 / 5;
+            }, 5s);
+        };
+        const bool scrolled = scrolledFrom(opened);
         screenshot(which + QStringLiteral("-end"));
         EXPECT_TRUE(scrolled) << "End did not scroll the menu: " << moved << " of its top " << top.height()
                               << " rows changed";
+        const QImage atEnd = shot(frame);
+        close(frame);
+
+        // Up lights the last item, which stands past the scroll arrow: the
+        // menu is to show its end as End does, not its top with that item
+        // lit out of sight. The wait ends once the two pictures are the same.
+        ASSERT_EQ(menuOpenedBy(open), frame) << "the menu opened elsewhere the second time";
+        pressKeys(QStringLiteral("Up"));
+        const bool upAsEnd = TestEnvironment::waitFor([&] { return shot(frame) == atEnd; });
+        screenshot(which + QStringLiteral("-up"));
+        EXPECT_TRUE(upAsEnd) << "Up did not show the last item lit as End does";
+        close(frame);
+
+        // Down on opening lights the first item at the menu's top; from a
+        // menu scrolled to its end, with nothing lit, Down is to show the
+        // same, not light that item out of sight above.
+        ASSERT_EQ(menuOpenedBy(open), frame) << "the menu opened elsewhere the third time";
+        pressKeys(QStringLiteral("Down"));
+        QImage firstLit;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return (firstLit = shot(frame)) != opened; }))
+            << "Down on opening lit no item";
+        // Resting on the bottom scroll arrow takes the menu to its end; the
+        // pointer leaving the menu then leaves no item lit.
+        xdotool({"mousemove", QString::number(frame.center().x()), QString::number(frame.bottom() - 2)});
+        EXPECT_TRUE(scrolledFrom(firstLit)) << "the scroll arrow did not scroll the menu: " << moved << " of its top "
+                                            << top.height() << " rows changed";
+        const int outside = frame.left() > 40 ? frame.left() - 20 : frame.right() + 20;
+        xdotool({"mousemove", QString::number(outside), QString::number(frame.center().y())});
+        pressKeys(QStringLiteral("Down"));
+        const bool downAsOnOpening = TestEnvironment::waitFor([&] { return shot(frame) == firstLit; });
+        screenshot(which + QStringLiteral("-down"));
+        EXPECT_TRUE(downAsOnOpening) << "Down did not show the first item lit at the menu's top";
+        close(frame);
+    }
+
+    // Closes the open menu `frame` and waits until it has gone.
+    void close(const QRect& frame)
+    {
         pressKeys(QStringLiteral("Escape"));
         TestEnvironment::waitFor([&] {
             for (const Window& window : windowsOf(pid()))
@@ -129,9 +175,9 @@ TEST_P(TallMenusJourney, StayOneColumnAndScrollAtTwiceTheSizeOnASmallScreen)
 
     const QRect area(200, 200, 400, 300);
     ASSERT_TRUE(pin(area));
-    expectOneScrollingColumn(menuOpenedBy([&] {
+    expectOneScrollingColumn([&] {
         xdotool({"mousemove", QString::number(area.center().x()), QString::number(area.center().y()), "click", "3"});
-    }), QStringLiteral("capture-menu"));
+    }, QStringLiteral("capture-menu"));
 
     // The tray host sits beyond the monitor here, and a right-to-left menu
     // opens leftwards from a point on no screen, partly off the monitor: a
@@ -139,9 +185,9 @@ TEST_P(TallMenusJourney, StayOneColumnAndScrollAtTwiceTheSizeOnASmallScreen)
     if (QString::fromLatin1(GetParam()) != QLatin1String("ar")) {
         QPoint icon;
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return !(icon = trayIconCenter(pid())).isNull(); }));
-        expectOneScrollingColumn(menuOpenedBy([&] {
+        expectOneScrollingColumn([&] {
             xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "3"});
-        }), QStringLiteral("tray-menu"));
+        }, QStringLiteral("tray-menu"));
     }
 
     // A new note, by its hotkey, and its menu on a right click inside it.
@@ -156,9 +202,9 @@ TEST_P(TallMenusJourney, StayOneColumnAndScrollAtTwiceTheSizeOnASmallScreen)
                 return !(note = window.frame).isEmpty();
         return false;
     })) << "no note opened";
-    expectOneScrollingColumn(menuOpenedBy([&] {
+    expectOneScrollingColumn([&] {
         xdotool({"mousemove", QString::number(note.center().x()), QString::number(note.center().y()), "click", "3"});
-    }), QStringLiteral("note-menu"));
+    }, QStringLiteral("note-menu"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, TallMenusJourney,
