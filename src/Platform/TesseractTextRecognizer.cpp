@@ -549,6 +549,25 @@ int TesseractTextRecognizer::engineLimit()
     return std::clamp(processors_->count(), 1, maximumEngines);
 }
 
+void TesseractTextRecognizer::useThreads(int threads)
+{
+    threads_ = threads;
+    Logger::shared().info(QStringLiteral("Reading text on %1 thread(s)").arg(threads));
+    if (engines_.size() < std::size_t(threads))
+        engines_.resize(std::size_t(threads));
+}
+
+// The spell before a recognition may hold work that has ended as it starts
+// (a program the user ran meanwhile, another reading): once the recognition
+// has run long enough to tell, its further readings take the processors free
+// over its own spell, this process's work left out. A processor that other
+// work keeps a few per cent busy is free.
+void TesseractTextRecognizer::recountThreads()
+{
+    if (const int free = engineLimit(); free != threads_)
+        useThreads(free);
+}
+
 double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
 {
     if (medianLineHeight <= 0 || medianLineHeight >= height)
@@ -864,10 +883,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         return TextRecognitionResult::failure(error);
     keepOpenMpToThisThread();
     const int limit = engineLimit();
-    threads_ = limit;
-    Logger::shared().info(QStringLiteral("Reading text on %1 thread(s)").arg(limit));
-    if (engines_.size() < std::size_t(limit))
-        engines_.resize(std::size_t(limit));
+    useThreads(limit);
 
     // 1. Prepare the picture.
     const PreparedPicture picture = PreparedPicture::of(image);
@@ -886,7 +902,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
                                   std::cref(picture), std::ref(cleanedStrips));
     else
         plain = readPlainThenHelp(picture, cleanedStrips);
-    const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
+    const bool plainApart = plainReading.valid();
 
     // 3. Clean it up, and read what the clean-up changed: the whole cleaned
     // picture where its ground is not one even light shade.
@@ -899,8 +915,11 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     // its columns: each row is read as one line, not each column as a block
     // of its own, whose narrow strips the engine misreads.
     const bool rows = cleaned.changed(original) && PictureShades::isEvenLightGround(cleaned.gray);
-    if (uneven)
+    if (uneven) {
+        recountThreads();
+        const Engines others = plainApart ? Engines{1, std::max(1, threads_ - 1)} : Engines{0, threads_};
         scale = readCleaned(others, cleaned.gray, rows, readableLineHeight, cleanedStrips, image.size());
+    }
     if (plainReading.valid())
         plain = plainReading.get();
     cleanedLines = cleanedStrips.takeAll();
@@ -912,7 +931,8 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
         return read.line.line.confidence < doubtfulLineConfidence;
     });
     if (!uneven && ((!plain.lines.isEmpty() && plain.lineHeight < smallTextLineHeight) || unsure)) {
-        scale = readCleaned({0, limit}, cleaned.gray, rows, smallTextLineHeight, cleanedStrips, image.size());
+        recountThreads();
+        scale = readCleaned({0, threads_}, cleaned.gray, rows, smallTextLineHeight, cleanedStrips, image.size());
         cleanedLines = cleanedStrips.takeAll();
     }
     // Where neither layout found a line at all (a grid of small text, which
@@ -945,7 +965,7 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
             if (read.line.line.confidence >= doubtfulLineConfidence)
                 surelyRead.append(read.box);
         settleCleaned(cleanedLines, original, cleaned.gray, cleaned.flattened, cleaned.onlyEvenGroundTurned, *scale,
-                      {0, limit}, surelyRead);
+                      {0, threads_}, surelyRead);
         readCleanedWithFurtherModels(cleanedLines, plainFloor, rows, image.size());
     }
 

@@ -175,6 +175,11 @@ private:
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.
     Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
+    // Reads on `threads` threads from here on, one engine each.
+    void useThreads(int threads);
+    // Counts the free processors again, over the recognition's spell so far
+    // (see FreeProcessors::count()), and reads on as many from here on.
+    void recountThreads();
     // Keeps Tesseract's OpenMP teams out of the calling thread's reading.
     static void keepOpenMpToThisThread();
     QString prepareLocked();
