@@ -77,14 +77,28 @@ void TesseractTextRecognizer::keepOpenMpToThisThread()
         setThreads(1);
 }
 
-TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString language, QStringList otherLanguages)
-    : dataPath_(std::move(dataPath)), processors_(&FreeProcessors::system())
+TesseractTextRecognizer::TesseractTextRecognizer(Settings settings)
+    : dataPath_(std::move(settings.dataPath)),
+      processors_(settings.processors ? settings.processors : &FreeProcessors::system()),
+      releaseQuiet_(settings.releaseQuiet)
 {
-    languages_.append(language);
-    for (const QString& other : std::as_const(otherLanguages))
-        if (!languages_.contains(other) && QFileInfo::exists(modelFile(dataPath_, other)))
+    languages_.append(settings.language);
+    for (const QString& other : std::as_const(settings.otherLanguages))
+        if (!languages_.contains(other) && languages_.size() < qsizetype(loaded_.size())
+            && QFileInfo::exists(modelFile(dataPath_, other)))
             languages_.append(other);
     pools_.resize(std::size_t(languages_.size()));
+}
+
+// "Text engines now: eng 2, Latin 1, vie 0 (why)": what the engines hold of
+// the memory, and where a recognition's loads went.
+void TesseractTextRecognizer::logEngines(const char* why) const
+{
+    QStringList counts;
+    for (qsizetype model = 0; model < languages_.size(); ++model)
+        counts << QStringLiteral("%1 %2").arg(languages_[model]).arg(loaded_[std::size_t(model)].load());
+    Logger::shared().debug(QStringLiteral("Text engines now: %1 (%2)").arg(counts.join(QStringLiteral(", ")),
+                                                                           QString::fromLatin1(why)));
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
@@ -147,12 +161,6 @@ QByteArray TesseractTextRecognizer::withoutLargeWordList(const QByteArray& train
     return out;
 }
 
-QString TesseractTextRecognizer::prepare()
-{
-    std::scoped_lock lock(mutex_);
-    return prepareLocked();
-}
-
 void TesseractTextRecognizer::loadAhead()
 {
     std::scoped_lock lock(aheadMutex_);
@@ -176,27 +184,6 @@ bool TesseractTextRecognizer::abandonLoading()
     renewWake_.notify_all();
     std::scoped_lock gate(loadGate_);
     return loadsUnderWay_ > 0;
-}
-
-void TesseractTextRecognizer::setReleaseQuiet(std::chrono::milliseconds quiet)
-{
-    {
-        std::scoped_lock lock(renewMutex_);
-        releaseQuiet_ = quiet;
-    }
-    renewWake_.notify_all();
-}
-
-void TesseractTextRecognizer::setFreeProcessors(FreeProcessors& processors)
-{
-    std::scoped_lock lock(mutex_);
-    processors_ = &processors;
-}
-
-quint64 TesseractTextRecognizer::releases()
-{
-    std::scoped_lock lock(renewMutex_);
-    return releases_;
 }
 
 void TesseractTextRecognizer::stopLoadingAhead()
@@ -235,12 +222,6 @@ void TesseractTextRecognizer::noteRecognition()
     renewWake_.notify_all();
 }
 
-quint64 TesseractTextRecognizer::renewals()
-{
-    std::scoped_lock lock(renewMutex_);
-    return renewals_;
-}
-
 // Engines kept loaded hold tens of megabytes that a user who reads text now
 // and then needs for seconds a day: after a few minutes without a
 // recognition they all go (the first recognition after that loads its
@@ -264,7 +245,6 @@ void TesseractTextRecognizer::renewEnginesWhenQuiet()
             lock.unlock();
             renewEngines();
             lock.lock();
-            ++renewals_;
             continue;
         }
         if (released) {
@@ -280,7 +260,6 @@ void TesseractTextRecognizer::renewEnginesWhenQuiet()
         lock.unlock();
         releaseEngines();
         lock.lock();
-        ++releases_;
     }
 }
 
@@ -308,6 +287,8 @@ void TesseractTextRecognizer::releaseEngines()
             pool.data = QByteArray();
             pool.failed = false;
         }
+        for (std::atomic<int>& count : loaded_)
+            count = 0;
     }
     for (auto& engine : ended)
         engine->End();
@@ -318,8 +299,10 @@ void TesseractTextRecognizer::releaseEngines()
     if (count > 0)
         tesseract::TessBaseAPI::ClearPersistentCache();
     malloc_trim(0);
-    if (count > 0)
+    if (count > 0) {
         Logger::shared().info(QStringLiteral("Text models let go after a quiet spell: %1 engine(s)").arg(count));
+        logEngines("let go after a quiet spell");
+    }
 }
 
 void TesseractTextRecognizer::renewEngines()
@@ -332,8 +315,10 @@ void TesseractTextRecognizer::renewEngines()
         std::scoped_lock lock(mutex_, poolMutex_);
         renew = !engines_.empty() && engines_.front();
         for (std::size_t index = 1; index < engines_.size(); ++index)
-            if (engines_[index])
+            if (engines_[index]) {
                 ended.push_back(std::move(engines_[index]));
+                --loaded_[0];
+            }
         // A further model's engines go where none is lent out.
         for (std::size_t model = 1; model < pools_.size(); ++model) {
             Pool& pool = pools_[model];
@@ -343,6 +328,7 @@ void TesseractTextRecognizer::renewEngines()
                 ended.push_back(std::move(engine));
             pool.engines.clear();
             pool.idle.clear();
+            loaded_[model] = 0;
         }
     }
     for (auto& engine : ended)
@@ -364,6 +350,7 @@ void TesseractTextRecognizer::renewEngines()
     // What the ended engines and the recognitions' threads freed goes back
     // to the system: glibc keeps freed memory in each thread's arena.
     malloc_trim(0);
+    logEngines("renewed after a recognition");
 }
 
 void TesseractTextRecognizer::waitUntilLoadedAhead()
@@ -371,19 +358,6 @@ void TesseractTextRecognizer::waitUntilLoadedAhead()
     std::scoped_lock lock(aheadMutex_);
     if (ahead_.joinable())
         ahead_.join();
-}
-
-QList<int> TesseractTextRecognizer::loadedEngines()
-{
-    QList<int> counts;
-    {
-        std::scoped_lock lock(mutex_);
-        counts.append(int(std::count_if(engines_.begin(), engines_.end(), [](const auto& e) { return bool(e); })));
-    }
-    std::scoped_lock lock(poolMutex_);
-    for (std::size_t model = 1; model < pools_.size(); ++model)
-        counts.append(int(pools_[model].engines.size()));
-    return counts;
 }
 
 void TesseractTextRecognizer::loadEnginesAhead()
@@ -414,7 +388,9 @@ void TesseractTextRecognizer::loadEnginesAhead()
     prepareError_.clear();
     engines_.clear();
     engines_.push_back(std::move(engine));
+    loaded_[0] = 1;
     Logger::shared().info(QStringLiteral("Text model %1 loaded ahead in %2 ms").arg(languages_.front()).arg(took.elapsed()));
+    logEngines("loaded ahead");
 }
 
 QByteArray TesseractTextRecognizer::modelData(const QString& language) const
@@ -475,6 +451,8 @@ QString TesseractTextRecognizer::prepareLocked()
     if (!engine)
         return prepareError_;
     engines_.push_back(std::move(engine));
+    loaded_[0] = 1;
+    logEngines("loaded for a recognition");
     return {};
 }
 
@@ -486,6 +464,10 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::engineLocked(std::size_t index)
     if (!slot) {
         QString error;
         slot = loadEngine(languages_.front(), &error);
+        if (slot) {
+            ++loaded_[0];
+            logEngines("loaded for a recognition");
+        }
     }
     return slot.get();
 }
@@ -524,6 +506,8 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::borrowEngine(std::size_t langua
                 return nullptr;
             }
             pool.engines.push_back(std::move(engine));
+            ++loaded_[language];
+            logEngines("loaded for a recognition");
             return pool.engines.back().get();
         }
         poolChanged_.wait(lock);
@@ -808,8 +792,6 @@ void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& 
     }
 }
 
-void TesseractTextRecognizer::weighing(const QList<PlainLine>&, const QList<ReadingMerge::ReadLine>&) {}
-
 TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp(const PreparedPicture& picture,
                                                                                 StripQueue& cleaned)
 {
@@ -970,7 +952,6 @@ TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
     }
 
     // 5. Merge, and the further models read the plain lines kept.
-    weighing(plainFloor, cleanedLines);
     TextRecognitionResult result;
     QList<qsizetype> plainAt;
     QList<Reading> mergedAt;

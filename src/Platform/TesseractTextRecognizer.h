@@ -32,6 +32,22 @@ class TessBaseAPI;
 
 class FreeProcessors;
 
+// Where the Tesseract recognizer's models are and which it reads, how long
+// it keeps its engines, and where it counts the free processors.
+struct TesseractSettings {
+    static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
+    QString dataPath = QString::fromLatin1(defaultDataPath);
+    // The model every line is read with first.
+    QString language = QStringLiteral("eng");
+    // The models a doubtful line is read with again, in order; those not
+    // installed are left out.
+    QStringList otherLanguages = {QStringLiteral("Latin"), QStringLiteral("vie")};
+    // How long without a recognition before every engine goes.
+    std::chrono::milliseconds releaseQuiet = std::chrono::minutes(3);
+    // The machine's where none is given; it outlives the recognizer.
+    FreeProcessors* processors = nullptr;
+};
+
 // Text recognition with Tesseract 5's LSTM engine. Every line is read with
 // the English model first, which is fast and exact on English. A line that
 // may be of another language (see readWithFurtherModels()) is read again
@@ -72,47 +88,26 @@ class FreeProcessors;
 // This class owns the engines and the threads they run on.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
-    static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
+    static constexpr const char* defaultDataPath = TesseractSettings::defaultDataPath;
+    // How long after the last recognition the engines are renewed (see
+    // noteRecognition()).
+    static constexpr std::chrono::seconds renewalQuiet{3};
 
-    // `language`: the model every line is read with first. `otherLanguages`:
-    // the models a doubtful line is read with again, in order; those not
-    // installed are left out.
-    explicit TesseractTextRecognizer(QString dataPath = QString::fromLatin1(defaultDataPath),
-                                     QString language = QStringLiteral("eng"),
-                                     QStringList otherLanguages = {QStringLiteral("Latin"), QStringLiteral("vie")});
+    using Settings = TesseractSettings;
+    explicit TesseractTextRecognizer(Settings settings = {});
     ~TesseractTextRecognizer() override;
 
     TextRecognitionResult recognize(const QImage& image) override;
-
-    // Loads the model now; returns an empty string on success, else why not.
-    // Safe to call more than once and from any thread but the GUI's.
-    QString prepare();
 
     // On a thread of its own, at a low priority: the first model's first
     // engine.
     void loadAhead() override;
     bool abandonLoading() override;
-    // Stops loading ahead and renewing, and waits for a load under way.
-    void stopLoadingAhead();
-    // Waits until everything loadAhead() loads is loaded (for tests and the
-    // bench).
-    void waitUntilLoadedAhead();
-    // How long without a recognition every engine is kept loaded.
-    static constexpr std::chrono::minutes releaseQuiet{3};
-    // How long after the last recognition the engines are renewed (see
-    // noteRecognition()).
-    static constexpr std::chrono::seconds renewalQuiet{3};
-
 
     // The factor the picture is enlarged by for text whose lines are
     // `medianLineHeight` pixels high to be `height` high (1 = as is, at
     // most 3).
     static double upscaleFactor(int medianLineHeight, int height = ReadingParameters::readableLineHeight);
-
-    // The models a line may be read with, the first one first: those given
-    // whose files are in the data folder.
-    QStringList languages() const { return languages_; }
-
 
     // A model file as Tesseract stores it, without the legacy engine's
     // ambiguity table, and without its word list when that is larger than
@@ -145,32 +140,16 @@ public:
 
     using PlainLine = ReadingMerge::PlainLine;
 
-protected:
-    // For a subclass that looks inside (the tests and the bench do): the
-    // program never asks these.
-    // Another time than releaseQuiet without a recognition before every
-    // engine goes.
-    void setReleaseQuiet(std::chrono::milliseconds quiet);
-    // How many engines of each model are loaded, the first model first.
-    QList<int> loadedEngines();
-    // How many times the engines were renewed after a recognition.
-    quint64 renewals();
-    // How many times every engine was let go after a quiet spell.
-    quint64 releases();
-    // Where the free processors are counted (the machine's by default);
-    // `processors` outlives the recognizer.
-    void setFreeProcessors(FreeProcessors& processors);
-    // How many engines read at most at once: one per processor that the
-    // machine's other work leaves free to this process now, within reason.
-    // A recognition asks once, as it starts; a subclass may ask too.
-    int engineLimit();
-    // Each recognition's two readings, as they are laid over each other:
-    // the plain reading's lines (the floor) and the clean-up's. Nothing by
-    // default.
-    virtual void weighing(const QList<PlainLine>& plain, const QList<ReadingMerge::ReadLine>& cleaned);
-
 private:
     using Reading = LineReading;
+    // Stops loading ahead and renewing, and waits for a load under way.
+    void stopLoadingAhead();
+    void waitUntilLoadedAhead();
+    // How many engines read at most at once: one per processor that the
+    // machine's other work leaves free to this process now, within reason.
+    int engineLimit();
+    // Logs how many engines of each model are loaded, and why that changed.
+    void logEngines(const char* why) const;
     // `first`, the first model's reading of the line inside `area` of
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.
@@ -309,12 +288,12 @@ private:
     // once abandonLoading() has looked.
     mutable std::mutex loadGate_;
     mutable int loadsUnderWay_ = 0;
-    std::chrono::milliseconds releaseQuiet_ = releaseQuiet;
-    quint64 releases_ = 0;
+    std::chrono::milliseconds releaseQuiet_;
+    // Engines loaded, by model, the first model first.
+    std::array<std::atomic<int>, 4> loaded_{};
     std::mutex renewMutex_;
     std::condition_variable renewWake_;
     std::thread renewer_;
     quint64 recognitions_ = 0;
-    quint64 renewals_ = 0;
     std::chrono::steady_clock::time_point lastRecognition_;
 };

@@ -10,7 +10,6 @@
 #include "support/TesseractProgram.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
-#include "support/WatchedTextRecognizer.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -206,7 +205,7 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
     };
     ASSERT_TRUE(TesseractProgram::installed())
         << "scripts/install-deps installs the tesseract program";
-    WatchedTextRecognizer recognizer;
+    TesseractTextRecognizer recognizer;
     for (const Capture& capture : captures) {
         const TextRecognitionResult result = recognizer.recognize(capture.image);
         ASSERT_TRUE(result.succeeded()) << capture.name << ": " << result.error.toStdString();
@@ -214,8 +213,7 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
         const QStringList read = textsOf(result);
         // Nothing read surely there is lost, by the engine or by the program.
         const QStringList lost =
-            SureReadings::lost(recognizer, capture.image,
-                               HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture.image)), read);
+            SureReadings::lost(HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture.image)), read);
         EXPECT_TRUE(lost.isEmpty()) << capture.name << " lost " << lost.join(u"; ").toStdString() << "\nread:\n"
                                     << read.join(u'\n').toStdString();
         const TextPages::Tally ours = TextPages::wordsFound(capture.lines, read.join(u'\n'));
@@ -293,8 +291,9 @@ TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
     // Every processor it may use free, whatever else the machine runs: it
     // reads on one, two and eight threads.
     FixedFreeProcessors allFree;
-    WatchedTextRecognizer recognizer;
-    recognizer.setFreeProcessors(allFree);
+    TesseractTextRecognizer::Settings settings;
+    settings.processors = &allFree;
+    TesseractTextRecognizer recognizer(settings);
     for (qsizetype p = 0; p < pictures.size(); ++p) {
         QString first;
         for (const int processors : {1, 2, 8}) {

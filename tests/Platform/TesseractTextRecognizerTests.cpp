@@ -12,7 +12,7 @@
 #include "support/RenderedText.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
-#include "support/WatchedTextRecognizer.h"
+#include "support/RecognizerLog.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -159,11 +159,14 @@ TEST(TesseractTextRecognizer, AnEmptyPictureHasNoLines)
 
 TEST(TesseractTextRecognizer, FailsWithAReasonWhenTheModelIsMissingOrThePictureEmpty)
 {
-    TesseractTextRecognizer missing(QStringLiteral("/nonexistent/tessdata"));
+    TesseractTextRecognizer::Settings nowhere;
+    nowhere.dataPath = QStringLiteral("/nonexistent/tessdata");
+    TesseractTextRecognizer missing(nowhere);
     const TextRecognitionResult noModel = missing.recognize(QImage(100, 50, QImage::Format_RGB32));
     EXPECT_FALSE(noModel.succeeded());
     EXPECT_TRUE(noModel.error.contains(QStringLiteral("/nonexistent/tessdata"))) << noModel.error.toStdString();
-    EXPECT_EQ(missing.prepare(), noModel.error);
+    // Asked again, it says the same.
+    EXPECT_EQ(missing.recognize(QImage(100, 50, QImage::Format_RGB32)).error, noModel.error);
 
     TesseractTextRecognizer recognizer;
     EXPECT_FALSE(recognizer.recognize(QImage()).succeeded());
@@ -214,9 +217,10 @@ TEST(TesseractTextRecognizer, ReadsAccentedSentencesOfManyLanguagesWordForWord)
         QStringLiteral("Tiếng Việt có dấu rất đẹp"),                 // Vietnamese
         QStringLiteral("Quarterly report for the northern region"),  // English
     };
+    for (const char* model : {"Latin", "vie"})
+        ASSERT_TRUE(QFile::exists(QStringLiteral("%1/%2.traineddata").arg(TesseractTextRecognizer::defaultDataPath, model)))
+            << "scripts/install-deps installs the Latin-script and Vietnamese models";
     TesseractTextRecognizer recognizer;
-    ASSERT_EQ(recognizer.languages(), QStringList({QStringLiteral("eng"), QStringLiteral("Latin"), QStringLiteral("vie")}))
-        << "scripts/install-deps installs the Latin-script and Vietnamese models";
     QList<RenderedText::Line> page;
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         const TextRecognitionResult alone = recognizer.recognize(render(QSize(560, 54), {{sentences[i], 18, 12, 34}}));
@@ -236,12 +240,18 @@ TEST(TesseractTextRecognizer, ReadsWithTheModelsInstalledAndEnglishAlone)
     QTemporaryDir onlyEnglish;
     ASSERT_TRUE(QFile::link(QStringLiteral("%1/eng.traineddata").arg(TesseractTextRecognizer::defaultDataPath),
                             onlyEnglish.filePath(QStringLiteral("eng.traineddata"))));
-    TesseractTextRecognizer english(onlyEnglish.path());
-    EXPECT_EQ(english.languages(), QStringList{QStringLiteral("eng")});
+    TesseractTextRecognizer::Settings settings;
+    settings.dataPath = onlyEnglish.path();
+    TesseractTextRecognizer english(settings);
+    const RecognizerLog log;
     const QString text = QStringLiteral("Settings saved to your profile folder");
     const TextRecognitionResult result = english.recognize(render(QSize(400, 40), {{text, 16, 8, 26}}));
     ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
     EXPECT_EQ(textsOf(result), QStringList{text});
+    // It holds engines of English alone.
+    const QStringList told = log.lines().filter(QStringLiteral("Text engines now:"));
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last().contains(QStringLiteral("Text engines now: eng 1 ("))) << told.last().toStdString();
 }
 
 namespace {
@@ -473,20 +483,20 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
 
     // Both free, whatever else the machine runs.
     FixedFreeProcessors allFree;
-    WatchedTextRecognizer recognizer;
-    recognizer.setFreeProcessors(allFree);
-    EXPECT_EQ(recognizer.engineLimit(), 2);
-    EXPECT_EQ(recognizer.loadedEngines(), QList<int>({0, 0, 0}));
-    recognizer.loadAhead();
-    recognizer.waitUntilLoadedAhead();
-    const QList<int> loaded = recognizer.loadedEngines();
-    EXPECT_EQ(loaded, QList<int>({1, 0, 0}));
+    TesseractTextRecognizer::Settings settings;
+    settings.processors = &allFree;
+    TesseractTextRecognizer recognizer(settings);
+    const RecognizerLog log;
+    EXPECT_EQ(log.engines(3), QList<int>({0, 0, 0}));
+    ASSERT_TRUE(RecognizerLog::loadAhead(recognizer));
+    EXPECT_EQ(log.engines(3), QList<int>({1, 0, 0}));
 
     const QStringList sentences = threeLanguages();
     const TextRecognitionResult result = recognizer.recognize(threeLanguagesPage());
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(textsOf(result), sentences);
-    const QList<int> after = recognizer.loadedEngines();
+    EXPECT_EQ(log.threads(), 2);
+    const QList<int> after = log.engines(3);
     EXPECT_TRUE(after.value(0) == 1 || after.value(0) == 2) << after.value(0) << " engines of the first model";
     for (qsizetype model = 1; model < after.size(); ++model)
         EXPECT_TRUE(after[model] == 1 || after[model] == 2) << "model " << model << ": " << after[model] << " engines";
@@ -520,12 +530,14 @@ TEST(TesseractTextRecognizer, ReadsOnOneThreadWhereOtherWorkLeavesOneProcessorFr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.free);
         FixedFreeProcessors free(c.count);
-        WatchedTextRecognizer recognizer;
-        recognizer.setFreeProcessors(free);
+        TesseractTextRecognizer::Settings settings;
+        settings.processors = &free;
+        TesseractTextRecognizer recognizer(settings);
+        const RecognizerLog log;
         const TextRecognitionResult result = recognizer.recognize(page);
         ASSERT_TRUE(result.succeeded());
         EXPECT_EQ(textsOf(result), sentences);
-        const QList<int> loaded = recognizer.loadedEngines();
+        const QList<int> loaded = log.engines(3);
         EXPECT_GE(loaded.value(0), 1);
         EXPECT_LE(loaded.value(0), c.mostFirstModelEngines);
         if (c.count == 1) {
