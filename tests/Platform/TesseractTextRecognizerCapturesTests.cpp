@@ -177,6 +177,29 @@ Capture darkCode()
     return {"dark code", image, lines};
 }
 
+// A recipe's ingredients set with wide spaces between the letters, as a
+// page's style sheet spaces them, below a heading set plainly.
+Capture letterSpaced()
+{
+    const QStringList lines = {QStringLiteral("Sesame noodle salad"), QStringLiteral("2 tbsp toasted sesame seeds"),
+                               QStringLiteral("1 cup toasted almonds, chopped")};
+    QImage image(700, 150, QImage::Format_RGB32);
+    image.fill(QColor(255, 252, 245));
+    QPainter painter(&image);
+    painter.setPen(QColor(60, 50, 40));
+    QFont heading = TestFonts::named(QStringLiteral("DejaVu Sans"), 22);
+    heading.setBold(true);
+    painter.setFont(heading);
+    painter.drawText(20, 40, lines[0]);
+    QFont spaced = TestFonts::named(QStringLiteral("DejaVu Sans"), 13);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    painter.setFont(spaced);
+    painter.drawText(20, 80, lines[1]);
+    painter.drawText(20, 106, lines[2]);
+    painter.end();
+    return {"letters spaced wide", image, lines};
+}
+
 }  // namespace
 
 // Captures of one block alone, as a user takes them from web pages, dialogs
@@ -202,6 +225,7 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
         {"black on a blurred plasma", renderOver(blurred, {{header[0], 24, 22, 44}, {header[1], 24, 22, 86}}), header},
         buttons(),
         darkCode(),
+        letterSpaced(),
     };
     ASSERT_TRUE(TesseractProgram::installed())
         << "scripts/install-deps installs the tesseract program";

@@ -569,30 +569,67 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     QStringList rows;
     for (qsizetype i = 0; i < names.size(); ++i)
         rows << QStringLiteral("%1 1 root root %2 May  2 14:05 %3").arg(modes[i], sizes[i].rightJustified(4), names[i]);
+    // A listing as `ls -l` prints it, its command and total above it.
+    const QStringList listing = {
+        QStringLiteral("$ ls -l"),
+        QStringLiteral("total 28"),
+        QStringLiteral("-rw-r--r-- 1 kim kim  2114 Oct 16 14:02 CHANGELOG.md"),
+        QStringLiteral("-rwxr-xr-x 1 kim kim   861 Oct 16 09:47 run-tests"),
+        QStringLiteral("drwxr-xr-x 2 kim kim  4096 Nov  2 18:30 assets"),
+        QStringLiteral("-rw-r--r-- 1 kim kim 36880 Dec  1 08:15 budget.ods"),
+        QStringLiteral("-rw-r--r-- 1 kim kim   530 Oct 12 21:04 notes.txt"),
+        QStringLiteral("lrwxrwxrwx 1 kim kim    11 Oct 12 21:04 latest -> budget.ods"),
+    };
 
+    // Each look: the rows, their family, the text's size and the rows' step
+    // in pixels, the ground and the ink. Where the engine alone reads the
+    // listing column by column, the pieces of a row it read surely
+    // ("budget. ods") are held by the row read whole ("budget.ods"), which
+    // takes their place with the mode the engine alone could not read.
+    const struct {
+        const QStringList* rows;
+        const char* family;
+        int size, step;
+        QColor ground, ink;
+    } looks[] = {
+        {&rows, "DejaVu Sans Mono", 14, 17, QColor(46, 52, 54), QColor(238, 238, 236)},
+        {&rows, "Liberation Mono", 14, 17, QColor(46, 52, 54), QColor(238, 238, 236)},
+        {&rows, "Nimbus Mono PS", 14, 17, QColor(46, 52, 54), QColor(238, 238, 236)},
+        {&listing, "DejaVu Sans Mono", 15, 25, QColor(30, 30, 30), QColor(220, 220, 220)},
+    };
     TesseractTextRecognizer recognizer;
-    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Nimbus Mono PS"}) {
-        SCOPED_TRACE(family);
-        QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
-        image.fill(QColor(46, 52, 54));
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.family);
+        SCOPED_TRACE(look.size);
+        QImage image(640, 24 + look.step * int(look.rows->size()), QImage::Format_RGB32);
+        image.fill(look.ground);
         QPainter painter(&image);
-        painter.setFont(TestFonts::named(QString::fromLatin1(family), 14));
-        painter.setPen(QColor(238, 238, 236));
-        for (qsizetype r = 0; r < rows.size(); ++r)
-            painter.drawText(8, 20 + 17 * int(r), rows[r]);
+        painter.setFont(TestFonts::named(QString::fromLatin1(look.family), look.size));
+        painter.setPen(look.ink);
+        for (qsizetype r = 0; r < look.rows->size(); ++r)
+            painter.drawText(8, 20 + look.step * int(r), (*look.rows)[r]);
         painter.end();
 
         const TextRecognitionResult result = recognizer.recognize(image);
         ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
         const QStringList read = textsOf(result);
-        for (const QString& row : std::as_const(rows)) {
+        qsizetype previous = -1;
+        for (const QString& row : *look.rows) {
             const QString words = row.simplified();
             int best = 0;
-            for (const QString& line : read)
-                best = std::max(best, TextPages::wordsFound({words}, line).right);
-            // Every field of the row on one line; one at most misread.
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < read.size(); ++i)
+                if (const int right = TextPages::wordsFound({words}, read[i]).right; right > best) {
+                    best = right;
+                    at = i;
+                }
+            // Every field of the row on one line; one at most misread. The
+            // rows in their order, as a user pastes them.
             EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
                                                                 << read.join(u'\n').toStdString();
+            EXPECT_GT(at, previous) << words.toStdString() << " read out of its order:\n"
+                                    << read.join(u'\n').toStdString();
+            previous = std::max(previous, at);
         }
     }
 }

@@ -49,6 +49,7 @@ QStringList missing(const QList<PlainLine>& plain, const QString& read)
     QStringList lost;
     for (const PlainLine& line : plain) {
         const QStringList words = bareWords(line.text);
+        const QStringList texts = line.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         for (const QString& sure : line.sure) {
             const QString word = bare(sure);
             if (pool.value(word) > 0) {
@@ -58,10 +59,14 @@ QStringList missing(const QList<PlainLine>& plain, const QString& read)
             bool joined = false;
             for (qsizetype at = words.indexOf(word); at >= 0 && !joined; at = words.indexOf(word, at + 1))
                 for (qsizetype first = std::max<qsizetype>(0, at - 2); first <= at && !joined; ++first) {
-                    QString whole;
+                    // Joined with the marks between them too ("budget. ods"
+                    // read as "budget.ods").
+                    QString whole, withMarks;
                     for (qsizetype last = first; last < std::min(words.size(), at + 3) && !joined; ++last) {
                         whole += words[last];
-                        joined = last > first && last >= at && pool.value(whole) > 0;
+                        withMarks += texts.value(last);
+                        joined = last > first && last >= at
+                            && (pool.value(whole) > 0 || pool.value(bare(withMarks)) > 0);
                     }
                 }
             // A line the plain reading cut short inside its last word, or

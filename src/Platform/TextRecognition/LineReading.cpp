@@ -339,6 +339,18 @@ QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& i
         parts.last().text += letters[i].text;
         parts.last().letters = std::min(parts.last().letters, letters[i].confidence);
     }
+    // Characters that stand apart as words of their own are each one
+    // character, or a number ("10 11 12"), and together no word of the
+    // engine's word list. A word of the list, or one the engine read surely
+    // whose parts are pieces of it, is one word drawn with wide spaces
+    // between its letters ("t o as t ed" of "toasted", "s e s a m e").
+    const auto standsAlone = [](const QString& part) {
+        return part.size() == 1
+            || std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c.isDigit() || !c.isLetter(); });
+    };
+    const bool apart = std::all_of(parts.cbegin(), parts.cend(), [&](const Word& part) { return standsAlone(part.text); });
+    if (whole.inWordList || (whole.confidence >= sureWordConfidence && !apart))
+        return {whole};
     return parts;
 }
 

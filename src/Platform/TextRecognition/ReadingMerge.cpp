@@ -43,7 +43,8 @@ bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& pla
         for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
             words.append(WordForms::bare(word));
     QStringList plainWords;
-    for (const QString& word : plain.line.text.split(u' ', Qt::SkipEmptyParts))
+    const QStringList plainTexts = plain.line.text.split(u' ', Qt::SkipEmptyParts);
+    for (const QString& word : plainTexts)
         plainWords.append(WordForms::bare(word));
     const auto keeps = [&](const QString& sure) {
         const QString bare = WordForms::bare(sure);
@@ -51,14 +52,17 @@ bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& pla
             words.erase(at);
             return true;
         }
-        // The sure word with the plain words beside it, joined, is one word
-        // of the other reading.
+        // The sure word with the plain words beside it, joined with the
+        // marks between them ("budget. ods" read as "budget.ods"), is one
+        // word of the other reading.
         for (qsizetype at = plainWords.indexOf(bare); at >= 0; at = plainWords.indexOf(bare, at + 1))
             for (qsizetype first = std::max<qsizetype>(0, at - 2); first <= at; ++first) {
-                QString joined;
+                QString joined, withMarks;
                 for (qsizetype last = first; last < std::min(plainWords.size(), at + 3); ++last) {
                     joined += plainWords[last];
-                    if (last > first && last >= at && words.contains(joined))
+                    withMarks += plainTexts[last];
+                    if (last > first && last >= at
+                        && (words.contains(joined) || words.contains(WordForms::bare(withMarks))))
                         return true;
                 }
             }
@@ -328,12 +332,16 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     QList<RecognizedLine> lines;
     QList<qsizetype> from;
     QList<QRect> boxes;
+    // Whether a line stands for plain lines of several places (a row read
+    // whole where the plain reading read its columns apart).
+    QList<bool> across;
     for (qsizetype p = 0; p < plain.size(); ++p) {
         if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence && plain[p].sureWords.isEmpty())
             continue;
         lines.append(plain[p].line);
         from.append(p);
         boxes.append(plainBoxes[p]);
+        across.append(false);
     }
     // Plain lines over each other read the same words: each is weighed
     // against all of the other reading's.
@@ -486,15 +494,18 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
                 lines.removeAt(i);
                 boxes.removeAt(i);
                 from.removeAt(i);
+                across.removeAt(i);
                 at -= i < at ? 1 : 0;
             }
         lines[at] = cleaned[group.front()];
         boxes[at] = cleanedBoxes[group.front()];
         from[at] = -1;
+        across[at] = places.size() > 1;
         for (qsizetype k = 1; k < group.size(); ++k) {
             lines.insert(at + k, cleaned[group[k]]);
             boxes.insert(at + k, cleanedBoxes[group[k]]);
             from.insert(at + k, -1);
+            across.insert(at + k, places.size() > 1);
         }
         for (const qsizetype c : group + twice)
             replacing[c] = true;
@@ -532,7 +543,26 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         lines.insert(at, line);
         boxes.insert(at, box);
         from.insert(at, -1);
+        across.insert(at, false);
     }
+    // Rows read whole take the places of their pieces, which the plain
+    // reading read column by column (a listing's modes, then its owners,
+    // its sizes...): where each went, the rows go in their order down the
+    // picture.
+    QList<qsizetype> rowAt;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (across[i])
+            rowAt.append(i);
+    QList<qsizetype> rows = rowAt;
+    std::stable_sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) { return boxes[a].top() < boxes[b].top(); });
+    const QList<RecognizedLine> rowLines = [&] {
+        QList<RecognizedLine> taken;
+        for (const qsizetype i : std::as_const(rows))
+            taken.append(lines[i]);
+        return taken;
+    }();
+    for (qsizetype k = 0; k < rowAt.size(); ++k)
+        lines[rowAt[k]] = rowLines[k];
     if (plainAt)
         *plainAt = from;
     if (mergedAt) {
