@@ -761,7 +761,9 @@ void TesseractTextRecognizer::readCleanedWithFurtherModels(QList<ReadingMerge::R
     }
 }
 
-void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& lines, const QList<PlainRead>& plain,
+void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& lines,
+                                                         QList<QList<Reading::Word>>& words,
+                                                         const QList<PlainRead>& plain,
                                                          const QList<qsizetype>& plainAt,
                                                          const QList<Reading>& mergedAt, const QImage& original)
 {
@@ -788,6 +790,8 @@ void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& 
         if (reading.best.text != reading.first.text && LineReading::keepsSureWords(reading.first, reading.best)) {
             lines[at[k]].text = reading.best.text;
             lines[at[k]].confidence = reading.best.confidence();
+            if (at[k] < words.size())
+                words[at[k]] = reading.best.wordList;
         }
     }
 }
@@ -849,117 +853,4 @@ std::optional<double> TesseractTextRecognizer::readCleaned(Engines engines, cons
     for (std::thread& helper : helpers)
         helper.join();
     return scale;
-}
-
-TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
-{
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
-        return TextRecognitionResult::failure(QStringLiteral("no picture to read"));
-
-    // The engines' page-sized scratch blocks are reused, not mapped afresh,
-    // and all the reading allocated goes back to the system as it returns,
-    // its pictures included.
-    const MemoryPolicy::ScratchWork scratch;
-    std::scoped_lock lock(mutex_);
-    if (const QString error = prepareLocked(); !error.isEmpty())
-        return TextRecognitionResult::failure(error);
-    keepOpenMpToThisThread();
-    const int limit = engineLimit();
-    useThreads(limit);
-
-    // 1. Prepare the picture.
-    const PreparedPicture picture = PreparedPicture::of(image);
-    const QImage& original = picture.gray;
-
-    // 2. The plain reading on the first engine, on a thread of its own beside
-    // the clean-up's reading on the others: the whole picture, whatever its
-    // size and whatever the machine, as the tesseract program reads it.
-    // Read in strips, a page's text depended on where they were cut, and
-    // the cuts on the number of processors.
-    StripQueue cleanedStrips;
-    std::future<PlainOutcome> plainReading;
-    PlainOutcome plain;
-    if (limit > 1)
-        plainReading = std::async(std::launch::async, &TesseractTextRecognizer::readPlainThenHelp, this,
-                                  std::cref(picture), std::ref(cleanedStrips));
-    else
-        plain = readPlainThenHelp(picture, cleanedStrips);
-    const bool plainApart = plainReading.valid();
-
-    // 3. Clean it up, and read what the clean-up changed: the whole cleaned
-    // picture where its ground is not one even light shade.
-    const PictureCleanUp::Cleaned cleaned = PictureCleanUp::cleanUp(original);
-    QList<ReadingMerge::ReadLine> cleanedLines;
-    std::optional<double> scale;
-    const bool uneven = cleaned.changed(original) || !PictureShades::isEvenLightGround(original);
-    // A screen of one even ground the clean-up turned light (a terminal, an
-    // editor) is a grid of rows, whatever narrow gaps run down it between
-    // its columns: each row is read as one line, not each column as a block
-    // of its own, whose narrow strips the engine misreads.
-    const bool rows = cleaned.changed(original) && PictureShades::isEvenLightGround(cleaned.gray);
-    if (uneven) {
-        recountThreads();
-        const Engines others = plainApart ? Engines{1, std::max(1, threads_ - 1)} : Engines{0, threads_};
-        scale = readCleaned(others, cleaned.gray, rows, readableLineHeight, cleanedStrips, image.size());
-    }
-    if (plainReading.valid())
-        plain = plainReading.get();
-    cleanedLines = cleanedStrips.takeAll();
-    // On an even light ground too, small text reads better enlarged, and a
-    // line read unsurely may read surer from a block of its own or told
-    // from its own ground. There the plain reading reads lines from
-    // `smallTextLineHeight` on as well as enlarged ones.
-    const bool unsure = std::any_of(plain.lines.cbegin(), plain.lines.cend(), [](const PlainRead& read) {
-        return read.line.line.confidence < doubtfulLineConfidence;
-    });
-    if (!uneven && ((!plain.lines.isEmpty() && plain.lineHeight < smallTextLineHeight) || unsure)) {
-        recountThreads();
-        scale = readCleaned({0, threads_}, cleaned.gray, rows, smallTextLineHeight, cleanedStrips, image.size());
-        cleanedLines = cleanedStrips.takeAll();
-    }
-    // Where neither layout found a line at all (a grid of small text, which
-    // the layout pass takes for a picture), the cleaned picture is read as
-    // one block, at the scale the height of its rows of ink calls for.
-    if (plain.lines.isEmpty() && cleanedLines.isEmpty()) {
-        if (const int rowHeight = PictureShades::inkRowHeight(cleaned.gray); rowHeight > 0)
-            if (tesseract::TessBaseAPI* api = engineLocked(0)) {
-                scale = upscaleFactor(rowHeight);
-                cleanedLines = readStrip(*api, cleaned.gray, {cleaned.gray.rect()}, *scale, image.size());
-            }
-    }
-
-    // The further models read the clean-up's lines before they are
-    // weighed (see readCleanedWithFurtherModels()).
-    QList<PlainLine> plainFloor;
-    for (const PlainRead& read : std::as_const(plain.lines))
-        plainFloor.append(read.line);
-    readCleanedWithFurtherModels(cleanedLines, plainFloor, rows, image.size());
-
-    // 4. Read again what the clean-up's reading is unsure of, from the
-    // picture as it was: where the plain reading read the line surely
-    // enough, it is not. Even where the cleaned picture's layout found no
-    // line: the picture's own may have. Where that changed which lines
-    // the merge merges word by word, the further models read those that no
-    // longer are.
-    if (scale) {
-        QList<QRect> surelyRead;
-        for (const PlainRead& read : std::as_const(plain.lines))
-            if (read.line.line.confidence >= doubtfulLineConfidence)
-                surelyRead.append(read.box);
-        settleCleaned(cleanedLines, original, cleaned.gray, cleaned.flattened, cleaned.onlyEvenGroundTurned, *scale,
-                      {0, threads_}, surelyRead);
-        readCleanedWithFurtherModels(cleanedLines, plainFloor, rows, image.size());
-    }
-
-    // 5. Merge, and the further models read the plain lines kept.
-    TextRecognitionResult result;
-    QList<qsizetype> plainAt;
-    QList<Reading> mergedAt;
-    result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt, &mergedAt);
-    readPlainWithFurtherModels(result.lines, plain.lines, plainAt, mergedAt, original);
-    // The next recognition weighs what other programs leave free from here:
-    // this one's own work says nothing of that.
-    processors_->restart();
-    noteRecognition();
-    return result;
 }

@@ -7,6 +7,7 @@
 #include "Platform/TextRecognition/PreparedPicture.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
+#include "Platform/TextRecognition/RegionLayout.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -75,16 +76,21 @@ struct TesseractSettings {
 // lost or changed for a worse reading, and a user never gets less than the
 // engine alone gives.
 //
-// The front of the reading pipeline in TextRecognition/, one stage a unit:
-// the picture is prepared (PreparedPicture); read plainly (PlainReading) on
-// the first engine, on a thread of its own; cleaned up (PictureCleanUp),
-// where its ground is not one even light shade or the plain reading shows
-// small or unsure lines, and the cleaned picture's layout (PageLayout) read
-// in strips of a fixed number of lines on the other engines (StripQueue);
-// the clean-up's lines in doubt read again from the picture as it was (see
-// settleDoubts()); and the two readings merged (ReadingMerge): a line both
-// read, word by word, keeping at each place the surer reading, whole words
-// only. Every figure they weigh with is in ReadingParameters.h.
+// The reading pipeline in TextRecognition/, one stage a unit, each handing
+// its result to the next (see readPicture(); each stage's start and end go
+// to the log with its time): the picture is prepared (PreparedPicture) and
+// its regions of one even ground found (GroundRegions); it is read plainly
+// (PlainReading) on the first engine, on a thread of its own; cleaned up
+// (PictureCleanUp), where its ground is not one even light shade or the
+// plain reading shows small or unsure lines, and the cleaned picture's
+// layout (PageLayout) read in strips of a fixed number of lines on the
+// other engines (StripQueue); the clean-up's lines in doubt read again from
+// the picture as it was (see settleDoubts()); the two readings merged
+// (ReadingMerge): a line both read, word by word, keeping at each place the
+// surer reading, whole words only; and each region, read alone along the
+// same road as a capture of it alone is, laid in with the rest
+// (RegionLayout), keeping every word read surely. Every figure they weigh
+// with is in ReadingParameters.h.
 // This class owns the engines and the threads they run on.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
@@ -142,6 +148,10 @@ public:
 
 private:
     using Reading = LineReading;
+    // The lines of `image`, read as a whole, with its regions of one even
+    // ground (see GroundRegions) each read alone the same way and laid in;
+    // `depth`: how many regions around it were read alone before it.
+    QList<RegionLayout::Line> readPicture(const QImage& image, int depth);
     // Stops loading ahead and renewing, and waits for a load under way.
     void stopLoadingAhead();
     void waitUntilLoadedAhead();
@@ -249,7 +259,9 @@ private:
     // or merged word by word, that may be of another language, with the
     // further models' words read from `original`: a word the first model
     // read surely is kept, or the same word with accents.
-    void readPlainWithFurtherModels(QList<RecognizedLine>& lines, const QList<PlainRead>& plain,
+    // `words`, the words of each of `lines`, follow their texts.
+    void readPlainWithFurtherModels(QList<RecognizedLine>& lines, QList<QList<Reading::Word>>& words,
+                                    const QList<PlainRead>& plain,
                                     const QList<qsizetype>& plainAt, const QList<Reading>& mergedAt,
                                     const QImage& original);
     // Reads `strip` with `api`, one of the first model's engines.

@@ -266,6 +266,63 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
     }
 }
 
+// A list of orders, each with its state in a rounded badge between its
+// number and its date, as a shop's or a dashboard's page shows them: each
+// row is read as one line, its badge's word whole and in its place, and
+// nothing of the badge's edge ("(Delayed )", "B12 | Delayed"). Badges of
+// light and dark grounds, on light and dark pages, at 1x and 2x.
+TEST(TesseractTextRecognizer, ReadsEachRowOfAListWithItsBadgeAsOneLine)
+{
+    const QStringList numbers = {QStringLiteral("Order 4411"), QStringLiteral("Order 4412"), QStringLiteral("Order 4413")};
+    const QStringList states = {QStringLiteral("Shipped"), QStringLiteral("Delayed"), QStringLiteral("Cancelled")};
+    const QStringList dates = {QStringLiteral("12 Dec"), QStringLiteral("13 Dec"), QStringLiteral("14 Dec")};
+    const struct {
+        const char* name;
+        QColor page, badge, badgeInk, ink;
+        int pixelSize;
+    } looks[] = {
+        {"grey badges", Qt::white, QColor(229, 231, 235), QColor(55, 65, 81), QColor(17, 24, 39), 13},
+        {"dark badges", QColor(248, 249, 250), QColor(52, 58, 64), Qt::white, QColor(17, 24, 39), 13},
+        {"orange badges", Qt::white, QColor(253, 126, 20), Qt::white, QColor(17, 24, 39), 12},
+        {"yellow badges on a dark page", QColor(33, 37, 41), QColor(255, 193, 7), QColor(33, 37, 41),
+         QColor(222, 226, 230), 13},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const auto& look : looks)
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(look.name);
+            SCOPED_TRACE(scale);
+            QImage image(640 * scale, 130 * scale, QImage::Format_RGB32);
+            image.fill(look.page);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QFont text = TestFonts::named(QStringLiteral("DejaVu Sans"), look.pixelSize * scale);
+            const QFont badge = TestFonts::named(QStringLiteral("DejaVu Sans"), (look.pixelSize - 1) * scale);
+            QStringList rows;
+            for (qsizetype r = 0; r < states.size(); ++r) {
+                const int baseline = (36 + 36 * int(r)) * scale;
+                painter.setFont(text);
+                painter.setPen(look.ink);
+                painter.drawText(16 * scale, baseline, numbers[r]);
+                painter.drawText(420 * scale, baseline, dates[r]);
+                painter.setFont(badge);
+                const QRectF box(200 * scale, baseline - (look.pixelSize + 4) * scale,
+                                 QFontMetrics(badge).horizontalAdvance(states[r]) + 16 * scale,
+                                 (look.pixelSize + 10) * scale);
+                QPainterPath outline;
+                outline.addRoundedRect(box, 10 * scale, 10 * scale);
+                painter.fillPath(outline, look.badge);
+                painter.setPen(look.badgeInk);
+                painter.drawText(box, Qt::AlignCenter, states[r]);
+                rows << QStringList{numbers[r], states[r], dates[r]}.join(u' ');
+            }
+            painter.end();
+            const TextRecognitionResult result = recognizer.recognize(image);
+            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+            EXPECT_EQ(textsOf(result), rows) << textsOf(result).join(u'|').toStdString();
+        }
+}
+
 // The same pixels give the same text on every machine: no cut and no choice
 // depends on how many processors the process may use. A page of many lines
 // was read in strips whose cuts followed the number of processors, and one

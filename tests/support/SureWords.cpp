@@ -82,6 +82,27 @@ QStringList missing(const QList<PlainLine>& plain, const QString& read)
             if (!joined && !words.isEmpty()
                 && ((words.last() == word && partOfAWordRead(false)) || (words.first() == word && partOfAWordRead(true))))
                 continue;
+            // A letter or two read surely where the plain reading began or
+            // stopped inside a word it saw in part ("n in inventory" of "for
+            // item in inventory"): a longer word of the result stands there,
+            // beside the plain line's next word.
+            const auto pieceOfAWordRead = [&](bool atStart) {
+                if (word.size() > 2 || words.size() < 2)
+                    return false;
+                const QString beside = atStart ? words[1] : words[words.size() - 2];
+                for (const QString& line : read.split(u'\n')) {
+                    const QStringList theirs = bareWords(line);
+                    for (qsizetype i = 0; i < theirs.size(); ++i) {
+                        const qsizetype other = atStart ? i + 1 : i - 1;
+                        if (theirs[i].size() > word.size() && other >= 0 && other < theirs.size() && theirs[other] == beside)
+                            return true;
+                    }
+                }
+                return false;
+            };
+            if (!joined && !words.isEmpty()
+                && ((words.first() == word && pieceOfAWordRead(true)) || (words.last() == word && pieceOfAWordRead(false))))
+                continue;
             const bool plainLetters =
                 std::all_of(sure.cbegin(), sure.cend(), [](QChar c) { return c.unicode() <= 127; });
             if (!joined && plainLetters && accentedInstead > 0) {

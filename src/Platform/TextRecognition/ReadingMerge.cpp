@@ -162,9 +162,12 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
         // the other reading's word is that word whole, however much surer
         // the engine was of the part it read ("(\"total" of
         // "print(\"total"): the plain reading cut it off.
+        // A letter or two read there is a piece of the word it saw in part,
+        // whatever letters it took them for ("n" of "item").
         const auto cutShort = [&](qsizetype k, qsizetype o, bool atEnd) {
             const QString word = WordForms::bare(mine[k].text), theirs = WordForms::bare(other[o].text);
-            if (word.isEmpty() || theirs.size() <= word.size() || !(atEnd ? theirs.startsWith(word) : theirs.endsWith(word)))
+            const bool piece = word.size() <= 2 || (atEnd ? theirs.startsWith(word) : theirs.endsWith(word));
+            if (word.isEmpty() || theirs.size() <= word.size() || !piece)
                 return false;
             const double missing = double(mine[k].right - mine[k].left) / double(word.size())
                 * double(theirs.size() - word.size());
@@ -307,7 +310,8 @@ QList<QList<qsizetype>> ReadingMerge::linesUnder(const QList<PlainLine>& plain, 
 
 QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& plain, const QList<ReadLine>& read,
                                                      const QSize& size, QList<qsizetype>* plainAt,
-                                                     QList<LineReading>* mergedAt)
+                                                     QList<LineReading>* mergedAt,
+                                                     QList<QList<LineReading::Word>>* wordsOf)
 {
     QList<RecognizedLine> cleaned;
     for (const ReadLine& line : read)
@@ -335,6 +339,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     // Whether a line stands for plain lines of several places (a row read
     // whole where the plain reading read its columns apart).
     QList<bool> across;
+    QList<QList<LineReading::Word>> lineWords;
     for (qsizetype p = 0; p < plain.size(); ++p) {
         if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence && plain[p].sureWords.isEmpty())
             continue;
@@ -342,6 +347,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         from.append(p);
         boxes.append(plainBoxes[p]);
         across.append(false);
+        lineWords.append(plain[p].words);
     }
     // Plain lines over each other read the same words: each is weighed
     // against all of the other reading's.
@@ -413,6 +419,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             }
             lines[at] = RecognizedLine{merged.text, fractionBox(box, size), merged.confidence()};
             boxes[at] = box;
+            lineWords[at] = merged.wordList;
             mergedWith[p] = merged;
             continue;
         }
@@ -495,13 +502,16 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
                 boxes.removeAt(i);
                 from.removeAt(i);
                 across.removeAt(i);
+                lineWords.removeAt(i);
                 at -= i < at ? 1 : 0;
             }
         lines[at] = cleaned[group.front()];
         boxes[at] = cleanedBoxes[group.front()];
         from[at] = -1;
         across[at] = places.size() > 1;
+        lineWords[at] = read[group.front()].words;
         for (qsizetype k = 1; k < group.size(); ++k) {
+            lineWords.insert(at + k, read[group[k]].words);
             lines.insert(at + k, cleaned[group[k]]);
             boxes.insert(at + k, cleanedBoxes[group[k]]);
             from.insert(at + k, -1);
@@ -511,7 +521,12 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             replacing[c] = true;
     }
 
-    QList<std::pair<RecognizedLine, QRect>> added;
+    struct Added {
+        RecognizedLine line;
+        QRect box;
+        qsizetype from;
+    };
+    QList<Added> added;
     for (qsizetype c = 0; c < cleaned.size(); ++c) {
         const RecognizedLine& line = cleaned[c];
         if (line.text.trimmed().isEmpty() || replacing[c])
@@ -520,30 +535,31 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         // grain, every letter read surely, is no grain.
         const double sureness = std::max(line.confidence, LineReading::asSureAsItsLetters(read[c].words));
         if (under[c].isEmpty() && sureness >= newLineConfidence)
-            added.append({line, cleanedBoxes[c]});
+            added.append({line, cleanedBoxes[c], c});
     }
     // Added lines go where they stand: after the last line that begins
     // above them. One that stands over a line kept already is left out.
     std::stable_sort(added.begin(), added.end(),
-                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
-    QList<std::pair<RecognizedLine, QRect>> distinct;
-    for (const auto& [line, box] : std::as_const(added)) {
-        const auto twice = [&](const QRect& other) { return LineGeometry::sameLine(box, other); };
+                     [](const Added& a, const Added& b) { return a.line.confidence > b.line.confidence; });
+    QList<Added> distinct;
+    for (const Added& one : std::as_const(added)) {
+        const auto twice = [&](const QRect& other) { return LineGeometry::sameLine(one.box, other); };
         if (std::any_of(boxes.cbegin(), boxes.cend(), twice)
-            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const auto& d) { return twice(d.second); }))
+            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const Added& d) { return twice(d.box); }))
             continue;
-        distinct.append({line, box});
+        distinct.append(one);
     }
     std::stable_sort(distinct.begin(), distinct.end(),
-                     [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
-    for (const auto& [line, box] : std::as_const(distinct)) {
+                     [](const Added& a, const Added& b) { return a.box.top() < b.box.top(); });
+    for (const Added& one : std::as_const(distinct)) {
         qsizetype at = lines.size();
-        while (at > 0 && boxes[at - 1].top() > box.top())
+        while (at > 0 && boxes[at - 1].top() > one.box.top())
             --at;
-        lines.insert(at, line);
-        boxes.insert(at, box);
+        lines.insert(at, one.line);
+        boxes.insert(at, one.box);
         from.insert(at, -1);
         across.insert(at, false);
+        lineWords.insert(at, read[one.from].words);
     }
     // Rows read whole take the places of their pieces, which the plain
     // reading read column by column (a listing's modes, then its owners,
@@ -561,8 +577,18 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             taken.append(lines[i]);
         return taken;
     }();
-    for (qsizetype k = 0; k < rowAt.size(); ++k)
+    const QList<QList<LineReading::Word>> rowWords = [&] {
+        QList<QList<LineReading::Word>> taken;
+        for (const qsizetype i : std::as_const(rows))
+            taken.append(lineWords[i]);
+        return taken;
+    }();
+    for (qsizetype k = 0; k < rowAt.size(); ++k) {
         lines[rowAt[k]] = rowLines[k];
+        lineWords[rowAt[k]] = rowWords[k];
+    }
+    if (wordsOf)
+        *wordsOf = lineWords;
     if (plainAt)
         *plainAt = from;
     if (mergedAt) {
