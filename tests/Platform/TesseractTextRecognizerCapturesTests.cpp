@@ -323,6 +323,101 @@ TEST(TesseractTextRecognizer, ReadsEachRowOfAListWithItsBadgeAsOneLine)
         }
 }
 
+// Rows of tables as programs draw them on dark and light grounds: each row
+// is read as one line holding every field, its leading digits and marks
+// too where the text starts a few pixels from a dark edge (a column's
+// rule, the window's border): a file manager's dates ("10/16/25"), a
+// terminal's `ls -l` modes ("-rw-r--r--"), a process table's numbers.
+TEST(TesseractTextRecognizer, ReadsEachRowOfATableAsOneLineWithItsNumbersAndMarks)
+{
+    const QStringList files = {QStringLiteral("budget.ods 10/16/25 36.9 kB"), QStringLiteral("notes.txt 10/16/25 530 bytes"),
+                               QStringLiteral("run-tests 10/12/25 861 bytes"), QStringLiteral("photos 09/30/25 4 items")};
+    const QStringList listing = {QStringLiteral("-rw-r--r-- 1 kim kim 2114 Oct 16 14:02 CHANGELOG.md"),
+                                 QStringLiteral("-rwxr-xr-x 1 kim kim 861 Oct 16 09:47 run-tests"),
+                                 QStringLiteral("-rw-r--r-- 1 kim kim 530 Oct 12 21:04 notes.txt"),
+                                 QStringLiteral("drwxr-xr-x 2 kim kim 4096 Nov 2 18:30 assets")};
+    const QStringList processes = {QStringLiteral("PID USER PR NI VIRT RES SHR S %CPU %MEM TIME+ COMMAND"),
+                                   QStringLiteral("1841 root 20 0 14388 6412 5120 S 0.3 0.1 0:01.25 sshd"),
+                                   QStringLiteral("902 root 20 0 8240 2816 2560 S 0.0 0.0 0:00.12 cron"),
+                                   QStringLiteral("2210 kim 20 0 412896 98304 61440 R 12.5 2.4 3:41.07 firefox")};
+    const struct {
+        const char* name;
+        const QStringList* rows;
+        const char* family;
+        int size, scale;
+        QColor ground, ink, edge;
+        int inset;  // from the dark edge to the text, in pixels at 1x
+    } looks[] = {
+        {"dark file manager at 2x", &files, "DejaVu Sans", 13, 2, QColor(45, 45, 45), QColor(230, 230, 230),
+         QColor(20, 20, 20), 3},
+        {"dark file manager", &files, "Liberation Sans", 13, 1, QColor(45, 45, 45), QColor(230, 230, 230),
+         QColor(20, 20, 20), 3},
+        {"dark terminal", &listing, "DejaVu Sans Mono", 15, 1, QColor(30, 30, 30), QColor(220, 220, 220),
+         QColor(10, 10, 10), 2},
+        {"dark terminal at 2x", &listing, "Liberation Mono", 14, 2, QColor(30, 30, 30), QColor(220, 220, 220),
+         QColor(10, 10, 10), 2},
+        {"process table", &processes, "DejaVu Sans Mono", 13, 1, QColor(253, 246, 227), QColor(40, 40, 40),
+         QColor(40, 40, 40), 4},
+        {"dark process table", &processes, "Nimbus Mono PS", 14, 1, QColor(40, 42, 54), QColor(248, 248, 242),
+         QColor(15, 15, 20), 4},
+        {"process table on black", &processes, "Liberation Mono", 14, 1, Qt::black, QColor(200, 200, 200),
+         QColor(60, 60, 60), 4},
+        {"dark process table at 2x", &processes, "Liberation Mono", 14, 2, QColor(40, 42, 54), QColor(248, 248, 242),
+         QColor(15, 15, 20), 4},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        const int scale = look.scale;
+        const QFont font = TestFonts::named(QString::fromLatin1(look.family), look.size * scale);
+        const QFontMetrics metrics(font);
+        // The fields of each row in columns, as the program lays them out.
+        QList<int> widths;
+        for (const QString& row : *look.rows) {
+            const QStringList fields = row.split(u' ');
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                if (widths.size() <= f)
+                    widths.append(0);
+                widths[f] = std::max(widths[f], metrics.horizontalAdvance(fields[f]));
+            }
+        }
+        const int gap = metrics.horizontalAdvance(QStringLiteral("  "));
+        int width = 2 * look.inset * scale + 8 * scale;
+        for (const int w : std::as_const(widths))
+            width += w + gap;
+        const int step = (look.size + 9) * scale;
+        QImage image(width, step * int(look.rows->size()) + 12 * scale, QImage::Format_RGB32);
+        image.fill(look.ground);
+        QPainter painter(&image);
+        // The dark edge: the window's border down its left side.
+        painter.fillRect(0, 0, 2 * scale, image.height(), look.edge);
+        painter.setFont(font);
+        painter.setPen(look.ink);
+        for (qsizetype r = 0; r < look.rows->size(); ++r) {
+            int x = (2 + look.inset) * scale;
+            const QStringList fields = (*look.rows)[r].split(u' ');
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                painter.drawText(x, 6 * scale + step * int(r) + metrics.ascent(), fields[f]);
+                x += widths[f] + gap;
+            }
+        }
+        painter.end();
+
+        const TextRecognitionResult result = recognizer.recognize(image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QStringList read = textsOf(result);
+        for (const QString& row : *look.rows) {
+            int best = 0;
+            for (const QString& line : read)
+                best = std::max(best, TextPages::wordsFound({row}, line).right);
+            // Every field on one line; one at most misread (a lone "0" read
+            // as a mark, as the engine reads it alone too).
+            EXPECT_GE(best, int(row.split(u' ').size()) - 1) << "\"" << row.toStdString() << "\" read as:\n"
+                                                            << read.join(u'\n').toStdString();
+        }
+    }
+}
+
 // The same pixels give the same text on every machine: no cut and no choice
 // depends on how many processors the process may use. A page of many lines
 // was read in strips whose cuts followed the number of processors, and one
