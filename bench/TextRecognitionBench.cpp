@@ -408,6 +408,13 @@ void BM_RecognizeHeldOut_Pelloquin(benchmark::State& state)
         cpu += BenchSupport::ownCpuSeconds() - before;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    // The words each picture gave, one line a picture, to set beside the
+    // tesseract program's in the set's manifest.
+    for (qsizetype p = 0; p < pictures.size(); ++p) {
+        const TextPages::Tally words = TextPages::wordsFound(pictures[p].shown, texts.value(p));
+        std::cerr << "  heldout Pelloquin " << pictures[p].name.toStdString() << ": " << words.right << " of "
+                  << words.drawn << " words\n";
+    }
     countHeldOutRecall(state, pictures, texts);
 }
 
