@@ -77,27 +77,22 @@ QRect refined(const QImage& gray, const QRect& box, int shade)
     const QRect inner = box.adjusted(tile, tile, -tile, -tile);
     const int top = inner.height() > 0 ? inner.top() : box.top(), bottom = inner.height() > 0 ? inner.bottom() : box.bottom();
     const int left = inner.width() > 0 ? inner.left() : box.left(), right = inner.width() > 0 ? inner.right() : box.right();
+    // The first column (`vertical`) or row from `from` to `to`, both
+    // included, mostly of the region's shade; `otherwise` where none is.
+    const auto firstOfGround = [&](bool vertical, int from, int to, int otherwise) {
+        const int step = from <= to ? 1 : -1;
+        const int across = vertical ? gray.width() : gray.height();
+        for (int at = from; at != to + step; at += step)
+            if (at >= 0 && at < across
+                && ofGround(gray, vertical, at, vertical ? top : left, vertical ? bottom : right, shade))
+                return at;
+        return otherwise;
+    };
     QRect out = box;
-    for (int x = std::max(0, box.left() - tile); x <= std::min(box.left() + tile, gray.width() - 1); ++x)
-        if (ofGround(gray, true, x, top, bottom, shade)) {
-            out.setLeft(x);
-            break;
-        }
-    for (int x = std::min(gray.width() - 1, box.right() + tile); x >= std::max(0, box.right() - tile); --x)
-        if (ofGround(gray, true, x, top, bottom, shade)) {
-            out.setRight(x);
-            break;
-        }
-    for (int y = std::max(0, box.top() - tile); y <= std::min(box.top() + tile, gray.height() - 1); ++y)
-        if (ofGround(gray, false, y, left, right, shade)) {
-            out.setTop(y);
-            break;
-        }
-    for (int y = std::min(gray.height() - 1, box.bottom() + tile); y >= std::max(0, box.bottom() - tile); --y)
-        if (ofGround(gray, false, y, left, right, shade)) {
-            out.setBottom(y);
-            break;
-        }
+    out.setLeft(firstOfGround(true, box.left() - tile, box.left() + tile, box.left()));
+    out.setRight(firstOfGround(true, box.right() + tile, box.right() - tile, box.right()));
+    out.setTop(firstOfGround(false, box.top() - tile, box.top() + tile, box.top()));
+    out.setBottom(firstOfGround(false, box.bottom() + tile, box.bottom() - tile, box.bottom()));
     return out;
 }
 
