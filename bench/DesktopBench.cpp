@@ -19,6 +19,7 @@
 #include "Utilities/TextRegion.h"
 #include "XServerWatch.h"
 #include "support/FixedFreeProcessors.h"
+#include "support/RecognizerLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -791,12 +792,6 @@ void setClipboardText(const QString& text)
     xclip.waitForFinished(5000);
 }
 
-// The program's recognizer on the threads it is told to read on.
-class RecognizerOnThreads : public TesseractTextRecognizer {
-public:
-    explicit RecognizerOnThreads(FreeProcessors& processors) { setFreeProcessors(processors); }
-};
-
 // How many threads the program's latest recognition read on (its log's
 // last word on it), 0 if it told none.
 int programReadingThreads()
@@ -929,9 +924,10 @@ void BM_HotkeyToCopiedText(benchmark::State& state)
         xServer().waitUntil([](const auto&) { return false; }, 4s);
         {
             FixedFreeProcessors same(threads);
-            RecognizerOnThreads recognizer(same);
-            recognizer.loadAhead();
-            recognizer.waitUntilLoadedAhead();
+            TesseractTextRecognizer::Settings settings;
+            settings.processors = &same;
+            TesseractTextRecognizer recognizer(settings);
+            RecognizerLog::loadAhead(recognizer);
             const double before = BenchSupport::ownCpuSeconds();
             const auto began = Clock::now();
             const TextRecognitionResult result = recognizer.recognize(pixels);

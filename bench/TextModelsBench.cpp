@@ -5,7 +5,7 @@
 // the load's processor time and memory, and what a quiet spell gives back.
 #include "BenchSupport.h"
 #include "Platform/TesseractTextRecognizer.h"
-#include "support/WatchedTextRecognizer.h"
+#include "support/RecognizerLog.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -40,8 +40,7 @@ void BM_FirstRecognitionAfterStart(benchmark::State& state)
         state.PauseTiming();
         auto recognizer = std::make_unique<TesseractTextRecognizer>();
         if (loadedAhead) {
-            recognizer->loadAhead();
-            recognizer->waitUntilLoadedAhead();
+            RecognizerLog::loadAhead(*recognizer);
         }
         state.ResumeTiming();
         benchmark::DoNotOptimize(recognizer->recognize(page).lines.size());
@@ -71,22 +70,21 @@ void BM_TextModelsLoad(benchmark::State& state)
 {
     const QImage page = BenchSupport::englishPage();
     for (auto _ : state) {
-        WatchedTextRecognizer recognizer;
-        recognizer.setReleaseQuiet(std::chrono::seconds(1));
+        TesseractTextRecognizer::Settings settings;
+        settings.releaseQuiet = std::chrono::seconds(1);
+        TesseractTextRecognizer recognizer(settings);
+        const RecognizerLog log;
         const double rest = residentMegabytes();
         const double cpuBefore = BenchSupport::ownCpuSeconds();
         QElapsedTimer took;
         took.start();
-        recognizer.loadAhead();
-        recognizer.waitUntilLoadedAhead();
+        RecognizerLog::loadAhead(recognizer);
         state.counters["loadMs"] = double(took.elapsed());
         state.counters["loadCpuMs"] = (BenchSupport::ownCpuSeconds() - cpuBefore) * 1000;
         state.counters["loadedRss_MB"] = residentMegabytes() - rest;
         benchmark::DoNotOptimize(recognizer.recognize(page).lines.size());
         state.counters["recognizedRss_MB"] = residentMegabytes() - rest;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (recognizer.releases() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        log.waitFor(QStringLiteral("let go after a quiet spell"), std::chrono::seconds(30));
         state.counters["releasedRss_MB"] = residentMegabytes() - rest;
     }
 }
@@ -104,9 +102,9 @@ void BM_RecognitionRoad(benchmark::State& state)
     double textCpu = 0, quietCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        WatchedTextRecognizer recognizer;
-        recognizer.loadAhead();
-        recognizer.waitUntilLoadedAhead();
+        TesseractTextRecognizer recognizer;
+        RecognizerLog::loadAhead(recognizer);
+        const RecognizerLog log;
         QObject view;
         state.ResumeTiming();
         const double before = BenchSupport::ownCpuSeconds();
@@ -120,9 +118,7 @@ void BM_RecognitionRoad(benchmark::State& state)
         benchmark::DoNotOptimize(lines);
         textCpu += BenchSupport::ownCpuSeconds() - before;
         state.PauseTiming();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (recognizer.renewals() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        log.waitFor(QStringLiteral("renewed after a recognition"), std::chrono::seconds(60));
         quietCpu += BenchSupport::ownCpuSeconds() - before;
         state.ResumeTiming();
     }

@@ -9,7 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
-#include "support/WatchedTextRecognizer.h"
+#include "support/RecognizerLog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,8 +109,7 @@ void BM_Recognize_Pelloquin(benchmark::State& state)
     const QImage image = screenOfText(int(state.range(0)), state.range(1) == 1, &drawn, state.range(1) == 2);
     TesseractTextRecognizer recognizer;
     // Loaded once per run of the program, ahead of the first recognition.
-    recognizer.loadAhead();
-    recognizer.waitUntilLoadedAhead();
+    RecognizerLog::loadAhead(recognizer);
     qsizetype lines = 0;
     QString text;
     for (auto _ : state) {
@@ -226,7 +225,7 @@ void BM_RecognizeGrounds_Pelloquin(benchmark::State& state)
 {
     const QList<TextPages::Page> pages = TextPages::varied(groundPages);
     TesseractTextRecognizer recognizer;
-    recognizer.prepare();
+    RecognizerLog::loadAhead(recognizer);
     QStringList texts;
     double cpu = 0;
     for (auto _ : state) {
@@ -398,8 +397,7 @@ void BM_RecognizeHeldOut_Pelloquin(benchmark::State& state)
     }
     ConfinedProcessors two(heldOutProcessors);
     TesseractTextRecognizer recognizer;
-    recognizer.loadAhead();
-    recognizer.waitUntilLoadedAhead();
+    RecognizerLog::loadAhead(recognizer);
     QStringList texts;
     double cpu = 0;
     for (auto _ : state) {
@@ -410,6 +408,13 @@ void BM_RecognizeHeldOut_Pelloquin(benchmark::State& state)
         cpu += BenchSupport::ownCpuSeconds() - before;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
+    // The words each picture gave, one line a picture, to set beside the
+    // tesseract program's in the set's manifest.
+    for (qsizetype p = 0; p < pictures.size(); ++p) {
+        const TextPages::Tally words = TextPages::wordsFound(pictures[p].shown, texts.value(p));
+        std::cerr << "  heldout Pelloquin " << pictures[p].name.toStdString() << ": " << words.right << " of "
+                  << words.drawn << " words\n";
+    }
     countHeldOutRecall(state, pictures, texts);
 }
 
@@ -460,8 +465,7 @@ void BM_HeldOutPictureTimes(benchmark::State& state)
     const QString& program = peer->program;
     ConfinedProcessors two(heldOutProcessors);
     TesseractTextRecognizer recognizer;
-    recognizer.loadAhead();
-    recognizer.waitUntilLoadedAhead();
+    RecognizerLog::loadAhead(recognizer);
     constexpr int runs = 3;
     std::vector<double> ratios, cpuRatios, pageRatios, pageCpuRatios;
     int slower = 0;
@@ -579,8 +583,7 @@ void BM_BusyScreens(benchmark::State& state)
         return;
     ConfinedProcessors two(heldOutProcessors);
     TesseractTextRecognizer recognizer;
-    recognizer.loadAhead();
-    recognizer.waitUntilLoadedAhead();
+    RecognizerLog::loadAhead(recognizer);
     const BusyOtherProcessors busy;
     // The first reading loads the helpers' engines and the further models,
     // which the later ones find loaded: read once before the figures, as the
@@ -652,9 +655,8 @@ void BM_RecognitionMemory(benchmark::State& state)
         return;
     }
     ConfinedProcessors two(heldOutProcessors);
-    WatchedTextRecognizer recognizer;
-    recognizer.loadAhead();
-    recognizer.waitUntilLoadedAhead();
+    TesseractTextRecognizer recognizer;
+    RecognizerLog::loadAhead(recognizer);
     const double idle = residentMegabytes();
     double after = idle;
     for (auto _ : state) {
@@ -665,11 +667,9 @@ void BM_RecognitionMemory(benchmark::State& state)
     }
     // The engines are renewed after a quiet spell; what a user's session
     // keeps is the figure once that is done.
-    const quint64 renewed = recognizer.renewals();
-    const auto deadline = std::chrono::steady_clock::now() + TesseractTextRecognizer::renewalQuiet * 10;
-    while (recognizer.renewals() == renewed && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const QList<int> engines = recognizer.loadedEngines();
+    const RecognizerLog log;
+    log.waitFor(QStringLiteral("renewed after a recognition"), TesseractTextRecognizer::renewalQuiet * 10);
+    const QList<int> engines = log.engines(3);
     for (qsizetype i = 0; i < engines.size(); ++i)
         std::cerr << "engines of model " << i << ": " << engines[i] << "\n";
     state.counters["idleRss_MB"] = idle;
@@ -735,8 +735,7 @@ void BM_RecognizeHeldOut2(benchmark::State& state, bool program)
     std::optional<TesseractTextRecognizer> recognizer;
     if (!program) {
         recognizer.emplace();
-        recognizer->loadAhead();
-        recognizer->waitUntilLoadedAhead();
+        RecognizerLog::loadAhead(*recognizer);
     }
     const QString folder = TestEnvironment::sourceDir() + QStringLiteral("/tests/data/heldout2");
     QStringList texts;

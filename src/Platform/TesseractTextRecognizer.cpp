@@ -77,14 +77,28 @@ void TesseractTextRecognizer::keepOpenMpToThisThread()
         setThreads(1);
 }
 
-TesseractTextRecognizer::TesseractTextRecognizer(QString dataPath, QString language, QStringList otherLanguages)
-    : dataPath_(std::move(dataPath)), processors_(&FreeProcessors::system())
+TesseractTextRecognizer::TesseractTextRecognizer(Settings settings)
+    : dataPath_(std::move(settings.dataPath)),
+      processors_(settings.processors ? settings.processors : &FreeProcessors::system()),
+      releaseQuiet_(settings.releaseQuiet)
 {
-    languages_.append(language);
-    for (const QString& other : std::as_const(otherLanguages))
-        if (!languages_.contains(other) && QFileInfo::exists(modelFile(dataPath_, other)))
+    languages_.append(settings.language);
+    for (const QString& other : std::as_const(settings.otherLanguages))
+        if (!languages_.contains(other) && languages_.size() < qsizetype(loaded_.size())
+            && QFileInfo::exists(modelFile(dataPath_, other)))
             languages_.append(other);
     pools_.resize(std::size_t(languages_.size()));
+}
+
+// "Text engines now: eng 2, Latin 1, vie 0 (why)": what the engines hold of
+// the memory, and where a recognition's loads went.
+void TesseractTextRecognizer::logEngines(const char* why) const
+{
+    QStringList counts;
+    for (qsizetype model = 0; model < languages_.size(); ++model)
+        counts << QStringLiteral("%1 %2").arg(languages_[model]).arg(loaded_[std::size_t(model)].load());
+    Logger::shared().debug(QStringLiteral("Text engines now: %1 (%2)").arg(counts.join(QStringLiteral(", ")),
+                                                                           QString::fromLatin1(why)));
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer()
@@ -147,12 +161,6 @@ QByteArray TesseractTextRecognizer::withoutLargeWordList(const QByteArray& train
     return out;
 }
 
-QString TesseractTextRecognizer::prepare()
-{
-    std::scoped_lock lock(mutex_);
-    return prepareLocked();
-}
-
 void TesseractTextRecognizer::loadAhead()
 {
     std::scoped_lock lock(aheadMutex_);
@@ -176,27 +184,6 @@ bool TesseractTextRecognizer::abandonLoading()
     renewWake_.notify_all();
     std::scoped_lock gate(loadGate_);
     return loadsUnderWay_ > 0;
-}
-
-void TesseractTextRecognizer::setReleaseQuiet(std::chrono::milliseconds quiet)
-{
-    {
-        std::scoped_lock lock(renewMutex_);
-        releaseQuiet_ = quiet;
-    }
-    renewWake_.notify_all();
-}
-
-void TesseractTextRecognizer::setFreeProcessors(FreeProcessors& processors)
-{
-    std::scoped_lock lock(mutex_);
-    processors_ = &processors;
-}
-
-quint64 TesseractTextRecognizer::releases()
-{
-    std::scoped_lock lock(renewMutex_);
-    return releases_;
 }
 
 void TesseractTextRecognizer::stopLoadingAhead()
@@ -235,12 +222,6 @@ void TesseractTextRecognizer::noteRecognition()
     renewWake_.notify_all();
 }
 
-quint64 TesseractTextRecognizer::renewals()
-{
-    std::scoped_lock lock(renewMutex_);
-    return renewals_;
-}
-
 // Engines kept loaded hold tens of megabytes that a user who reads text now
 // and then needs for seconds a day: after a few minutes without a
 // recognition they all go (the first recognition after that loads its
@@ -264,7 +245,6 @@ void TesseractTextRecognizer::renewEnginesWhenQuiet()
             lock.unlock();
             renewEngines();
             lock.lock();
-            ++renewals_;
             continue;
         }
         if (released) {
@@ -280,7 +260,6 @@ void TesseractTextRecognizer::renewEnginesWhenQuiet()
         lock.unlock();
         releaseEngines();
         lock.lock();
-        ++releases_;
     }
 }
 
@@ -308,6 +287,8 @@ void TesseractTextRecognizer::releaseEngines()
             pool.data = QByteArray();
             pool.failed = false;
         }
+        for (std::atomic<int>& count : loaded_)
+            count = 0;
     }
     for (auto& engine : ended)
         engine->End();
@@ -318,8 +299,10 @@ void TesseractTextRecognizer::releaseEngines()
     if (count > 0)
         tesseract::TessBaseAPI::ClearPersistentCache();
     malloc_trim(0);
-    if (count > 0)
+    if (count > 0) {
         Logger::shared().info(QStringLiteral("Text models let go after a quiet spell: %1 engine(s)").arg(count));
+        logEngines("let go after a quiet spell");
+    }
 }
 
 void TesseractTextRecognizer::renewEngines()
@@ -332,8 +315,10 @@ void TesseractTextRecognizer::renewEngines()
         std::scoped_lock lock(mutex_, poolMutex_);
         renew = !engines_.empty() && engines_.front();
         for (std::size_t index = 1; index < engines_.size(); ++index)
-            if (engines_[index])
+            if (engines_[index]) {
                 ended.push_back(std::move(engines_[index]));
+                --loaded_[0];
+            }
         // A further model's engines go where none is lent out.
         for (std::size_t model = 1; model < pools_.size(); ++model) {
             Pool& pool = pools_[model];
@@ -343,6 +328,7 @@ void TesseractTextRecognizer::renewEngines()
                 ended.push_back(std::move(engine));
             pool.engines.clear();
             pool.idle.clear();
+            loaded_[model] = 0;
         }
     }
     for (auto& engine : ended)
@@ -364,6 +350,7 @@ void TesseractTextRecognizer::renewEngines()
     // What the ended engines and the recognitions' threads freed goes back
     // to the system: glibc keeps freed memory in each thread's arena.
     malloc_trim(0);
+    logEngines("renewed after a recognition");
 }
 
 void TesseractTextRecognizer::waitUntilLoadedAhead()
@@ -371,19 +358,6 @@ void TesseractTextRecognizer::waitUntilLoadedAhead()
     std::scoped_lock lock(aheadMutex_);
     if (ahead_.joinable())
         ahead_.join();
-}
-
-QList<int> TesseractTextRecognizer::loadedEngines()
-{
-    QList<int> counts;
-    {
-        std::scoped_lock lock(mutex_);
-        counts.append(int(std::count_if(engines_.begin(), engines_.end(), [](const auto& e) { return bool(e); })));
-    }
-    std::scoped_lock lock(poolMutex_);
-    for (std::size_t model = 1; model < pools_.size(); ++model)
-        counts.append(int(pools_[model].engines.size()));
-    return counts;
 }
 
 void TesseractTextRecognizer::loadEnginesAhead()
@@ -414,7 +388,9 @@ void TesseractTextRecognizer::loadEnginesAhead()
     prepareError_.clear();
     engines_.clear();
     engines_.push_back(std::move(engine));
+    loaded_[0] = 1;
     Logger::shared().info(QStringLiteral("Text model %1 loaded ahead in %2 ms").arg(languages_.front()).arg(took.elapsed()));
+    logEngines("loaded ahead");
 }
 
 QByteArray TesseractTextRecognizer::modelData(const QString& language) const
@@ -475,6 +451,8 @@ QString TesseractTextRecognizer::prepareLocked()
     if (!engine)
         return prepareError_;
     engines_.push_back(std::move(engine));
+    loaded_[0] = 1;
+    logEngines("loaded for a recognition");
     return {};
 }
 
@@ -486,6 +464,10 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::engineLocked(std::size_t index)
     if (!slot) {
         QString error;
         slot = loadEngine(languages_.front(), &error);
+        if (slot) {
+            ++loaded_[0];
+            logEngines("loaded for a recognition");
+        }
     }
     return slot.get();
 }
@@ -524,6 +506,8 @@ tesseract::TessBaseAPI* TesseractTextRecognizer::borrowEngine(std::size_t langua
                 return nullptr;
             }
             pool.engines.push_back(std::move(engine));
+            ++loaded_[language];
+            logEngines("loaded for a recognition");
             return pool.engines.back().get();
         }
         poolChanged_.wait(lock);
@@ -547,6 +531,25 @@ void TesseractTextRecognizer::giveBack(std::size_t language, tesseract::TessBase
 int TesseractTextRecognizer::engineLimit()
 {
     return std::clamp(processors_->count(), 1, maximumEngines);
+}
+
+void TesseractTextRecognizer::useThreads(int threads)
+{
+    threads_ = threads;
+    Logger::shared().info(QStringLiteral("Reading text on %1 thread(s)").arg(threads));
+    if (engines_.size() < std::size_t(threads))
+        engines_.resize(std::size_t(threads));
+}
+
+// The spell before a recognition may hold work that has ended as it starts
+// (a program the user ran meanwhile, another reading): once the recognition
+// has run long enough to tell, its further readings take the processors free
+// over its own spell, this process's work left out. A processor that other
+// work keeps a few per cent busy is free.
+void TesseractTextRecognizer::recountThreads()
+{
+    if (const int free = engineLimit(); free != threads_)
+        useThreads(free);
 }
 
 double TesseractTextRecognizer::upscaleFactor(int medianLineHeight, int height)
@@ -758,7 +761,9 @@ void TesseractTextRecognizer::readCleanedWithFurtherModels(QList<ReadingMerge::R
     }
 }
 
-void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& lines, const QList<PlainRead>& plain,
+void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& lines,
+                                                         QList<QList<Reading::Word>>& words,
+                                                         const QList<PlainRead>& plain,
                                                          const QList<qsizetype>& plainAt,
                                                          const QList<Reading>& mergedAt, const QImage& original)
 {
@@ -785,11 +790,11 @@ void TesseractTextRecognizer::readPlainWithFurtherModels(QList<RecognizedLine>& 
         if (reading.best.text != reading.first.text && LineReading::keepsSureWords(reading.first, reading.best)) {
             lines[at[k]].text = reading.best.text;
             lines[at[k]].confidence = reading.best.confidence();
+            if (at[k] < words.size())
+                words[at[k]] = reading.best.wordList;
         }
     }
 }
-
-void TesseractTextRecognizer::weighing(const QList<PlainLine>&, const QList<ReadingMerge::ReadLine>&) {}
 
 TesseractTextRecognizer::PlainOutcome TesseractTextRecognizer::readPlainThenHelp(const PreparedPicture& picture,
                                                                                 StripQueue& cleaned)
@@ -848,117 +853,4 @@ std::optional<double> TesseractTextRecognizer::readCleaned(Engines engines, cons
     for (std::thread& helper : helpers)
         helper.join();
     return scale;
-}
-
-TextRecognitionResult TesseractTextRecognizer::recognize(const QImage& image)
-{
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
-        return TextRecognitionResult::failure(QStringLiteral("no picture to read"));
-
-    // The engines' page-sized scratch blocks are reused, not mapped afresh,
-    // and all the reading allocated goes back to the system as it returns,
-    // its pictures included.
-    const MemoryPolicy::ScratchWork scratch;
-    std::scoped_lock lock(mutex_);
-    if (const QString error = prepareLocked(); !error.isEmpty())
-        return TextRecognitionResult::failure(error);
-    keepOpenMpToThisThread();
-    const int limit = engineLimit();
-    threads_ = limit;
-    Logger::shared().info(QStringLiteral("Reading text on %1 thread(s)").arg(limit));
-    if (engines_.size() < std::size_t(limit))
-        engines_.resize(std::size_t(limit));
-
-    // 1. Prepare the picture.
-    const PreparedPicture picture = PreparedPicture::of(image);
-    const QImage& original = picture.gray;
-
-    // 2. The plain reading on the first engine, on a thread of its own beside
-    // the clean-up's reading on the others: the whole picture, whatever its
-    // size and whatever the machine, as the tesseract program reads it.
-    // Read in strips, a page's text depended on where they were cut, and
-    // the cuts on the number of processors.
-    StripQueue cleanedStrips;
-    std::future<PlainOutcome> plainReading;
-    PlainOutcome plain;
-    if (limit > 1)
-        plainReading = std::async(std::launch::async, &TesseractTextRecognizer::readPlainThenHelp, this,
-                                  std::cref(picture), std::ref(cleanedStrips));
-    else
-        plain = readPlainThenHelp(picture, cleanedStrips);
-    const Engines others = limit > 1 ? Engines{1, limit - 1} : Engines{0, 1};
-
-    // 3. Clean it up, and read what the clean-up changed: the whole cleaned
-    // picture where its ground is not one even light shade.
-    const PictureCleanUp::Cleaned cleaned = PictureCleanUp::cleanUp(original);
-    QList<ReadingMerge::ReadLine> cleanedLines;
-    std::optional<double> scale;
-    const bool uneven = cleaned.changed(original) || !PictureShades::isEvenLightGround(original);
-    // A screen of one even ground the clean-up turned light (a terminal, an
-    // editor) is a grid of rows, whatever narrow gaps run down it between
-    // its columns: each row is read as one line, not each column as a block
-    // of its own, whose narrow strips the engine misreads.
-    const bool rows = cleaned.changed(original) && PictureShades::isEvenLightGround(cleaned.gray);
-    if (uneven)
-        scale = readCleaned(others, cleaned.gray, rows, readableLineHeight, cleanedStrips, image.size());
-    if (plainReading.valid())
-        plain = plainReading.get();
-    cleanedLines = cleanedStrips.takeAll();
-    // On an even light ground too, small text reads better enlarged, and a
-    // line read unsurely may read surer from a block of its own or told
-    // from its own ground. There the plain reading reads lines from
-    // `smallTextLineHeight` on as well as enlarged ones.
-    const bool unsure = std::any_of(plain.lines.cbegin(), plain.lines.cend(), [](const PlainRead& read) {
-        return read.line.line.confidence < doubtfulLineConfidence;
-    });
-    if (!uneven && ((!plain.lines.isEmpty() && plain.lineHeight < smallTextLineHeight) || unsure)) {
-        scale = readCleaned({0, limit}, cleaned.gray, rows, smallTextLineHeight, cleanedStrips, image.size());
-        cleanedLines = cleanedStrips.takeAll();
-    }
-    // Where neither layout found a line at all (a grid of small text, which
-    // the layout pass takes for a picture), the cleaned picture is read as
-    // one block, at the scale the height of its rows of ink calls for.
-    if (plain.lines.isEmpty() && cleanedLines.isEmpty()) {
-        if (const int rowHeight = PictureShades::inkRowHeight(cleaned.gray); rowHeight > 0)
-            if (tesseract::TessBaseAPI* api = engineLocked(0)) {
-                scale = upscaleFactor(rowHeight);
-                cleanedLines = readStrip(*api, cleaned.gray, {cleaned.gray.rect()}, *scale, image.size());
-            }
-    }
-
-    // The further models read the clean-up's lines before they are
-    // weighed (see readCleanedWithFurtherModels()).
-    QList<PlainLine> plainFloor;
-    for (const PlainRead& read : std::as_const(plain.lines))
-        plainFloor.append(read.line);
-    readCleanedWithFurtherModels(cleanedLines, plainFloor, rows, image.size());
-
-    // 4. Read again what the clean-up's reading is unsure of, from the
-    // picture as it was: where the plain reading read the line surely
-    // enough, it is not. Even where the cleaned picture's layout found no
-    // line: the picture's own may have. Where that changed which lines
-    // the merge merges word by word, the further models read those that no
-    // longer are.
-    if (scale) {
-        QList<QRect> surelyRead;
-        for (const PlainRead& read : std::as_const(plain.lines))
-            if (read.line.line.confidence >= doubtfulLineConfidence)
-                surelyRead.append(read.box);
-        settleCleaned(cleanedLines, original, cleaned.gray, cleaned.flattened, cleaned.onlyEvenGroundTurned, *scale,
-                      {0, limit}, surelyRead);
-        readCleanedWithFurtherModels(cleanedLines, plainFloor, rows, image.size());
-    }
-
-    // 5. Merge, and the further models read the plain lines kept.
-    weighing(plainFloor, cleanedLines);
-    TextRecognitionResult result;
-    QList<qsizetype> plainAt;
-    QList<Reading> mergedAt;
-    result.lines = ReadingMerge::overPlainReading(plainFloor, cleanedLines, image.size(), &plainAt, &mergedAt);
-    readPlainWithFurtherModels(result.lines, plain.lines, plainAt, mergedAt, original);
-    // The next recognition weighs what other programs leave free from here:
-    // this one's own work says nothing of that.
-    processors_->restart();
-    noteRecognition();
-    return result;
 }

@@ -7,6 +7,7 @@
 #include "Platform/TextRecognition/PreparedPicture.h"
 #include "Platform/TextRecognition/ReadingMerge.h"
 #include "Platform/TextRecognition/ReadingParameters.h"
+#include "Platform/TextRecognition/RegionLayout.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -31,6 +32,22 @@ class TessBaseAPI;
 }
 
 class FreeProcessors;
+
+// Where the Tesseract recognizer's models are and which it reads, how long
+// it keeps its engines, and where it counts the free processors.
+struct TesseractSettings {
+    static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
+    QString dataPath = QString::fromLatin1(defaultDataPath);
+    // The model every line is read with first.
+    QString language = QStringLiteral("eng");
+    // The models a doubtful line is read with again, in order; those not
+    // installed are left out.
+    QStringList otherLanguages = {QStringLiteral("Latin"), QStringLiteral("vie")};
+    // How long without a recognition before every engine goes.
+    std::chrono::milliseconds releaseQuiet = std::chrono::minutes(3);
+    // The machine's where none is given; it outlives the recognizer.
+    FreeProcessors* processors = nullptr;
+};
 
 // Text recognition with Tesseract 5's LSTM engine. Every line is read with
 // the English model first, which is fast and exact on English. A line that
@@ -59,60 +76,44 @@ class FreeProcessors;
 // lost or changed for a worse reading, and a user never gets less than the
 // engine alone gives.
 //
-// The front of the reading pipeline in TextRecognition/, one stage a unit:
-// the picture is prepared (PreparedPicture); read plainly (PlainReading) on
-// the first engine, on a thread of its own; cleaned up (PictureCleanUp),
-// where its ground is not one even light shade or the plain reading shows
-// small or unsure lines, and the cleaned picture's layout (PageLayout) read
-// in strips of a fixed number of lines on the other engines (StripQueue);
-// the clean-up's lines in doubt read again from the picture as it was (see
-// settleDoubts()); and the two readings merged (ReadingMerge): a line both
-// read, word by word, keeping at each place the surer reading, whole words
-// only. Every figure they weigh with is in ReadingParameters.h.
+// The reading pipeline in TextRecognition/, one stage a unit, each handing
+// its result to the next (see readPicture(); each stage's start and end go
+// to the log with its time): the picture is prepared (PreparedPicture) and
+// its regions of one even ground found (GroundRegions); it is read plainly
+// (PlainReading) on the first engine, on a thread of its own; cleaned up
+// (PictureCleanUp), where its ground is not one even light shade or the
+// plain reading shows small or unsure lines, and the cleaned picture's
+// layout (PageLayout) read in strips of a fixed number of lines on the
+// other engines (StripQueue); the clean-up's lines in doubt read again from
+// the picture as it was (see settleDoubts()); the two readings merged
+// (ReadingMerge): a line both read, word by word, keeping at each place the
+// surer reading, whole words only; and each region, read alone along the
+// same road as a capture of it alone is, laid in with the rest
+// (RegionLayout), keeping every word read surely. Every figure they weigh
+// with is in ReadingParameters.h.
 // This class owns the engines and the threads they run on.
 class TesseractTextRecognizer : public TextRecognizer {
 public:
-    static constexpr const char* defaultDataPath = "/usr/share/tesseract-ocr/5/tessdata";
+    static constexpr const char* defaultDataPath = TesseractSettings::defaultDataPath;
+    // How long after the last recognition the engines are renewed (see
+    // noteRecognition()).
+    static constexpr std::chrono::seconds renewalQuiet{3};
 
-    // `language`: the model every line is read with first. `otherLanguages`:
-    // the models a doubtful line is read with again, in order; those not
-    // installed are left out.
-    explicit TesseractTextRecognizer(QString dataPath = QString::fromLatin1(defaultDataPath),
-                                     QString language = QStringLiteral("eng"),
-                                     QStringList otherLanguages = {QStringLiteral("Latin"), QStringLiteral("vie")});
+    using Settings = TesseractSettings;
+    explicit TesseractTextRecognizer(Settings settings = {});
     ~TesseractTextRecognizer() override;
 
     TextRecognitionResult recognize(const QImage& image) override;
-
-    // Loads the model now; returns an empty string on success, else why not.
-    // Safe to call more than once and from any thread but the GUI's.
-    QString prepare();
 
     // On a thread of its own, at a low priority: the first model's first
     // engine.
     void loadAhead() override;
     bool abandonLoading() override;
-    // Stops loading ahead and renewing, and waits for a load under way.
-    void stopLoadingAhead();
-    // Waits until everything loadAhead() loads is loaded (for tests and the
-    // bench).
-    void waitUntilLoadedAhead();
-    // How long without a recognition every engine is kept loaded.
-    static constexpr std::chrono::minutes releaseQuiet{3};
-    // How long after the last recognition the engines are renewed (see
-    // noteRecognition()).
-    static constexpr std::chrono::seconds renewalQuiet{3};
-
 
     // The factor the picture is enlarged by for text whose lines are
     // `medianLineHeight` pixels high to be `height` high (1 = as is, at
     // most 3).
     static double upscaleFactor(int medianLineHeight, int height = ReadingParameters::readableLineHeight);
-
-    // The models a line may be read with, the first one first: those given
-    // whose files are in the data folder.
-    QStringList languages() const { return languages_; }
-
 
     // A model file as Tesseract stores it, without the legacy engine's
     // ambiguity table, and without its word list when that is larger than
@@ -145,36 +146,29 @@ public:
 
     using PlainLine = ReadingMerge::PlainLine;
 
-protected:
-    // For a subclass that looks inside (the tests and the bench do): the
-    // program never asks these.
-    // Another time than releaseQuiet without a recognition before every
-    // engine goes.
-    void setReleaseQuiet(std::chrono::milliseconds quiet);
-    // How many engines of each model are loaded, the first model first.
-    QList<int> loadedEngines();
-    // How many times the engines were renewed after a recognition.
-    quint64 renewals();
-    // How many times every engine was let go after a quiet spell.
-    quint64 releases();
-    // Where the free processors are counted (the machine's by default);
-    // `processors` outlives the recognizer.
-    void setFreeProcessors(FreeProcessors& processors);
-    // How many engines read at most at once: one per processor that the
-    // machine's other work leaves free to this process now, within reason.
-    // A recognition asks once, as it starts; a subclass may ask too.
-    int engineLimit();
-    // Each recognition's two readings, as they are laid over each other:
-    // the plain reading's lines (the floor) and the clean-up's. Nothing by
-    // default.
-    virtual void weighing(const QList<PlainLine>& plain, const QList<ReadingMerge::ReadLine>& cleaned);
-
 private:
     using Reading = LineReading;
+    // The lines of `image`, read as a whole, with its regions of one even
+    // ground (see GroundRegions) each read alone the same way and laid in;
+    // `depth`: how many regions around it were read alone before it.
+    QList<RegionLayout::Line> readPicture(const QImage& image, int depth);
+    // Stops loading ahead and renewing, and waits for a load under way.
+    void stopLoadingAhead();
+    void waitUntilLoadedAhead();
+    // How many engines read at most at once: one per processor that the
+    // machine's other work leaves free to this process now, within reason.
+    int engineLimit();
+    // Logs how many engines of each model are loaded, and why that changed.
+    void logEngines(const char* why) const;
     // `first`, the first model's reading of the line inside `area` of
     // `picture`, with words or the whole line taken from the further models'
     // readings of it where the line may be of another language.
     Reading readWithFurtherModels(const QImage& picture, const QRect& area, Reading first);
+    // Reads on `threads` threads from here on, one engine each.
+    void useThreads(int threads);
+    // Counts the free processors again, over the recognition's spell so far
+    // (see FreeProcessors::count()), and reads on as many from here on.
+    void recountThreads();
     // Keeps Tesseract's OpenMP teams out of the calling thread's reading.
     static void keepOpenMpToThisThread();
     QString prepareLocked();
@@ -265,7 +259,9 @@ private:
     // or merged word by word, that may be of another language, with the
     // further models' words read from `original`: a word the first model
     // read surely is kept, or the same word with accents.
-    void readPlainWithFurtherModels(QList<RecognizedLine>& lines, const QList<PlainRead>& plain,
+    // `words`, the words of each of `lines`, follow their texts.
+    void readPlainWithFurtherModels(QList<RecognizedLine>& lines, QList<QList<Reading::Word>>& words,
+                                    const QList<PlainRead>& plain,
                                     const QList<qsizetype>& plainAt, const QList<Reading>& mergedAt,
                                     const QImage& original);
     // Reads `strip` with `api`, one of the first model's engines.
@@ -304,12 +300,12 @@ private:
     // once abandonLoading() has looked.
     mutable std::mutex loadGate_;
     mutable int loadsUnderWay_ = 0;
-    std::chrono::milliseconds releaseQuiet_ = releaseQuiet;
-    quint64 releases_ = 0;
+    std::chrono::milliseconds releaseQuiet_;
+    // Engines loaded, by model, the first model first.
+    std::array<std::atomic<int>, 4> loaded_{};
     std::mutex renewMutex_;
     std::condition_variable renewWake_;
     std::thread renewer_;
     quint64 recognitions_ = 0;
-    quint64 renewals_ = 0;
     std::chrono::steady_clock::time_point lastRecognition_;
 };

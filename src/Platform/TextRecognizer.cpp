@@ -14,7 +14,7 @@ TextRecognizer& TextRecognizer::shared()
     // Never destroyed: ending its engines in the exit handlers raced
     // Tesseract's own caches, which the library tears down there too (a crash
     // at the end of a run). abandonLoading() is the orderly end.
-    static TesseractTextRecognizer* recognizer = new TesseractTextRecognizer();
+    static TesseractTextRecognizer* recognizer = new TesseractTextRecognizer(TesseractTextRecognizer::Settings{});
     return *recognizer;
 }
 

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 // Whole pages of accented sentences over every ground.
@@ -31,8 +33,10 @@ using RenderedText::Texture;
 // Romanian's "ș" and "ț" at 12 to 16 pixels.
 TEST(TesseractTextRecognizer, ReadsAccentedPagesOverEveryGroundAccentsAndAll)
 {
+    for (const char* model : {"Latin", "vie"})
+        ASSERT_TRUE(QFile::exists(QStringLiteral("%1/%2.traineddata").arg(TesseractTextRecognizer::defaultDataPath, model)))
+            << "scripts/install-deps installs the Latin-script and Vietnamese models";
     TesseractTextRecognizer recognizer;
-    ASSERT_EQ(recognizer.languages().size(), 3) << "scripts/install-deps installs the Latin-script and Vietnamese models";
     TextPages::Tally all, accented;
     for (const TextPages::Page& page : TextPages::accented(12)) {
         const TextRecognitionResult result = recognizer.recognize(page.image);

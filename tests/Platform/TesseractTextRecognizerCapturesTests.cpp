@@ -10,7 +10,6 @@
 #include "support/TesseractProgram.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
-#include "support/WatchedTextRecognizer.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -178,6 +177,29 @@ Capture darkCode()
     return {"dark code", image, lines};
 }
 
+// A recipe's ingredients set with wide spaces between the letters, as a
+// page's style sheet spaces them, below a heading set plainly.
+Capture letterSpaced()
+{
+    const QStringList lines = {QStringLiteral("Sesame noodle salad"), QStringLiteral("2 tbsp toasted sesame seeds"),
+                               QStringLiteral("1 cup toasted almonds, chopped")};
+    QImage image(700, 150, QImage::Format_RGB32);
+    image.fill(QColor(255, 252, 245));
+    QPainter painter(&image);
+    painter.setPen(QColor(60, 50, 40));
+    QFont heading = TestFonts::named(QStringLiteral("DejaVu Sans"), 22);
+    heading.setBold(true);
+    painter.setFont(heading);
+    painter.drawText(20, 40, lines[0]);
+    QFont spaced = TestFonts::named(QStringLiteral("DejaVu Sans"), 13);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    painter.setFont(spaced);
+    painter.drawText(20, 80, lines[1]);
+    painter.drawText(20, 106, lines[2]);
+    painter.end();
+    return {"letters spaced wide", image, lines};
+}
+
 }  // namespace
 
 // Captures of one block alone, as a user takes them from web pages, dialogs
@@ -203,10 +225,11 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
         {"black on a blurred plasma", renderOver(blurred, {{header[0], 24, 22, 44}, {header[1], 24, 22, 86}}), header},
         buttons(),
         darkCode(),
+        letterSpaced(),
     };
     ASSERT_TRUE(TesseractProgram::installed())
         << "scripts/install-deps installs the tesseract program";
-    WatchedTextRecognizer recognizer;
+    TesseractTextRecognizer recognizer;
     for (const Capture& capture : captures) {
         const TextRecognitionResult result = recognizer.recognize(capture.image);
         ASSERT_TRUE(result.succeeded()) << capture.name << ": " << result.error.toStdString();
@@ -214,8 +237,7 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
         const QStringList read = textsOf(result);
         // Nothing read surely there is lost, by the engine or by the program.
         const QStringList lost =
-            SureReadings::lost(recognizer, capture.image,
-                               HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture.image)), read);
+            SureReadings::lost(HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture.image)), read);
         EXPECT_TRUE(lost.isEmpty()) << capture.name << " lost " << lost.join(u"; ").toStdString() << "\nread:\n"
                                     << read.join(u'\n').toStdString();
         const TextPages::Tally ours = TextPages::wordsFound(capture.lines, read.join(u'\n'));
@@ -240,6 +262,158 @@ TEST(TesseractTextRecognizer, ReadsEveryCaptureAtLeastAsWellAsTheTesseractProgra
                 found += TextPages::wordsFound({line}, text).right * 2 > line.split(u' ').size() ? 1 : 0;
             EXPECT_LE(found, 1) << capture.name << ": \"" << line.toStdString() << "\" read "
                                 << read.join(u'|').toStdString();
+        }
+    }
+}
+
+// A list of orders, each with its state in a rounded badge between its
+// number and its date, as a shop's or a dashboard's page shows them: each
+// row is read as one line, its badge's word whole and in its place, and
+// nothing of the badge's edge ("(Delayed )", "B12 | Delayed"). Badges of
+// light and dark grounds, on light and dark pages, at 1x and 2x.
+TEST(TesseractTextRecognizer, ReadsEachRowOfAListWithItsBadgeAsOneLine)
+{
+    const QStringList numbers = {QStringLiteral("Order 4411"), QStringLiteral("Order 4412"), QStringLiteral("Order 4413")};
+    const QStringList states = {QStringLiteral("Shipped"), QStringLiteral("Delayed"), QStringLiteral("Cancelled")};
+    const QStringList dates = {QStringLiteral("12 Dec"), QStringLiteral("13 Dec"), QStringLiteral("14 Dec")};
+    const struct {
+        const char* name;
+        QColor page, badge, badgeInk, ink;
+        int pixelSize;
+    } looks[] = {
+        {"grey badges", Qt::white, QColor(229, 231, 235), QColor(55, 65, 81), QColor(17, 24, 39), 13},
+        {"dark badges", QColor(248, 249, 250), QColor(52, 58, 64), Qt::white, QColor(17, 24, 39), 13},
+        {"orange badges", Qt::white, QColor(253, 126, 20), Qt::white, QColor(17, 24, 39), 12},
+        {"yellow badges on a dark page", QColor(33, 37, 41), QColor(255, 193, 7), QColor(33, 37, 41),
+         QColor(222, 226, 230), 13},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const auto& look : looks)
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(look.name);
+            SCOPED_TRACE(scale);
+            QImage image(640 * scale, 130 * scale, QImage::Format_RGB32);
+            image.fill(look.page);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QFont text = TestFonts::named(QStringLiteral("DejaVu Sans"), look.pixelSize * scale);
+            const QFont badge = TestFonts::named(QStringLiteral("DejaVu Sans"), (look.pixelSize - 1) * scale);
+            QStringList rows;
+            for (qsizetype r = 0; r < states.size(); ++r) {
+                const int baseline = (36 + 36 * int(r)) * scale;
+                painter.setFont(text);
+                painter.setPen(look.ink);
+                painter.drawText(16 * scale, baseline, numbers[r]);
+                painter.drawText(420 * scale, baseline, dates[r]);
+                painter.setFont(badge);
+                const QRectF box(200 * scale, baseline - (look.pixelSize + 4) * scale,
+                                 QFontMetrics(badge).horizontalAdvance(states[r]) + 16 * scale,
+                                 (look.pixelSize + 10) * scale);
+                QPainterPath outline;
+                outline.addRoundedRect(box, 10 * scale, 10 * scale);
+                painter.fillPath(outline, look.badge);
+                painter.setPen(look.badgeInk);
+                painter.drawText(box, Qt::AlignCenter, states[r]);
+                rows << QStringList{numbers[r], states[r], dates[r]}.join(u' ');
+            }
+            painter.end();
+            const TextRecognitionResult result = recognizer.recognize(image);
+            ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+            EXPECT_EQ(textsOf(result), rows) << textsOf(result).join(u'|').toStdString();
+        }
+}
+
+// Rows of tables as programs draw them on dark and light grounds: each row
+// is read as one line holding every field, its leading digits and marks
+// too where the text starts a few pixels from a dark edge (a column's
+// rule, the window's border): a file manager's dates ("10/16/25"), a
+// terminal's `ls -l` modes ("-rw-r--r--"), a process table's numbers.
+TEST(TesseractTextRecognizer, ReadsEachRowOfATableAsOneLineWithItsNumbersAndMarks)
+{
+    const QStringList files = {QStringLiteral("budget.ods 10/16/25 36.9 kB"), QStringLiteral("notes.txt 10/16/25 530 bytes"),
+                               QStringLiteral("run-tests 10/12/25 861 bytes"), QStringLiteral("photos 09/30/25 4 items")};
+    const QStringList listing = {QStringLiteral("-rw-r--r-- 1 kim kim 2114 Oct 16 14:02 CHANGELOG.md"),
+                                 QStringLiteral("-rwxr-xr-x 1 kim kim 861 Oct 16 09:47 run-tests"),
+                                 QStringLiteral("-rw-r--r-- 1 kim kim 530 Oct 12 21:04 notes.txt"),
+                                 QStringLiteral("drwxr-xr-x 2 kim kim 4096 Nov 2 18:30 assets")};
+    const QStringList processes = {QStringLiteral("PID USER PR NI VIRT RES SHR S %CPU %MEM TIME+ COMMAND"),
+                                   QStringLiteral("1841 root 20 0 14388 6412 5120 S 0.3 0.1 0:01.25 sshd"),
+                                   QStringLiteral("902 root 20 0 8240 2816 2560 S 0.0 0.0 0:00.12 cron"),
+                                   QStringLiteral("2210 kim 20 0 412896 98304 61440 R 12.5 2.4 3:41.07 firefox")};
+    const struct {
+        const char* name;
+        const QStringList* rows;
+        const char* family;
+        int size, scale;
+        QColor ground, ink, edge;
+        int inset;  // from the dark edge to the text, in pixels at 1x
+    } looks[] = {
+        {"dark file manager at 2x", &files, "DejaVu Sans", 13, 2, QColor(45, 45, 45), QColor(230, 230, 230),
+         QColor(20, 20, 20), 3},
+        {"dark file manager", &files, "Liberation Sans", 13, 1, QColor(45, 45, 45), QColor(230, 230, 230),
+         QColor(20, 20, 20), 3},
+        {"dark terminal", &listing, "DejaVu Sans Mono", 15, 1, QColor(30, 30, 30), QColor(220, 220, 220),
+         QColor(10, 10, 10), 2},
+        {"dark terminal at 2x", &listing, "Liberation Mono", 14, 2, QColor(30, 30, 30), QColor(220, 220, 220),
+         QColor(10, 10, 10), 2},
+        {"process table", &processes, "DejaVu Sans Mono", 13, 1, QColor(253, 246, 227), QColor(40, 40, 40),
+         QColor(40, 40, 40), 4},
+        {"dark process table", &processes, "Nimbus Mono PS", 14, 1, QColor(40, 42, 54), QColor(248, 248, 242),
+         QColor(15, 15, 20), 4},
+        {"process table on black", &processes, "Liberation Mono", 14, 1, Qt::black, QColor(200, 200, 200),
+         QColor(60, 60, 60), 4},
+        {"dark process table at 2x", &processes, "Liberation Mono", 14, 2, QColor(40, 42, 54), QColor(248, 248, 242),
+         QColor(15, 15, 20), 4},
+    };
+    TesseractTextRecognizer recognizer;
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        const int scale = look.scale;
+        const QFont font = TestFonts::named(QString::fromLatin1(look.family), look.size * scale);
+        const QFontMetrics metrics(font);
+        // The fields of each row in columns, as the program lays them out.
+        QList<int> widths;
+        for (const QString& row : *look.rows) {
+            const QStringList fields = row.split(u' ');
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                if (widths.size() <= f)
+                    widths.append(0);
+                widths[f] = std::max(widths[f], metrics.horizontalAdvance(fields[f]));
+            }
+        }
+        const int gap = metrics.horizontalAdvance(QStringLiteral("  "));
+        int width = 2 * look.inset * scale + 8 * scale;
+        for (const int w : std::as_const(widths))
+            width += w + gap;
+        const int step = (look.size + 9) * scale;
+        QImage image(width, step * int(look.rows->size()) + 12 * scale, QImage::Format_RGB32);
+        image.fill(look.ground);
+        QPainter painter(&image);
+        // The dark edge: the window's border down its left side.
+        painter.fillRect(0, 0, 2 * scale, image.height(), look.edge);
+        painter.setFont(font);
+        painter.setPen(look.ink);
+        for (qsizetype r = 0; r < look.rows->size(); ++r) {
+            int x = (2 + look.inset) * scale;
+            const QStringList fields = (*look.rows)[r].split(u' ');
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                painter.drawText(x, 6 * scale + step * int(r) + metrics.ascent(), fields[f]);
+                x += widths[f] + gap;
+            }
+        }
+        painter.end();
+
+        const TextRecognitionResult result = recognizer.recognize(image);
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QStringList read = textsOf(result);
+        for (const QString& row : *look.rows) {
+            int best = 0;
+            for (const QString& line : read)
+                best = std::max(best, TextPages::wordsFound({row}, line).right);
+            // Every field on one line; one at most misread (a lone "0" read
+            // as a mark, as the engine reads it alone too).
+            EXPECT_GE(best, int(row.split(u' ').size()) - 1) << "\"" << row.toStdString() << "\" read as:\n"
+                                                            << read.join(u'\n').toStdString();
         }
     }
 }
@@ -293,8 +467,9 @@ TEST(TesseractTextRecognizer, ReadsTheSameTextWithOneTwoOrEightProcessors)
     // Every processor it may use free, whatever else the machine runs: it
     // reads on one, two and eight threads.
     FixedFreeProcessors allFree;
-    WatchedTextRecognizer recognizer;
-    recognizer.setFreeProcessors(allFree);
+    TesseractTextRecognizer::Settings settings;
+    settings.processors = &allFree;
+    TesseractTextRecognizer recognizer(settings);
     for (qsizetype p = 0; p < pictures.size(); ++p) {
         QString first;
         for (const int processors : {1, 2, 8}) {

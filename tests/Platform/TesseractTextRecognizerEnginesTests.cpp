@@ -7,7 +7,7 @@
 #include "support/RecognizedTexts.h"
 #include "support/RenderedText.h"
 #include "support/TestEnvironment.h"
-#include "support/WatchedTextRecognizer.h"
+#include "support/RecognizerLog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,21 +27,22 @@
 // reads as well.
 TEST(TesseractTextRecognizerEngines, EveryEngineGoesAfterAQuietSpellAndTheNextRecognitionReadsAsWell)
 {
-    WatchedTextRecognizer recognizer;
-    recognizer.setReleaseQuiet(std::chrono::milliseconds(200));
+    TesseractTextRecognizer::Settings settings;
+    settings.releaseQuiet = std::chrono::milliseconds(200);
+    TesseractTextRecognizer recognizer(settings);
+    const RecognizerLog log;
     const QStringList sentences = {QStringLiteral("Quarterly report for the northern region"),
                                    QStringLiteral("Grüße aus München: die Straße ist schön")};
     const QImage page = RenderedText::render(QSize(600, 110), {{sentences[0], 18, 20, 40}, {sentences[1], 18, 20, 76}});
     const TextRecognitionResult first = recognizer.recognize(page);
     ASSERT_TRUE(first.succeeded()) << first.error.toStdString();
     EXPECT_EQ(textsOf(first), sentences);
-    EXPECT_GT(recognizer.loadedEngines().value(0), 0);
+    EXPECT_GT(log.engines(3).value(0), 0);
 
     // The engines are renewed a few seconds after a recognition, and let go
     // once the quiet has lasted.
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.releases() > 0; }, std::chrono::seconds(60)))
-        << "the engines were kept";
-    EXPECT_EQ(recognizer.loadedEngines(), QList<int>(recognizer.languages().size(), 0));
+    ASSERT_TRUE(log.waitFor(QStringLiteral("let go after a quiet spell"))) << "the engines were kept";
+    EXPECT_EQ(log.engines(3), QList<int>({0, 0, 0}));
 
     const TextRecognitionResult again = recognizer.recognize(page);
     ASSERT_TRUE(again.succeeded()) << again.error.toStdString();
@@ -59,8 +60,10 @@ TEST(TesseractTextRecognizerEngines, AfterARecognitionOnlyTheFirstEngineIsRenewe
     ConfinedProcessors two(2);
     ASSERT_TRUE(two.confined());
     FixedFreeProcessors allFree;
-    WatchedTextRecognizer recognizer;
-    recognizer.setFreeProcessors(allFree);
+    TesseractTextRecognizer::Settings settings;
+    settings.processors = &allFree;
+    TesseractTextRecognizer recognizer(settings);
+    const RecognizerLog log;
     const QStringList sentences = {QStringLiteral("Quarterly report for the northern region"),
                                    QStringLiteral("Grüße aus München: die Straße ist schön")};
     // Light on dark: read plainly and cleaned up, on two engines.
@@ -69,13 +72,11 @@ TEST(TesseractTextRecognizerEngines, AfterARecognitionOnlyTheFirstEngineIsRenewe
     const TextRecognitionResult first = recognizer.recognize(page);
     ASSERT_TRUE(first.succeeded()) << first.error.toStdString();
     EXPECT_EQ(textsOf(first), sentences);
-    const QList<int> used = recognizer.loadedEngines();
+    const QList<int> used = log.engines(3);
     ASSERT_EQ(used.value(0), 2) << "the recognition read on one engine only";
 
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return recognizer.renewals() > 0; }, std::chrono::seconds(60)));
-    QList<int> renewed(recognizer.languages().size(), 0);
-    renewed[0] = 1;
-    EXPECT_EQ(recognizer.loadedEngines(), renewed);
+    ASSERT_TRUE(log.waitFor(QStringLiteral("renewed after a recognition")));
+    EXPECT_EQ(log.engines(3), QList<int>({1, 0, 0}));
 
     const TextRecognitionResult again = recognizer.recognize(page);
     ASSERT_TRUE(again.succeeded()) << again.error.toStdString();
@@ -105,7 +106,11 @@ TEST(TesseractTextRecognizerEngines, AbandoningNeverWaitsForALoadAndSaysWhetherO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
-        WatchedTextRecognizer recognizer(models.path(), QStringLiteral("eng"), {});
+        TesseractTextRecognizer::Settings settings;
+        settings.dataPath = models.path();
+        settings.otherLanguages = {};
+        TesseractTextRecognizer recognizer(settings);
+        const RecognizerLog log;
         // Opened by the loading thread, the pipe holds it in reading until
         // the test writes and closes its end.
         int writer = -1;
@@ -121,13 +126,12 @@ TEST(TesseractTextRecognizerEngines, AbandoningNeverWaitsForALoadAndSaysWhetherO
         EXPECT_EQ(recognizer.abandonLoading(), c.loading);
         EXPECT_LT(took.elapsed(), 1000) << "abandoning waited for the load";
         recognizer.loadAhead();  // nothing starts once abandoned
-        EXPECT_EQ(recognizer.loadedEngines(), QList<int>({0}));
         if (c.loading) {
             // Let the stalled load end (on a file that is no model) so the
-            // recognizer can be destroyed.
+            // recognizer can be destroyed, which waits for it.
             ASSERT_EQ(::write(writer, "no model", 8), 8);
             ::close(writer);
-            recognizer.waitUntilLoadedAhead();
         }
+        EXPECT_EQ(log.engines(1), QList<int>({0}));
     }
 }

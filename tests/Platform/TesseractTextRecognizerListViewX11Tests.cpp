@@ -6,7 +6,6 @@
 #include "support/TesseractProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/TextPages.h"
-#include "support/WatchedTextRecognizer.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -105,7 +104,7 @@ TEST(TesseractTextRecognizerListView, ReadsEveryRowOnceWhateverTheCapturesWidth)
         return grab.pixelColor(0, 0) == highlight;
     }));
 
-    WatchedTextRecognizer recognizer;
+    TesseractTextRecognizer recognizer;
     // The window's right edge cut off, or some of the desktop beside it taken in.
     for (const int wider : {-8, -6, -4, -2, 0, 4}) {
         const QRect area = window.adjusted(0, 0, wider, 0);
@@ -127,8 +126,7 @@ TEST(TesseractTextRecognizerListView, ReadsEveryRowOnceWhateverTheCapturesWidth)
 
         // Nothing the engine or the program read surely is lost.
         const QStringList lost =
-            SureReadings::lost(recognizer, capture,
-                               HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture)), read);
+            SureReadings::lost(HeldOutPictures::programLines(TesseractProgram::readsWordByWord(capture)), read);
         EXPECT_TRUE(lost.isEmpty()) << wider << " px: lost " << lost.join(u"; ").toStdString() << "\n" << shown;
 
         // Each row on one line, once: a line holding most of a row's words is

@@ -6,7 +6,6 @@
 #include "support/RecognizedTexts.h"
 #include "support/TesseractProgram.h"
 #include "support/TestFonts.h"
-#include "support/WatchedTextRecognizer.h"
 
 #include <QPainter>
 
@@ -145,7 +144,7 @@ TEST(TesseractTextRecognizerMixedPages, ReadsEveryLineOfADarkBlockInsideALightPa
          report, shell},
     };
     ASSERT_TRUE(TesseractProgram::installed()) << "scripts/install-deps installs the tesseract program";
-    WatchedTextRecognizer recognizer;
+    TesseractTextRecognizer recognizer;
     for (const MixedPage& page : pages) {
         const QImage image = draw(page);
         const TextRecognitionResult result = recognizer.recognize(image);
@@ -154,8 +153,7 @@ TEST(TesseractTextRecognizerMixedPages, ReadsEveryLineOfADarkBlockInsideALightPa
         // Nothing read surely there is lost, by the engine or by the
         // tesseract program.
         const QStringList lost =
-            SureReadings::lost(recognizer, image,
-                               HeldOutPictures::programLines(TesseractProgram::readsWordByWord(image)), read);
+            SureReadings::lost(HeldOutPictures::programLines(TesseractProgram::readsWordByWord(image)), read);
         EXPECT_TRUE(lost.isEmpty()) << page.name << " lost " << lost.join(u"; ").toStdString() << "\nread:\n"
                                     << read.join(u'\n').toStdString();
         for (const QString& drawn : page.prose + page.code) {

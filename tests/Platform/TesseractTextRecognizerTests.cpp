@@ -12,7 +12,7 @@
 #include "support/RenderedText.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
-#include "support/WatchedTextRecognizer.h"
+#include "support/RecognizerLog.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -159,11 +159,14 @@ TEST(TesseractTextRecognizer, AnEmptyPictureHasNoLines)
 
 TEST(TesseractTextRecognizer, FailsWithAReasonWhenTheModelIsMissingOrThePictureEmpty)
 {
-    TesseractTextRecognizer missing(QStringLiteral("/nonexistent/tessdata"));
+    TesseractTextRecognizer::Settings nowhere;
+    nowhere.dataPath = QStringLiteral("/nonexistent/tessdata");
+    TesseractTextRecognizer missing(nowhere);
     const TextRecognitionResult noModel = missing.recognize(QImage(100, 50, QImage::Format_RGB32));
     EXPECT_FALSE(noModel.succeeded());
     EXPECT_TRUE(noModel.error.contains(QStringLiteral("/nonexistent/tessdata"))) << noModel.error.toStdString();
-    EXPECT_EQ(missing.prepare(), noModel.error);
+    // Asked again, it says the same.
+    EXPECT_EQ(missing.recognize(QImage(100, 50, QImage::Format_RGB32)).error, noModel.error);
 
     TesseractTextRecognizer recognizer;
     EXPECT_FALSE(recognizer.recognize(QImage()).succeeded());
@@ -214,9 +217,10 @@ TEST(TesseractTextRecognizer, ReadsAccentedSentencesOfManyLanguagesWordForWord)
         QStringLiteral("Tiếng Việt có dấu rất đẹp"),                 // Vietnamese
         QStringLiteral("Quarterly report for the northern region"),  // English
     };
+    for (const char* model : {"Latin", "vie"})
+        ASSERT_TRUE(QFile::exists(QStringLiteral("%1/%2.traineddata").arg(TesseractTextRecognizer::defaultDataPath, model)))
+            << "scripts/install-deps installs the Latin-script and Vietnamese models";
     TesseractTextRecognizer recognizer;
-    ASSERT_EQ(recognizer.languages(), QStringList({QStringLiteral("eng"), QStringLiteral("Latin"), QStringLiteral("vie")}))
-        << "scripts/install-deps installs the Latin-script and Vietnamese models";
     QList<RenderedText::Line> page;
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         const TextRecognitionResult alone = recognizer.recognize(render(QSize(560, 54), {{sentences[i], 18, 12, 34}}));
@@ -236,12 +240,18 @@ TEST(TesseractTextRecognizer, ReadsWithTheModelsInstalledAndEnglishAlone)
     QTemporaryDir onlyEnglish;
     ASSERT_TRUE(QFile::link(QStringLiteral("%1/eng.traineddata").arg(TesseractTextRecognizer::defaultDataPath),
                             onlyEnglish.filePath(QStringLiteral("eng.traineddata"))));
-    TesseractTextRecognizer english(onlyEnglish.path());
-    EXPECT_EQ(english.languages(), QStringList{QStringLiteral("eng")});
+    TesseractTextRecognizer::Settings settings;
+    settings.dataPath = onlyEnglish.path();
+    TesseractTextRecognizer english(settings);
+    const RecognizerLog log;
     const QString text = QStringLiteral("Settings saved to your profile folder");
     const TextRecognitionResult result = english.recognize(render(QSize(400, 40), {{text, 16, 8, 26}}));
     ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
     EXPECT_EQ(textsOf(result), QStringList{text});
+    // It holds engines of English alone.
+    const QStringList told = log.lines().filter(QStringLiteral("Text engines now:"));
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last().contains(QStringLiteral("Text engines now: eng 1 ("))) << told.last().toStdString();
 }
 
 namespace {
@@ -473,20 +483,20 @@ TEST(TesseractTextRecognizer, LoadsAheadOneEngineAndTheRestWhenARecognitionNeeds
 
     // Both free, whatever else the machine runs.
     FixedFreeProcessors allFree;
-    WatchedTextRecognizer recognizer;
-    recognizer.setFreeProcessors(allFree);
-    EXPECT_EQ(recognizer.engineLimit(), 2);
-    EXPECT_EQ(recognizer.loadedEngines(), QList<int>({0, 0, 0}));
-    recognizer.loadAhead();
-    recognizer.waitUntilLoadedAhead();
-    const QList<int> loaded = recognizer.loadedEngines();
-    EXPECT_EQ(loaded, QList<int>({1, 0, 0}));
+    TesseractTextRecognizer::Settings settings;
+    settings.processors = &allFree;
+    TesseractTextRecognizer recognizer(settings);
+    const RecognizerLog log;
+    EXPECT_EQ(log.engines(3), QList<int>({0, 0, 0}));
+    ASSERT_TRUE(RecognizerLog::loadAhead(recognizer));
+    EXPECT_EQ(log.engines(3), QList<int>({1, 0, 0}));
 
     const QStringList sentences = threeLanguages();
     const TextRecognitionResult result = recognizer.recognize(threeLanguagesPage());
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(textsOf(result), sentences);
-    const QList<int> after = recognizer.loadedEngines();
+    EXPECT_EQ(log.threads(), 2);
+    const QList<int> after = log.engines(3);
     EXPECT_TRUE(after.value(0) == 1 || after.value(0) == 2) << after.value(0) << " engines of the first model";
     for (qsizetype model = 1; model < after.size(); ++model)
         EXPECT_TRUE(after[model] == 1 || after[model] == 2) << "model " << model << ": " << after[model] << " engines";
@@ -520,12 +530,14 @@ TEST(TesseractTextRecognizer, ReadsOnOneThreadWhereOtherWorkLeavesOneProcessorFr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.free);
         FixedFreeProcessors free(c.count);
-        WatchedTextRecognizer recognizer;
-        recognizer.setFreeProcessors(free);
+        TesseractTextRecognizer::Settings settings;
+        settings.processors = &free;
+        TesseractTextRecognizer recognizer(settings);
+        const RecognizerLog log;
         const TextRecognitionResult result = recognizer.recognize(page);
         ASSERT_TRUE(result.succeeded());
         EXPECT_EQ(textsOf(result), sentences);
-        const QList<int> loaded = recognizer.loadedEngines();
+        const QList<int> loaded = log.engines(3);
         EXPECT_GE(loaded.value(0), 1);
         EXPECT_LE(loaded.value(0), c.mostFirstModelEngines);
         if (c.count == 1) {
@@ -557,30 +569,67 @@ TEST(TesseractTextRecognizer, ReadsATerminalListingRowByRow)
     QStringList rows;
     for (qsizetype i = 0; i < names.size(); ++i)
         rows << QStringLiteral("%1 1 root root %2 May  2 14:05 %3").arg(modes[i], sizes[i].rightJustified(4), names[i]);
+    // A listing as `ls -l` prints it, its command and total above it.
+    const QStringList listing = {
+        QStringLiteral("$ ls -l"),
+        QStringLiteral("total 28"),
+        QStringLiteral("-rw-r--r-- 1 kim kim  2114 Oct 16 14:02 CHANGELOG.md"),
+        QStringLiteral("-rwxr-xr-x 1 kim kim   861 Oct 16 09:47 run-tests"),
+        QStringLiteral("drwxr-xr-x 2 kim kim  4096 Nov  2 18:30 assets"),
+        QStringLiteral("-rw-r--r-- 1 kim kim 36880 Dec  1 08:15 budget.ods"),
+        QStringLiteral("-rw-r--r-- 1 kim kim   530 Oct 12 21:04 notes.txt"),
+        QStringLiteral("lrwxrwxrwx 1 kim kim    11 Oct 12 21:04 latest -> budget.ods"),
+    };
 
+    // Each look: the rows, their family, the text's size and the rows' step
+    // in pixels, the ground and the ink. Where the engine alone reads the
+    // listing column by column, the pieces of a row it read surely
+    // ("budget. ods") are held by the row read whole ("budget.ods"), which
+    // takes their place with the mode the engine alone could not read.
+    const struct {
+        const QStringList* rows;
+        const char* family;
+        int size, step;
+        QColor ground, ink;
+    } looks[] = {
+        {&rows, "DejaVu Sans Mono", 14, 17, QColor(46, 52, 54), QColor(238, 238, 236)},
+        {&rows, "Liberation Mono", 14, 17, QColor(46, 52, 54), QColor(238, 238, 236)},
+        {&rows, "Nimbus Mono PS", 14, 17, QColor(46, 52, 54), QColor(238, 238, 236)},
+        {&listing, "DejaVu Sans Mono", 15, 25, QColor(30, 30, 30), QColor(220, 220, 220)},
+    };
     TesseractTextRecognizer recognizer;
-    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Nimbus Mono PS"}) {
-        SCOPED_TRACE(family);
-        QImage image(640, 24 + 17 * int(rows.size()), QImage::Format_RGB32);
-        image.fill(QColor(46, 52, 54));
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.family);
+        SCOPED_TRACE(look.size);
+        QImage image(640, 24 + look.step * int(look.rows->size()), QImage::Format_RGB32);
+        image.fill(look.ground);
         QPainter painter(&image);
-        painter.setFont(TestFonts::named(QString::fromLatin1(family), 14));
-        painter.setPen(QColor(238, 238, 236));
-        for (qsizetype r = 0; r < rows.size(); ++r)
-            painter.drawText(8, 20 + 17 * int(r), rows[r]);
+        painter.setFont(TestFonts::named(QString::fromLatin1(look.family), look.size));
+        painter.setPen(look.ink);
+        for (qsizetype r = 0; r < look.rows->size(); ++r)
+            painter.drawText(8, 20 + look.step * int(r), (*look.rows)[r]);
         painter.end();
 
         const TextRecognitionResult result = recognizer.recognize(image);
         ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
         const QStringList read = textsOf(result);
-        for (const QString& row : std::as_const(rows)) {
+        qsizetype previous = -1;
+        for (const QString& row : *look.rows) {
             const QString words = row.simplified();
             int best = 0;
-            for (const QString& line : read)
-                best = std::max(best, TextPages::wordsFound({words}, line).right);
-            // Every field of the row on one line; one at most misread.
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < read.size(); ++i)
+                if (const int right = TextPages::wordsFound({words}, read[i]).right; right > best) {
+                    best = right;
+                    at = i;
+                }
+            // Every field of the row on one line; one at most misread. The
+            // rows in their order, as a user pastes them.
             EXPECT_GE(best, int(words.split(u' ').size()) - 1) << words.toStdString() << " read as:\n"
                                                                 << read.join(u'\n').toStdString();
+            EXPECT_GT(at, previous) << words.toStdString() << " read out of its order:\n"
+                                    << read.join(u'\n').toStdString();
+            previous = std::max(previous, at);
         }
     }
 }

@@ -6,7 +6,6 @@
 
 #include "support/HeldOutPictures.h"
 #include "support/TextPages.h"
-#include "support/WatchedTextRecognizer.h"
 
 #include <QMap>
 
@@ -28,7 +27,7 @@ constexpr int tuningPagesOfEachKind = 12;
 // A program of each kind, each well inside the test time limit.
 inline void readEveryTuningPage(const QString& kind, const QList<TextPages::Page>& pages)
 {
-    WatchedTextRecognizer recognizer;
+    TesseractTextRecognizer recognizer;
     QMap<QString, std::pair<TextPages::Tally, TextPages::Tally>> grounds;
     for (qsizetype p = 0; p < pages.size(); ++p) {
         const QString name = QStringLiteral("%1-%2").arg(kind).arg(p, 2, 10, QChar(u'0'));
@@ -49,7 +48,7 @@ inline void readEveryTuningPage(const QString& kind, const QList<TextPages::Page
         QStringList lines;
         for (const RecognizedLine& line : result.lines)
             lines << line.text;
-        const QStringList lost = SureReadings::lost(recognizer, pages[p].image, theirWords, lines);
+        const QStringList lost = SureReadings::lost(theirWords, lines);
         EXPECT_TRUE(lost.isEmpty()) << name.toStdString() << " lost " << lost.join(u"; ").toStdString()
                                     << "\nread:\n" << lines.join(u'\n').toStdString();
         const QList<TextPages::Tally> ours = TextPages::perBand(pages[p], lines.join(u'\n'));

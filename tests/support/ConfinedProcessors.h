@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <sched.h>
 
 // Confines this process (and the programs it starts, which keep their
@@ -19,6 +21,17 @@ public:
                 ++taken;
             }
         confined_ = sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+    }
+    // Confined to the processors numbered `processors`.
+    explicit ConfinedProcessors(const QList<int>& processors)
+    {
+        CPU_ZERO(&before_);
+        sched_getaffinity(0, sizeof before_, &before_);
+        cpu_set_t chosen;
+        CPU_ZERO(&chosen);
+        for (const int cpu : processors)
+            CPU_SET(cpu, &chosen);
+        confined_ = sched_setaffinity(0, sizeof chosen, &chosen) == 0;
     }
     ~ConfinedProcessors() { sched_setaffinity(0, sizeof before_, &before_); }
     ConfinedProcessors(const ConfinedProcessors&) = delete;

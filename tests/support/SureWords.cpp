@@ -49,6 +49,7 @@ QStringList missing(const QList<PlainLine>& plain, const QString& read)
     QStringList lost;
     for (const PlainLine& line : plain) {
         const QStringList words = bareWords(line.text);
+        const QStringList texts = line.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         for (const QString& sure : line.sure) {
             const QString word = bare(sure);
             if (pool.value(word) > 0) {
@@ -58,10 +59,14 @@ QStringList missing(const QList<PlainLine>& plain, const QString& read)
             bool joined = false;
             for (qsizetype at = words.indexOf(word); at >= 0 && !joined; at = words.indexOf(word, at + 1))
                 for (qsizetype first = std::max<qsizetype>(0, at - 2); first <= at && !joined; ++first) {
-                    QString whole;
+                    // Joined with the marks between them too ("budget. ods"
+                    // read as "budget.ods").
+                    QString whole, withMarks;
                     for (qsizetype last = first; last < std::min(words.size(), at + 3) && !joined; ++last) {
                         whole += words[last];
-                        joined = last > first && last >= at && pool.value(whole) > 0;
+                        withMarks += texts.value(last);
+                        joined = last > first && last >= at
+                            && (pool.value(whole) > 0 || pool.value(bare(withMarks)) > 0);
                     }
                 }
             // A line the plain reading cut short inside its last word, or
@@ -76,6 +81,27 @@ QStringList missing(const QList<PlainLine>& plain, const QString& read)
             };
             if (!joined && !words.isEmpty()
                 && ((words.last() == word && partOfAWordRead(false)) || (words.first() == word && partOfAWordRead(true))))
+                continue;
+            // A letter or two read surely where the plain reading began or
+            // stopped inside a word it saw in part ("n in inventory" of "for
+            // item in inventory"): a longer word of the result stands there,
+            // beside the plain line's next word.
+            const auto pieceOfAWordRead = [&](bool atStart) {
+                if (word.size() > 2 || words.size() < 2)
+                    return false;
+                const QString beside = atStart ? words[1] : words[words.size() - 2];
+                for (const QString& line : read.split(u'\n')) {
+                    const QStringList theirs = bareWords(line);
+                    for (qsizetype i = 0; i < theirs.size(); ++i) {
+                        const qsizetype other = atStart ? i + 1 : i - 1;
+                        if (theirs[i].size() > word.size() && other >= 0 && other < theirs.size() && theirs[other] == beside)
+                            return true;
+                    }
+                }
+                return false;
+            };
+            if (!joined && !words.isEmpty()
+                && ((words.first() == word && pieceOfAWordRead(true)) || (words.last() == word && pieceOfAWordRead(false))))
                 continue;
             const bool plainLetters =
                 std::all_of(sure.cbegin(), sure.cend(), [](QChar c) { return c.unicode() <= 127; });

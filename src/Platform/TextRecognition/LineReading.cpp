@@ -339,6 +339,21 @@ QList<LineReading::Word> LineReading::wordsAt(const tesseract::ResultIterator& i
         parts.last().text += letters[i].text;
         parts.last().letters = std::min(parts.last().letters, letters[i].confidence);
     }
+    // Characters that stand apart as words of their own are each one
+    // character, or a number ("10 11 12"). A word of the engine's word list
+    // cut into single letters ("s e s a m e"), or one the engine read surely
+    // whose parts are pieces of it ("t o as t ed" of "toasted"), is one word
+    // drawn with wide spaces between its letters. A word of the list the
+    // engine was not sure of, cut into longer pieces, ran over the words
+    // beside it, and its pieces are what stands there.
+    const auto standsAlone = [](const QString& part) {
+        return part.size() == 1
+            || std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c.isDigit() || !c.isLetter(); });
+    };
+    const bool apart = std::all_of(parts.cbegin(), parts.cend(), [&](const Word& part) { return standsAlone(part.text); });
+    const bool lettersApart = std::all_of(parts.cbegin(), parts.cend(), [](const Word& part) { return part.text.size() == 1; });
+    if ((whole.inWordList && lettersApart) || (whole.confidence >= sureWordConfidence && !apart))
+        return {whole};
     return parts;
 }
 

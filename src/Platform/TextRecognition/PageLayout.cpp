@@ -65,6 +65,27 @@ QList<QRect> PageLayout::strips(tesseract::TessBaseAPI& api, const QImage& gray,
         // one line, so that no strip is cut through a row.
         blocks.removeIf([](const Block& block) { return block.box.isNull() || block.lines.isEmpty(); });
         const int gutter = 5 * std::max(1, *medianLineHeight);
+        // Ink between two blocks in the rows of their lines and nowhere else
+        // is a column of the same rows the layout pass left out (a process
+        // table's column of single digits), however wide the gap: a rule or
+        // a picture between the columns of a page runs on between the rows.
+        const auto columnBetween = [&](const Block& one, const Block& other) {
+            const QRect gap(QPoint(std::min(one.box.right(), other.box.right()) + 1,
+                                   std::max(one.box.top(), other.box.top())),
+                            QPoint(std::max(one.box.left(), other.box.left()) - 1,
+                                   std::min(one.box.bottom(), other.box.bottom())));
+            if (gap.width() < 1 || gap.height() < 1)
+                return false;
+            const QList<QRect> inked = PictureShades::inkRows(gray, gap, *medianLineHeight);
+            const auto inALine = [](const QRect& row, const QList<QRect>& lines) {
+                return std::any_of(lines.cbegin(), lines.cend(), [&](const QRect& line) {
+                    return row.top() >= line.top() - 2 && row.bottom() <= line.bottom() + 2;
+                });
+            };
+            return inked.size() > 1 && std::all_of(inked.cbegin(), inked.cend(), [&](const QRect& row) {
+                return inALine(row, one.lines) && inALine(row, other.lines);
+            });
+        };
         DisjointSets sideBySide(blocks.size());
         const auto root = [&](qsizetype b) { return sideBySide.root(b); };
         for (qsizetype a = 0; a < blocks.size(); ++a)
@@ -73,7 +94,7 @@ QList<QRect> PageLayout::strips(tesseract::TessBaseAPI& api, const QImage& gray,
                 const QRect& other = blocks[b].box;
                 const bool sameRows = one.top() <= other.bottom() && other.top() <= one.bottom();
                 const int gap = std::max(one.left(), other.left()) - std::min(one.right(), other.right());
-                if (sameRows && gap <= gutter)
+                if (sameRows && (gap <= gutter || columnBetween(blocks[a], blocks[b])))
                     sideBySide.join(a, b);
             }
         QList<Block> joined;

@@ -43,7 +43,8 @@ bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& pla
         for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
             words.append(WordForms::bare(word));
     QStringList plainWords;
-    for (const QString& word : plain.line.text.split(u' ', Qt::SkipEmptyParts))
+    const QStringList plainTexts = plain.line.text.split(u' ', Qt::SkipEmptyParts);
+    for (const QString& word : plainTexts)
         plainWords.append(WordForms::bare(word));
     const auto keeps = [&](const QString& sure) {
         const QString bare = WordForms::bare(sure);
@@ -51,14 +52,17 @@ bool ReadingMerge::keepsSureWords(const QStringList& texts, const PlainLine& pla
             words.erase(at);
             return true;
         }
-        // The sure word with the plain words beside it, joined, is one word
-        // of the other reading.
+        // The sure word with the plain words beside it, joined with the
+        // marks between them ("budget. ods" read as "budget.ods"), is one
+        // word of the other reading.
         for (qsizetype at = plainWords.indexOf(bare); at >= 0; at = plainWords.indexOf(bare, at + 1))
             for (qsizetype first = std::max<qsizetype>(0, at - 2); first <= at; ++first) {
-                QString joined;
+                QString joined, withMarks;
                 for (qsizetype last = first; last < std::min(plainWords.size(), at + 3); ++last) {
                     joined += plainWords[last];
-                    if (last > first && last >= at && words.contains(joined))
+                    withMarks += plainTexts[last];
+                    if (last > first && last >= at
+                        && (words.contains(joined) || words.contains(WordForms::bare(withMarks))))
                         return true;
                 }
             }
@@ -158,9 +162,12 @@ LineReading ReadingMerge::wordByWord(const PlainLine& plain, const QList<LineRea
         // the other reading's word is that word whole, however much surer
         // the engine was of the part it read ("(\"total" of
         // "print(\"total"): the plain reading cut it off.
+        // A letter or two read there is a piece of the word it saw in part,
+        // whatever letters it took them for ("n" of "item").
         const auto cutShort = [&](qsizetype k, qsizetype o, bool atEnd) {
             const QString word = WordForms::bare(mine[k].text), theirs = WordForms::bare(other[o].text);
-            if (word.isEmpty() || theirs.size() <= word.size() || !(atEnd ? theirs.startsWith(word) : theirs.endsWith(word)))
+            const bool piece = word.size() <= 2 || (atEnd ? theirs.startsWith(word) : theirs.endsWith(word));
+            if (word.isEmpty() || theirs.size() <= word.size() || !piece)
                 return false;
             const double missing = double(mine[k].right - mine[k].left) / double(word.size())
                 * double(theirs.size() - word.size());
@@ -303,7 +310,8 @@ QList<QList<qsizetype>> ReadingMerge::linesUnder(const QList<PlainLine>& plain, 
 
 QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& plain, const QList<ReadLine>& read,
                                                      const QSize& size, QList<qsizetype>* plainAt,
-                                                     QList<LineReading>* mergedAt)
+                                                     QList<LineReading>* mergedAt,
+                                                     QList<QList<LineReading::Word>>* wordsOf)
 {
     QList<RecognizedLine> cleaned;
     for (const ReadLine& line : read)
@@ -328,12 +336,18 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
     QList<RecognizedLine> lines;
     QList<qsizetype> from;
     QList<QRect> boxes;
+    // Whether a line stands for plain lines of several places (a row read
+    // whole where the plain reading read its columns apart).
+    QList<bool> across;
+    QList<QList<LineReading::Word>> lineWords;
     for (qsizetype p = 0; p < plain.size(); ++p) {
         if (cleanedUp && over[p] == 0 && plain[p].line.confidence < grainConfidence && plain[p].sureWords.isEmpty())
             continue;
         lines.append(plain[p].line);
         from.append(p);
         boxes.append(plainBoxes[p]);
+        across.append(false);
+        lineWords.append(plain[p].words);
     }
     // Plain lines over each other read the same words: each is weighed
     // against all of the other reading's.
@@ -405,6 +419,7 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
             }
             lines[at] = RecognizedLine{merged.text, fractionBox(box, size), merged.confidence()};
             boxes[at] = box;
+            lineWords[at] = merged.wordList;
             mergedWith[p] = merged;
             continue;
         }
@@ -486,21 +501,32 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
                 lines.removeAt(i);
                 boxes.removeAt(i);
                 from.removeAt(i);
+                across.removeAt(i);
+                lineWords.removeAt(i);
                 at -= i < at ? 1 : 0;
             }
         lines[at] = cleaned[group.front()];
         boxes[at] = cleanedBoxes[group.front()];
         from[at] = -1;
+        across[at] = places.size() > 1;
+        lineWords[at] = read[group.front()].words;
         for (qsizetype k = 1; k < group.size(); ++k) {
+            lineWords.insert(at + k, read[group[k]].words);
             lines.insert(at + k, cleaned[group[k]]);
             boxes.insert(at + k, cleanedBoxes[group[k]]);
             from.insert(at + k, -1);
+            across.insert(at + k, places.size() > 1);
         }
         for (const qsizetype c : group + twice)
             replacing[c] = true;
     }
 
-    QList<std::pair<RecognizedLine, QRect>> added;
+    struct Added {
+        RecognizedLine line;
+        QRect box;
+        qsizetype from;
+    };
+    QList<Added> added;
     for (qsizetype c = 0; c < cleaned.size(); ++c) {
         const RecognizedLine& line = cleaned[c];
         if (line.text.trimmed().isEmpty() || replacing[c])
@@ -509,30 +535,60 @@ QList<RecognizedLine> ReadingMerge::overPlainReading(const QList<PlainLine>& pla
         // grain, every letter read surely, is no grain.
         const double sureness = std::max(line.confidence, LineReading::asSureAsItsLetters(read[c].words));
         if (under[c].isEmpty() && sureness >= newLineConfidence)
-            added.append({line, cleanedBoxes[c]});
+            added.append({line, cleanedBoxes[c], c});
     }
     // Added lines go where they stand: after the last line that begins
     // above them. One that stands over a line kept already is left out.
     std::stable_sort(added.begin(), added.end(),
-                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
-    QList<std::pair<RecognizedLine, QRect>> distinct;
-    for (const auto& [line, box] : std::as_const(added)) {
-        const auto twice = [&](const QRect& other) { return LineGeometry::sameLine(box, other); };
+                     [](const Added& a, const Added& b) { return a.line.confidence > b.line.confidence; });
+    QList<Added> distinct;
+    for (const Added& one : std::as_const(added)) {
+        const auto twice = [&](const QRect& other) { return LineGeometry::sameLine(one.box, other); };
         if (std::any_of(boxes.cbegin(), boxes.cend(), twice)
-            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const auto& d) { return twice(d.second); }))
+            || std::any_of(distinct.cbegin(), distinct.cend(), [&](const Added& d) { return twice(d.box); }))
             continue;
-        distinct.append({line, box});
+        distinct.append(one);
     }
     std::stable_sort(distinct.begin(), distinct.end(),
-                     [](const auto& a, const auto& b) { return a.second.top() < b.second.top(); });
-    for (const auto& [line, box] : std::as_const(distinct)) {
+                     [](const Added& a, const Added& b) { return a.box.top() < b.box.top(); });
+    for (const Added& one : std::as_const(distinct)) {
         qsizetype at = lines.size();
-        while (at > 0 && boxes[at - 1].top() > box.top())
+        while (at > 0 && boxes[at - 1].top() > one.box.top())
             --at;
-        lines.insert(at, line);
-        boxes.insert(at, box);
+        lines.insert(at, one.line);
+        boxes.insert(at, one.box);
         from.insert(at, -1);
+        across.insert(at, false);
+        lineWords.insert(at, read[one.from].words);
     }
+    // Rows read whole take the places of their pieces, which the plain
+    // reading read column by column (a listing's modes, then its owners,
+    // its sizes...): where each went, the rows go in their order down the
+    // picture.
+    QList<qsizetype> rowAt;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (across[i])
+            rowAt.append(i);
+    QList<qsizetype> rows = rowAt;
+    std::stable_sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) { return boxes[a].top() < boxes[b].top(); });
+    const QList<RecognizedLine> rowLines = [&] {
+        QList<RecognizedLine> taken;
+        for (const qsizetype i : std::as_const(rows))
+            taken.append(lines[i]);
+        return taken;
+    }();
+    const QList<QList<LineReading::Word>> rowWords = [&] {
+        QList<QList<LineReading::Word>> taken;
+        for (const qsizetype i : std::as_const(rows))
+            taken.append(lineWords[i]);
+        return taken;
+    }();
+    for (qsizetype k = 0; k < rowAt.size(); ++k) {
+        lines[rowAt[k]] = rowLines[k];
+        lineWords[rowAt[k]] = rowWords[k];
+    }
+    if (wordsOf)
+        *wordsOf = lineWords;
     if (plainAt)
         *plainAt = from;
     if (mergedAt) {

@@ -86,13 +86,15 @@ public:
     // keep their order; added lines go where they stand.
     // `plainAt`, when given, gets for each line the plain line it is, or
     // that it was merged with word by word, or -1; `mergedAt`, the merged
-    // reading of each line merged word by word (none for the others).
+    // reading of each line merged word by word (none for the others);
+    // `wordsOf`, the words of each line where they stand in the picture.
     // Where a group is one plain line and one cleaned-up line, both with
     // their words, the two are merged word by word instead (see
     // wordByWord()).
     static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<ReadLine>& cleaned,
                                                   const QSize& size, QList<qsizetype>* plainAt = nullptr,
-                                                  QList<LineReading>* mergedAt = nullptr);
+                                                  QList<LineReading>* mergedAt = nullptr,
+                                                  QList<QList<LineReading::Word>>* wordsOf = nullptr);
     static QList<RecognizedLine> overPlainReading(const QList<PlainLine>& plain, const QList<RecognizedLine>& cleaned,
                                                   const QSize& size, QList<qsizetype>* plainAt = nullptr);
 
