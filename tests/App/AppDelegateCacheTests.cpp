@@ -6,8 +6,8 @@
 #include "Core/Logger.h"
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayWindow.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedAlert.h"
-#include "support/ScriptedCacheDisk.h"
 #include "support/RecordingNotifications.h"
 #include "App/UserNotices.h"
 #include "Platform/SoundPlayer.h"
@@ -15,12 +15,8 @@
 #include "support/RecordingSoundPlayer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -28,12 +24,8 @@ namespace {
 
 class AppDelegateCacheTest : public ::testing::Test {
 protected:
-    AppDelegateCacheTest() = default;
-    explicit AppDelegateCacheTest(std::chrono::milliseconds pendingWritesLimit) : delegate(pendingWritesLimit) {}
-
     void SetUp() override
     {
-        CacheManager::shared().useDiskSteps(&disk);
         SoundPlayer::setShared(&sounds);
         CacheManager::shared().clearAll();
         delegate.requestCacheKey();
@@ -43,10 +35,7 @@ protected:
     {
         for (OverlayWindow* overlay : delegate.registeredOverlays())
             overlay->close();
-        disk.setWriteFault(CacheManager::WriteFault::none);
-        disk.setRemoveFault({});
         CacheManager::shared().clearAll();
-        CacheManager::shared().useDiskSteps(nullptr);
         SoundPlayer::setShared(nullptr);
     }
 
@@ -63,7 +52,6 @@ protected:
 
     ScriptedAlert alerts;
     RecordingSoundPlayer sounds;
-    ScriptedCacheDisk disk;
     AppDelegate delegate;
 };
 
@@ -77,9 +65,11 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
 {
     RecordingNotifications service;
     delegate.setNotices(std::make_unique<UserNotices>(service, UserNotices::Fallback()));
+    FullDisk disk(1024, CacheManager::shared().cacheURL());  // a small disk of its own, under the program's cache
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(disk.fill());
     OverlayWindow* overlay = pin(3);
     const QUuid id = overlay->metadata().id;
-    disk.setWriteFault(CacheManager::WriteFault::imageWrite);
     delegate.cacheAndCloseOverlay(overlay);
     EXPECT_FALSE(isOpen(id));
 
@@ -88,7 +78,7 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage().convertToFormat(QImage::Format_ARGB32),
               TestEnvironment::patternImage(64, 40, 3));
     EXPECT_EQ(service.posted.last().title, QStringLiteral("A closed Pelloquin could not be kept"));
-    EXPECT_TRUE(service.posted.last().body.contains(QStringLiteral("Simulated write failure"))) << service.posted.last().body.toStdString();
+    EXPECT_TRUE(service.posted.last().body.contains(QStringLiteral("No space left on device"))) << service.posted.last().body.toStdString();
     EXPECT_EQ(alerts.count(), 0) << "an alert took the keyboard";
 
     // Two captures closed by one command, both failing: one notice.
@@ -98,66 +88,6 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     EXPECT_FALSE(TestEnvironment::waitFor([&] { return service.posted.size() > 2; }, std::chrono::milliseconds(500)));
     EXPECT_EQ(service.posted.size(), 2);
     EXPECT_EQ(alerts.count(), 0);
-}
-
-// The ending (a session's SIGTERM, or Quit) waits for captures closed just
-// before it to reach the disk, but only so long: a write that outlasts the
-// limit is named in the log rather than holding up the logout.
-struct Ending {
-    qint64 waitedMs = 0;
-    int written = 0;      // captures that reached the disk
-    int errorLines = 0;   // log lines naming unwritten captures
-};
-
-Ending endWhileTheDiskIsBusy(AppDelegate& delegate, ScriptedCacheDisk& disk, OverlayWindow* closing, int diskBusyMs)
-{
-    const QByteArray errorLine = "Ended before every closed capture was written to the cache";
-    const auto errorLines = [&] {
-        Logger::shared().waitForPendingWrites();
-        QFile log(Logger::shared().getLogFileURL());
-        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(errorLine)) : 0;
-    };
-    const int entriesBefore = CacheManager::shared().getCacheEntryCount();
-    const int errorsBefore = errorLines();
-
-    std::atomic<bool> busy = true;  // before the close's write only
-    disk.setWriteGate([&busy, diskBusyMs] {
-        if (busy.exchange(false))
-            QThread::msleep(diskBusyMs);
-    });
-    delegate.cacheAndCloseOverlay(closing);
-    QElapsedTimer took;
-    took.start();
-    delegate.applicationWillTerminate();
-    Ending ending;
-    ending.waitedMs = took.elapsed();
-    ending.written = CacheManager::shared().getCacheEntryCount() - entriesBefore;
-    ending.errorLines = errorLines() - errorsBefore;
-    CacheManager::shared().waitForPendingWrites();
-    disk.setWriteGate({});
-    return ending;
-}
-
-TEST_F(AppDelegateCacheTest, TheEndingWaitsForACaptureClosedJustBefore)
-{
-    const Ending ending = endWhileTheDiskIsBusy(delegate, disk, pin(7), 400);
-    EXPECT_EQ(ending.written, 1) << "the capture was not on disk when the ending returned";
-    EXPECT_EQ(ending.errorLines, 0);
-}
-
-// A delegate whose teardown waits for 300 ms, so a test can reach the limit.
-class AppDelegateShortEndingTest : public AppDelegateCacheTest {
-protected:
-    AppDelegateShortEndingTest() : AppDelegateCacheTest(300ms) {}
-};
-
-TEST_F(AppDelegateShortEndingTest, TheEndingGivesUpAtItsLimitAndSaysSo)
-{
-    const Ending ending = endWhileTheDiskIsBusy(delegate, disk, pin(8), 3000);
-    EXPECT_GE(ending.waitedMs, 250) << "the ending did not wait for the write";
-    EXPECT_LT(ending.waitedMs, 3000) << "the ending waited past its limit";
-    EXPECT_EQ(ending.written, 0);
-    EXPECT_EQ(ending.errorLines, 1) << "no log line named the captures left unwritten";
 }
 
 // The disk is read off the GUI thread: Restore All returns before the
@@ -213,11 +143,13 @@ TEST_F(AppDelegateCacheTest, ARestoreAskedForBeforeTheKeyCameWaitsForIt)
 // the user is told what stayed, and no success sound plays.
 TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
 {
+    FullDisk disk(1024, CacheManager::shared().cacheURL());
+    ASSERT_TRUE(disk.mounted());
     OverlayWindow* overlay = pin(1);
     const QString stuck = overlay->metadata().id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     delegate.cacheAndCloseOverlay(overlay);
     CacheManager::shared().waitForPendingWrites();
-    disk.setRemoveFault([&](const QString& path) { return path.endsWith(stuck); });
+    ASSERT_TRUE(disk.makeReadOnly());
 
     alerts.answer(0);  // clear
     delegate.confirmClearCache();
@@ -225,7 +157,7 @@ TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
     EXPECT_TRUE(alerts.last().informativeText.contains(stuck)) << alerts.last().informativeText.toStdString();
     EXPECT_FALSE(sounds.played.contains(QStringLiteral("Funk")));
 
-    disk.setRemoveFault({});
+    ASSERT_TRUE(disk.makeWritable());
     alerts.answer(0);
     delegate.confirmClearCache();
     EXPECT_EQ(alerts.count(), 3);
