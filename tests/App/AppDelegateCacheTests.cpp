@@ -14,8 +14,11 @@
 #include "support/TestEnvironment.h"
 #include "support/RecordingSoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -88,6 +91,30 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     EXPECT_FALSE(TestEnvironment::waitFor([&] { return service.posted.size() > 2; }, std::chrono::milliseconds(500)));
     EXPECT_EQ(service.posted.size(), 2);
     EXPECT_EQ(alerts.count(), 0);
+}
+
+// A capture whose write failed counts as not kept, so the end names it as
+// lost, also when its closed window goes only after the failure, as on a
+// busy machine: the failure is waited for here before the GUI thread runs
+// again, and the closed window goes before the capture opens again.
+TEST_F(AppDelegateCacheTest, ACaptureWhoseWriteFailedStaysNotKeptWhenItsClosedWindowGoesLater)
+{
+    FullDisk disk(1024, CacheManager::shared().cacheURL());
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(disk.fill());
+    OverlayWindow* overlay = pin(6);
+    const QUuid id = overlay->metadata().id;
+    delegate.cacheAndCloseOverlay(overlay);
+    const auto noted = [&] { return delegate.capturesNotKept().contains(id); };
+    QElapsedTimer waited;
+    waited.start();
+    while (!noted() && waited.elapsed() < 10000)
+        QThread::msleep(10);  // the cache's thread notes it; this one runs nothing meanwhile
+    ASSERT_TRUE(noted()) << "the failed write was not noted";
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id); }, 10s));
+    EXPECT_TRUE(noted()) << "the capture open again no longer counts as not kept";
 }
 
 // The disk is read off the GUI thread: Restore All returns before the
