@@ -217,9 +217,11 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
     // The windows are gone, so the session is not held up by them.
     const bool written = ending->wait();
     ending->reportLost(delegate().capturesNotKept());
-    if (!written) {
+    // The log's own disk may hang as well: its last lines are waited for
+    // only so long, and the exit handlers, which wait for them, are skipped.
+    const bool logged = Logger::shared().waitForPendingWrites(std::chrono::seconds(2));
+    if (!written || !logged) {
         // A write still runs: the exit handlers must not tear down under it.
-        Logger::shared().waitForPendingWrites(std::chrono::seconds(2));
         std::fflush(nullptr);
         ::_exit(status);
     }
@@ -228,7 +230,6 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         // A load still under way uses what the exit handlers would free
         // under it (a crash at the end): everything is written, so the
         // process ends without them.
-        Logger::shared().waitForPendingWrites();
         std::fflush(nullptr);
         ::_exit(status);
     }

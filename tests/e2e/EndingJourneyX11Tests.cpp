@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -182,6 +183,29 @@ INSTANTIATE_TEST_SUITE_P(Disks, EndingOnAStandingDisk,
                          ::testing::Values(StandingDisk{"CacheWritesHeld", "writes", false},
                                            StandingDisk{"DataFolderGone", "all", true}),
                          [](const ::testing::TestParamInfo<StandingDisk>& disk) { return std::string(disk.param.name); });
+
+// The log's own disk not answering at the end (its folder on a disk of its
+// own that hangs) holds up nothing: the process ends without waiting for the
+// last lines of its log.
+TEST_F(EndingJourney, SigtermWhileTheLogsDiskDoesNotAnswerStillEnds)
+{
+    writePreferences(setUpDone());
+    const QString stall = profilePath() + QStringLiteral("/log-disk-gone");
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_PRELOAD"), stallingDisk());
+    extra.insert(QStringLiteral("PELLOQUIN_STALLING_DISK"), stall);
+    extra.insert(QStringLiteral("PELLOQUIN_STALLING_FOLDER"), QFileInfo(logPath()).absolutePath());
+    extra.insert(QStringLiteral("PELLOQUIN_STALLING_CALLS"), QStringLiteral("all"));
+    startReadyProgram({}, extra);
+    ASSERT_TRUE(QFile(stall).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);
+
+    const bool ended = TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 30s);
+    QFile::remove(stall);
+    ASSERT_TRUE(ended) << "still ending half a minute after SIGTERM";
+    EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit) << "crashed at its end";
+    EXPECT_EQ(program()->exitCode(), 0);
+}
 
 // A disk that takes the write slowly (a network home, a USB stick): the
 // capture closed just before the logout takes half a minute to write, longer
