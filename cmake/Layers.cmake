@@ -16,7 +16,7 @@
 set(PELLOQUIN_LAYERS base platform model capture overlay ui hotkeys app)
 
 # A file belongs to the first layer whose pattern matches its path under src/.
-set(PELLOQUIN_LAYER_PATTERN_base "^(Core/(Result|Logger|Constants)|Platform/(SerialQueue|XdgPaths|SingleInstance|InstanceLock|LinkHandOver|InstanceLauncher|MemoryPolicy))[.+]")
+set(PELLOQUIN_LAYER_PATTERN_base "^(Core/(Result|Logger|Constants)|Platform/(SerialQueue|XdgPaths|SingleInstance|InstanceLock|LinkHandOver|InstanceLauncher|MemoryPolicy|ProfileOwner))[.+]")
 set(PELLOQUIN_LAYER_PATTERN_platform "^Platform/")
 set(PELLOQUIN_LAYER_PATTERN_model "^(Core|Utilities|Annotation|Cache|Export)/|^Capture/CaptureMetadata[.+]")
 set(PELLOQUIN_LAYER_PATTERN_capture "^Capture/")

@@ -80,10 +80,11 @@ int reportUndelivered(int argc, char** argv, const std::string& link, LinkHandOv
 }
 
 // While an instance of this profile runs, the link goes to it before this
-// process loads any library: it listens on a name made of this user and the
-// profile's data folder, whatever folders either start was given. Nothing
-// when none takes the connection (the full start then decides under the
-// lock, and waits for an instance that is ending).
+// process loads any library: it listens on a name made of the profile's data
+// folder, whatever path either start took to it. Nothing when none of this
+// user takes the connection (the full start then decides under the lock:
+// it waits for an instance that is ending, and runs where the name is held
+// by another user's process but nothing holds the profile).
 std::optional<int> handOverToRunningInstance(int argc, char** argv, const std::string& link)
 {
     const std::string folder = LinkHandOver::dataFolder();
@@ -97,8 +98,6 @@ std::optional<int> handOverToRunningInstance(int argc, char** argv, const std::s
         listener = LinkHandOver::listenerOf(name);
         if (listener.pid > 0 && listener.uid == long(::getuid()))
             return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::refused);
-        if (listener.pid > 0)
-            return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::otherUser, listener);
         return std::nullopt;
     }
     switch (LinkHandOver::handOver(name, link, kConnectTimeoutMs, kAcknowledgementTimeoutMs, &listener)) {
@@ -109,8 +108,7 @@ std::optional<int> handOverToRunningInstance(int argc, char** argv, const std::s
         return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::busy, listener);
     case LinkHandOver::Result::refused:
         return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::refused);
-    case LinkHandOver::Result::otherUser:
-        return reportUndelivered(argc, argv, link, LinkHandOver::Undelivered::otherUser, listener);
+    case LinkHandOver::Result::otherUser:  // handed nothing; the lock tells whose it is
     case LinkHandOver::Result::noListener:
         break;  // none runs, or it is ending: the full start decides
     }

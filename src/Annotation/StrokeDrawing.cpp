@@ -135,12 +135,12 @@ QSizeF textBoxSize(const Stroke& stroke, double zoom)
     const double width = *stroke.width * zoom;
     if (stroke.height)
         return QSizeF(width, *stroke.height * zoom);
-    return QSizeF(width, std::ceil(TextLayer::wrappedBounds(text, font, pixelSize, textWrapWidth(stroke, zoom), textWrap(stroke)).height() + 5));
+    return QSizeF(width, std::ceil(TextLayer::wrappedBounds(text, font, pixelSize, width, textWrap(stroke)).height() + 5));
 }
 
-double textWrapWidth(const Stroke& stroke, double zoom)
+double textInset(const Stroke& stroke, double zoom)
 {
-    return std::max(0.0, stroke.width.value_or(0) - 2 * textFieldInset) * zoom;
+    return stroke.width && stroke.height ? textFieldInset * zoom : 0;
 }
 
 TextLayer::Wrap textWrap(const Stroke& stroke)

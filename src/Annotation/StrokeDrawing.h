@@ -52,11 +52,14 @@ QSizeF textBoxSize(const Stroke& stroke, double zoom);
 // (as in the field it was typed in), not at all without one.
 TextLayer::Wrap textWrap(const Stroke& stroke);
 // The room the field a text is typed in leaves between its edges and the
-// text, on each side, in points.
+// text, on each side, in points at zoom 1; it grows with the zoom as the
+// type does.
 inline constexpr double textFieldInset = 2;
-// The width a text stroke's lines break at, at `zoom`: its stored width
-// (the field's) less the field's insets, where the field broke them.
-double textWrapWidth(const Stroke& stroke, double zoom);
+// The room between a text stroke's box and its text at `zoom`: for a
+// stroke typed into the field (it stores the field's width and height) the
+// field's, so its lines break and stand where the field showed them; none
+// for others, drawn from their box's corner.
+double textInset(const Stroke& stroke, double zoom);
 
 // --- blur
 // (blurRadius, else lineWidth) * 1.5.

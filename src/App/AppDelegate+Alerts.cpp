@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The text field of ours that has the keyboard now (a note, a capture's
@@ -37,10 +39,17 @@ QWidget* fieldBeingTypedIn()
 // An alert runs its own event loop while it waits for an answer; a second
 // alert started from that loop (a timer queued at start, say) would open over
 // the first. Queued alerts wait for the one on screen to be answered.
-void AppDelegate::showAlertInTurn(std::function<void()> alert)
+void AppDelegate::showAlertInTurn(const QString& cause, std::function<void()> alert)
 {
-    alertsInTurn_.append(std::move(alert));
-    if (!alertInTurnShowing_)
+    // The same news twice in a row says nothing new: three clicks on a link
+    // the desktop cannot open are one alert.
+    if (cause == alertInTurnShowing_
+        || std::any_of(alertsInTurn_.cbegin(), alertsInTurn_.cend(), [&](const AlertInTurn& queued) { return queued.cause == cause; })) {
+        Logger::shared().info(QStringLiteral("An alert for the same cause is already shown or waiting: ") + cause);
+        return;
+    }
+    alertsInTurn_.append({cause, std::move(alert)});
+    if (alertInTurnShowing_.isEmpty())
         QTimer::singleShot(0, this, &AppDelegate::showNextAlertInTurn);
 }
 
@@ -49,19 +58,16 @@ void AppDelegate::showAlertInTurn(std::function<void()> alert)
 // read. It waits until the field loses the keyboard.
 void AppDelegate::showNextAlertInTurn()
 {
-    if (alertInTurnShowing_ || alertsInTurn_.isEmpty())
+    if (!alertInTurnShowing_.isEmpty() || alertsInTurn_.isEmpty() || terminating_)
         return;
     if (fieldBeingTypedIn()) {
         holdAlertsWhileTyping();
         return;
     }
-    alertInTurnShowing_ = true;
-    const std::function<void()> alert = alertsInTurn_.takeFirst();
-    {
-        const Alert::RaisedUnasked unasked;
-        alert();
-    }
-    alertInTurnShowing_ = false;
+    const AlertInTurn alert = alertsInTurn_.takeFirst();
+    alertInTurnShowing_ = alert.cause;
+    alert.show();
+    alertInTurnShowing_.clear();
     if (!alertsInTurn_.isEmpty())
         QTimer::singleShot(0, this, &AppDelegate::showNextAlertInTurn);
 }

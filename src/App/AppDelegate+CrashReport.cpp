@@ -43,7 +43,7 @@ void AppDelegate::checkForPreviousCrash()
         return;
     // Shown once the launch has returned, over the welcome window if there
     // is one, and in turn with the other alerts of the start.
-    showAlertInTurn([this] { offerCrashReport(); });
+    showAlertInTurn(QStringLiteral("crash report"), [this] { offerCrashReport(); });
 }
 
 void AppDelegate::offerCrashReport()
@@ -53,7 +53,16 @@ void AppDelegate::offerCrashReport()
     request.messageText = text("crash_dialog_title");
     request.informativeText = text("alert_crash_message");
     request.buttons = {text("btn_send_report"), text("crash_dialog_cancel")};
-    if (Alert::shared().run(request) == 0)
+    // Offered at start, while the user may be at work in another program.
+    request.raisedUnasked = true;
+    const int answer = Alert::shared().run(request);
+    // The program ended before the user answered (a Quit from the tray while
+    // it waited): offered again at the next start.
+    if (answer == Alert::unanswered) {
+        Logger::shared().info(QStringLiteral("The crash report offer was not answered; it is kept for the next start"));
+        return;
+    }
+    if (answer == 0)
         sendCrashReport();
     // Once per crash, whatever the answer.
     crashHandler().clearPendingCrashReport();

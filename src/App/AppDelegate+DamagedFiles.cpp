@@ -6,7 +6,34 @@
 #include "Core/Logger.h"
 #include "Platform/DamagedFiles.h"
 
+#include <QTextBoundaryFinder>
 #include <QTimer>
+
+namespace {
+
+// Paths as a line of text may hold them: each whole on one line where it
+// fits, a line breaking before it rather than inside it, so that none is cut
+// after its leading "/" ("保管先：/" above "home/…"). Lines may break at
+// every slash and hyphen of a path, and not between a path and the mark
+// before it; a word joiner takes each place inside a path, a zero-width
+// space goes before each. Joined by the language's own mark ("、").
+QString pathList(const QStringList& paths, const QString& separator)
+{
+    QStringList kept;
+    for (const QString& path : paths) {
+        QString whole;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, path);
+        qsizetype from = 0;
+        while (breaks.toNextBoundary() > 0 && breaks.position() < path.size()) {
+            whole += path.mid(from, breaks.position() - from) + QChar(0x2060);
+            from = breaks.position();
+        }
+        kept << QChar(0x200B) + whole + path.mid(from);
+    }
+    return kept.join(separator);
+}
+
+}  // namespace
 
 // Files found damaged are told of without taking the keyboard: the notice
 // may come while the user types (a note, a capture's text), where an alert
@@ -62,6 +89,7 @@ void AppDelegate::tellUnreadableCaptures(int count, const QStringList& setAsideA
     QString body = texts.counted("notification_unreadable_captures_count", count);
     if (!setAsideAs.isEmpty())
         body += u'\n' + texts.string("notification_damaged_records_kept")
-                                .arg(BidiText::leftToRight(setAsideAs.join(QStringLiteral(", ")), texts.layoutDirection()));
+                                .arg(BidiText::leftToRight(pathList(setAsideAs, texts.string("format_list_separator")),
+                                                           texts.layoutDirection()));
     notices().tell(UserNotices::Topic::capturesUnreadable, texts.counted("notification_unreadable_captures_title", count), body);
 }

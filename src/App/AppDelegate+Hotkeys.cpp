@@ -45,7 +45,7 @@ QList<HotkeyBinding> AppDelegate::hotkeyBindings()
 // A combination another program holds (a desktop's own lock or launcher
 // key, a key binder) is skipped and the pass goes on, so every free hotkey
 // still works; one alert afterwards names the combinations that could not be had.
-void AppDelegate::registerHotkeys()
+void AppDelegate::registerHotkeys(bool asked)
 {
     if (!AppSettings::shared().globalHotkeysEnabled()) {
         Logger::shared().info(QStringLiteral("Global hotkeys disabled by user preference"));
@@ -66,7 +66,7 @@ void AppDelegate::registerHotkeys()
         }
     }
     if (!held.isEmpty()) {
-        showAlertInTurn([this, held] { showHotkeyConflictAlert(held); });
+        showAlertInTurn(QStringLiteral("hotkeys held"), [this, held, asked] { showHotkeyConflictAlert(held, !asked); });
         return;
     }
     Logger::shared().info(QStringLiteral("All hotkeys registered successfully"));
@@ -86,15 +86,16 @@ void AppDelegate::toggleGlobalHotkeys()
     if (wasOn)
         unregisterHotkeys();
     else
-        registerHotkeys();
+        registerHotkeys(true);
     updateStatusMenu();
 }
 
-void AppDelegate::showHotkeyConflictAlert(const QStringList& held)
+void AppDelegate::showHotkeyConflictAlert(const QStringList& held, bool raisedUnasked)
 {
     LanguageManager& texts = LanguageManager::shared();
     Alert::Request request;
     request.style = Alert::Style::Warning;
+    request.raisedUnasked = raisedUnasked;
     request.messageText = texts.string("error_hotkey_conflict");
     // Key combinations read left to right inside a right-to-left sentence.
     QStringList keys;

@@ -63,7 +63,7 @@ void AppDelegate::checkForUpdates()
     if (const auto help = SupportPages::locate(QStringLiteral("help.html"), supportResourceRoots)) {
         QUrl page = QUrl::fromLocalFile(*help);
         page.setFragment(QStringLiteral("updates"));
-        showAlertInTurn([page] { UnopenedPageAlert::show(page); });
+        showAlertInTurn(UnopenedPageAlert::cause(page), [page] { UnopenedPageAlert::show(page); });
     }
 }
 
@@ -85,7 +85,7 @@ bool AppDelegate::openTellingWhereItIs(const QUrl& page)
     QPointer<AppDelegate> self(this);
     return WorkspaceOpener::shared().open(page, [self, page] {
         if (self && !self->terminating_)
-            self->showAlertInTurn([page] { UnopenedPageAlert::show(page); });
+            self->showAlertInTurn(UnopenedPageAlert::cause(page), [page] { UnopenedPageAlert::show(page); });
     });
 }
 

@@ -48,7 +48,7 @@ AppDelegate::AppDelegate()
         },
         [this] { return terminating_; });
     installCacheWriteFailureHandler();
-    updateManager->setAlertQueue([this](std::function<void()> alert) { showAlertInTurn(std::move(alert)); });
+    updateManager->setAlertQueue([this](const QString& cause, std::function<void()> alert) { showAlertInTurn(cause, std::move(alert)); });
 }
 
 void AppDelegate::setNotices(std::unique_ptr<UserNotices> notices)

@@ -223,11 +223,13 @@ public:
     // --- Global hotkeys (AppDelegate+Hotkeys.cpp)
     void setupHotkeys();
     QList<HotkeyBinding> hotkeyBindings();
-    void registerHotkeys();
+    // `asked`: the user turned the hotkeys on just now, and an alert about
+    // held combinations answers that click; else it comes on its own.
+    void registerHotkeys(bool asked = false);
     void unregisterHotkeys();
     void toggleGlobalHotkeys();
     // Tells the user which combinations (as the menus show them) other programs hold.
-    void showHotkeyConflictAlert(const QStringList& held);
+    void showHotkeyConflictAlert(const QStringList& held, bool raisedUnasked = true);
     HotkeyManager* hotkeyManager() const { return hotkeyManager_.get(); }
     // The grabber new hotkey managers use; nullptr means this desktop's (tests).
     void setHotkeyGrabber(HotkeyGrabber* grabber) { hotkeyGrabber_ = grabber; }
@@ -341,12 +343,13 @@ public:
     void reportSettingsNotSaved(const QString& reason);
 
     // --- Alerts nobody clicked for (AppDelegate+Alerts.cpp)
-    // Shows `alert` (a function that runs one modal alert) once every alert
-    // queued before it has been answered: alerts raised at start or by a
-    // timer come one after another instead of stacked over each other, and
-    // none comes while the user types in a text field of ours: it waits
-    // until that field loses the keyboard.
-    void showAlertInTurn(std::function<void()> alert);
+    // Shows `alert` (a function that runs one alert) once every alert queued
+    // before it has been answered: alerts raised at start or by a timer come
+    // one after another instead of stacked over each other, and none comes
+    // while the user types in a text field of ours: it waits until that
+    // field loses the keyboard. One alert per `cause` at a time: a cause
+    // already shown or waiting is not queued again.
+    void showAlertInTurn(const QString& cause, std::function<void()> alert);
     // What the program tells on its own, without taking the keyboard; it
     // decides what is told once.
     UserNotices& notices();
@@ -477,8 +480,12 @@ private:
     bool cacheKeyRequested_ = false;
     QList<std::function<void()>> waitingForCacheKey_;  // restores asked for before the key came
     bool damagedFilesNoticePending_ = false;
-    QList<std::function<void()>> alertsInTurn_;
-    bool alertInTurnShowing_ = false;
+    struct AlertInTurn {
+        QString cause;
+        std::function<void()> show;
+    };
+    QList<AlertInTurn> alertsInTurn_;
+    QString alertInTurnShowing_;  // the cause of the alert on screen, empty when none is
     QMetaObject::Connection alertHold_;  // alerts wait while the user types
     QMetaObject::Connection alertHoldWindow_;
     std::unique_ptr<UserNotices> notices_;

@@ -18,6 +18,7 @@
 #include "Platform/TextRecognizer.h"
 #include "Core/AppSettings.h"
 #include "Platform/PreferencesStore.h"
+#include "Platform/ProfileOwner.h"
 #include "Platform/XdgPaths.h"
 #include "UI/MenuStyle.h"
 #include "UI/StickyNoteManager.h"
@@ -78,10 +79,25 @@ QString userName(qint64 uid)
     return QString::number(uid);
 }
 
-QString startFailureText(LinkHandOver::Undelivered why, const QString& link, qint64 holder, qint64 holderUser)
+// A process of another account (root started with a user's folders, as
+// sudo -E does) writes nothing there, and leaves no file the user could not
+// read or replace: it runs as over folders it cannot write. Called before
+// the application object starts any thread: each thread holds its own
+// powers, and the ones started later take them from this one.
+void keepOffAnotherAccountsProfile()
+{
+    if (ProfileOwner::otherAccount({XdgPaths::appDataDir(), XdgPaths::preferencesDir(), XdgPaths::logsDir(),
+                                    XdgPaths::cacheHome(), qEnvironmentVariable("HOME")}) >= 0)
+        ProfileOwner::giveUpWritingOtherAccountsFiles();
+}
+
+QString startFailureText(LinkHandOver::Undelivered why, const QString& link, qint64 holder, qint64 holderUser,
+                         qint64 nameHolder, qint64 nameHolderUser)
 {
     LanguageManager& texts = startTexts();
     const QString shown = QString::fromStdString(LinkHandOver::shownLink(link.toUtf8().toStdString()));
+    const QString process = holder > 0 ? QString::number(holder) : QStringLiteral("?");
+    const QString notOpened = link.isEmpty() ? QString() : u' ' + texts.string("alert_start_failed_link_not_opened_msg").arg(shown);
     switch (why) {
     case LinkHandOver::Undelivered::busy:
         if (link.isEmpty() && holder > 0)
@@ -92,19 +108,17 @@ QString startFailureText(LinkHandOver::Undelivered why, const QString& link, qin
                           : texts.string("alert_start_failed_busy_unknown_msg").arg(shown);
     case LinkHandOver::Undelivered::refused:
         return texts.string("alert_start_failed_refused_msg").arg(shown, QString::number(LinkHandOver::maximumMessageLength - 1));
-    case LinkHandOver::Undelivered::unanswered: {
-        QString text = holder > 0 ? texts.string("alert_start_failed_unanswered_msg").arg(holder)
-                                  : texts.string("alert_start_failed_unanswered_unknown_msg");
-        if (!link.isEmpty())
-            text += u' ' + texts.string("alert_start_failed_link_not_opened_msg").arg(shown);
-        return text;
-    }
+    case LinkHandOver::Undelivered::unanswered:
+        return (holder > 0 ? texts.string("alert_start_failed_unanswered_msg").arg(holder)
+                           : texts.string("alert_start_failed_unanswered_unknown_msg")) + notOpened;
+    case LinkHandOver::Undelivered::otherAccount:
+        return texts.string("alert_start_failed_other_account_msg").arg(process, userName(holderUser)) + notOpened;
     case LinkHandOver::Undelivered::otherUser:
-        return texts.string("alert_start_failed_other_user_msg").arg(QString::number(holder), userName(holderUser));
-    case LinkHandOver::Undelivered::unreachable:
         break;
     }
-    return texts.string("alert_start_failed_unreachable_msg");
+    return (nameHolder > 0 ? texts.string("alert_start_failed_other_user_msg")
+                                 .arg(process, QString::number(nameHolder), userName(nameHolderUser))
+                           : texts.string("alert_start_failed_other_user_unknown_msg").arg(process)) + notOpened;
 }
 
 }  // namespace
@@ -124,6 +138,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (const qint64 previous = InstanceLauncher::pidToWaitFor(arguments))
         InstanceLauncher::waitForExitOf(previous, std::chrono::seconds(30));
+    keepOffAnotherAccountsProfile();
 
     int status = 0;
     // Kept past the application object: the lock goes last, once everything
@@ -154,14 +169,15 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         case SingleInstance::Role::refused:
             tellStartFailure(LinkHandOver::Undelivered::refused, link);
             return 1;
-        case SingleInstance::Role::failed:
-            tellStartFailure(LinkHandOver::Undelivered::unreachable, link);
-            return 1;
         case SingleInstance::Role::unanswered:
             tellStartFailure(LinkHandOver::Undelivered::unanswered, link, instance.lockHolder());
             return 1;
+        case SingleInstance::Role::otherAccount:
+            tellStartFailure(LinkHandOver::Undelivered::otherAccount, link, instance.lockHolder(), instance.lockHolderUser());
+            return 1;
         case SingleInstance::Role::otherUser:
-            tellStartFailure(LinkHandOver::Undelivered::otherUser, link, instance.lockHolder(), instance.lockHolderUser());
+            tellStartFailure(LinkHandOver::Undelivered::otherUser, link, instance.lockHolder(), instance.lockHolderUser(),
+                             instance.nameHolder(), instance.nameHolderUser());
             return 1;
         case SingleInstance::Role::primary:
             break;
@@ -171,6 +187,12 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         Logger::shared();
         if (!instance.dataFolderProblem().isEmpty())
             Logger::shared().warning(QStringLiteral("Cannot write the data folder: ") + instance.dataFolderProblem());
+        if (!instance.lockProblem().isEmpty())
+            Logger::shared().warning(QStringLiteral("The data folder cannot hold the single-instance lock, the socket's "
+                                                    "name keeps starts apart: ") + instance.lockProblem());
+        if (!instance.handOverProblem().isEmpty())
+            Logger::shared().warning(QStringLiteral("Later starts cannot hand their links to this instance: ") +
+                                     instance.handOverProblem());
 
         ending.emplace(CacheManager::shared(), FinalWrites::programLimits);
         ending->alsoWaitFor(QStringLiteral("the open notes"),
@@ -201,10 +223,11 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &appDelegate,
                          [&appDelegate](int number) { appDelegate.terminateWithoutQuestions(number); });
 
-        QTimer::singleShot(0, &appDelegate, [&appDelegate, link, problem = instance.dataFolderProblem()] {
+        QTimer::singleShot(0, &appDelegate, [&appDelegate, link, problem = instance.dataFolderProblem(),
+                                             owner = instance.dataFolderOwner()] {
             appDelegate.applicationDidFinishLaunching();
             if (!problem.isEmpty())
-                tellDataFolderUnwritable(appDelegate, problem);
+                tellDataFolderUnwritable(appDelegate, problem, owner);
             if (!link.isEmpty())
                 appDelegate.handleDeepLink(link);
         });
@@ -223,6 +246,7 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
     if (!written || !logged) {
         // A write still runs: the exit handlers must not tear down under it.
         std::fflush(nullptr);
+        lock.reset();  // held by no thread stuck in the kernel
         ::_exit(status);
     }
     lock.reset();
@@ -239,12 +263,14 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
 // Once, at start: whatever the program writes beside its data fails, and a
 // capture closed meanwhile would otherwise be lost without a word. A
 // notification takes no keys from the user's work.
-void PelloquinApp::tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem)
+void PelloquinApp::tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem, qint64 owner)
 {
     LanguageManager& texts = LanguageManager::shared();
-    appDelegate.notices().tellOnce(UserNotices::Topic::dataFolderUnwritable, texts.string("data_folder_unwritable_title"),
-                                   texts.string("data_folder_unwritable_msg")
-                                       .arg(BidiText::leftToRight(problem, texts.layoutDirection())));
+    const QString text = owner >= 0 ? texts.string("data_folder_other_account_msg")
+                                          .arg(BidiText::leftToRight(XdgPaths::appDataDir(), texts.layoutDirection()), userName(owner))
+                                    : texts.string("data_folder_unwritable_msg")
+                                          .arg(BidiText::leftToRight(problem, texts.layoutDirection()));
+    appDelegate.notices().tellOnce(UserNotices::Topic::dataFolderUnwritable, texts.string("data_folder_unwritable_title"), text);
 }
 
 // Said where the user sees it: on the terminal, in the log for a start from
@@ -252,9 +278,10 @@ void PelloquinApp::tellDataFolderUnwritable(AppDelegate& appDelegate, const QStr
 // line is appended whole, and closed before the window shows, without the
 // rotation a first use of the log does, which would turn over the running
 // instance's log under it.
-void PelloquinApp::tellStartFailure(LinkHandOver::Undelivered why, const QString& link, qint64 holder, qint64 holderUser)
+void PelloquinApp::tellStartFailure(LinkHandOver::Undelivered why, const QString& link, qint64 holder, qint64 holderUser,
+                                   qint64 nameHolder, qint64 nameHolderUser)
 {
-    const QString text = startFailureText(why, link, holder, holderUser);
+    const QString text = startFailureText(why, link, holder, holderUser, nameHolder, nameHolderUser);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     {
@@ -289,6 +316,7 @@ extern "C" __attribute__((visibility("default"))) void pelloquinTellStartFailure
                                                                                  const char* link, long holder,
                                                                                  long holderUser)
 {
+    keepOffAnotherAccountsProfile();  // the log it writes in may be another account's
     const auto reason = static_cast<LinkHandOver::Undelivered>(why);
     if (reason == LinkHandOver::Undelivered::refused) {
         // No window: no display connection either.

@@ -22,11 +22,13 @@ public:
     // the user's language, on the terminal, in the log, and (but for a link
     // the running instance refuses, which needs no answer) in a window where
     // there is a display. `holder` is the process holding the profile, and
-    // `holderUser` its user, where known.
+    // `holderUser` its user, where known; `nameHolder` and `nameHolderUser`
+    // the process of another user on the name it takes links on.
     static void tellStartFailure(LinkHandOver::Undelivered why, const QString& link, qint64 holder = 0,
-                                 qint64 holderUser = -1);
+                                 qint64 holderUser = -1, qint64 nameHolder = 0, qint64 nameHolderUser = -1);
 
 private:
-    // The data folder cannot be written (`problem`).
-    static void tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem);
+    // The data folder cannot be written (`problem`), or belongs to the
+    // account `owner` (-1: to this one).
+    static void tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem, qint64 owner);
 };

@@ -4,12 +4,14 @@
 #include "Core/LanguageManager.h"
 #include "Platform/Alert.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 QString UnopenedPageAlert::address(const QUrl& page)
 {
     return page.toString(QUrl::FullyEncoded);
+}
+
+QString UnopenedPageAlert::cause(const QUrl& page)
+{
+    return QStringLiteral("page not opened: ") + address(page);
 }
 
 void UnopenedPageAlert::show(const QUrl& page)
@@ -19,7 +21,7 @@ void UnopenedPageAlert::show(const QUrl& page)
     request.style = Alert::Style::Warning;
     request.messageText = texts.string("alert_unable_open_link_title");
     request.informativeText = texts.string("alert_page_not_opened_msg").arg(BidiText::leftToRight(address(page)));
-    request.buttons = {texts.string("btn_copy_address"), texts.string("ok")};
-    if (Alert::shared().run(request) == 0)
-        QGuiApplication::clipboard()->setText(address(page));
+    request.buttons = {texts.string("ok")};
+    request.raisedUnasked = true;
+    Alert::shared().run(request);
 }

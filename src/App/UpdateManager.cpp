@@ -61,7 +61,7 @@ bool UpdateManager::checkForUpdates(const std::optional<QString>& fallbackDirect
     if (updaterController_) {
         updaterController_->checkForUpdates([this](const UpdateChecker::Outcome& outcome) {
             if (inTurn_)
-                inTurn_([this, outcome] { present(outcome); });
+                inTurn_(QStringLiteral("update check"), [this, outcome] { present(outcome); });
             else
                 present(outcome);
         });
@@ -80,6 +80,9 @@ bool UpdateManager::checkForUpdates(const std::optional<QString>& fallbackDirect
 void UpdateManager::present(const UpdateChecker::Outcome& outcome)
 {
     Alert::Request request;
+    // The answer comes from the network, seconds after the click, while the
+    // user may be at work elsewhere.
+    request.raisedUnasked = true;
     switch (outcome.kind) {
     case UpdateChecker::Outcome::Kind::updateAvailable: {
         request.messageText = text("update_available_title");

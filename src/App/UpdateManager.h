@@ -38,7 +38,9 @@ public:
     // The check's answer comes from the network, seconds after the request,
     // maybe while the user types in a note: its alert goes through `inTurn`
     // (which shows it once no text field of ours has the keyboard) when set.
-    void setAlertQueue(std::function<void(std::function<void()> alert)> inTurn) { inTurn_ = std::move(inTurn); }
+    // `inTurn` takes the alert's cause, one alert per cause at a time.
+    using AlertQueue = std::function<void(const QString& cause, std::function<void()> alert)>;
+    void setAlertQueue(AlertQueue inTurn) { inTurn_ = std::move(inTurn); }
 
 private:
     void present(const UpdateChecker::Outcome& outcome);
@@ -46,5 +48,5 @@ private:
 
     AppConfig::InfoDictionary info_;
     std::unique_ptr<UpdateChecker> updaterController_;
-    std::function<void(std::function<void()>)> inTurn_;
+    AlertQueue inTurn_;
 };

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 UserNotices::UserNotices(DesktopNotifications& service, Fallback fallback, std::function<bool()> silent, QObject* parent)
     : QObject(parent)
     , service_(service)
@@ -35,24 +37,33 @@ void UserNotices::tell(Topic topic, const QString& title, const QString& body)
     // Who told the user is known only once the service has answered: a call
     // nobody takes (no notification daemon runs) must not pass for told.
     QPointer<UserNotices> self(this);
-    service_.post(title, body, QString(), [self, notice, title, body](bool shown) {
-        if (self)
-            self->answered(notice, shown, title, body);
-    });
+    // A service that answers only after our window has told the same news
+    // has its notification withdrawn; where our window could not tell it,
+    // the late notification is all the user gets, and it stays.
+    auto toldInOurWindow = std::make_shared<bool>(false);
+    service_.post(
+        title, body, QString(),
+        [self, notice, title, body, toldInOurWindow](bool shown) {
+            if (self)
+                *toldInOurWindow = self->answered(notice, shown, title, body);
+        },
+        [toldInOurWindow] { return *toldInOurWindow; });
 }
 
-void UserNotices::answered(const QString& notice, bool shown, const QString& title, const QString& body)
+bool UserNotices::answered(const QString& notice, bool shown, const QString& title, const QString& body)
 {
     onTheWay_.remove(notice);
     const QString words = title + QStringLiteral(": ") + body;
     if (shown) {
         Logger::shared().warning(QStringLiteral("Told the user through the desktop's notifications: ") + words);
-        return;
+        return false;
     }
-    if (fallback_ && fallback_(title, body))
+    if (fallback_ && fallback_(title, body)) {
         Logger::shared().warning(QStringLiteral("No notification service answered; told the user in a notice window: ") + words);
-    else
-        Logger::shared().error(QStringLiteral("No notification service answered and no window of ours can show it; not told: ") + words);
+        return true;
+    }
+    Logger::shared().error(QStringLiteral("No notification service answered and no window of ours can show it; not told: ") + words);
+    return false;
 }
 
 void UserNotices::settle(Topic topic)

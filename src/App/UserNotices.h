@@ -52,7 +52,8 @@ public:
     bool isTold(Topic topic) const { return told_.contains(int(topic)); }
 
 private:
-    void answered(const QString& notice, bool shown, const QString& title, const QString& body);
+    // True where our own window told it.
+    bool answered(const QString& notice, bool shown, const QString& title, const QString& body);
 
     DesktopNotifications& service_;
     Fallback fallback_;

@@ -109,11 +109,3 @@ void SelectionPanelPool::clear()
             panel->deleteLater();
     }
 }
-
-int SelectionPanelPool::keptCount() const
-{
-    int count = 0;
-    for (const auto& panel : kept_)
-        count += panel ? 1 : 0;
-    return count;
-}

@@ -28,8 +28,6 @@ public:
     // drops those for displays that are gone or of the wrong kind.
     void clear();
 
-    int keptCount() const;
-
 private:
     SelectionPanelPool();
     static void prepareBackingStore(SelectionPanel* panel, qint64* budget);

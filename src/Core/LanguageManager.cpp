@@ -5,6 +5,7 @@
 #include "Core/PluralRules.h"
 #include "Core/QtTextTranslator.h"
 #include "Core/SuperKeyTranslator.h"
+#include "Platform/Alert.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -79,7 +80,12 @@ bool sameVariant(const QString& qtLanguage, const QString& code)
 
 LanguageManager& LanguageManager::shared()
 {
-    static LanguageManager* instance = new LanguageManager(AppSettings::shared());  // lives until exit
+    static LanguageManager* instance = [] {
+        auto* manager = new LanguageManager(AppSettings::shared());  // lives until exit
+        // The alert presenter, a layer below, names its own buttons from the table.
+        Alert::setTextLookup([manager](const QString& key) { return manager->string(key); });
+        return manager;
+    }();
     return *instance;
 }
 

@@ -79,19 +79,20 @@ double OverlayGeometry::pixelsPerPoint(QSize imagePixels, QSizeF viewSize)
 double OverlayGeometry::textFieldWidth(double viewWidth, double x, std::optional<double> storedWidth, double zoom)
 {
     const double room = viewWidth - x - kTextFieldMargin;
-    const double wanted = storedWidth ? *storedWidth * zoom : kTextFieldDefaultWidth;
+    const double wanted = storedWidth.value_or(kTextFieldDefaultWidth) * zoom;
     return std::max(0.0, std::min(wanted, room));
 }
 
-double OverlayGeometry::grownTextFieldWidth(double viewWidth, double x, double measuredWidth)
+double OverlayGeometry::grownTextFieldWidth(double viewWidth, double x, double measuredWidth, double zoom)
 {
     const double room = viewWidth - x - kTextFieldMargin;
-    return std::max(kTextFieldMinimumWidth, std::min(measuredWidth + 10.0, room));
+    // Rounded up: a field rounded narrower would break its last letter off.
+    return std::max(kTextFieldMinimumWidth * zoom, std::min(std::ceil(measuredWidth + 10.0 * zoom), room));
 }
 
-double OverlayGeometry::grownTextFieldHeight(double measuredHeight)
+double OverlayGeometry::grownTextFieldHeight(double measuredHeight, double zoom)
 {
-    return std::max(kTextFieldMinimumHeight, std::ceil(measuredHeight) + 10.0);
+    return std::max(kTextFieldMinimumHeight * zoom, std::ceil(measuredHeight) + 10.0 * zoom);
 }
 
 QRectF OverlayGeometry::textFieldKeptInView(const QRectF& field, QSizeF viewSize)

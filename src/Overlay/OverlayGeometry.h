@@ -45,14 +45,20 @@ public:
     // Image pixels per view point, averaged over both axes; 1 for an empty view.
     static double pixelsPerPoint(QSize imagePixels, QSizeF viewSize);
 
+    // The sizes of an in-place text field are those of the text stroke it
+    // becomes, at the zoom: its type, and with it these sizes, grow with
+    // the zoom, so a text's stored size is the same whatever the zoom it was
+    // typed at. Only the margin to the view's edge is the view's own.
+    //
     // Width of a new in-place text field opened at x: 100 points, or the
-    // edited annotation's width at this zoom, never past the view's right edge
-    // less a 6-point margin (and never negative).
+    // edited annotation's width, at this zoom, never past the view's right
+    // edge less a 6-point margin (and never negative).
     static double textFieldWidth(double viewWidth, double x, std::optional<double> storedWidth, double zoom);
-    // Size of a text field whose text measures `textSize` unconstrained and
-    // `wrappedHeight` high when wrapped to the resulting width less 4.
-    static double grownTextFieldWidth(double viewWidth, double x, double measuredWidth);
-    static double grownTextFieldHeight(double measuredHeight);
+    // Size of a text field whose text measures `measuredWidth` unwrapped and
+    // `measuredHeight` high when wrapped at the resulting width: 10 points
+    // more each way, at least 50 x 40, at this zoom; whole points wide.
+    static double grownTextFieldWidth(double viewWidth, double x, double measuredWidth, double zoom = 1);
+    static double grownTextFieldHeight(double measuredHeight, double zoom = 1);
     // A text field's frame (view points, y up) moved just enough to lie
     // inside the view: left of the right edge's margin and above the bottom
     // edge, never past the left or top edge where it fits at all.

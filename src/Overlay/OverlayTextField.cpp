@@ -1,14 +1,12 @@
 #include "Overlay/OverlayTextField.h"
 
 #include "Annotation/StrokeDrawing.h"
+#include "Platform/TextLayer.h"
 
 #include <QFocusEvent>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-
-#include <limits>
 
 OverlayTextField::OverlayTextField(QWidget* parent) : QTextEdit(parent)
 {
@@ -26,21 +24,19 @@ OverlayTextField::OverlayTextField(QWidget* parent) : QTextEdit(parent)
     colors.setColor(QPalette::Base, Qt::transparent);
     colors.setColor(QPalette::Window, Qt::transparent);
     setPalette(colors);
-    // The committed text breaks its lines at the field's width less this.
-    document()->setDocumentMargin(StrokeDrawing::textFieldInset);
+    setTextStyle(font(), 16, Qt::black, 1);
 }
 
-void OverlayTextField::setTextStyle(double size, QColor color)
+void OverlayTextField::setTextStyle(const QFont& font, double size, QColor color, double zoom)
 {
+    font_ = font;
     textSize_ = size;
     textColor_ = color;
-    QFont font(QStringLiteral("Helvetica"));
-    font.setStyleHint(QFont::SansSerif);
-    // A point of the capture is one logical pixel here.
-    font.setPixelSize(std::max(1, qRound(size)));
-    font.setItalic(true);
-    setFont(font);
-    document()->setDefaultFont(font);
+    zoom_ = zoom;
+    // Laid out exactly as the committed stroke's layer lays its text out.
+    TextLayer::setUpDocument(*document(), font, size * zoom, inset(), TextLayer::Wrap::anywhere);
+    const QFont sized = document()->defaultFont();
+    setFont(sized);
     QPalette colors = palette();
     colors.setColor(QPalette::Text, color);
     setPalette(colors);
@@ -49,28 +45,28 @@ void OverlayTextField::setTextStyle(double size, QColor color)
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     QTextCharFormat format;
-    format.setFont(font);
+    format.setFont(sized);
     format.setForeground(color);
     all.mergeCharFormat(format);
 }
 
+double OverlayTextField::inset() const
+{
+    return StrokeDrawing::textFieldInset * zoom_;
+}
+
 QSizeF OverlayTextField::measuredTextSize() const
 {
-    const QFontMetricsF metrics(font());
-    const QString text = toPlainText();
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()),
-                                            Qt::AlignLeft | Qt::AlignTop, text.isEmpty() ? QStringLiteral(" ") : text);
-    return box.size();
+    const double room = 2 * inset();
+    const QSizeF box = TextLayer::boxSize(toPlainText(), font_, textSize_ * zoom_, inset(), TextLayer::Wrap::anywhere,
+                                          std::nullopt);
+    return QSizeF(box.width() - room, box.height() - room);
 }
 
 double OverlayTextField::measuredHeight(double width) const
 {
-    const QFontMetricsF metrics(font());
-    const QString text = toPlainText();
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), std::numeric_limits<int>::max()),
-                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
-                                            text.isEmpty() ? QStringLiteral(" ") : text);
-    return box.height();
+    return TextLayer::boxSize(toPlainText(), font_, textSize_ * zoom_, inset(), TextLayer::Wrap::anywhere, width).height()
+        - 2 * inset();
 }
 
 void OverlayTextField::keyPressEvent(QKeyEvent* event)

@@ -2,12 +2,15 @@
 #include "Overlay/OverlayWindow.h"
 
 #include "Annotation/AnnotationLayer.h"
+#include "Annotation/StrokeDrawing.h"
 #include "Core/DebugLogger.h"
 #include "Core/SwiftText.h"
 #include "Overlay/OverlayContentView.h"
 #include "Overlay/OverlayGeometry.h"
 #include "Overlay/OverlayToolState.h"
 #include "Overlay/OverlayTextField.h"
+
+#include <cmath>
 
 QRectF OverlayWindow::textFieldFrame() const
 {
@@ -37,10 +40,10 @@ void OverlayWindow::startTextEntry(QPointF point, const std::optional<Stroke>& e
     const CodableColor color = existingStroke ? existingStroke->color : tools.textColor();
 
     auto* field = new OverlayTextField(overlayView_);
-    field->setTextStyle(size, color.qColor());
+    activeTextField_ = field;
+    styleActiveTextField(size, color.qColor());
     if (existingStroke && existingStroke->text)
         field->setPlainText(*existingStroke->text);
-    activeTextField_ = field;
 
     const std::optional<double> storedWidth = existingStroke ? existingStroke->width : std::nullopt;
     // An edited annotation opens as wide as it was typed. Where a crop has
@@ -50,7 +53,8 @@ void OverlayWindow::startTextEntry(QPointF point, const std::optional<Stroke>& e
                                                                         - *storedWidth * metadata_.zoom))
                                  : point.x();
     const double width = OverlayGeometry::textFieldWidth(overlayView_->width(), x, storedWidth, metadata_.zoom);
-    const double height = std::max(OverlayGeometry::kTextFieldMinimumHeight, field->measuredHeight(width - 4));
+    const double height = std::max(OverlayGeometry::kTextFieldMinimumHeight * metadata_.zoom,
+                                   std::ceil(field->measuredHeight(width) + 2 * field->inset()));
     // A new field hangs from the pressed point. An edited annotation is
     // stored by its lower-left corner, so its field sits on that corner:
     // opening it and committing unchanged must not move it.
@@ -77,26 +81,54 @@ void OverlayWindow::startTextEntry(QPointF point, const std::optional<Stroke>& e
     DebugLogger::shared().log(QStringLiteral("Started text entry at ") + SwiftText::point(point));
 }
 
+// The field shows the text as the stroke it commits will draw it at this
+// zoom: in the stroke's font, its type and insets zoomed, so every line it
+// shows is the stroke's line, in place.
+void OverlayWindow::styleActiveTextField(double size, const QColor& color)
+{
+    const QFont font = StrokeDrawing::textFont(toolState().createTextAnnotation(QPointF(), QString(), 0, 0));
+    activeTextField_->setTextStyle(font, size, color, metadata_.zoom);
+}
+
 void OverlayWindow::growActiveTextField()
 {
     if (!activeTextField_)
         return;
     const QRectF frame = textFieldFrame();
     const double top = frame.y() + frame.height();
-    const double width = OverlayGeometry::grownTextFieldWidth(overlayView_->width(), frame.x(),
-                                                              activeTextField_->measuredTextSize().width());
-    const double height = OverlayGeometry::grownTextFieldHeight(activeTextField_->measuredHeight(width - 4));
+    const double zoom = metadata_.zoom;
+    double width = OverlayGeometry::grownTextFieldWidth(overlayView_->width(), frame.x(),
+                                                        activeTextField_->measuredTextSize().width(), zoom);
+    // An annotation being edited keeps its left edge: it wraps within the
+    // room it has rather than creep left at each edit.
+    if (editedStroke_)
+        width = std::min(width, std::max(0.0, overlayView_->width() - OverlayGeometry::kTextFieldMargin - frame.x()));
+    const double height = OverlayGeometry::grownTextFieldHeight(activeTextField_->measuredHeight(width), zoom);
     // It grows right and down from where it was opened; at the capture's
     // right or bottom edge it grows left or up instead, so every line it
-    // holds, and the annotation it becomes, stay in sight. An annotation
-    // being edited keeps its left edge: it wraps within the room it has
-    // rather than creep left at each edit.
+    // holds, and the annotation it becomes, stay in sight.
     QRectF grown = OverlayGeometry::textFieldKeptInView(QRectF(frame.x(), top - height, width, height), overlayView_->size());
-    if (editedStroke_) {
+    if (editedStroke_)
         grown.moveLeft(frame.x());
-        grown.setWidth(std::min(width, std::max(0.0, overlayView_->width() - OverlayGeometry::kTextFieldMargin - frame.x())));
-    }
     setTextFieldFrame(grown);
+}
+
+void OverlayWindow::zoomActiveTextField(const QRectF& oldFieldFrame, const QRectF& oldLayerFrame)
+{
+    if (!activeTextField_)
+        return;
+    const QRectF layerFrame(annotationLayer_->frame().topLeft(), annotationLayer_->bounds().size());
+    const auto moved = [&](QPointF viewPoint) {
+        return OverlayGeometry::denormalizedPoint(OverlayGeometry::normalizedPoint(viewPoint, oldLayerFrame), layerFrame);
+    };
+    const QRectF& frame = oldFieldFrame;
+    const QPointF topLeft = moved(QPointF(frame.x(), frame.y() + frame.height()));
+    const double scale = oldLayerFrame.width() > 0 ? layerFrame.width() / oldLayerFrame.width() : 1.0;
+    const double width = frame.width() * scale;
+    editFieldStartOrigin_ = moved(editFieldStartOrigin_);
+    styleActiveTextField(activeTextField_->textSize(), activeTextField_->textColor());
+    setTextFieldFrame(QRectF(topLeft.x(), topLeft.y() - frame.height(), width, frame.height()));
+    growActiveTextField();
 }
 
 void OverlayWindow::commitTextEntry()
@@ -173,6 +205,6 @@ void OverlayWindow::updateActiveTextAttributes()
     if (!activeTextField_)
         return;
     OverlayToolState& tools = toolState();
-    activeTextField_->setTextStyle(tools.textSize(), tools.textColor().qColor());
+    styleActiveTextField(tools.textSize(), tools.textColor().qColor());
     growActiveTextField();
 }

@@ -141,15 +141,19 @@ void OverlayWindow::setZoom(double zoom)
     const QSizeF size = OverlayGeometry::windowSize(capturedImage_.size(), zoom, scale);
     const GlobalRect old = frame();
     const QPointF origin = OverlayGeometry::originKeepingCentre(QRectF(old.x, old.y, old.width, old.height), size);
+    const std::optional<QRectF> oldFieldFrame = activeTextField_ ? std::optional(textFieldFrame()) : std::nullopt;
     GlobalRect proposed(origin.x(), origin.y(), size.width(), size.height());
     setFrame(constrainFrameRect(proposed, desktop().screenContaining(old.center())));
     overlayView_->setGeometry(contentBounds());
     applyWindowShape();
 
     const QRectF oldBounds = annotationLayer_->bounds();
+    const QRectF oldLayerFrame(annotationLayer_->frame().topLeft(), oldBounds.size());
     annotationLayer_->setFrame(annotationFrame());
     annotationLayer_->scaleToFit(oldBounds, annotationLayer_->bounds());
     metadata_.zoom = zoom;
+    if (oldFieldFrame)
+        zoomActiveTextField(*oldFieldFrame, oldLayerFrame);
 
     // Stroke layers follow at once by transform; drawing them afresh at the new
     // size waits a moment so stepping through zooms stays quick.

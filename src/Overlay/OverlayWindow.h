@@ -380,7 +380,11 @@ private:
     void cancelGesture();
 
     // Text entry
+    void styleActiveTextField(double size, const QColor& color);
     void growActiveTextField();
+    // Keeps the open field on its spot of the capture through a zoom, its
+    // type and insets at the new zoom; the frames are those before the zoom.
+    void zoomActiveTextField(const QRectF& oldFieldFrame, const QRectF& oldLayerFrame);
     void setStrokeHidden(const QUuid& id, bool hidden);
     QRectF textFieldFrame() const;                      // view points, y up
     void setTextFieldFrame(const QRectF& viewFrame);    // view points, y up

@@ -4,8 +4,13 @@
 
 namespace {
 Alert* installed = nullptr;
-bool raisedUnasked = false;  // on the GUI thread only, as every alert
+
+std::function<QString(const QString&)>& textLookup()
+{
+    static std::function<QString(const QString&)> lookup;
+    return lookup;
 }
+}  // namespace
 
 Alert::~Alert() = default;
 
@@ -24,18 +29,12 @@ Alert* Alert::setShared(Alert* alert)
     return previous;
 }
 
-Alert::RaisedUnasked::RaisedUnasked()
-    : outer_(raisedUnasked)
+void Alert::setTextLookup(std::function<QString(const QString&)> lookup)
 {
-    raisedUnasked = true;
+    textLookup() = std::move(lookup);
 }
 
-Alert::RaisedUnasked::~RaisedUnasked()
+QString Alert::text(const QString& key)
 {
-    raisedUnasked = outer_;
-}
-
-bool Alert::isRaisedUnasked()
-{
-    return raisedUnasked;
+    return textLookup() ? textLookup()(key) : key;
 }

@@ -152,14 +152,6 @@ std::optional<DesktopScreen> Desktop::screenContaining(GlobalPoint point, double
     return nearest;
 }
 
-std::optional<DisplayID> Desktop::displayIDFor(GlobalPoint point) const
-{
-    const std::optional<DesktopScreen> screen = screenContaining(point);
-    if (!screen)
-        return std::nullopt;
-    return screen->displayID;
-}
-
 QScreen* Desktop::qtScreen(DisplayID displayID) const
 {
     if (!live_)

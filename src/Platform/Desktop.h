@@ -68,7 +68,6 @@ public:
     // contains the point; else the screen nearest to it; nothing only when
     // there are no screens.
     std::optional<DesktopScreen> screenContaining(GlobalPoint point, double tolerance = 1.0) const;
-    std::optional<DisplayID> displayIDFor(GlobalPoint point) const;
     // The live QScreen behind a display (for grabbing); null on a fake desktop.
     QScreen* qtScreen(DisplayID displayID) const;
     // Replaces a fake desktop's screens, as a monitor being plugged in or out.

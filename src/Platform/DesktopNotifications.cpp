@@ -45,7 +45,7 @@ void DesktopNotifications::requestAuthorization(std::function<void(bool)> comple
 }
 
 void DesktopNotifications::post(const QString& title, const QString& body, const QString& soundName,
-                                std::function<void(bool)> shown)
+                                std::function<void(bool)> shown, std::function<bool()> toldOtherwise)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -62,9 +62,9 @@ void DesktopNotifications::post(const QString& title, const QString& body, const
     call.setArguments({QStringLiteral("Pelloquin"), 0u, QStringLiteral("camera-photo"), title, body, QStringList(), hints, -1});
     // The caller hears at the limit; the call itself waits much longer. A
     // service that answers after the limit (one started on demand on a busy
-    // machine, or one that was paused) shows the notification all the same,
-    // and the caller has told the user some other way by then: the late one
-    // is withdrawn, so that the user is told once.
+    // machine, or one that was paused) shows the notification all the same;
+    // where the caller has told the user some other way by then, the late
+    // one is withdrawn, so that the user is told once.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, lateAnswerMs), this);
     auto decided = std::make_shared<bool>(false);
     auto* limit = new QTimer(watcher);
@@ -75,7 +75,7 @@ void DesktopNotifications::post(const QString& title, const QString& body, const
             shown(false);
     });
     limit->start(answerTimeoutMs);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, decided, shown, title] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, decided, shown, toldOtherwise, title] {
         watcher->deleteLater();
         if (!*decided) {
             *decided = true;
@@ -84,12 +84,17 @@ void DesktopNotifications::post(const QString& title, const QString& body, const
             return;
         }
         if (!watcher->isError())
-            withdrawLate(watcher->reply(), title);
+            answeredLate(watcher->reply(), title, toldOtherwise && toldOtherwise());
     });
 }
 
-void DesktopNotifications::withdrawLate(const QDBusMessage& reply, const QString& title)
+void DesktopNotifications::answeredLate(const QDBusMessage& reply, const QString& title, bool toldOtherwise)
 {
+    if (!toldOtherwise) {
+        Logger::shared().info(QStringLiteral("The notification service answered after the limit; its notification stays, "
+                                             "nothing else told it: ") + title);
+        return;
+    }
     const QVariantList answer = reply.arguments();
     const uint id = answer.isEmpty() ? 0 : answer.first().toUInt();
     if (id == 0) {

@@ -24,7 +24,7 @@ public:
     // How long a service may take to answer before it counts as absent.
     static constexpr int answerTimeoutMs = 4000;
     // How long a notification call is kept after that, so that a service
-    // answering late has its notification withdrawn instead of shown twice.
+    // answering late can have its notification withdrawn instead of shown twice.
     static constexpr int lateAnswerMs = 120000;
 
     // Calls `completion` on the GUI thread with whether a service answered.
@@ -32,11 +32,13 @@ public:
     // Asks the service to show a notification. `shown`, if given, is called
     // later on the GUI thread: true once a service has taken it, false when
     // none runs, it gave an error or it did not answer in time. A service
-    // that takes it after the limit has it withdrawn (CloseNotification):
-    // by then the caller has told the user another way.
+    // that takes it after the limit shows it all the same; `toldOtherwise`,
+    // asked then, says whether the caller has told the user the same news
+    // another way meanwhile, and only then is the late one withdrawn
+    // (CloseNotification), so that the user is told once and never not at all.
     virtual void post(const QString& title, const QString& body, const QString& soundName = QString(),
-                      std::function<void(bool shown)> shown = {});
+                      std::function<void(bool shown)> shown = {}, std::function<bool()> toldOtherwise = {});
 
 private:
-    void withdrawLate(const QDBusMessage& reply, const QString& title);
+    void answeredLate(const QDBusMessage& reply, const QString& title, bool toldOtherwise);
 };

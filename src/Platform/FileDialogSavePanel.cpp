@@ -3,22 +3,13 @@
 #include "Platform/FileDialogFit.h"
 #include "Platform/LocalizedFileModel.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QAbstractButton>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScreen>
-#include <QSplitter>
-#include <QStyle>
-#include <QTreeView>
 
 namespace {
 
@@ -37,48 +28,6 @@ QString filterText(const SavePanel::Format& format)
     return format.title + ' ' + (rightToLeft ? QString(QChar(0x202A)) : QString()) + '(' + format.patterns.join(' ') + ')';
 }
 
-// Qt sizes the dialog for its English columns ("10/29/81 02:02PM"): a
-// language that writes a date, a kind or a size longer pushes the last
-// column past the list's edge ("Dernière modificat"). The dialog grows by
-// what the language's longest of each needs beyond that, within the screen,
-// and the places beside the list take their longest name ("Ordinateu").
-void fitToTheLanguage(QFileDialog* dialog, QTreeView* list, const LocalizedFileModel& files)
-{
-    const QFontMetrics metrics(list->font());
-    const int padding = 4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
-    const QStringList samples[] = {
-        {files.sizeText(999'990'000), files.sizeText(1023)},
-        {QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
-         files.kindName(QStringLiteral("image/png")), files.kindName(QStringLiteral("image/jpeg"))},
-        {files.dateText(QDateTime(QDate(2026, 12, 28), QTime(23, 58)))},
-    };
-    QHeaderView* header = list->header();
-    int wider = 0;
-    for (int column = 1; column <= 3; ++column) {
-        int wanted = header->sectionSizeHint(column);
-        for (const QString& sample : samples[column - 1])
-            wanted = std::max(wanted, metrics.horizontalAdvance(sample) + padding);
-        wider += std::max(0, wanted - header->sectionSize(column));
-    }
-    int sideWider = 0;
-    auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
-    auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
-    if (splitter && places && splitter->count() == 2) {
-        int longest = 0;
-        for (int row = 0; row < places->model()->rowCount(); ++row)
-            longest = std::max(longest, metrics.horizontalAdvance(places->model()->index(row, 0).data().toString()));
-        const int wanted = std::min(longest + places->iconSize().width() + 3 * padding, dialog->sizeHint().width() / 3);
-        sideWider = std::max(0, wanted - splitter->sizes().value(0));
-        if (sideWider > 0)
-            splitter->setSizes({wanted, splitter->sizes().value(1)});
-    }
-    if (wider + sideWider == 0)
-        return;
-    const QRect room = (dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-    const QSize size = dialog->sizeHint();
-    dialog->resize(std::min(size.width() + wider + sideWider, room.width() * 9 / 10), size.height());
-}
-
 }  // namespace
 
 void FileDialogSavePanel::begin(const Request& request, Completion completion)
@@ -87,18 +36,7 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Qt's own dialog: the platform one cannot rename the file on a format change.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setLocale(request.locale);
-    auto* files = new LocalizedFileModel(request.locale, request.byteCount, dialog);
-    dialog->setProxyModel(files);
-    // A size, a kind or a date in most languages is longer than Qt's English
-    // column for it ("フォルダー" read "フ…ー", "742 octets" "742…ets"): those
-    // columns take what they show.
-    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-        list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-        list->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-        fitToTheLanguage(dialog, list, *files);
-    }
+    LocalizedFileModel::install(dialog, request.locale, request.byteCount);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
@@ -121,13 +59,6 @@ void FileDialogSavePanel::begin(const Request& request, Completion completion)
     // list would put "/home/ana" as "home/ana/".
     if (auto* folders = dialog->findChild<QWidget*>(QStringLiteral("lookInCombo")))
         folders->setLayoutDirection(Qt::LeftToRight);
-    // Qt draws a right-to-left button's text against its left edge, away
-    // from its icon ("حفظ" touched the frame): the buttons go without icons
-    // there, as the program's alerts do.
-    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
-        if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
-            for (QAbstractButton* button : buttons->buttons())
-                button->setIcon(QIcon());
 
     const QList<Format> formats = request.formats;
     QPointer<QFileDialog> guard(dialog);

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -183,12 +185,40 @@ bool LinkHandOver::isSendable(const std::string& message)
     return message.find_first_of("\r\n") == std::string::npos && long(message.size()) + 1 <= maximumMessageLength;
 }
 
+std::string LinkHandOver::canonicalPath(const std::string& path)
+{
+    std::string absolute = path;
+    if (absolute.empty() || absolute[0] != '/') {
+        char here[PATH_MAX];
+        if (::getcwd(here, sizeof here))
+            absolute = std::string(here) + '/' + path;
+    }
+    // The longest part that exists, as the kernel resolves it; the rest
+    // cannot hold a link yet.
+    std::string existing = absolute, rest;
+    for (;;) {
+        if (char* resolved = ::realpath(existing.c_str(), nullptr)) {
+            const std::string found(resolved);
+            std::free(resolved);
+            return cleanPath(found + '/' + rest);
+        }
+        if (errno != ENOENT)
+            break;
+        const size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos || existing == "/")
+            break;
+        rest = existing.substr(slash + 1) + (rest.empty() ? std::string() : '/' + rest);
+        existing = slash == 0 ? std::string("/") : existing.substr(0, slash);
+    }
+    return cleanPath(absolute);
+}
+
 std::string LinkHandOver::instanceName(const std::string& dataFolder, const std::string& name)
 {
-    const std::string profile = name + '\0' + cleanPath(dataFolder);
+    const std::string profile = name + '\0' + canonicalPath(dataFolder);
     std::string reversed(profile.rbegin(), profile.rend());
     char text[96];
-    std::snprintf(text, sizeof text, "%s-%lu-%016llx%016llx", name.c_str(), static_cast<unsigned long>(::getuid()),
+    std::snprintf(text, sizeof text, "%s-%016llx%016llx", name.c_str(),
                   static_cast<unsigned long long>(fnv1a(profile, 0xcbf29ce484222325ULL)),
                   static_cast<unsigned long long>(fnv1a(reversed, 0x84222325cbf29ce4ULL)));
     return text;
@@ -206,6 +236,69 @@ std::string LinkHandOver::dataFolder()
 }
 
 namespace {
+
+// The inode of the socket bound to the abstract `name`, from the kernel's
+// table ("0000: 00000002 00000000 00010000 0001 01 131090 @name"): the one
+// not connected (state 01), listening when its flags hold __SO_ACCEPTCON.
+// The connections it accepted carry its name too, connected.
+unsigned long boundSocket(const std::string& name, bool* listening)
+{
+    std::FILE* sockets = std::fopen("/proc/net/unix", "re");
+    if (!sockets)
+        return 0;
+    const std::string wanted = '@' + name;
+    unsigned long found = 0;
+    char line[512];
+    while (!found && std::fgets(line, sizeof line, sockets)) {
+        unsigned long flags = 0, state = 0, inode = 0;
+        char path[256] = {};
+        if (std::sscanf(line, "%*s %*x %*x %lx %*x %lx %lu %255s", &flags, &state, &inode, path) == 4 && state == 1
+            && wanted == path) {
+            found = inode;
+            *listening = (flags & 0x10000) != 0;
+        }
+    }
+    std::fclose(sockets);
+    return found;
+}
+
+// The process with a descriptor of socket `inode` open, other than this
+// one; 0 when none this process may look into has.
+long processHolding(unsigned long inode)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return 0;
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "socket:[%lu]", inode);
+    long found = 0;
+    while (!found) {
+        const dirent* process = ::readdir(processes);
+        if (!process)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(process->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == long(::getpid()))
+            continue;
+        char folder[64];
+        std::snprintf(folder, sizeof folder, "/proc/%ld/fd", pid);
+        DIR* descriptors = ::opendir(folder);
+        if (!descriptors)
+            continue;  // another user's, or gone
+        while (const dirent* descriptor = ::readdir(descriptors)) {
+            char link[sizeof folder + 1 + sizeof descriptor->d_name], target[64] = {};
+            std::snprintf(link, sizeof link, "%s/%s", folder, descriptor->d_name);
+            const ssize_t length = ::readlink(link, target, sizeof target - 1);
+            if (length > 0 && std::strcmp(target, wanted) == 0) {
+                found = pid;
+                break;
+            }
+        }
+        ::closedir(descriptors);
+    }
+    ::closedir(processes);
+    return found;
+}
 
 LinkHandOver::Listener peerOf(int fd)
 {
@@ -226,6 +319,25 @@ LinkHandOver::Listener LinkHandOver::listenerOf(const std::string& name)
     if (socket.fd() < 0 || !connectTo(socket.fd(), address, length, Clock::now() + std::chrono::milliseconds(500)))
         return {};
     return peerOf(socket.fd());
+}
+
+long LinkHandOver::userOf(long pid)
+{
+    struct stat status {};
+    const std::string folder = "/proc/" + std::to_string(pid);
+    return pid > 0 && ::stat(folder.c_str(), &status) == 0 ? long(status.st_uid) : -1;
+}
+
+LinkHandOver::Binding LinkHandOver::bindingOf(const std::string& name)
+{
+    Binding binding;
+    const unsigned long inode = boundSocket(name, &binding.listening);
+    binding.bound = inode != 0;
+    if (binding.bound) {
+        binding.pid = processHolding(inode);
+        binding.uid = userOf(binding.pid);
+    }
+    return binding;
 }
 
 LinkHandOver::Result LinkHandOver::handOver(const std::string& name, const std::string& message, int connectTimeoutMs,
@@ -287,13 +399,13 @@ std::string LinkHandOver::undeliveredText(const std::string& link, Undelivered w
         return "Pelloquin refused " + shown + ": a link is one line of at most " + std::to_string(maximumMessageLength - 1)
             + " bytes.";
     case Undelivered::unanswered:
-        return "Pelloquin is already running but does not answer. Start Pelloquin again in a moment; if this message "
-               "comes again, end the other Pelloquin and start it again.";
+        return "Pelloquin already runs on this profile but takes no link from this start. Start Pelloquin again in a "
+               "moment; if this message comes again, end the other Pelloquin and start it again.";
+    case Undelivered::otherAccount:
+        return "Pelloquin already runs on this profile as another account; this start handed it nothing.";
     case Undelivered::otherUser:
-        return "A process of another user holds the name Pelloquin uses for this profile: Pelloquin did not start and "
-               "handed it nothing. End that process and start Pelloquin again.";
-    case Undelivered::unreachable:
         break;
     }
-    return "Pelloquin could not reach its running instance or become one.";
+    return "Pelloquin already runs on this profile, but a process of another user holds the name it takes links on: "
+           "this start handed nothing over.";
 }

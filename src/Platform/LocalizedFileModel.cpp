@@ -1,10 +1,14 @@
 #include "Platform/LocalizedFileModel.h"
 
+#include "Platform/LeadingNumberDelegate.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QXmlStreamReader>
 
 namespace {
@@ -70,6 +74,14 @@ QString withWesternDigits(QString text)
 LocalizedFileModel::LocalizedFileModel(const QLocale& locale, ByteCount byteCount, QObject* parent)
     : QIdentityProxyModel(parent), locale_(locale), byteCount_(std::move(byteCount))
 {
+}
+
+void LocalizedFileModel::install(QFileDialog* dialog, const QLocale& locale, ByteCount byteCount)
+{
+    dialog->setLocale(locale);
+    dialog->setProxyModel(new LocalizedFileModel(locale, std::move(byteCount), dialog));
+    if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+        list->setItemDelegateForColumn(sizeColumn, new LeadingNumberDelegate(list));
 }
 
 QString LocalizedFileModel::sizeText(qint64 bytes) const

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QFileDialog;
+
 // The file list of Qt's own file dialog in the program's language: Qt writes
 // the dates and sizes of the files in the system's locale, and names the
 // kinds of files ("PNG image") in it, whatever language the program speaks
@@ -20,6 +22,10 @@ class LocalizedFileModel : public QIdentityProxyModel {
 public:
     using ByteCount = std::function<QString(qint64 bytes)>;
     explicit LocalizedFileModel(const QLocale& locale, ByteCount byteCount = {}, QObject* parent = nullptr);
+
+    // Gives one of Qt's file dialogs (the save dialog, the folder chooser)
+    // a file list in `locale`, its sizes' numbers drawn in one face.
+    static void install(QFileDialog* dialog, const QLocale& locale, ByteCount byteCount = {});
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

@@ -1,6 +1,7 @@
 #include "Platform/MessageBoxAlert.h"
 
 #include "Platform/MessageBoxFit.h"
+#include "Platform/ProgramEndWatch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,7 +56,7 @@ QList<QAbstractButton*> MessageBoxAlert::prepare(QMessageBox& box, const Request
     box.setText(request.informativeText.isEmpty() ? request.messageText : request.informativeText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
 
-    const QStringList titles = request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    const QStringList titles = request.buttons.isEmpty() ? QStringList{text(QStringLiteral("ok"))} : request.buttons;
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < titles.size(); ++i)
         buttons.append(box.addButton(titles.at(i), roleFor(i, int(titles.size()))));
@@ -80,7 +81,7 @@ int MessageBoxAlert::run(const Request& request)
     QMessageBox box;
     // Raised by the program on its own while the user works in another
     // program: the alert must not take the keys typed there.
-    const bool userWorksElsewhere = isRaisedUnasked() && !QApplication::activeWindow();
+    const bool userWorksElsewhere = request.raisedUnasked && !QApplication::activeWindow();
     if (userWorksElsewhere) {
         // Mapped with a user time of 0, which window managers read as "do
         // not focus". Set before the box makes its window, which takes the
@@ -95,6 +96,9 @@ int MessageBoxAlert::run(const Request& request)
         box.setWindowModality(Qt::NonModal);
     }
     const QList<QAbstractButton*> buttons = prepare(box, request);
+    // The program ending while the alert waits closes it on the way out, as
+    // if its way-out button had been pressed: that is no answer.
+    const ProgramEndWatch ending;
     if (userWorksElsewhere) {
         // It waits beside the other program, an ordinary window that takes
         // the keyboard once clicked or switched to.
@@ -105,6 +109,8 @@ int MessageBoxAlert::run(const Request& request)
     } else {
         box.exec();
     }
+    if (ending.ended())
+        return unanswered;
     const int chosen = int(buttons.indexOf(box.clickedButton()));
     return chosen >= 0 ? chosen : dismissed;
 }

@@ -394,12 +394,6 @@ void PreferencesStore::setWriteFailureHandler(std::function<void(const QString& 
 
 void PreferencesStore::removeObject(const QString& key) { set(key, QVariant()); }
 
-bool PreferencesStore::lastWriteSucceeded() const
-{
-    std::scoped_lock lock(mutex_);
-    return lastWriteSucceeded_;
-}
-
 std::optional<QString> PreferencesStore::unreadableReason() const
 {
     std::scoped_lock lock(mutex_);

@@ -57,8 +57,6 @@ public:
     void set(const QString& key, const QVariant& value);
     void removeObject(const QString& key);
 
-    // False when the last write to disk failed (the values stay in memory).
-    bool lastWriteSucceeded() const;
     // Called with the system's reason when a write fails after the one
     // before it worked (or as the first write), on the thread that made the
     // change and with no lock held; the writes that keep failing after it are

@@ -12,28 +12,12 @@ namespace ScreenRoom {
 
 namespace {
 
-class DesktopSource : public Source {
-public:
-    std::optional<Screen> screen() const override
-    {
-        Desktop& desktop = Desktop::shared();
-        auto screen = desktop.screenContaining(desktop.pointerLocation());
-        if (!screen)
-            screen = desktop.primaryScreen();
-        if (!screen)
-            return std::nullopt;
-        return Screen{QSize(int(screen->visibleFrame.width), int(screen->visibleFrame.height)), screen->devicePixelRatio};
-    }
-    std::optional<QMargins> drawnFrame() const override { return WindowFrameExtents::ofNormalWindow(); }
-    bool inWholeLogicalPixels() const override { return true; }
-};
-
-const Source* chosenSource = nullptr;
-
-const Source& source()
+// The screen under the pointer, else the primary screen.
+std::optional<DesktopScreen> pointerScreen()
 {
-    static const DesktopSource desktop;
-    return chosenSource ? *chosenSource : desktop;
+    Desktop& desktop = Desktop::shared();
+    auto screen = desktop.screenContaining(desktop.pointerLocation());
+    return screen ? screen : desktop.primaryScreen();
 }
 
 // The frame in the screen's own pixels.
@@ -41,7 +25,7 @@ QMarginsF deviceFrame()
 {
     const double side = (frameAllowance - titleAllowance) / 2;
     QMarginsF margins(side, titleAllowance, side, side);
-    if (const std::optional<QMargins> drawn = source().drawnFrame())
+    if (const std::optional<QMargins> drawn = WindowFrameExtents::ofNormalWindow())
         margins = QMarginsF(std::max(margins.left(), double(drawn->left())), std::max(margins.top(), double(drawn->top())),
                             std::max(margins.right(), double(drawn->right())),
                             std::max(margins.bottom(), double(drawn->bottom())));
@@ -53,7 +37,7 @@ QMarginsF deviceFrame()
 // window sized to it overruns by a pixel.
 double roundingPad(double devicePixelRatio)
 {
-    return source().inWholeLogicalPixels() && devicePixelRatio > 1 ? 1 : 0;
+    return devicePixelRatio > 1 ? 1 : 0;
 }
 
 QSize lessTheFrame(QSize visible, double devicePixelRatio)
@@ -74,17 +58,13 @@ QMarginsF frame(double devicePixelRatio)
     return deviceFrame() / std::max(1.0, devicePixelRatio) + QMarginsF(0, 0, pad, pad);
 }
 
-void useSource(const Source* replacement)
-{
-    chosenSource = replacement;
-}
-
 QSize available()
 {
-    const std::optional<Screen> screen = source().screen();
+    const std::optional<DesktopScreen> screen = pointerScreen();
     if (!screen)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return lessTheFrame(screen->visible, screen->devicePixelRatio);
+    const QSize visible(int(screen->visibleFrame.width), int(screen->visibleFrame.height));
+    return lessTheFrame(visible, screen->devicePixelRatio);
 }
 
 }  // namespace ScreenRoom

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QMargins>
 #include <QMarginsF>
 #include <QSize>
-
-#include <optional>
 
 // The room a framed window of ours may take: the screen under the pointer
 // (else the primary screen), less its panels and the window manager's frame.
@@ -25,30 +22,5 @@ QMarginsF frame(double devicePixelRatio);
 
 // In logical pixels.
 QSize available();
-
-// A screen as a window is measured against it.
-struct Screen {
-    QSize visible;  // its area free of panels, in logical pixels
-    double devicePixelRatio = 1.0;
-};
-
-// Where the measures come from: the desktop's screen under the pointer and
-// the frame its window manager draws. Another source may take its place (a
-// test sees through one how windows arrange themselves on screens other
-// than its own).
-class Source {
-public:
-    virtual ~Source() = default;
-    // The screen under the pointer, else the primary screen; none without one.
-    virtual std::optional<Screen> screen() const = 0;
-    // The frame the window manager draws around a normal window, in the
-    // screen's own pixels, where it says.
-    virtual std::optional<QMargins> drawnFrame() const = 0;
-    // Whether the visible area comes as Qt gives it, in whole logical pixels.
-    virtual bool inWholeLogicalPixels() const = 0;
-};
-
-// Measures from `source` from now on (nullptr: the desktop again).
-void useSource(const Source* source);
 
 }  // namespace ScreenRoom

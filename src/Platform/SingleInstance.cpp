@@ -1,6 +1,7 @@
 #include "Platform/SingleInstance.h"
 
 #include "Core/Logger.h"
+#include "Platform/ProfileOwner.h"
 #include "Platform/XdgPaths.h"
 
 #include <QElapsedTimer>
@@ -24,7 +25,8 @@ constexpr int connectTimeoutMs = 1000;
 constexpr unsigned long retryPauseMs = 200;
 
 // Only a process of the same user may talk to us: anyone may connect to a
-// name in the abstract namespace, so the peer's credentials decide.
+// name in the abstract namespace (a start of another account on this profile
+// among them), so the peer's credentials decide.
 bool peerIsSameUser(int fd)
 {
     struct ucred credentials {};
@@ -64,17 +66,35 @@ bool SingleInstance::isSendable(const QString& message)
     return LinkHandOver::isSendable(message.toUtf8().toStdString());
 }
 
+QString SingleInstance::handOverProblem() const
+{
+    return lock_ ? QString::fromStdString(lock_->handOverProblem()) : QString();
+}
+
+QString SingleInstance::lockProblem() const
+{
+    return lock_ ? QString::fromStdString(lock_->lockProblem()) : QString();
+}
+
 // Whatever the program writes beside its data fails where the folder cannot
 // be written: found out once at start, to be told. Checked with this
 // process's own rights, without writing anything; a full disk shows at the
-// first write that fails.
+// first write that fails. Another account's folder (root started with a
+// user's folders) counts as one that cannot be written, whatever this
+// process may do: it is never made, changed or written.
 void SingleInstance::checkDataFolder()
 {
+    const QByteArray folder = QFile::encodeName(folder_);
+    if (const qint64 owner = ProfileOwner::ownerOf(folder_); owner >= 0 && owner != qint64(::geteuid())) {
+        dataFolderOwner_ = owner;
+        dataFolderProblem_ = folder_ + QStringLiteral(": belongs to user %1").arg(owner);
+        return;
+    }
     if (!XdgPaths::ensureUserOnlyDir(folder_)) {
         dataFolderProblem_ = folder_ + QStringLiteral(": cannot be made");
         return;
     }
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder_).constData(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
         dataFolderProblem_ = folder_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
@@ -82,39 +102,50 @@ SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::
 {
     QElapsedTimer waited;
     waited.start();
-    lock_ = std::make_unique<InstanceLock>(socketName().toStdString());
+    lock_ = std::make_unique<InstanceLock>(QFile::encodeName(folder_).toStdString(), socketName().toStdString());
+    const std::string sent = message.toUtf8().toStdString();
     for (;;) {
-        switch (lock_->tryTake()) {
-        case InstanceLock::Outcome::taken:
+        if (lock_->tryTake() == InstanceLock::Outcome::taken) {
             // Nobody else holds the profile: this instance runs.
             checkDataFolder();
             listen();
             return Role::primary;
-        case InstanceLock::Outcome::unavailable:
-            std::fprintf(stderr, "Pelloquin cannot hold its single-instance lock (%s)\n", std::strerror(lock_->error()));
-            lock_.reset();
-            return Role::failed;
-        case InstanceLock::Outcome::heldElsewhere:
-            break;
         }
-        // A live instance holds the lock: it listens, or is too busy to
-        // accept, or is ending. Never take its place; wait for it.
+        // A live instance holds the profile: it listens, or is too busy to
+        // accept, or is ending, or listens where this start cannot reach.
+        // Never take its place; wait for it.
+        const InstanceLock::Holder holder = lock_->holder();
+        holder_ = holder.pid;
+        holderUser_ = holder.uid;
         LinkHandOver::Listener listener;
         const auto left = std::max(patience - std::chrono::milliseconds(waited.elapsed()), std::chrono::milliseconds(connectTimeoutMs));
-        switch (LinkHandOver::handOver(lock_->name(), message.toUtf8().toStdString(), connectTimeoutMs, int(left.count()), &listener)) {
+        switch (LinkHandOver::handOver(lock_->name(), sent, connectTimeoutMs, int(left.count()), &listener)) {
         case LinkHandOver::Result::delivered:
             return Role::secondary;
         case LinkHandOver::Result::refused:
             return Role::refused;
-        case LinkHandOver::Result::otherUser:
-            holder_ = listener.pid;
-            holderUser_ = listener.uid;
-            return Role::otherUser;
         case LinkHandOver::Result::failed:
             holder_ = listener.pid;
             return Role::busy;  // it may still act on the message: never send it twice
+        case LinkHandOver::Result::otherUser:
+            // Handed nothing, and never waited for: no answer would come.
+            if (listener.pid == holder.pid) {
+                holderUser_ = listener.uid;
+                return Role::otherAccount;
+            }
+            nameHolder_ = listener.pid;
+            nameHolderUser_ = listener.uid;
+            return Role::otherUser;
         case LinkHandOver::Result::noListener:
             break;
+        }
+        // The instance listens from the moment it binds the name: a process
+        // that holds the name without listening is none of ours.
+        const LinkHandOver::Binding binding = LinkHandOver::bindingOf(lock_->name());
+        if (binding.bound && !binding.listening && (binding.pid == 0 || binding.pid != holder.pid)) {
+            nameHolder_ = binding.pid;
+            nameHolderUser_ = binding.uid;
+            return Role::otherUser;
         }
         if (waited.elapsed() >= patience.count())
             return Role::unanswered;
@@ -124,6 +155,8 @@ SingleInstance::Role SingleInstance::start(const QString& message, std::chrono::
 
 void SingleInstance::listen()
 {
+    if (lock_->descriptor() < 0)
+        return;  // it runs all the same; handOverProblem() says why
     notifier_ = new QSocketNotifier(qintptr(lock_->descriptor()), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
 }
@@ -149,13 +182,6 @@ std::unique_ptr<InstanceLock> SingleInstance::passLock()
 {
     stopListening();
     return std::move(lock_);
-}
-
-qint64 SingleInstance::lockHolder() const
-{
-    if (holder_ > 0)
-        return holder_;
-    return lock_ && !lock_->held() ? qint64(lock_->holder()) : 0;
 }
 
 void SingleInstance::acceptConnections()

@@ -30,8 +30,3 @@ void StatusNotifierItem::setToolTip(const QString& text)
 {
     service_->setToolTip(text);
 }
-
-QString StatusNotifierItem::serviceName() const
-{
-    return service_->serviceName();
-}

@@ -30,8 +30,6 @@ public:
     void setMenu(QMenu* menu);
     // The text a panel shows when the pointer rests on the icon.
     void setToolTip(const QString& text);
-    // The item's name on the session bus.
-    QString serviceName() const;
 
 Q_SIGNALS:
     // The panel asked for the menu; it opens at this point of the screen, in

@@ -46,7 +46,6 @@ public:
     // the bus refused the names.
     bool show();
     void setMenu(QMenu* menu);
-    QString serviceName() const { return serviceName_; }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QStringLiteral("pelloquin"); }

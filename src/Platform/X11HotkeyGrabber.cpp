@@ -1,4 +1,5 @@
 #include "Platform/X11HotkeyGrabber.h"
+#include "Platform/KeyMapping.h"
 #include "Platform/XcbSupport.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -88,23 +90,8 @@ bool X11HotkeyGrabber::canDeliverPresses() const
 
 std::uint16_t X11HotkeyGrabber::numLockMask()
 {
-    if (numLockKnown_)
-        return numLock_;
-    numLockKnown_ = true;
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
-    std::unique_ptr<xcb_keycode_t, XcbFree> numLockCodes(xcb_key_symbols_get_keycode(symbols, XK_Num_Lock));
-    xcb_key_symbols_free(symbols);
-    XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
-    if (!mapping || !numLockCodes)
-        return numLock_;
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int perModifier = mapping->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier)
-        for (int i = 0; i < perModifier; ++i)
-            for (const xcb_keycode_t* code = numLockCodes.get(); *code != XCB_NO_SYMBOL; ++code)
-                if (codes[modifier * perModifier + i] == *code)
-                    numLock_ = static_cast<std::uint16_t>(1u << modifier);
+    if (!std::exchange(numLockKnown_, true))
+        numLock_ = KeyMapping::numLockMask(connection_);
     return numLock_;
 }
 
@@ -133,11 +120,10 @@ bool X11HotkeyGrabber::grab(std::uint32_t id, QKeyCombination combination)
         return false;
 
     const std::uint16_t numLock = numLockMask();
-    const std::uint16_t variants[] = {0, capsLock, numLock, static_cast<std::uint16_t>(capsLock | numLock)};
     QList<xcb_void_cookie_t> cookies;
     for (std::uint8_t keycode : grab.keycodes)
-        for (std::uint16_t variant : variants)
-            cookies.append(xcb_grab_key_checked(connection_, 1, root_, grab.modifiers | variant, keycode,
+        for (const KeyMapping::X11KeyGrab& variant : KeyMapping::withLockVariants({keycode, grab.modifiers}, numLock))
+            cookies.append(xcb_grab_key_checked(connection_, 1, root_, variant.modifiers, variant.keycode,
                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool refused = false;
     for (const xcb_void_cookie_t& cookie : cookies)
@@ -168,10 +154,9 @@ void X11HotkeyGrabber::ungrabKeys(const Grab& grab)
     if (!connection_)
         return;
     const std::uint16_t numLock = numLockMask();
-    const std::uint16_t variants[] = {0, capsLock, numLock, static_cast<std::uint16_t>(capsLock | numLock)};
     for (std::uint8_t keycode : grab.keycodes)
-        for (std::uint16_t variant : variants)
-            xcb_ungrab_key(connection_, keycode, root_, grab.modifiers | variant);
+        for (const KeyMapping::X11KeyGrab& variant : KeyMapping::withLockVariants({keycode, grab.modifiers}, numLock))
+            xcb_ungrab_key(connection_, variant.keycode, root_, variant.modifiers);
     xcb_flush(connection_);
 }
 

@@ -18,13 +18,25 @@ QString home()
     return value.isEmpty() ? QDir::homePath() : value;
 }
 
+// `path` without empty or "." parts. A ".." stays for the kernel, which
+// takes it from wherever a symlink before it leads, as every other program
+// reaching the folder does: taken back in the text, it would name another
+// folder.
+QString withoutEmptyParts(const QString& path)
+{
+    QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    const QString joined = parts.join(u'/');
+    return path.startsWith(u'/') ? u'/' + joined : joined;
+}
+
 // The spec of the variables says a relative path is invalid and must be ignored.
 QString fromEnvironment(const char* name, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(name);
     if (value.isEmpty() || QDir::isRelativePath(value))
         return fallback;
-    return QDir::cleanPath(value);
+    return withoutEmptyParts(value);
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ QString ElidedLabel::shownText() const
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
-bool ElidedLabel::isElided() const
-{
-    return shownText() != text();
-}
-
 QSize ElidedLabel::minimumSizeHint() const
 {
     // Any width will do: what does not fit is elided, not clipped.

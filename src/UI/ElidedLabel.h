@@ -10,9 +10,6 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
-    // True while the label shows less than its whole text.
-    bool isElided() const;
-
     QSize minimumSizeHint() const override;
 
 protected:

@@ -1,8 +1,10 @@
 #include "UI/GeneralPreferencesViewController.h"
 
 #include "Core/AppSettings.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Platform/FileDialogFit.h"
+#include "Platform/LocalizedFileModel.h"
 #include "UI/PathControl.h"
 #include "UI/PreferencesWindowDelegate.h"
 #include "Utilities/SecurityScopedBookmarkManager.h"
@@ -186,6 +188,10 @@ void GeneralPreferencesViewController::changeLocation()
     auto* chooser = new QFileDialog(window(), text("title_select_location"), pathControl_->path());
     chooser->setObjectName(QStringLiteral("folderChooser"));
     chooser->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's own chooser, as the save dialog is: its list writes dates and
+    // names kinds in the program's language, not the desktop's.
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    LocalizedFileModel::install(chooser, LanguageManager::shared().locale());
     chooser->setFileMode(QFileDialog::Directory);
     chooser->setOption(QFileDialog::ShowDirsOnly);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);

@@ -66,11 +66,6 @@ void MainWindow::setShortcutText(const QString& text)
     fitToContents();
 }
 
-QString MainWindow::shortcutText() const
-{
-    return shortcutLabel_->text();
-}
-
 void MainWindow::fitToContents()
 {
     const int barWidth = menuBar() ? menuBar()->sizeHint().width() : 0;

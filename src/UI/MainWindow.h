@@ -20,7 +20,6 @@ public:
     void installMenuBar(QMenuBar* bar);
     // The line under the name, e.g. "New Capture: Meta+N".
     void setShortcutText(const QString& text);
-    QString shortcutText() const;
 
     std::function<void()> onCloseRequested;
     // Called when the window comes back from being minimised.

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
+
 int MenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                          QStyleHintReturn* returnData) const
 {
@@ -63,37 +65,76 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, 
 }
 
 // Qt draws a submenu's arrow towards the end of the line (left in a
-// right-to-left menu), but opens the submenu on the other side where that
-// side has no room for it: an Arabic menu near the screen's left edge
-// pointed left at a submenu that opened to its right. The arrow is turned
-// where the submenu opens elsewhere: to the side it is on while open, else
-// to the side Qt will choose, which is the line's end unless the submenu
-// would cross the screen's edge there.
+// right-to-left menu), but opens the submenu elsewhere where that side has
+// no room for it: on the other side, or, where neither side has room, over
+// its parent against the screen's far edge (a German menu at 2x on a small
+// screen). The arrow is turned to the side the submenu is on while open,
+// else to the side Qt will open it on, reckoned as Qt places it.
 std::optional<Qt::ArrowType> MenuStyle::turnedSubmenuArrow(const QStyleOption* option, const QWidget* widget)
 {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     const auto* menu = qobject_cast<const QMenu*>(widget);
     if (!item || !menu || item->menuItemType != QStyleOptionMenuItem::SubMenu)
         return std::nullopt;
-    const QAction* action = menu->actionAt(item->rect.center());
+    QAction* action = menu->actionAt(item->rect.center());
     const QMenu* submenu = action ? action->menu() : nullptr;
     if (!submenu)
         return std::nullopt;
     const QRect parent = menu->geometry();
-    bool opensRight = false;
-    if (submenu->isVisible()) {
-        opensRight = submenu->geometry().center().x() > parent.center().x();
-    } else {
-        const QScreen* screen = menu->screen();
-        const QRect area = screen ? screen->geometry() : QRect(parent.left() - 1e6, 0, 2e6, 1);
-        const int width = submenu->sizeHint().width();
-        opensRight = submenu->layoutDirection() == Qt::RightToLeft ? parent.left() - width < area.left()
-                                                                     : parent.right() + width <= area.right();
-    }
+    const int opensAt = submenu->isVisible() ? submenu->geometry().left() : submenuLeft(*menu, *action, *submenu);
+    const int width = submenu->isVisible() ? submenu->width() : submenu->sizeHint().width();
+    const bool opensRight = 2 * opensAt + width > parent.left() + parent.right();
     const bool pointsRight = item->direction == Qt::LeftToRight;
     if (opensRight == pointsRight)
         return std::nullopt;
     return opensRight ? Qt::RightArrow : Qt::LeftArrow;
+}
+
+// Where QMenu puts the left edge of `submenu`, opened from `action` of `menu`:
+// beside the item on the side the submenu's direction reads towards, else
+// on the other side, else against the screen's edge on the reading side,
+// over the menu. A menu with no room beside it at all (it and the submenu
+// together wider than the screen) only keeps the submenu on the screen.
+int MenuStyle::submenuLeft(const QMenu& menu, QAction& action, const QMenu& submenu)
+{
+    const QScreen* screen = menu.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(menu.geometry().left() - 100000, 0, 200000, 1);
+    const QRect item = menu.actionGeometry(&action).translated(menu.geometry().topLeft());
+    const int overlap = menu.style()->pixelMetric(PM_SubMenuOverlap, nullptr, &menu);
+    const int width = std::min(submenu.sizeHint().width(), area.width());
+    const bool rightToLeft = submenu.layoutDirection() == Qt::RightToLeft;
+    const int besideRight = item.right() + overlap + 1;
+    int left = besideRight;
+    // Kept on the screen.
+    if (rightToLeft) {
+        if (left < area.left())
+            left = std::max(besideRight, area.left());
+        if (left + width - 1 > area.right())
+            left = std::max(besideRight - width, area.right() - width + 1);
+    } else {
+        if (left + width - 1 > area.right())
+            left = area.right() - width + 1;
+        left = std::max(left, area.left());
+    }
+    if (menu.width() + width + overlap >= area.width())
+        return left;
+    // Moved off the item, where it would cover it.
+    if (rightToLeft) {
+        if (left + width > item.left() - overlap && left <= item.right()) {
+            left = item.left() - width;
+            if (left < area.left())
+                left = item.right();
+            if (left + width > area.left() + area.width())
+                left = area.left();
+        }
+    } else if (left < item.right() + overlap && left + width > item.left()) {
+        left = item.right();
+        if (left + width > area.left() + area.width())
+            left = item.left() - width;
+        if (left < area.left())
+            left = area.left() + area.width() - width;
+    }
+    return left;
 }
 
 // Where the style draws the arrow, at the line's end.

@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class QAction;
+class QMenu;
+
 // The program's style: the desktop's own, with four mends to its menus.
 // - A menu taller than its screen (a capture's menu at twice the size on a
 //   small screen, in a language with long words) scrolls in one column, as
@@ -18,7 +21,7 @@
 //   set left to right read "home/" for "/home", and a menu built in English
 //   read "…Settings" once the program had changed to Arabic.
 // - A submenu's arrow points to the side the submenu opens on, also where
-//   the screen's edge sends it to the other side.
+//   the screen's edge sends it to the other side or over its parent.
 class MenuStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -35,5 +38,7 @@ public:
 private:
     // The arrow a submenu item needs where it is not the one the style draws.
     static std::optional<Qt::ArrowType> turnedSubmenuArrow(const QStyleOption* option, const QWidget* widget);
+    // Where Qt will place a submenu not yet open: its left edge on the screen.
+    static int submenuLeft(const QMenu& menu, QAction& action, const QMenu& submenu);
     void drawSubmenuArrow(Qt::ArrowType arrow, const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const;
 };

@@ -42,11 +42,6 @@ ToolsPreferencesViewController::ToolsPreferencesViewController(ContextMenuSettin
     setupUI();
 }
 
-QList<QCheckBox*> ToolsPreferencesViewController::instrumentCheckboxes() const
-{
-    return {std::begin(toolCheckboxes_), std::end(toolCheckboxes_)};
-}
-
 void ToolsPreferencesViewController::setupUI()
 {
     clickLabel_ = createLabel({});

@@ -21,8 +21,6 @@ public:
 
     QComboBox* clickPopup() const { return clickPopup_; }
     QCheckBox* magicCheckbox() const { return magicCheckbox_; }
-    // The five instrument switches, in the order shown.
-    QList<QCheckBox*> instrumentCheckboxes() const;
 
 private:
     struct Instrument;

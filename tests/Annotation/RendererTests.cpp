@@ -13,6 +13,9 @@
 #include "Annotation/Tools/TextTool.h"
 #include "Platform/ShapeLayer.h"
 #include "Platform/TextLayer.h"
+#include "support/Ink.h"
+
+#include <cmath>
 
 namespace {
 
@@ -224,6 +227,50 @@ TEST(TextTool, MissingFontFallsBackToTheSystemFontWithItsStyle)
     stroke.isUnderline.reset();
     const QFont plain = StrokeDrawing::textFont(stroke);
     EXPECT_FALSE(plain.bold() || plain.italic() || plain.underline());
+}
+
+// A text stroke as an earlier version stored it when typed at 150 %: its
+// field showed the type unzoomed, 185 x 40 points on the screen, stored
+// divided by the zoom, and drawn in that box at 150 % it lost "nce team".
+// The record is left as it is; drawn at every zoom and screen scale, the
+// text shows whole inside its box: every letter on some line, a band of
+// ink for each line, and none reaching the box's bottom edge, where a line
+// cut short would end.
+TEST(TextTool, ATextStoredTypedAtAnotherZoomShowsWholeAtEveryZoom)
+{
+    const QString text = "Approved by finance team";
+    const Stroke stroke = Stroke::textLike(ToolType::text, {0.1, 0.7}, CodableColor(0, 0, 1), text, "Helvetica", 15,
+                                           false, true, false, 185 / 1.5, 40 / 1.5);
+    for (const double scale : {1.0, 2.0}) {
+        for (const double zoom : {0.5, 1.0, 1.5, 2.0, 3.0}) {
+            SCOPED_TRACE(QStringLiteral("at %1% on a %2x screen").arg(zoom * 100).arg(scale).toStdString());
+            const QSizeF area(400 * zoom, 200 * zoom);
+            const auto layer = std::dynamic_pointer_cast<TextLayer>(
+                TextTool().createLayer(stroke, QRectF(QPointF(0, 0), area), zoom, QImage()));
+            ASSERT_NE(layer, nullptr);
+            const QStringList lines = layer->shownLines();
+            EXPECT_EQ(lines.join(QString()).remove(' '), QString(text).remove(' ')) << lines.join(" / ").toStdString();
+
+            QImage blank((area * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::transparent);
+            blank.setDevicePixelRatio(scale);
+            QImage drawn = blank;
+            {
+                QPainter painter(&drawn);
+                StrokeDrawing::draw(painter, stroke, area, nullptr, zoom);
+            }
+            // The box, y down, in device pixels.
+            const QRectF frame = layer->frame();
+            const QRectF device(frame.x() * scale, (area.height() - frame.bottom()) * scale, frame.width() * scale,
+                                frame.height() * scale);
+            const QRect box(QPoint(int(std::floor(device.left())), int(std::floor(device.top()))),
+                            QPoint(int(std::ceil(device.right())) - 1, int(std::ceil(device.bottom())) - 1));
+            const QRect ink = Ink::between(blank, drawn);
+            EXPECT_TRUE(box.contains(ink));
+            EXPECT_LT(ink.bottom(), box.bottom()) << "a line reaches the box's bottom edge";
+            EXPECT_EQ(Ink::rowBands(blank, drawn, box).size(), lines.size()) << lines.join(" / ").toStdString();
+        }
+    }
 }
 
 Stroke blurStroke(QList<QPointF> points)

@@ -128,9 +128,9 @@ TEST(StickyNoteHistoryStore, AFolderThatCannotBeMadeFailsTheSaveWithoutWritingEl
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/Pelloquin/sticky_notes_history.json")));
 }
 
-// A 300 MB history once took seconds and hundreds of megabytes to start, and
-// a name linked to /dev/zero never finished starting. Both are set aside
-// unread, and the next save writes a fresh file.
+// A 300 MB history (seconds and hundreds of megabytes to read) and a name
+// linked to /dev/zero (no end to read) are set aside unread, and the next
+// save writes a fresh file.
 TEST(StickyNoteHistoryStore, AnOversizedFileOrADeviceIsSetAsideUnread)
 {
     const struct {

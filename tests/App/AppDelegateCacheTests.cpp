@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 
 #include "Cache/CacheManager.h"
+#include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayWindow.h"
@@ -18,6 +19,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QTextLayout>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -58,12 +62,32 @@ protected:
     AppDelegate delegate;
 };
 
+// The line of each letter of `text` laid out `width` wide in `font`, as a
+// label wraps its words.
+QList<int> lineOfEachLetter(QString text, const QFont& font, int width)
+{
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<int> lines(text.size(), -1);
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        for (int at = line.textStart(); at < line.textStart() + line.textLength(); ++at)
+            lines[at] = line.lineNumber();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 }  // namespace
 
-// A capture whose cache write failed (read-only folder, full disk) was gone
-// without a word. It now opens again, and a notice gives the reason without
-// an alert, which took the keys the user typed into a note. Captures closed
-// by one command are told once; a later close that fails is told again.
+// A capture whose cache write failed (read-only folder, full disk) opens
+// again, and a notice gives the reason without an alert, which would take the
+// keys the user types into a note. Captures closed by one command are told
+// once; a later close that fails is told again.
 TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
 {
     RecordingNotifications service;
@@ -144,8 +168,8 @@ TEST_F(AppDelegateCacheTest, RestoringReadsTheDiskOffTheGuiThreadAndTheLastClose
 }
 
 // Restore Last or Restore All pressed just after a start, while the keyring
-// was still handing over the key, only beeped: nothing on disk opens
-// without it. Now the restore waits for the key and then opens the capture.
+// is still handing over the key (nothing on disk opens without it), waits
+// for the key and then opens the capture.
 TEST_F(AppDelegateCacheTest, ARestoreAskedForBeforeTheKeyCameWaitsForIt)
 {
     OverlayWindow* overlay = pin(7);
@@ -166,8 +190,8 @@ TEST_F(AppDelegateCacheTest, ARestoreAskedForBeforeTheKeyCameWaitsForIt)
     }
 }
 
-// "Cache cleared" and its sound came even when nothing could be deleted; now
-// the user is told what stayed, and no success sound plays.
+// Clearing the cache when something could not be deleted tells the user
+// what stayed, never "Cache cleared", and no success sound plays.
 TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
 {
     FullDisk disk(1024, CacheManager::shared().cacheURL());
@@ -189,4 +213,80 @@ TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
     delegate.confirmClearCache();
     EXPECT_EQ(alerts.count(), 3);
     EXPECT_TRUE(sounds.played.contains(QStringLiteral("Funk")));
+}
+
+// A restore that meets damaged records names where each is kept: joined as
+// the language joins a list ("、" in Japanese and Chinese), each path whole
+// on one line where a line holds it, and never parted from its leading "/"
+// where it must break.
+TEST_F(AppDelegateCacheTest, TheNoticeOfDamagedRecordsJoinsThemAsTheLanguageDoesAndBreaksNoPath)
+{
+    const struct {
+        const char* code;
+        const char* separator;
+    } languages[] = {{"ja", "、"}, {"zh-Hans", "、"}, {"en", ", "}};
+    const QString cache = CacheManager::shared().cacheURL();
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        LanguageManager::shared().setLanguage(QString::fromLatin1(language.code));
+        RecordingNotifications service;
+        delegate.setNotices(std::make_unique<UserNotices>(service, UserNotices::Fallback()));
+        // Two closed captures whose records are cut short.
+        QStringList ids;
+        for (int seed : {1, 2}) {
+            OverlayWindow* overlay = pin(seed);
+            ids << overlay->metadata().id.toString(QUuid::WithoutBraces).toUpper();
+            delegate.cacheAndCloseOverlay(overlay);
+        }
+        CacheManager::shared().waitForPendingWrites();
+        for (const QString& id : ids) {
+            QFile record(cache + u'/' + id + QStringLiteral(".json"));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            record.write("\x01\x02\x03");
+        }
+        delegate.restoreAllCached();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return !service.posted.isEmpty(); }, 10s)) << "no notice";
+        const QString body = service.posted.last().body;
+        QStringList kept;
+        for (const QString& id : ids)
+            for (const QString& name : QDir(cache).entryList({id + QStringLiteral(".json.damaged-*")}, QDir::Files))
+                kept << cache + u'/' + name;
+        ASSERT_EQ(kept.size(), 2);
+
+        // The text as read: without the marks that only steer where lines
+        // break and which way they run, each letter's place in the text.
+        QString read;
+        QList<int> placeOf;
+        for (int at = 0; at < body.size(); ++at)
+            if (body.at(at).category() != QChar::Other_Format) {
+                read += body.at(at);
+                placeOf << at;
+            }
+        const QString separator = QString::fromUtf8(language.separator);
+        EXPECT_TRUE(read.contains(kept[0] + separator + kept[1]) || read.contains(kept[1] + separator + kept[0]))
+            << read.toStdString();
+
+        const QFont font = QGuiApplication::font();
+        const QFontMetrics metrics(font);
+        for (const QString& path : kept) {
+            const qsizetype start = read.indexOf(path);
+            ASSERT_GE(start, 0);
+            const int first = placeOf[start];
+            const int second = placeOf[start + 1];
+            const int last = placeOf[start + path.size() - 1];
+            const int pathWidth = metrics.horizontalAdvance(path);
+            // Lines just wide enough for the path, and lines too narrow for it.
+            for (const int width : {pathWidth + 2, pathWidth + pathWidth / 3, pathWidth * 2 / 3}) {
+                const QList<int> lines = lineOfEachLetter(body, font, width);
+                if (width > pathWidth)
+                    EXPECT_EQ(lines[first], lines[last]) << "at " << width << " px the path is broken: " << path.toStdString();
+                EXPECT_EQ(lines[first], lines[second]) << "at " << width << " px a line ends with its leading slash";
+            }
+        }
+        for (OverlayWindow* overlay : delegate.registeredOverlays())
+            overlay->close();
+        for (const QString& path : kept)
+            QFile::remove(path);
+    }
+    LanguageManager::shared().setLanguage(QStringLiteral("en"));
 }

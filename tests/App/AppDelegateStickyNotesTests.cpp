@@ -83,18 +83,18 @@ TEST(AppDelegateStickyNotes, CommandsActOnTheFrontmostNoteAndTheHistory)
 }
 
 // An alert raised without a click (a hotkey held elsewhere, a crash report
-// to offer) took the keyboard from the note being typed in: the next keys
-// went into the alert. It now waits while the note's text, or a one-line
-// field of ours (a file name in the save panel), has the keyboard, and comes
-// once the keyboard leaves it; with no text field being typed in it comes at
-// once.
+// to offer) never takes the keyboard from the note being typed in, where the
+// next keys would go into the alert: it waits while the note's text, or a
+// one-line field of ours (a file name in the save panel), has the keyboard,
+// and comes once the keyboard leaves it; with no text field being typed in
+// it comes at once.
 TEST(AppDelegateStickyNotes, AnAlertWaitsWhileANoteIsTypedIn)
 {
     AppDelegate delegate;
     StickyNoteManager& notes = StickyNoteManager::shared();
     ScriptedAlert alerts;
     const auto raise = [&] {
-        delegate.showAlertInTurn([] {
+        delegate.showAlertInTurn(QStringLiteral("hotkeys held"), [] {
             Alert::Request request;
             request.messageText = QStringLiteral("Hotkey Conflict");
             Alert::shared().run(request);

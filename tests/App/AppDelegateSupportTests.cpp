@@ -75,7 +75,8 @@ TEST(SupportLinks, OfflineEachItemOpensItsShippedPage)
 }
 
 // Without a web browser the desktop takes the help page and then opens
-// nothing; the user is told where the page is, and can copy its address.
+// nothing; the user is told where the page is, in an alert with one button
+// that leaves the clipboard as it was.
 TEST(SupportLinks, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
 {
     const QString updates = QUrl::fromLocalFile(shippedPages() + "/Support/help.html").toString() + "#updates";
@@ -86,23 +87,58 @@ TEST(SupportLinks, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
     for (const auto& desktop : desktops) {
         SCOPED_TRACE(desktop.what);
         ScriptedAlert alerts;
-        alerts.answer(0);  // Copy Address
+        alerts.answer(0);  // OK
         RecordingWorkspaceOpener opener;
         opener.answer = desktop.desktopTakesIt;
         opener.nothingOpensIt = true;
         AppDelegate delegate;
         delegate.supportResourceRoots = {shippedPages()};
-        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->setText("the user's own");
 
         delegate.checkForUpdates();
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 1; }));
         EXPECT_EQ(alerts.last().messageText, "Unable to Open Link");
         EXPECT_TRUE(alerts.last().informativeText.contains(updates)) << alerts.last().informativeText.toStdString();
-        EXPECT_EQ(alerts.last().buttons, (QStringList{"Copy Address", "OK"}));
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), updates);
+        EXPECT_EQ(alerts.last().buttons, QStringList{"OK"});
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's own");
         EXPECT_FALSE(TestEnvironment::waitFor([&] { return alerts.count() > 1; }, std::chrono::milliseconds(300)))
             << "told more than once";
     }
+}
+
+// Help clicked three times while an alert waits for its answer, on a desktop
+// that finds nothing to open the page with: one alert says so once the
+// waiting one is answered, not three in a row.
+TEST(SupportLinks, RepeatedClicksOnAPageThatDoesNotOpenGiveOneAlert)
+{
+    ScriptedAlert alerts;
+    RecordingWorkspaceOpener opener;
+    opener.nothingOpensIt = true;
+    AppDelegate delegate;
+    delegate.supportResourceRoots = {shippedPages()};
+    const QString waiting = QStringLiteral("Shortcut Conflict");
+    alerts.setOnShow([&](const Alert::Request& request) {
+        if (request.messageText != waiting)
+            return;
+        for (int click = 0; click < 3; ++click) {
+            delegate.showHelp();
+            QCoreApplication::processEvents();  // the desktop gives up on each
+        }
+    });
+    delegate.showAlertInTurn(QStringLiteral("hotkeys held"), [&] {
+        Alert::Request request;
+        request.messageText = waiting;
+        request.raisedUnasked = true;
+        Alert::shared().run(request);
+    });
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() >= 2; })) << "the page's failure was not told";
+    EXPECT_FALSE(TestEnvironment::waitFor([&] { return alerts.count() > 2; }, std::chrono::milliseconds(500)))
+        << alerts.count() - 1 << " alerts for one page";
+    EXPECT_EQ(opener.opened.size(), 3);
+    EXPECT_EQ(alerts.last().messageText, "Unable to Open Link");
+    // The same page failing again once that alert is answered is news again.
+    delegate.showHelp();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return alerts.count() == 3; }));
 }
 
 TEST(SupportLinks, OnlyWebAndFileAddressesOpenAndTheAlertIsTheLastResort)
@@ -286,7 +322,25 @@ TEST_F(CrashOffer, DontSendClearsTheMarkerWithoutMail)
     recordCrash({"crash_1700000000.txt"});
     alerts.answer(1);
     ASSERT_EQ(offersAtStart(delegate), 1);
+    EXPECT_TRUE(alerts.last().raisedUnasked) << "the offer comes on its own at start";
     EXPECT_TRUE(mail.messages.isEmpty());
+    EXPECT_FALSE(handler.hasPendingCrashReport());
+}
+
+// The program ended while the offer waited (a Quit from the tray): nobody
+// answered it, and the next start offers it again.
+TEST_F(CrashOffer, AnOfferTheProgramEndedBeforeItWasAnsweredComesAgain)
+{
+    CrashHandler handler(crashDir());
+    AppDelegate delegate;
+    delegate.setCrashHandler(&handler);
+    recordCrash({"crash_1700000000.txt"});
+    alerts.answer(Alert::unanswered);
+    ASSERT_EQ(offersAtStart(delegate), 1);
+    EXPECT_TRUE(mail.messages.isEmpty());
+    EXPECT_TRUE(handler.hasPendingCrashReport()) << "the offer went unanswered and is not made again";
+    alerts.answer(Alert::dismissed);  // closed by the user: an answer
+    EXPECT_EQ(offersAtStart(delegate), 1);
     EXPECT_FALSE(handler.hasPendingCrashReport());
 }
 
@@ -312,6 +366,7 @@ TEST_F(CrashOffer, WithoutAMailProgramTheSupportAddressCanBeCopied)
         EXPECT_EQ(alerts.last().style, Alert::Style::Warning);
         EXPECT_EQ(alerts.last().messageText, "No Email Client Found");
         EXPECT_EQ(alerts.last().buttons, (QStringList{"Copy Email Address", "OK"}));
+        EXPECT_FALSE(alerts.last().raisedUnasked) << "the address the user asked for waits beside another program";
         EXPECT_EQ(QGuiApplication::clipboard()->text(), AppConfig::supportEmail);
         EXPECT_FALSE(handler.hasPendingCrashReport());
     }

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSet>
 
@@ -137,8 +138,10 @@ TEST_F(MainMenuTest, TheSwitchAddsAndRemovesTheMainWindowWithEightMenus)
     // The window is no empty box: it fits its menu bar and names the capture key.
     MainWindow* window = delegate->mainWindow();
     EXPECT_GE(window->width(), bar->sizeHint().width());
-    EXPECT_TRUE(window->shortcutText().contains(tr("menu.new"))) << window->shortcutText().toStdString();
-    EXPECT_TRUE(window->shortcutText().endsWith("Super+N")) << window->shortcutText().toStdString();
+    const QLabel* shortcut = window->findChild<QLabel*>(QStringLiteral("shortcutText"));
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_TRUE(shortcut->text().contains(tr("menu.new"))) << shortcut->text().toStdString();
+    EXPECT_TRUE(shortcut->text().endsWith("Super+N")) << shortcut->text().toStdString();
     EXPECT_EQ(topMenu(4)->actions().size(), 17);  // the Tools menu is filled at once: 15 items, 2 separators
 
     delegate->toggleShowInDock();

@@ -280,8 +280,8 @@ TEST_F(UpdateCheck, AnAnswerWithoutALengthStopsAtTheCap)
 }
 
 // A packed answer is held to the cap by what it unpacks to. A quarter of a
-// megabyte of gzip that unpacks to 256 MiB once ran on to the deadline; now
-// the check ends as soon as the unpacked answer passes the cap, and says why.
+// megabyte of gzip that unpacks to 256 MiB ends the check as soon as the
+// unpacked answer passes the cap, not at the deadline, and says why.
 TEST_F(UpdateCheck, APackedAnswerEndsTheCheckOnceItUnpacksPastTheCap)
 {
     const struct {

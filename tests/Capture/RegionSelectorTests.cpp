@@ -411,7 +411,8 @@ TEST_F(RegionSelectorTest, TheCountdownHoldsEscapeAloneAndGivesItBack)
     EXPECT_TRUE(keys.grabs().isEmpty());
 }
 
-// A stored delay of billions of seconds once showed 2147483646 in the bubble.
+// A stored delay of billions of seconds counts down from sixty at most, never
+// from 2147483646.
 TEST_F(RegionSelectorTest, AnOutOfRangeDelayCountsDownFromSixtyAtMost)
 {
     begin(3e9);

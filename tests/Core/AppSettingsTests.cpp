@@ -196,7 +196,6 @@ TEST_F(AppSettingsTest, FileIsUserOnlyJsonWrittenWhole)
     EXPECT_EQ(json.value("hasCompletedOnboarding").toBool(), true);
     EXPECT_FALSE(json.contains("ShowInDock"));
     EXPECT_EQ(QFileInfo(dir_.path() + "/prefs").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-    EXPECT_TRUE(store.lastWriteSucceeded());
 }
 
 TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
@@ -218,9 +217,9 @@ TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotOverwritten)
     EXPECT_FALSE(PreferencesStore(path()).boolValue("PlaySounds"));
 }
 
-// A second damaged file replaced the copy set aside from the first, the one
-// that held the user's real settings. Each now keeps a copy of its own, even
-// within one second, and the user is told of each copy once.
+// Two damaged files in a row each keep a copy of their own, even within one
+// second, so the second never replaces the first's, the one that held the
+// user's real settings; the user is told of each copy once.
 TEST_F(AppSettingsTest, TwoDamagedFilesInARowKeepBothCopiesAndTellEachOnce)
 {
     QDir().mkpath(dir_.path() + "/prefs");
@@ -258,8 +257,8 @@ TEST_F(AppSettingsTest, TwoDamagedFilesInARowKeepBothCopiesAndTellEachOnce)
     EXPECT_TRUE(DamagedFiles::shared().takeNotices().isEmpty()) << "told more than once";
 }
 
-// preferences.json linked to /dev/zero once grew in memory without end; such
-// a file, or one grown past the limit, is set aside unread.
+// preferences.json linked to /dev/zero, which would grow in memory without
+// end, or grown past the limit, is set aside unread.
 TEST_F(AppSettingsTest, AnEndlessOrHugeFileIsSetAsideUnread)
 {
     QDir().mkpath(dir_.path() + "/prefs");
@@ -290,9 +289,11 @@ TEST_F(AppSettingsTest, AWriteThatFailsKeepsTheValueForThisRun)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
     blocker.close();
     PreferencesStore store(path());
+    QStringList told;
+    store.setWriteFailureHandler([&](const QString& reason) { told << reason; });
     AppSettings settings(store);
     settings.setAutoCopyEnabled(true);
-    EXPECT_FALSE(store.lastWriteSucceeded());
+    EXPECT_EQ(told.size(), 1) << "the write was not said to have failed";
     EXPECT_TRUE(settings.autoCopyEnabled());
 }
 
@@ -325,10 +326,10 @@ TEST(PreferencesStore, MemoryStoreAndLaterRegistrationsWin)
     EXPECT_EQ(store.dictionary("ShowTool_Magnify"), std::nullopt);
 }
 
-// Preferences left owned by root after one run under sudo were renamed
-// ".damaged" and every setting started over. Now the file stays where it is
-// and as it is for the whole run, a change made meanwhile lives in memory,
-// and the log says why the defaults are in use.
+// Preferences this user may not read (left owned by root after one run
+// under sudo) are not taken for damaged: the file stays where it is and as
+// it is for the whole run, with no copy set aside, a change made meanwhile
+// lives in memory, and the log says why the defaults are in use.
 TEST_F(AppSettingsTest, AFileThisUserMayNotReadIsLeftInPlaceAndNeverOverwritten)
 {
     QDir().mkpath(dir_.path() + "/prefs");

@@ -269,6 +269,47 @@ TEST_F(LanguageManagerTest, TheFileDialogsKindsAreInEveryOfferedLanguage)
     manager.setLanguage("en");
 }
 
+// Each language names the computer one way, as Qt's dialogs name it in
+// their places list (Chinese 计算机, never also 电脑), and Japanese writes
+// each katakana term of Qt's dialogs as they do, never lengthened by the
+// long-sound mark (コンピュータ, フォルダ): the kind of a folder too.
+TEST_F(LanguageManagerTest, OurTextsNameTheComputerAndFoldersAsQtsDialogsDo)
+{
+    QFile file(QStringLiteral(":/strings/en.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject english = QJsonDocument::fromJson(file.readAll()).object();
+    QStringList keys;
+    for (auto it = english.begin(); it != english.end(); ++it)
+        if (it.value().toString().contains(QStringLiteral("computer"), Qt::CaseInsensitive))
+            keys << it.key();
+    ASSERT_FALSE(keys.isEmpty());
+    settings->setAppLanguage("en");
+    LanguageManager manager(*settings);
+    for (const auto& language : manager.availableLanguages()) {
+        if (language.code == "system")
+            continue;
+        manager.setLanguage(language.code);
+        const QString computer = QCoreApplication::translate("QFileSystemModel", "Computer");
+        for (const QString& key : keys)
+            EXPECT_TRUE(manager.string(key).contains(computer, Qt::CaseInsensitive))
+                << language.code.toStdString() << " " << key.toStdString() << " does not say " << computer.toStdString() << ": "
+                << manager.string(key).toStdString();
+    }
+
+    manager.setLanguage("ja");
+    const QString terms[] = {QCoreApplication::translate("QFileSystemModel", "Computer"),
+                             QCoreApplication::translate("QFileDialog", "Folder")};
+    QFile japanese(QStringLiteral(":/strings/ja.json"));
+    ASSERT_TRUE(japanese.open(QIODevice::ReadOnly));
+    const QJsonObject texts = QJsonDocument::fromJson(japanese.readAll()).object();
+    for (const QString& term : terms)
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            EXPECT_FALSE(it.value().toString().contains(term + QChar(0x30FC))) << it.key().toStdString() << " lengthens " << term.toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms").toStdString(),
+              QCoreApplication::translate("QFileDialog", "Folder").toStdString());
+    manager.setLanguage("en");
+}
+
 // Dates and sizes beside the texts are written in the chosen language's
 // locale, in the system's own region where it speaks that language.
 TEST_F(LanguageManagerTest, TheLocaleFollowsTheChosenLanguage)

@@ -29,7 +29,7 @@ namespace {
 const char* const catalogue = R"(
     accessibility_app_icon accessibility_appearance accessibility_general accessibility_tools
     alert_cache_write_failed_msg alert_cache_write_failed_title
-    data_folder_unwritable_msg data_folder_unwritable_title
+    data_folder_other_account_msg data_folder_unwritable_msg data_folder_unwritable_title
     alert_capture_crop_failed alert_capture_display_missing alert_capture_no_image
     alert_capture_failed_title alert_clear_cache_failed_msg alert_clear_cache_failed_title
     alert_clear_cache_msg alert_clear_cache_title alert_coming_soon
@@ -38,8 +38,9 @@ const char* const catalogue = R"(
     alert_permission_not_granted_msg alert_permission_not_granted_title alert_permission_required_msg
     alert_restart_failed_msg alert_restart_failed_title
     alert_start_failed_busy_msg alert_start_failed_busy_no_link_msg alert_start_failed_busy_unknown_msg alert_start_failed_link_not_opened_msg
-    alert_start_failed_other_user_msg alert_start_failed_refused_msg alert_start_failed_title
-    alert_start_failed_unanswered_msg alert_start_failed_unanswered_unknown_msg alert_start_failed_unreachable_msg
+    alert_start_failed_other_account_msg alert_start_failed_other_user_msg alert_start_failed_other_user_unknown_msg
+    alert_start_failed_refused_msg alert_start_failed_title
+    alert_start_failed_unanswered_msg alert_start_failed_unanswered_unknown_msg
     alert_ocr_disabled_title alert_privacy_link_unavailable alert_quit_save_msg alert_quit_unwritten_msg alert_quit_unwritten_title
     alert_rewards_coming
     alert_note_save_failed_msg alert_note_save_failed_title alert_page_not_opened_msg
@@ -47,7 +48,7 @@ const char* const catalogue = R"(
     alert_quit_notes_unsaved_msg alert_quit_notes_unsaved_title
     note_not_saved_strip note_not_saved_short alert_settings_not_saved_msg alert_settings_not_saved_title
     autosave_failed_msg autosave_failed_title note_not_saved_notification_msg
-    btn_copy_address btn_quit_anyway btn_try_again
+    btn_quit_anyway btn_try_again
     alert_terms_link_unavailable alert_unable_open_link_title alert_unsaved_annotations_msg
     alert_unsaved_annotations_title alert_unsaved_message_format alert_unsaved_screenshot_msg
     alert_unsaved_screenshot_title alert_unsaved_title_annotations
@@ -75,7 +76,7 @@ const char* const catalogue = R"(
     feature_capture_region feature_capture_region_desc feature_instant_restore
     feature_instant_restore_desc feature_persistent_overlays feature_persistent_overlays_desc
     feature_quick_annotations feature_quick_annotations_desc
-    format_bold format_jpg_compact format_pdf_document format_png_default format_strikethrough
+    format_bold format_jpg_compact format_list_separator format_pdf_document format_png_default format_strikethrough
     format_percent format_tiff_high_quality format_underline
     label_autosave label_autosave_format label_autosave_location label_behavior label_build
     label_capture label_click_behavior label_colon_format label_confirmed label_copied label_copyright_format
@@ -153,11 +154,14 @@ const std::map<QString, int> formatArguments = {
     {"alert_hotkey_conflict", 1},
     {"alert_cache_write_failed_msg", 1},
     {"data_folder_unwritable_msg", 1},
+    {"data_folder_other_account_msg", 2},
     {"alert_start_failed_busy_msg", 2},
     {"alert_start_failed_busy_no_link_msg", 1},
     {"alert_start_failed_busy_unknown_msg", 1},
     {"alert_start_failed_link_not_opened_msg", 1},
-    {"alert_start_failed_other_user_msg", 2},
+    {"alert_start_failed_other_account_msg", 2},
+    {"alert_start_failed_other_user_msg", 3},
+    {"alert_start_failed_other_user_unknown_msg", 1},
     {"alert_start_failed_refused_msg", 2},
     {"alert_start_failed_unanswered_msg", 1},
     {"alert_clear_cache_failed_msg", 3},

@@ -3,13 +3,18 @@
 #include "OverlayFixture.h"
 
 #include "Annotation/AnnotationLayer.h"
+#include "Core/Constants.h"
 #include "Overlay/OverlayTextField.h"
 #include "Platform/TextLayer.h"
+#include "support/Ink.h"
 
 #include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -137,8 +142,8 @@ TEST_F(OverlayTest, SpaceMovesTheWindowWhateverTheTool)
 TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
 {
     OverlayWindow& window = makeOverlay({800, 600}, {0, 0, 800, 600}, 2.0, 1.0);  // 1600 x 1200 points
-    // Text this small leaves the field at its least size, 50 x 40 points,
-    // whatever the font measures.
+    // Text this small leaves the field at its least size, 50 x 40 points at
+    // zoom 1 and twice that here, whatever the font measures.
     tools.setTextSize(4);
     tools.setCurrentTool(ToolType::text);
     click({400, 600});
@@ -151,7 +156,7 @@ TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->toPlainText(), "Hi\nthere\n");
     // Its top edge stays at the press (600 points from the top of 1200).
-    EXPECT_EQ(field->geometry(), QRect(400, 600, 50, 40));
+    EXPECT_EQ(field->geometry(), QRect(400, 600, 100, 80));
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
 
     EXPECT_EQ(window.activeTextField(), nullptr);
@@ -160,12 +165,12 @@ TEST_F(OverlayTest, TypedTextBecomesAnAnnotationStoredAtZoomOne)
     EXPECT_EQ(text.toolType, ToolType::text);
     EXPECT_EQ(text.text, QString("Hi\nthere"));  // trailing line break trimmed
     // The stroke holds the field's lower-left corner, 400 points from the
-    // left of 1600 and 1200 - 640 = 560 from the bottom, and its size at
-    // zoom 1: 50 x 40 points at zoom 2 are 25 x 20.
+    // left of 1600 and 1200 - 680 = 520 from the bottom, and its size at
+    // zoom 1: 100 x 80 points at zoom 2 are 50 x 40, as typed at zoom 1.
     EXPECT_DOUBLE_EQ(text.points.first().x(), 0.25);
-    EXPECT_DOUBLE_EQ(text.points.first().y(), 560.0 / 1200);
-    EXPECT_DOUBLE_EQ(*text.width, 25.0);
-    EXPECT_DOUBLE_EQ(*text.height, 20.0);
+    EXPECT_DOUBLE_EQ(text.points.first().y(), 520.0 / 1200);
+    EXPECT_DOUBLE_EQ(*text.width, 50.0);
+    EXPECT_DOUBLE_EQ(*text.height, 40.0);
 }
 
 TEST_F(OverlayTest, EscapeAndBlankTextCommitNothing)
@@ -262,9 +267,153 @@ TEST_F(OverlayTest, CommittedTextBreaksItsLinesWhereItsFieldBrokeThem)
     }
 }
 
-// The same at twice the size, in a program of its own: Qt takes the scale
-// once, at its start.
-TEST(CommittedTextAtTwiceTheSize, BreaksItsLinesWhereItsFieldBrokeThem)
+// The pixels `window`'s capture shows, one per device pixel: with what lies
+// on it, or without the open text field.
+QImage shown(OverlayWindow& window, double scale, bool withField = true)
+{
+    OverlayContentView& view = *window.overlayView();
+    QImage image(view.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(),
+                withField ? QWidget::DrawWindowBackground | QWidget::DrawChildren : QWidget::DrawWindowBackground);
+    return image;
+}
+
+// The device pixels of `layer`'s frame in a picture of `window`'s view.
+QRect devicePixels(OverlayWindow& window, const Layer& layer, double scale)
+{
+    const QRectF annotations = window.annotationLayer()->frame();
+    const QRectF frame = layer.frame().translated(annotations.topLeft());
+    const double top = window.overlayView()->height() - frame.bottom();
+    const QRectF device(frame.x() * scale, top * scale, frame.width() * scale, frame.height() * scale);
+    return QRect(QPoint(int(std::floor(device.left() + 1e-6)), int(std::floor(device.top() + 1e-6))),
+                 QPoint(int(std::ceil(device.right() - 1e-6)) - 1, int(std::ceil(device.bottom() - 1e-6)) - 1));
+}
+
+std::string describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Commits `window`'s open text field with Ctrl+Return, expecting the text
+// committed to show the lines the field showed, where the field showed them
+// (its ink within a device pixel of the field's), and inside its box.
+// `committed` is the text's layer.
+void commitAsShown(OverlayWindow& window, double scale, std::shared_ptr<TextLayer>& committed)
+{
+    OverlayTextField* field = window.activeTextField();
+    ASSERT_NE(field, nullptr);
+    field->setCursorWidth(0);  // the caret is no part of the text
+    QApplication::processEvents();
+    const QImage capture = shown(window, scale, false);
+    const QStringList typed = fieldLines(*field);
+    const QRect typedInk = Ink::between(capture, shown(window, scale));
+    ASSERT_FALSE(typedInk.isEmpty());
+    const qsizetype before = window.metadata().annotations.size();
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(window.metadata().annotations.size(), before + 1);
+    committed = std::dynamic_pointer_cast<TextLayer>(
+        window.annotationLayer()->layerForStroke(window.metadata().annotations.last().id()));
+    ASSERT_NE(committed, nullptr);
+    EXPECT_EQ(committed->shownLines().join(QStringLiteral(" / ")).toStdString(),
+              typed.join(QStringLiteral(" / ")).toStdString());
+    const QRect ink = Ink::between(capture, shown(window, scale));
+    const std::string where = describe(ink) + " was typed at " + describe(typedInk);
+    EXPECT_LE(std::abs(ink.left() - typedInk.left()), 1) << where;
+    EXPECT_LE(std::abs(ink.top() - typedInk.top()), 1) << where;
+    EXPECT_LE(std::abs(ink.right() - typedInk.right()), 1) << where;
+    EXPECT_LE(std::abs(ink.bottom() - typedInk.bottom()), 1) << where;
+    const QRect box = devicePixels(window, *committed, scale);
+    EXPECT_TRUE(box.contains(ink)) << describe(ink) << " outside the box " << describe(box);
+}
+
+// A text typed and committed at each zoom, at the capture's left edge, in
+// its middle and at its right edge: committed, it shows the lines the field
+// showed, where the field showed them, and all of it inside its box. Drawn
+// again at every other zoom, where its lines may break elsewhere, it stays
+// whole inside its box: a band of ink for every line it has, none reaching
+// the box's bottom edge, where a line cut short would end.
+TEST_F(OverlayTest, CommittedTextIsTheFieldsTextWholeAndInPlaceAtEveryZoom)
+{
+    const double scale = atTwiceTheSize() ? 2.0 : 1.0;
+    const double size = 18;
+    const struct {
+        const char* where;
+        double x;  // of the view's width, less the room the field needs there
+    } spots[] = {{"left edge", 0.0}, {"middle", 0.55}, {"right edge", 1.0}};
+    for (const double zoom : {0.5, 1.0, 1.5, 3.0}) {
+        for (const auto& spot : spots) {
+            SCOPED_TRACE(QStringLiteral("typed at %1% at the %2").arg(zoom * 100).arg(QLatin1String(spot.where)).toStdString());
+            OverlayWindow& window = makeOverlay(QSize(480, 320) * scale, {0, 0, 480, 320}, zoom, scale);
+            window.show();
+            tools.setTextSize(size);
+            tools.setTextColor(CodableColor(0.05, 0.05, 0.45));
+            tools.setCurrentTool(ToolType::text);
+            const double viewWidth = view().width();
+            click({std::clamp(viewWidth * spot.x, 2.0, viewWidth - 8 * zoom), view().height() * 0.85});
+            OverlayTextField* field = window.activeTextField();
+            ASSERT_NE(field, nullptr);
+            QTest::keyClicks(field, "Approved by finance team");
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, "on Tuesday");
+            std::shared_ptr<TextLayer> layer;
+            ASSERT_NO_FATAL_FAILURE(commitAsShown(window, scale, layer));
+
+            for (const double other : Constants::zoomLevels) {
+                if (other == zoom)
+                    continue;
+                SCOPED_TRACE(QStringLiteral("drawn at %1%").arg(other * 100).toStdString());
+                window.setZoom(other);
+                // Drawn afresh at the new zoom once its type has that size.
+                ASSERT_TRUE(TestEnvironment::waitFor([&] { return layer->fontSize() == size * other; }));
+                QApplication::processEvents();
+                layer->setHidden(true);
+                const QImage without = shown(window, scale);
+                layer->setHidden(false);
+                const QImage with = shown(window, scale);
+                const QRect box = devicePixels(window, *layer, scale);
+                const QRect drawn = Ink::between(without, with);
+                EXPECT_TRUE(box.contains(drawn)) << describe(drawn) << " outside the box " << describe(box);
+                EXPECT_LT(drawn.bottom(), box.bottom()) << "a line reaches the box's bottom edge " << describe(box);
+                EXPECT_EQ(Ink::rowBands(without, with, box).size(), layer->shownLines().size())
+                    << layer->shownLines().join(QStringLiteral(" / ")).toStdString();
+            }
+            pause();
+        }
+    }
+}
+
+// A field still open when the capture zooms (from its menu, which leaves
+// the field open) follows the zoom as the strokes do: its corner stays on
+// its spot of the capture and its type takes the new zoom, so what it
+// commits there is still what it shows.
+TEST_F(OverlayTest, CommittedTextTypedAcrossAZoomIsWhatItsFieldShowed)
+{
+    const double scale = atTwiceTheSize() ? 2.0 : 1.0;
+    OverlayWindow& window = makeOverlay(QSize(480, 320) * scale, {0, 0, 480, 320}, 1.0, scale);
+    window.show();
+    tools.setTextSize(18);
+    tools.setCurrentTool(ToolType::text);
+    click({100, 250});
+    OverlayTextField* field = window.activeTextField();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "Approved by");
+    const QPoint corner = field->geometry().topLeft();
+    window.setZoom(1.5);
+    ASSERT_EQ(window.activeTextField(), field);
+    EXPECT_EQ(field->geometry().topLeft(), corner * 1.5);
+    QTest::keyClicks(field, " finance team");
+    // Typing takes longer than the strokes take to follow the zoom.
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return window.annotationLayer()->currentZoom() == 1.5; }));
+    std::shared_ptr<TextLayer> layer;
+    ASSERT_NO_FATAL_FAILURE(commitAsShown(window, scale, layer));
+    EXPECT_EQ(layer->fontSize(), 18 * 1.5);
+}
+
+// The committed texts at twice the size, in a program of their own: Qt
+// takes the scale once, at its start.
+TEST(CommittedTextAtTwiceTheSize, IsTheFieldsTextWholeAndInPlace)
 {
     if (atTwiceTheSize())
         GTEST_SKIP() << "this is the run at twice the size";
@@ -273,12 +422,11 @@ TEST(CommittedTextAtTwiceTheSize, BreaksItsLinesWhereItsFieldBrokeThem)
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=OverlayTest.CommittedTextBreaksItsLinesWhereItsFieldBrokeThem")});
-    ASSERT_TRUE(run.waitForFinished(120000));
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OverlayTest.CommittedText*")});
+    ASSERT_TRUE(run.waitForFinished(300000));
     const QString output = QString::fromUtf8(run.readAll());
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 3 tests"))) << output.toStdString();
 }
 
 class TextEditTest : public OverlayTest {

@@ -5,9 +5,11 @@
 // says shown, and the service got the words; once it goes, not shown again.
 // A service that takes the call and answers late, or never, counts as absent
 // at the limit, not at D-Bus's own 25 s; one that answers late has its
-// notification withdrawn, since the caller has told the user otherwise.
+// notification withdrawn only where the caller has told the user otherwise
+// meanwhile: else the late notification is all the user gets.
 #include "Platform/DesktopNotifications.h"
 #include "support/BareSessionBus.h"
+#include "support/SlowNotificationService.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -37,32 +39,6 @@ public slots:
     }
 };
 
-// A service that takes each call and answers it `answerAfterMs` later, or
-// never (a negative delay), as a paused or busy daemon does.
-class SlowNotificationService : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    int answerAfterMs = -1;
-    QStringList summaries;
-    QList<uint> closed;
-public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
-                const QVariantMap&, int)
-    {
-        summaries << summary;
-        const uint id = uint(summaries.size()) + 40;
-        setDelayedReply(true);
-        if (answerAfterMs >= 0) {
-            QDBusMessage reply = message().createReply(QVariant::fromValue(id));
-            QDBusConnection bus = connection();
-            QTimer::singleShot(answerAfterMs, this, [bus, reply]() mutable { bus.send(reply); });
-        }
-        return 0;
-    }
-    void CloseNotification(uint id) { closed << id; }
-};
-
 // The private bus every case here shares: the program's session bus is
 // chosen once per process.
 class DesktopNotificationsTest : public ::testing::Test {
@@ -82,11 +58,13 @@ protected:
 };
 BareSessionBus* DesktopNotificationsTest::bus_ = nullptr;
 
-// Posts one notification and gives back the answer, or nothing when none came.
-std::optional<bool> postAndWait(DesktopNotifications& notifications, const QString& title)
+// Posts one notification and gives back the answer, or nothing when none
+// came; `toldOtherwise` is what the caller says if the service answers late.
+std::optional<bool> postAndWait(DesktopNotifications& notifications, const QString& title, bool toldOtherwise = true)
 {
     std::optional<bool> answer;
-    notifications.post(title, QStringLiteral("No space left on device"), QString(), [&](bool shown) { answer = shown; });
+    notifications.post(title, QStringLiteral("No space left on device"), QString(), [&](bool shown) { answer = shown; },
+                       [toldOtherwise] { return toldOtherwise; });
     TestEnvironment::waitFor([&] { return answer.has_value(); }, std::chrono::seconds(10));
     return answer;
 }
@@ -124,48 +102,47 @@ TEST_F(DesktopNotificationsTest, SaysWhetherAServiceTookTheNotification)
     EXPECT_EQ(service.summaries.size(), 1);
 }
 
-// Before, a call given up on at the limit was forgotten: the service showed
-// it on waking and the user saw the notice twice, the service's over ours.
+// A call given up on at the limit is not forgotten: a service that shows it
+// on waking has it withdrawn where the user was told another way, so that
+// the user sees the notice once; where nothing else told it, it stays.
 TEST_F(DesktopNotificationsTest, AServiceThatAnswersLateOrNeverCountsAsAbsentAtTheLimit)
 {
     ASSERT_TRUE(bus_->running()) << bus_->problem().toStdString();
     struct Case {
         const char* name;
         int answerAfterMs;
+        bool toldOtherwise;
         bool withdrawn;
     };
     const Case cases[] = {
-        {"never", -1, false},
-        {"late", DesktopNotifications::answerTimeoutMs + 1500, true},
+        {"never", -1, true, false},
+        {"late, told otherwise", DesktopNotifications::answerTimeoutMs + 1500, true, true},
+        {"late, told nowhere else", DesktopNotifications::answerTimeoutMs + 1500, false, false},
     };
+    int served = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SlowNotificationService service;
-        service.answerAfterMs = c.answerAfterMs;
-        const QString name = QStringLiteral("slow-service-") + QString::fromLatin1(c.name);
-        {
-            QDBusConnection serving = QDBusConnection::connectToBus(bus_->address(), name);
-            ASSERT_TRUE(serving.isConnected());
-            ASSERT_TRUE(serving.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                                               QDBusConnection::ExportAllSlots));
-            ASSERT_TRUE(serving.registerService(QStringLiteral("org.freedesktop.Notifications")));
-            DesktopNotifications notifications;
-            QElapsedTimer clock;
-            clock.start();
-            EXPECT_EQ(postAndWait(notifications, name), std::optional<bool>(false));
-            EXPECT_GE(clock.elapsed(), DesktopNotifications::answerTimeoutMs - 500) << "gave up on a service that was still to answer";
-            EXPECT_LT(clock.elapsed(), DesktopNotifications::answerTimeoutMs + 3000) << "waited past the limit";
-            EXPECT_EQ(service.summaries, QStringList{name});
-            if (c.withdrawn)
-                EXPECT_TRUE(TestEnvironment::waitFor([&] { return !service.closed.isEmpty(); }, std::chrono::seconds(10)))
-                    << "the late notification stays on screen beside the one told instead";
-            else
-                EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return !service.closed.isEmpty(); }, std::chrono::milliseconds(500)));
-            if (c.withdrawn && !service.closed.isEmpty())
-                EXPECT_EQ(service.closed, QList<uint>{41});
-            serving.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        const QString name = QStringLiteral("slow-service-%1").arg(++served);
+        SlowNotificationService service(c.answerAfterMs);
+        ASSERT_TRUE(service.serveOn(bus_->address(), name));
+        DesktopNotifications notifications;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(postAndWait(notifications, name, c.toldOtherwise), std::optional<bool>(false));
+        EXPECT_GE(clock.elapsed(), DesktopNotifications::answerTimeoutMs - 500) << "gave up on a service that was still to answer";
+        EXPECT_LT(clock.elapsed(), DesktopNotifications::answerTimeoutMs + 3000) << "waited past the limit";
+        EXPECT_EQ(service.summaries, QStringList{name});
+        if (c.answerAfterMs >= 0) {
+            ASSERT_TRUE(TestEnvironment::waitFor([&] { return service.answered == 1; }, std::chrono::seconds(10)));
         }
-        QDBusConnection::disconnectFromBus(name);
+        if (c.withdrawn) {
+            EXPECT_TRUE(TestEnvironment::waitFor([&] { return !service.closed.isEmpty(); }, std::chrono::seconds(10)))
+                << "the late notification stays on screen beside the one told instead";
+            EXPECT_EQ(service.closed, QList<uint>{41});
+        } else {
+            EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return !service.closed.isEmpty(); }, std::chrono::milliseconds(1000)))
+                << "withdrawn, though nothing else told the user";
+        }
     }
 }
 

@@ -103,9 +103,6 @@ TEST(Desktop, ScreenContainingUsesToleranceThenTheNearestScreen)
         const auto screen = desktop.screenContaining(c.point, c.tolerance);
         ASSERT_EQ(screen.has_value(), c.expected.has_value());
         EXPECT_EQ(screen->displayID, *c.expected);
-        if (c.tolerance == 1.0) {
-            EXPECT_EQ(desktop.displayIDFor(c.point), c.expected);
-        }
     }
 }
 
@@ -115,7 +112,6 @@ TEST(Desktop, NoScreensMeansNoLookupsAndEmptyResults)
     EXPECT_FALSE(desktop.primaryScreen());
     EXPECT_FALSE(desktop.screenContaining(GlobalPoint{0, 0}));
     EXPECT_FALSE(desktop.screenFor(1));
-    EXPECT_FALSE(desktop.displayIDFor(GlobalPoint{0, 0}));
     EXPECT_EQ(desktop.qtScreen(1), nullptr);
 }
 
@@ -130,7 +126,8 @@ TEST(Desktop, ScreenForFindsTheFirstMatchingDisplayAndScreenChangesAreAnnounced)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(desktop.screenFor(20));
     // A point on the screen that went away now finds the remaining one.
-    EXPECT_EQ(desktop.displayIDFor(GlobalPoint{1000, 300}), 10u);
+    ASSERT_TRUE(desktop.screenContaining(GlobalPoint{1000, 300}));
+    EXPECT_EQ(desktop.screenContaining(GlobalPoint{1000, 300})->displayID, 10u);
 }
 
 TEST(Desktop, SetFrameRoundsOnceAndFrameReadsBack)

@@ -174,7 +174,8 @@ TEST(DesktopX11, SplitIntoTwoMonitorsGivesTwoScreensWithTheirOwnIdentifiers)
         EXPECT_EQ(screens[1].frame, GlobalRect(width / 2, 0, width / 2, height));
         EXPECT_NE(screens[1].displayID, 0u);
         EXPECT_NE(screens[1].displayID, screens[0].displayID);
-        EXPECT_EQ(desktop.displayIDFor(GlobalPoint{width * 0.75, 10}), screens[1].displayID);
+        ASSERT_TRUE(desktop.screenContaining(GlobalPoint{width * 0.75, 10}));
+        EXPECT_EQ(desktop.screenContaining(GlobalPoint{width * 0.75, 10})->displayID, screens[1].displayID);
         EXPECT_EQ(desktop.qtScreen(screens[1].displayID)->name(), "pelloquin-right");
     }
 

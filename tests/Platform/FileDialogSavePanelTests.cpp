@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +28,30 @@ SavePanel::Request request(const QString& folder)
     made.nameFieldValue = folder + "/Pelloquin-20260501-120000";
     made.formats = {{"PNG", "png", {"*.png"}}, {"JPEG", "jpg", {"*.jpg", "*.jpeg"}}};
     return made;
+}
+
+// The height of the first letter or digit drawn in `shot`, from the side
+// its line starts on: the columns of ink up to the first column without.
+int firstGlyphHeight(const QImage& shot, bool fromTheRight)
+{
+    const auto inked = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 128; };
+    int top = shot.height();
+    int bottom = -1;
+    bool started = false;
+    for (int step = 0; step < shot.width(); ++step) {
+        const int x = fromTheRight ? shot.width() - 1 - step : step;
+        bool any = false;
+        for (int y = 0; y < shot.height(); ++y)
+            if (inked(x, y)) {
+                any = true;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (started && !any)
+            break;
+        started |= any;
+    }
+    return bottom - top + 1;
 }
 
 }  // namespace
@@ -111,4 +136,68 @@ TEST(FileDialogSavePanelTests, InARightToLeftDialogPatternsAndPathsKeepTheirOrde
     dialog->reject();
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return ended.has_value(); }));
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A size under a kilobyte is the program's counted text ("303 बाइट"), which
+// Qt would shape whole in the font it takes for the words' script, with
+// digits smaller and lighter than those of "4.88 KiB" in the same column.
+// Every number of the column is drawn in one face: a count's first digit is
+// as tall as the other sizes' first digit.
+TEST(FileDialogSavePanelTests, EveryNumberInTheSizeColumnIsDrawnInOneFace)
+{
+    const struct {
+        const char* locale;
+        const char* counted;  // the program's text for a count of bytes
+        qint64 bytes;
+    } counts[] = {
+        {"hi_IN", "%1 बाइट", 303}, {"hi_IN", "%1 बाइट", 1},
+        {"ja_JP", "%1 バイト", 303},      {"zh_CN", "%1 字节", 303},
+        {"ar_EG", "%1 بايتات", 303},
+    };
+    for (const auto& count : counts) {
+        const QLocale locale(QString::fromLatin1(count.locale));
+        SCOPED_TRACE(std::string(count.locale) + " " + std::to_string(count.bytes));
+        QTemporaryDir folder;
+        for (const auto& [name, size] : {std::pair{"counted.png", count.bytes}, std::pair{"larger.png", qint64(5000)}}) {
+            QFile file(folder.path() + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size);
+        }
+        QApplication::setLayoutDirection(locale.textDirection());
+        FileDialogSavePanel panel;
+        SavePanel::Request asked = request(folder.path());
+        asked.locale = locale;
+        const QString counted = QString::fromUtf8(count.counted);
+        asked.byteCount = [counted](qint64 bytes) { return counted.arg(bytes); };
+        bool ended = false;
+        panel.begin(asked, [&](SavePanel::Response, std::optional<QString>) { ended = true; });
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return (dialog = openDialog()) != nullptr; }));
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->setDirectory(folder.path());
+        auto* list = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(list, nullptr);
+        // Large, where the faces' digits differ by more than a pixel.
+        QFont large = list->font();
+        large.setPixelSize(40);
+        list->setFont(large);
+        const auto size = [&](const char* name) {
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row)
+                if (list->model()->index(row, 0, root).data().toString() == QLatin1String(name))
+                    return list->model()->index(row, 1, root);
+            return QModelIndex();
+        };
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return size("counted.png").isValid() && size("larger.png").isValid(); }));
+        ASSERT_EQ(size("counted.png").data().toString(), counted.arg(count.bytes));
+        const bool rightToLeft = locale.textDirection() == Qt::RightToLeft;
+        const auto glyph = [&](const char* name) {
+            const QImage cell = list->viewport()->grab(list->visualRect(size(name))).toImage();
+            return firstGlyphHeight(cell, rightToLeft);
+        };
+        EXPECT_NEAR(glyph("counted.png"), glyph("larger.png"), 1)
+            << size("counted.png").data().toString().toStdString() << " beside " << size("larger.png").data().toString().toStdString();
+        dialog->reject();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return ended; }));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
 }

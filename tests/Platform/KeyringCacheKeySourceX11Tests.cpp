@@ -56,10 +56,10 @@ bool clearKeyring()
 
 }  // namespace
 
-// One start whose keyring answered too late once made a key file, which won
-// over the keyring from then on: every capture sealed before became
-// unreadable. Now the late start gets no key (its captures wait in memory)
-// and the keyring's key stays the key.
+// A start whose keyring answers too late gets no key (its captures wait in
+// memory) and makes no key file: a file of its own would win over the
+// keyring from then on and leave every capture sealed before unreadable.
+// The keyring's key stays the key.
 TEST(KeyringCacheKeySourceX11Tests, ASlowKeyringNeverGetsACompetingKey)
 {
     ASSERT_TRUE(clearKeyring()) << noKeyring;

@@ -10,6 +10,7 @@
 #include "support/TextFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +83,38 @@ TEST(MessageBoxAlert, TheFirstButtonIsTheDefaultAndTheLastTheWayOut)
     // No buttons asked for: one OK.
     QMessageBox plain;
     EXPECT_EQ(MessageBoxAlert::prepare(plain, {Alert::Style::Informational, "Done", "", {}}).size(), 1);
+}
+
+// An alert that names no button of its own (the Share → Email failure's,
+// without a mail program) closes with the string table's "ok" in the user's
+// language, never an English "OK" written in the code.
+TEST(MessageBoxAlert, AnAlertGivenNoButtonsClosesWithTheTablesOkInEveryLanguage)
+{
+    LanguageManager& language = LanguageManager::shared();
+    MessageBoxAlert presenter;
+    for (const auto& choice : language.availableLanguages()) {
+        if (choice.code == "system")
+            continue;
+        language.setLanguage(choice.code);
+        SCOPED_TRACE(choice.code.toStdString());
+        QStringList shown;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            reader.stop();
+            for (const QAbstractButton* button : box->buttons())
+                shown << button->text();
+            box->buttons().first()->click();
+        });
+        reader.start(10);
+        const int answer = presenter.run({Alert::Style::Warning, language.string("share_email_failed"),
+                                          language.string("share_email_failed_msg"), {}});
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(shown, QStringList{language.string("ok")});
+    }
+    language.setLanguage("en");
 }
 
 // The title is the window's title; the body goes straight to what happened,

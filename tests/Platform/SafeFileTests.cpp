@@ -106,7 +106,7 @@ TEST(SafeFile, OnAFullDiskEveryStoreKeepsItsEarlierFileAndSaysWhy)
 
     auto preferences = std::make_unique<PreferencesStore>(root + "/config/preferences.json");
     preferences->set(QStringLiteral("captureSound"), QStringLiteral("Glass"));
-    ASSERT_TRUE(preferences->lastWriteSucceeded());
+    ASSERT_EQ(PreferencesStore(preferences->filePath()).string(QStringLiteral("captureSound")), QStringLiteral("Glass"));
 
     ASSERT_TRUE(QDir().mkpath(root + "/autostart"));
     ASSERT_TRUE(LoginItem(root + "/autostart", QStringLiteral("/opt/old/pelloquin")).registerEntry());
@@ -152,7 +152,7 @@ TEST(SafeFile, OnAFullDiskEveryStoreKeepsItsEarlierFileAndSaysWhy)
     EXPECT_FALSE(notes.save({note("{\\rtf1 what I typed}"), note("{\\rtf1 more}")}));
 
     preferences->set(QStringLiteral("captureSound"), QStringLiteral("Pop"));
-    EXPECT_FALSE(preferences->lastWriteSucceeded());
+    EXPECT_EQ(PreferencesStore(preferences->filePath()).string(QStringLiteral("captureSound")), QStringLiteral("Glass"));
 
     const Result<QString> entry = LoginItem(root + "/autostart", QStringLiteral("/opt/new/pelloquin")).registerEntry();
     ASSERT_FALSE(entry);
@@ -209,7 +209,9 @@ TEST(SafeFile, APreferencesStoreTellsOfTheFirstFailedWriteOfARun)
     QStringList told;
     preferences.setWriteFailureHandler([&](const QString& reason) { told << reason; });
     preferences.set(QStringLiteral("DefaultOpacity"), 0.2);
-    ASSERT_TRUE(preferences.lastWriteSucceeded());
+    const auto onDisk = [&] { return PreferencesStore(preferences.filePath()).doubleValue(QStringLiteral("DefaultOpacity")); };
+    ASSERT_EQ(onDisk(), 0.2);
+    double written = 0.2;
 
     struct Step {
         bool full;
@@ -224,7 +226,9 @@ TEST(SafeFile, APreferencesStoreTellsOfTheFirstFailedWriteOfARun)
         else
             disk.empty();
         preferences.set(QStringLiteral("DefaultOpacity"), step.value);
-        EXPECT_EQ(preferences.lastWriteSucceeded(), !step.full);
+        if (!step.full)
+            written = step.value;
+        EXPECT_EQ(onDisk(), written) << "what the disk holds";
         EXPECT_EQ(told.size(), step.toldSoFar);
         EXPECT_EQ(preferences.doubleValue(QStringLiteral("DefaultOpacity")), step.value) << "the change holds in memory";
     }

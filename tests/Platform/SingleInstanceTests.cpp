@@ -16,42 +16,64 @@
 
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
 
-// Run as a child by the race test: starts an instance and prints its role; the
-// primary stays up until told to quit through a file.
-TEST(SingleInstanceChild, Run)
+namespace {
+
+// A start beside this test, as a later start of the program runs beside the
+// running one (tests/support/programs/SingleInstanceChild.cpp): it starts on
+// `folder` under the name "race" and prints its role.
+std::unique_ptr<QProcess> startChild(const QString& folder, const QProcessEnvironment& extra = {})
 {
-    const QString folder = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "only run as a child of SingleInstance.SixSimultaneousStartsLeaveOneInstance";
-    std::optional<OrdinaryFileAccess> ordinary;
-    if (qEnvironmentVariableIsSet("PELLOQUIN_SINGLE_INSTANCE_ORDINARY"))
-        ordinary.emplace();
-    SingleInstance instance(QStringLiteral("race"), folder);
-    int received = 0;
-    QObject::connect(&instance, &SingleInstance::messageReceived, [&](const QString&) { ++received; });
-    const QString link = qEnvironmentVariable("PELLOQUIN_SINGLE_INSTANCE_LINK", QStringLiteral("pelloquin://capture"));
-    const auto role = instance.start(link);
-    const char* names[] = {"ROLE=primary", "ROLE=secondary", "ROLE=busy", "ROLE=refused", "ROLE=failed", "ROLE=unanswered", "ROLE=otherUser"};
-    std::cout << names[int(role)] << std::endl;
-    if (role == SingleInstance::Role::primary) {
-        TestEnvironment::waitFor([&] { return QFile::exists(folder + "/quit"); }, std::chrono::seconds(30));
-        std::cout << "RECEIVED=" << received << std::endl;
-        // An ending as the program's: it stops listening at once, then
-        // writes what it keeps (here: sleeps) with the lock still held.
-        if (const int ending = qEnvironmentVariableIntValue("PELLOQUIN_SINGLE_INSTANCE_ENDING_MS")) {
-            instance.stopListening();
-            std::cout << "ENDING" << std::endl;
-            QThread::msleep(ending);
-        }
-    }
+    auto child = std::make_unique<QProcess>();
+    child->setProgram(TestEnvironment::binaryDir() + QStringLiteral("/tests/pelloquin-single-instance-child"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", folder);
+    for (const QString& key : extra.keys())
+        environment.insert(key, extra.value(key));
+    child->setProcessEnvironment(environment);
+    child->start();
+    return child;
 }
+
+QProcessEnvironment childEnvironment(std::initializer_list<std::pair<const char*, QString>> values)
+{
+    QProcessEnvironment environment;
+    for (const auto& [key, value] : values)
+        environment.insert(QString::fromLatin1(key), value);
+    return environment;
+}
+
+// An instance on `folder` that has begun to end, as the program does: it
+// no longer listens, and keeps the lock for `endingMs`. Null, with a test
+// failure, where it did not come so far.
+std::unique_ptr<QProcess> startEndingInstance(const QString& folder, int endingMs)
+{
+    auto instance = startChild(folder, childEnvironment({{"PELLOQUIN_SINGLE_INSTANCE_ENDING_MS", QString::number(endingMs)}}));
+    QByteArray output;
+    auto said = [&](const char* word) {
+        return TestEnvironment::waitFor([&] {
+            output += instance->readAllStandardOutput();
+            return output.contains(word);
+        }, std::chrono::seconds(10));
+    };
+    if (!said("ROLE=primary")) {
+        ADD_FAILURE() << "the instance did not start: " << output.toStdString();
+        return nullptr;
+    }
+    QFile quit(folder + "/quit");
+    if (!quit.open(QIODevice::WriteOnly) || !said("ENDING")) {
+        ADD_FAILURE() << "the instance did not begin to end: " << output.toStdString();
+        return nullptr;
+    }
+    return instance;
+}
+
+}  // namespace
 
 TEST(SingleInstance, ASecondStartHandsItsLinkToTheFirst)
 {
@@ -64,15 +86,9 @@ TEST(SingleInstance, ASecondStartHandsItsLinkToTheFirst)
     QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
 
     // The second start runs in another process, as it would for real.
-    QProcess second;
-    second.setProgram(QCoreApplication::applicationFilePath());
-    second.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", folder.path());
-    second.setProcessEnvironment(environment);
-    second.start();
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
-    EXPECT_TRUE(second.readAllStandardOutput().contains("ROLE=secondary"));
+    auto second = startChild(folder.path());
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return second->state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(second->readAllStandardOutput().contains("ROLE=secondary"));
     EXPECT_EQ(messages, QStringList{"pelloquin://capture"});
 }
 
@@ -102,17 +118,10 @@ TEST(SingleInstance, OneInstancePerProfileWhateverTheRuntimeFolder)
     };
     for (const auto& start : starts) {
         SCOPED_TRACE(start.start);
-        QProcess later;
-        later.setProgram(QCoreApplication::applicationFilePath());
-        later.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", start.profile);
-        environment.insert("XDG_RUNTIME_DIR", start.runtime);
-        later.setProcessEnvironment(environment);
-        later.start();
+        auto later = startChild(start.profile, childEnvironment({{"XDG_RUNTIME_DIR", start.runtime}}));
         QByteArray output;
         ASSERT_TRUE(TestEnvironment::waitFor([&] {
-            output += later.readAllStandardOutput();
+            output += later->readAllStandardOutput();
             return output.contains("ROLE=");
         }, std::chrono::seconds(20)));
         EXPECT_TRUE(output.contains(start.role)) << output.toStdString();
@@ -120,7 +129,7 @@ TEST(SingleInstance, OneInstancePerProfileWhateverTheRuntimeFolder)
             QFile quit(start.profile + "/quit");
             ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
         }
-        ASSERT_TRUE(TestEnvironment::waitFor([&] { return later.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return later->state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
     }
     EXPECT_EQ(messages, QStringList({"pelloquin://capture", "pelloquin://capture"}));
 }
@@ -128,17 +137,9 @@ TEST(SingleInstance, OneInstancePerProfileWhateverTheRuntimeFolder)
 TEST(SingleInstance, SixSimultaneousStartsLeaveOneInstance)
 {
     QTemporaryDir folder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", folder.path());
     std::vector<std::unique_ptr<QProcess>> children;
-    for (int i = 0; i < 6; ++i) {
-        auto child = std::make_unique<QProcess>();
-        child->setProgram(QCoreApplication::applicationFilePath());
-        child->setArguments({"--gtest_filter=SingleInstanceChild.Run"});
-        child->setProcessEnvironment(environment);
-        child->start();
-        children.push_back(std::move(child));
-    }
+    for (int i = 0; i < 6; ++i)
+        children.push_back(startChild(folder.path()));
     // Every secondary has exited once five lines say so.
     QMap<QString, int> roles;
     auto secondaries = [&] {
@@ -156,7 +157,7 @@ TEST(SingleInstance, SixSimultaneousStartsLeaveOneInstance)
         if (child->state() != QProcess::NotRunning)
             ASSERT_TRUE(child->waitForFinished(20000));
         const QByteArray output = child->readAllStandardOutput();
-        for (const char* role : {"ROLE=primary", "ROLE=secondary", "ROLE=failed"})
+        for (const char* role : {"ROLE=primary", "ROLE=secondary"})
             if (output.contains(role))
                 roles[role]++;
         if (output.contains("ROLE=primary"))
@@ -164,26 +165,7 @@ TEST(SingleInstance, SixSimultaneousStartsLeaveOneInstance)
     }
     EXPECT_EQ(roles["ROLE=primary"], 1);
     EXPECT_EQ(roles["ROLE=secondary"], 5);
-    EXPECT_EQ(roles["ROLE=failed"], 0);
 }
-
-namespace {
-
-// A child process running SingleInstanceChild.Run in `folder`.
-std::unique_ptr<QProcess> startChild(const QString& folder, const QString& link = QStringLiteral("pelloquin://capture"))
-{
-    auto child = std::make_unique<QProcess>();
-    child->setProgram(QCoreApplication::applicationFilePath());
-    child->setArguments({"--gtest_filter=SingleInstanceChild.Run"});
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", folder);
-    environment.insert("PELLOQUIN_SINGLE_INSTANCE_LINK", link);
-    child->setProcessEnvironment(environment);
-    child->start();
-    return child;
-}
-
-}  // namespace
 
 // A stopped instance with a full connection backlog once lost its place: the
 // later start took the lock, removed the live socket and listened itself, so
@@ -192,7 +174,7 @@ std::unique_ptr<QProcess> startChild(const QString& folder, const QString& link 
 TEST(SingleInstance, ALaterStartWaitsForABusyInstanceInsteadOfReplacingIt)
 {
     QTemporaryDir folder;
-    auto first = startChild(folder.path(), QString());
+    auto first = startChild(folder.path(), childEnvironment({{"PELLOQUIN_SINGLE_INSTANCE_LINK", QString()}}));
     QByteArray firstOutput;
     ASSERT_TRUE(TestEnvironment::waitFor([&] {
         firstOutput += first->readAllStandardOutput();
@@ -257,7 +239,7 @@ TEST(SingleInstance, ALinkArrivesWholeOrIsRefused)
     };
     for (const Case& c : cases) {
         messages.clear();
-        auto second = startChild(folder.path(), c.link);
+        auto second = startChild(folder.path(), childEnvironment({{"PELLOQUIN_SINGLE_INSTANCE_LINK", c.link}}));
         // This process is the running instance: its event loop must turn.
         ASSERT_TRUE(TestEnvironment::waitFor([&] { return second->state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
         const QByteArray output = second->readAllStandardOutput();
@@ -381,17 +363,16 @@ TEST(SingleInstance, ADataFolderThatCannotBeWrittenStillHoldsTheProfile)
     QStringList messages;
     QObject::connect(&first, &SingleInstance::messageReceived, [&](const QString& m) { messages << m; });
 
-    QProcess later;
-    later.setProgram(QCoreApplication::applicationFilePath());
-    later.setArguments({"--gtest_filter=SingleInstanceChild.Run"});
+    auto later = std::make_unique<QProcess>();
+    later->setProgram(TestEnvironment::binaryDir() + QStringLiteral("/tests/pelloquin-single-instance-child"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", data);
     environment.remove("XDG_RUNTIME_DIR");
     environment.insert("PELLOQUIN_SINGLE_INSTANCE_ORDINARY", "1");
-    later.setProcessEnvironment(environment);
-    later.start();
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return later.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
-    const QByteArray output = later.readAllStandardOutput();
+    later->setProcessEnvironment(environment);
+    later->start();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return later->state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
+    const QByteArray output = later->readAllStandardOutput();
     EXPECT_TRUE(output.contains("ROLE=secondary")) << output.toStdString();
     EXPECT_EQ(messages, QStringList{"pelloquin://capture"});
 }
@@ -412,27 +393,8 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstanceAndNamesOneThatHangs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.instance);
         QTemporaryDir folder;
-        auto first = std::make_unique<QProcess>();
-        first->setProgram(QCoreApplication::applicationFilePath());
-        first->setArguments({"--gtest_filter=SingleInstanceChild.Run"});
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PELLOQUIN_SINGLE_INSTANCE_DIR", folder.path());
-        environment.insert("PELLOQUIN_SINGLE_INSTANCE_ENDING_MS", QString::number(c.endingMs));
-        first->setProcessEnvironment(environment);
-        first->start();
-        QByteArray output;
-        auto said = [&](const char* word) {
-            return TestEnvironment::waitFor([&] {
-                output += first->readAllStandardOutput();
-                return output.contains(word);
-            }, std::chrono::seconds(10));
-        };
-        ASSERT_TRUE(said("ROLE=primary"));
-        QFile quit(folder.path() + "/quit");
-        ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
-        quit.close();
-        ASSERT_TRUE(said("ENDING"));
-
+        auto first = startEndingInstance(folder.path(), c.endingMs);
+        ASSERT_TRUE(first);
         const qint64 firstPid = first->processId();
         SingleInstance later(QStringLiteral("race"), folder.path());
         EXPECT_EQ(later.start(QString(), std::chrono::seconds(4)), c.role);
@@ -448,4 +410,30 @@ TEST(SingleInstance, ALaterStartWaitsForAnEndingInstanceAndNamesOneThatHangs)
         }
         first->waitForFinished(20000);
     }
+}
+
+// A later start with the program's own patience, over an instance that holds
+// the profile and takes no link (it is ending, or listens in another network
+// namespace), says so, naming it, within ten seconds of starting: the user
+// is not left waiting for a window that comes late or never.
+TEST(SingleInstance, ALaterStartWithTheUsualPatienceNamesAnInstanceThatTakesNoLinkWithinTenSeconds)
+{
+    QTemporaryDir folder;
+    auto first = startEndingInstance(folder.path(), 30000);
+    ASSERT_TRUE(first);
+    const qint64 holder = first->processId();
+
+    auto later = startChild(folder.path());
+    QByteArray output;
+    const bool told = TestEnvironment::waitFor([&] {
+        output += later->readAllStandardOutput();
+        return output.contains("HOLDER=");
+    }, std::chrono::seconds(10));
+    later->kill();
+    first->kill();
+    later->waitForFinished(5000);
+    first->waitForFinished(5000);
+    ASSERT_TRUE(told) << "not told within ten seconds: " << output.toStdString();
+    EXPECT_TRUE(output.contains("ROLE=unanswered")) << output.toStdString();
+    EXPECT_TRUE(output.contains("HOLDER=" + QByteArray::number(holder))) << output.toStdString();
 }

@@ -68,9 +68,9 @@ QString openAtSection(bool reads)
     return page;
 }
 
-// Before, the page went into a folder named plainly "pages" in the runtime
-// folder, whoever had made it, made that folder user-only, and stayed there
-// for good.
+// The forwarding page goes into the program's own folder in the runtime
+// folder, never into a plain "pages" folder another program keeps there
+// (whose mode and contents stay as they were), and goes once it is read.
 TEST(WorkspaceOpener, AForwardingPageLivesInTheProgramsOwnFolderAndGoesOnceRead)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

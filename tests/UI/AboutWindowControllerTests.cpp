@@ -184,20 +184,19 @@ TEST(AboutWindow, EveryLanguageShowsItsTextsWholeWithButtonsOfOneWidth)
 
 // On the common screens at 1x and 2x About shows everything without
 // scrolling in every language, the note on the translation and its button
-// included, and keeps the designed single column wherever that fits: before,
-// at 2x it was as tall as the screen and scrolled (on 1366x768 even in its
-// compact form).
+// included, and keeps the designed single column wherever that fits (at 2x
+// its compact form shows whole too, on 1366x768 as well).
 TEST(AboutWindow, FitsCommonScreensAtOneAndTwoTimesWithoutScrollingInEveryLanguage)
 {
     // Each common screen, and 1366x768 at 2x under a desktop's panel of 32
-    // pixels (Xfce's at the top), where About scrolled.
+    // pixels (Xfce's at the top).
     std::vector<std::pair<TextFit::CommonScreen, int>> screens;
     for (const TextFit::CommonScreen& screen : TextFit::commonScreens())
         screens.emplace_back(screen, 0);
     screens.emplace_back(TextFit::CommonScreen{{1366, 768}, 2}, 32);
     // And beside xfce4-panel (28 pixels) in xfwm4's frame for 2x screens, 30
-    // pixels taller than the allowance for a frame, where About scrolled
-    // in its compact form.
+    // pixels taller than the allowance for a frame, which the compact form
+    // must fit as well.
     screens.emplace_back(TextFit::CommonScreen{{1366, 768}, 2}, 28 + 30 + 2);
     for (const auto& [screen, panel] : screens) {
         FakeScreenRoom::set(QSize(screen.pixels.width(), screen.pixels.height() - panel) / screen.scale,

@@ -2,11 +2,15 @@
 // screen under xfwm4, in the frame theme Xfce uses at 2x, with xfce4-panel
 // along the bottom, in every language the program speaks: each lies whole,
 // title bar and borders included, inside the area the panel leaves free, its
-// buttons and file-type list are on the screen, and no column heading of its
-// file list is cut.
+// buttons and file-type list are on the screen, and what it draws of every
+// column heading, of the folder box's path and of every place's name is the
+// whole text; the folder chooser writes its dates and names its kinds in
+// the language, as the save dialog does.
 #include "Core/LanguageManager.h"
 #include "Platform/FileDialogSavePanel.h"
+#include "Utilities/SecurityScopedBookmarkManager.h"
 #include "UI/GeneralPreferencesViewController.h"
+#include "UI/MenuStyle.h"
 #include "support/RealPanel.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
@@ -14,14 +18,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -59,6 +69,55 @@ QRect onScreen(const QWidget* widget)
     return QRect(QPoint(qRound(logical.x() * scale), qRound(logical.y() * scale)), logical.size() * scale);
 }
 
+// The first and last columns of `shot` where a pixel stands out from the
+// ground (its most common lightness) as letters do; {-1, -1} for none.
+std::pair<int, int> inkColumns(const QImage& shot)
+{
+    std::array<int, 256> counts{};
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[qGray(shot.pixel(x, y))];
+    const int ground = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    int first = -1, last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (std::abs(qGray(shot.pixel(x, y)) - ground) > 80) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// How wide the ink of `text` is, in the screen's pixels, drawn whole in `font`.
+int wholeInk(const QString& text, const QFont& font, double scale)
+{
+    const QFontMetrics metrics(font);
+    QImage page((QSize(metrics.horizontalAdvance(text) + 20, metrics.height() + 4) * scale), QImage::Format_RGB32);
+    page.setDevicePixelRatio(scale);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(10, 2 + metrics.ascent()), text);
+    painter.end();
+    const auto [first, last] = inkColumns(page);
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// Expects what `widget` draws in `area` (its own, logical) to be `text`
+// whole: its ink as wide as the whole text's, not cut at an edge nor
+// shortened with "…".
+void expectInkOfWholeText(QWidget* widget, const QRect& area, const QString& text, const std::string& what)
+{
+    const double scale = widget->devicePixelRatioF();
+    const auto [first, last] = inkColumns(widget->grab(area).toImage());
+    const int drawn = first < 0 ? 0 : last - first + 1;
+    EXPECT_GE(drawn, wholeInk(text, widget->font(), scale) - 2 * scale)
+        << what << " \"" << text.toStdString() << "\" is cut: " << drawn << " px of ink for " << wholeInk(text, widget->font(), scale);
+}
+
 QFileDialog* openFileDialog()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -69,6 +128,9 @@ QFileDialog* openFileDialog()
 
 class FileDialogsAt2x : public ::testing::Test {
 protected:
+    // Drawn in the program's own style, as it draws them.
+    static void SetUpTestSuite() { QApplication::setStyle(new MenuStyle); }
+
     void SetUp() override
     {
         ASSERT_TRUE(scaledTwice);
@@ -117,6 +179,17 @@ protected:
             EXPECT_TRUE(control->isVisible()) << name;
             EXPECT_TRUE(area.contains(onScreen(control))) << name << " is off the work area";
         }
+        // Each button's text clear of its edges, inside the button's frame.
+        for (QPushButton* button : dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;
+            const int frame = 3;
+            const QImage face = button->grab(button->rect().adjusted(frame, frame, -frame, -frame)).toImage();
+            const auto [first, last] = inkColumns(face);
+            const double scale = button->devicePixelRatioF();
+            EXPECT_GE(first, 2 * scale) << button->text().toStdString() << " touches the button's left edge";
+            EXPECT_LE(last, face.width() - 1 - 2 * scale) << button->text().toStdString() << " touches the button's right edge";
+        }
         auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(list->isVisible());
@@ -129,6 +202,31 @@ protected:
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "heading cut: " << heading.toStdString();
             EXPECT_GE(left, 0) << heading.toStdString();
             EXPECT_LE(left + header->sectionSize(column), header->viewport()->width()) << "heading cut: " << heading.toStdString();
+            // Inside the lines between the headings.
+            const QRect drawn = QRect(left, 0, header->sectionSize(column), header->height()).adjusted(3, 2, -3, -2)
+                                    .intersected(header->viewport()->rect());
+            expectInkOfWholeText(header->viewport(), drawn, heading, "the heading");
+        }
+
+        // The folder box: its path after the folder's icon.
+        auto* folderBox = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_NE(folderBox, nullptr);
+        QStyleOptionComboBox box;
+        box.initFrom(folderBox);
+        box.iconSize = folderBox->iconSize();
+        const QRect field = folderBox->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, folderBox);
+        expectInkOfWholeText(folderBox, field.adjusted(folderBox->iconSize().width() + 4, 2, 0, -2),
+                             QDir::toNativeSeparators(dialog->directory().absolutePath()), "the folder box");
+
+        // Each place's name after its icon.
+        auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(places, nullptr);
+        for (int row = 0; row < places->model()->rowCount(); ++row) {
+            const QModelIndex place = places->model()->index(row, 0);
+            const int icon = places->iconSize().width() + 4;
+            const QRect item = places->visualRect(place).intersected(places->viewport()->rect());
+            const QRect name = places->isRightToLeft() ? item.adjusted(0, 1, -icon, -1) : item.adjusted(icon, 1, 0, -1);
+            expectInkOfWholeText(places->viewport(), name, place.data().toString(), "the place");
         }
     }
 
@@ -141,6 +239,12 @@ protected:
 
 TEST_F(FileDialogsAt2x, TheSaveDialogAndTheFolderChooserLieWholeInsideTheWorkAreaInEveryLanguage)
 {
+    // The auto-save folder, with a folder in it for the chooser to list.
+    ASSERT_TRUE(QDir().mkpath(QDir::homePath() + QStringLiteral("/Pictures")));
+    const QString autoSave = QDir::homePath() + QStringLiteral("/Captures");
+    ASSERT_TRUE(QDir().mkpath(autoSave + QStringLiteral("/Holidays")));
+    const QDateTime modified = QFileInfo(autoSave + QStringLiteral("/Holidays")).lastModified();
+    SecurityScopedBookmarkManager::shared().setAutoSaveLocation(autoSave);
     for (const auto& language : LanguageManager::shared().availableLanguages()) {
         if (language.code == QLatin1String("system"))
             continue;
@@ -150,7 +254,8 @@ TEST_F(FileDialogsAt2x, TheSaveDialogAndTheFolderChooserLieWholeInsideTheWorkAre
         // The save dialog, as Super+S and each dialog of Save All open it.
         FileDialogSavePanel panel;
         SavePanel::Request request;
-        request.title = LanguageManager::shared().string(QStringLiteral("menu.save"));
+        request.title = LanguageManager::shared().string(QStringLiteral("title_save_screenshot"));
+        request.message = LanguageManager::shared().string(QStringLiteral("msg_save_location"));
         request.nameFieldValue = QStringLiteral("Pelloquin 2026-12-17 at 17.27.04.png");
         request.formats = {{QStringLiteral("PNG"), QStringLiteral("png"), {QStringLiteral("*.png")}},
                            {QStringLiteral("JPEG"), QStringLiteral("jpg"), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}}};
@@ -178,6 +283,30 @@ TEST_F(FileDialogsAt2x, TheSaveDialogAndTheFolderChooserLieWholeInsideTheWorkAre
         buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_NE(buttons, nullptr);
         expectWhole(dialog, {buttons->button(QDialogButtonBox::Open), buttons->button(QDialogButtonBox::Cancel)});
+
+        // Its list as the save dialog's: the folder's date in the language's
+        // short form, in Western digits, and its kind and the type box in
+        // the words of our table.
+        const QAbstractItemModel* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))->model();
+        const QModelIndex root = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))->rootIndex();
+        QModelIndex holidays;
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            for (int row = 0; row < files->rowCount(root); ++row)
+                if (files->index(row, 0, root).data().toString() == QLatin1String("Holidays"))
+                    holidays = files->index(row, 0, root);
+            return holidays.isValid() && !holidays.siblingAtColumn(3).data().toString().isEmpty();
+        })) << "the chooser does not list the folder";
+        QString shortDate = LanguageManager::shared().locale().toString(modified, QLocale::ShortFormat);
+        for (QChar& ch : shortDate)
+            if (ch.isDigit())
+                ch = QChar(u'0' + ch.digitValue());
+        EXPECT_EQ(holidays.siblingAtColumn(3).data().toString().toStdString(), shortDate.toStdString());
+        EXPECT_EQ(holidays.siblingAtColumn(2).data().toString().toStdString(),
+                  QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms").toStdString());
+        const std::string types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText().toStdString();
+        EXPECT_EQ(types, QCoreApplication::translate("QFileDialog", "Directories").toStdString());
+        if (language.code != QLatin1String("en"))
+            EXPECT_NE(types, "Directories");
         dialog->reject();
         ASSERT_TRUE(TestEnvironment::waitFor([] { return openFileDialog() == nullptr; }));
     }

@@ -72,8 +72,8 @@ void expectFitsWithItsButtonInSight(const QWidget* window, const QPushButton* pr
 // tall as its lines need.
 bool showsWhole(const QLabel* label)
 {
-    if (const auto* elided = qobject_cast<const ElidedLabel*>(label))
-        return !elided->isElided();
+    if (qobject_cast<const ElidedLabel*>(label))  // one line, ended in "…" where it is too narrow
+        return label->fontMetrics().elidedText(label->text(), Qt::ElideRight, label->contentsRect().width()) == label->text();
     if (label->wordWrap())
         return label->height() >= label->heightForWidth(label->width());
     return label->width() >= label->sizeHint().width();
@@ -188,7 +188,7 @@ TEST_F(FirstRunWindows, APermissionCardGrowsToShowItsWholeExplanation)
 
 // On a 1366x768 screen at 2x (683x384 logical pixels), the welcome window
 // shows what the program does, all of it, without scrolling, in every
-// language; before, its scrolling part showed only the icon and the title.
+// language, not a scrolling part that shows only the icon and the title.
 TEST_F(FirstRunWindows, WelcomeShowsItsFeaturesWithoutScrollingOnASmallScreenAt2x)
 {
     FakeScreenRoom::set(QSize(1366, 768) / 2);

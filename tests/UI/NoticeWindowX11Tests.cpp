@@ -1,10 +1,15 @@
-// The notice window, as the X server and the window manager have it: in every
-// language, at 1x and at 2x, it lies whole inside the screen's work area with
-// its whole text shown, its title starts on the side its language reads
-// from, and its WM_HINTS refuse the keyboard, so that no window manager hands
-// it what the user types elsewhere.
+// The notice window, as the X server and the window manager have it, beside
+// a real panel along the top and one down the right edge, so that the work
+// area is less than the screen where notices go: in every language, at 1x
+// and at 2x, it lies whole inside the work area with its whole text shown,
+// its title starts on the side its language reads from, and its WM_HINTS
+// refuse the keyboard, so that no window manager hands it what the user
+// types elsewhere. A word wider than the room breaks between letters; a
+// text taller than the room scrolls, by the wheel and by the keys.
+#include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "UI/NoticeWindow.h"
+#include "support/PanelAtTopAndRight.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 #include "support/TextFit.h"
@@ -13,14 +18,18 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
 
-const char* const scaleVariable = "QT_SCALE_FACTOR";
+// Every test here beside a panel along the top and one down the right.
+[[maybe_unused]] const ::testing::Environment* const panel = ::testing::AddGlobalTestEnvironment(new PanelAtTopAndRight);
 
 // A window's place on the screen in the screen's pixels, from the X server.
 QRect placeOf(const QWidget& window)
@@ -88,11 +97,49 @@ std::vector<Told> notices()
     };
 }
 
+// Lines of the notice's text, as laid out, that run past an edge of the
+// space the text has: their first or last letters are not shown.
+QStringList linesPastTheEdge(const QTextEdit& body)
+{
+    QStringList found;
+    const qreal width = body.viewport()->width();
+    for (QTextBlock block = body.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF line = layout->lineAt(i).naturalTextRect().translated(layout->position());
+            if (line.left() < -0.5 || line.right() > width + 0.5)
+                found << QStringLiteral("%1 to %2 of %3: ").arg(line.left()).arg(line.right()).arg(width)
+                             + block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+        }
+    }
+    return found;
+}
+
+// Where the text from `start` for `length` letters lies in the document, top to bottom.
+std::pair<qreal, qreal> extentOf(const QTextEdit& body, int start, int length)
+{
+    const auto yOf = [&](int position, bool bottom) {
+        const QTextBlock block = body.document()->findBlock(position);
+        const QTextLayout* layout = block.layout();
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        return layout->position().y() + line.y() + (bottom ? line.height() : 0);
+    };
+    return {yOf(start, false), yOf(start + length - 1, true)};
+}
+
+// Acts as a user does, through the X server; true when xdotool did.
+bool xdotool(const QStringList& arguments)
+{
+    bool ok = false;
+    TestEnvironment::runProgram(QStringLiteral("xdotool"), arguments, &ok);
+    return ok;
+}
+
 }  // namespace
 
-// Before, the window kept the x at which the English text fits and grew to
-// the right in other languages, off the screen's edge, with its text cut;
-// and the bare name as a title stood at the left above an Arabic body.
+// In every language the notice lies inside the work area, grown to the
+// left where its text is longer than the English, with its text whole; its
+// title, the bare program name included, starts on the language's side.
 TEST(NoticeWindowOnScreen, LiesWholeInsideTheWorkAreaInEveryLanguage)
 {
     ASSERT_TRUE(TestEnvironment::hasX11Display());
@@ -153,16 +200,152 @@ TEST(NoticeWindowOnScreen, RefusesTheKeyboardInItsHints)
 // one starts itself again with the scale set.
 TEST(NoticeWindowOnScreen, LiesWholeInsideTheWorkAreaAtTwiceTheScale)
 {
-    if (qEnvironmentVariableIsSet(scaleVariable))
+    if (TestEnvironment::atTwiceTheScale())
         GTEST_SKIP() << "this run is the one at 2x";
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(scaleVariable), QStringLiteral("2"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=NoticeWindowOnScreen.LiesWholeInsideTheWorkAreaInEveryLanguage")});
-    ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(run.waitForFinished(300000));
-    EXPECT_EQ(run.exitCode(), 0) << run.readAll().right(6000).toStdString();
+    std::string output;
+    EXPECT_TRUE(TestEnvironment::passesAtTwiceTheScale(
+        QStringLiteral("NoticeWindowOnScreen.LiesWholeInsideTheWorkAreaInEveryLanguage"), &output))
+        << output;
+}
+
+// A file name of 120 letters without a place to break, on a screen 1024
+// pixels wide: the notice stays inside the work area, the name broken
+// between letters, in a language read from the left and one read from the
+// right.
+TEST(NoticeWindowOnScreen, AWordWiderThanTheWorkAreaBreaksBetweenLettersInsideIt)
+{
+    if (TestEnvironment::atTwiceTheScale())
+        GTEST_SKIP() << "at 1x";
+    XTools::ScreenSize narrow(QSize(1024, 768));
+    ASSERT_TRUE(narrow.ok()) << "the screen could not be made 1024x768";
+    QRect area;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        area = XTools::workArea();
+        return area.width() < 1024 && area.top() > 0
+            && QGuiApplication::primaryScreen()->availableGeometry() == area;
+    }, std::chrono::seconds(20))) << "the panel or the program did not take the narrow screen's work area";
+
+    // Broad capitals: the word is wider than the whole work area.
+    const QString broad = QStringLiteral("MWQDGOH");
+    QString word;
+    for (int letter = 0; letter < 120; ++letter)
+        word += broad.at(letter % broad.size());
+    LanguageManager& texts = LanguageManager::shared();
+    for (const char* code : {"en", "ar"}) {
+        SCOPED_TRACE(code);
+        texts.setLanguage(QString::fromLatin1(code));
+        const QString body = texts.string(QStringLiteral("notification_damaged_records_kept"))
+                                 .arg(BidiText::leftToRight(word + QStringLiteral(".json.damaged")));
+        QPointer<NoticeWindow> notice = NoticeWindow::present(texts.string(QStringLiteral("alert_cache_write_failed_title")), body);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return notice && notice->isVisible() && placeOf(*notice).width() > 0; }));
+        ASSERT_GT(notice->fontMetrics().horizontalAdvance(word), area.width()) << "the word would fit the work area whole";
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return placeOf(*notice) == notice->geometry(); }))
+            << "placed at " << placeOf(*notice).x() << "," << placeOf(*notice).y();
+        const QRect place = placeOf(*notice);
+        EXPECT_TRUE(area.contains(place)) << "the notice at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                                          << place.height() << " leaves the work area at " << area.x() << "," << area.y()
+                                          << " " << area.width() << "x" << area.height();
+        EXPECT_TRUE(TextFit::clippedTexts(notice).isEmpty()) << TextFit::clippedTexts(notice).join("; ").toStdString();
+        auto* text = notice->findChild<QTextEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(linesPastTheEdge(*text).isEmpty()) << linesPastTheEdge(*text).join("; ").toStdString();
+        EXPECT_TRUE(QRect(QPoint(), notice->size()).contains(QRect(text->viewport()->mapTo(notice, QPoint()), text->viewport()->size())))
+            << "the text lies past the window's edge";
+        EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << "a short notice scrolls";
+        notice->close();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return notice.isNull(); }));
+    }
+    texts.setLanguage(QStringLiteral("en"));
+}
+
+// Twenty-one damaged records at 2x on 1366x768, far more than the work area
+// holds: the notice keeps inside it and scrolls, by the wheel, through every
+// record, each shown whole in its turn with no letter outside the window;
+// clicked, it takes the keyboard, Home and End reach both ends, and Escape
+// closes it. In English, Russian and Arabic.
+TEST(NoticeWindowOnScreen, ANoticeTallerThanTheWorkAreaScrollsEveryRecordIntoView)
+{
+    if (!TestEnvironment::atTwiceTheScale()) {
+        std::string output;
+        EXPECT_TRUE(TestEnvironment::passesAtTwiceTheScale(
+            QStringLiteral("NoticeWindowOnScreen.ANoticeTallerThanTheWorkAreaScrollsEveryRecordIntoView"), &output))
+            << output;
+        return;
+    }
+    XTools::ScreenSize small(QSize(1366, 768));
+    ASSERT_TRUE(small.ok()) << "the screen could not be made 1366x768";
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    ASSERT_EQ(scale, 2);
+    QRect area;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        area = XTools::workArea();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        return area.width() < 1366 && area.top() > 0 && QRect(available.topLeft() * scale, available.size() * scale) == area;
+    }, std::chrono::seconds(20))) << "the panel or the program did not take the small screen's work area";
+
+    QStringList records;
+    for (int record = 1; record <= 21; ++record)
+        records << QStringLiteral("%1-C36C-495A-93FC-0C247A3E6E5F.json.damaged-20261217-172300Z")
+                       .arg(QStringLiteral("E621E1%1").arg(record, 2, 10, QChar(u'0')));
+    LanguageManager& texts = LanguageManager::shared();
+    for (const char* code : {"en", "ru", "ar"}) {
+        SCOPED_TRACE(code);
+        texts.setLanguage(QString::fromLatin1(code));
+        const QString body = texts.counted(QStringLiteral("notification_unreadable_captures_count"), 21) + u'\n'
+            + texts.string(QStringLiteral("notification_damaged_records_kept"))
+                  .arg(BidiText::leftToRight(records.join(QStringLiteral(", ")), texts.layoutDirection()));
+        QPointer<NoticeWindow> notice =
+            NoticeWindow::present(texts.counted(QStringLiteral("notification_unreadable_captures_title"), 21), body);
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return notice && notice->isVisible() && placeOf(*notice).width() > 0; }));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] {
+            return placeOf(*notice) == QRect(notice->geometry().topLeft() * scale, notice->size() * scale);
+        })) << "placed at " << placeOf(*notice).x() << "," << placeOf(*notice).y();
+        const QRect place = placeOf(*notice);
+        EXPECT_TRUE(area.contains(place)) << "the notice at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                                          << place.height() << " leaves the work area";
+        EXPECT_TRUE(TextFit::clippedTexts(notice).isEmpty()) << TextFit::clippedTexts(notice).join("; ").toStdString();
+        auto* text = notice->findChild<QTextEdit*>();
+        ASSERT_NE(text, nullptr);
+        QScrollBar* bar = text->verticalScrollBar();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return bar->isVisible() && bar->maximum() > 0; }))
+            << "the text does not scroll";
+        EXPECT_TRUE(linesPastTheEdge(*text).isEmpty()) << linesPastTheEdge(*text).join("; ").toStdString();
+        const QRect shown(text->viewport()->mapTo(notice, QPoint()), text->viewport()->size());
+        EXPECT_TRUE(QRect(QPoint(), notice->size()).contains(shown)) << "the text lies past the window's edge";
+
+        // The wheel over the text, as a user turns it, until each record is in view.
+        const QPoint inText = text->viewport()->mapToGlobal(text->viewport()->rect().center()) * scale;
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(inText.x()), QString::number(inText.y())}));
+        const QString plain = text->toPlainText();
+        for (const QString& record : records) {
+            SCOPED_TRACE(record.toStdString());
+            const int at = int(plain.indexOf(record));
+            ASSERT_GE(at, 0) << "the record is not in the notice";
+            const auto [top, bottom] = extentOf(*text, at, int(record.size()));
+            for (int turn = 0; turn < 40 && bottom > bar->value() + text->viewport()->height(); ++turn) {
+                const int before = bar->value();
+                ASSERT_TRUE(xdotool({"click", "5"}));
+                TestEnvironment::waitFor([&] { return bar->value() != before; }, std::chrono::seconds(2));
+            }
+            EXPECT_GE(top, bar->value()) << "the record's first line went out of view above";
+            EXPECT_LE(bottom, bar->value() + text->viewport()->height()) << "the wheel does not bring the record into view";
+        }
+        EXPECT_EQ(bar->value(), bar->maximum()) << "the wheel stopped short of the end";
+        EXPECT_TRUE(notice) << "the notice went while it was read";
+
+        // Clicked, it takes the keyboard; the keys reach both ends.
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return notice && notice->isActiveWindow() && text->hasFocus(); }))
+            << "the click did not give the notice the keyboard";
+        ASSERT_TRUE(xdotool({"key", "Home"}));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return bar->value() == 0; })) << "Home did not reach the first line";
+        ASSERT_TRUE(xdotool({"key", "End"}));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return bar->value() == bar->maximum(); })) << "End did not reach the last line";
+        ASSERT_TRUE(xdotool({"key", "Escape"}));
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return notice.isNull(); })) << "Escape did not close it";
+        if (notice)
+            notice->close();
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return notice.isNull(); }));
+    }
+    texts.setLanguage(QStringLiteral("en"));
 }

@@ -94,6 +94,8 @@ protected:
     GeneralPreferencesViewController& general() { return *window->generalPane(); }
     AppearancePreferencesViewController& appearance() { return *window->appearancePane(); }
     ToolsPreferencesViewController& tools() { return *window->toolsPane(); }
+    // The Tools pane's switch that writes `key`.
+    QCheckBox* instrument(const char* key) { return tools().findChild<QCheckBox*>(QLatin1String(key)); }
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2)); }
     static QVariant stored(AppPreferenceKey key) { return persisted(toString(key)); }
 
@@ -122,8 +124,10 @@ TEST_F(PreferencesWindowTest, AFreshStoreShowsTheRegisteredDefaults)
 
     EXPECT_EQ(tools().clickPopup()->currentIndex(), 0);
     EXPECT_FALSE(tools().magicCheckbox()->isChecked());
-    for (QCheckBox* box : tools().instrumentCheckboxes())
-        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    for (const char* key : {"ShowTool_Magnify", "ShowTool_Filters", "ShowTool_Rulers", "ShowTool_ColorPicker", "ShowTool_GhostMode"}) {
+        ASSERT_NE(instrument(key), nullptr) << key;
+        EXPECT_FALSE(instrument(key)->isChecked()) << key;
+    }
 }
 
 TEST_F(PreferencesWindowTest, EachSwitchWritesItsOwnKeyAtOnceAndNothingElse)
@@ -136,14 +140,15 @@ TEST_F(PreferencesWindowTest, EachSwitchWritesItsOwnKeyAtOnceAndNothingElse)
         {general().autoCopyCheckbox(), "AutoCopyEnabled"},
         {appearance().neonCheckbox(), "NeonBorderEnabled"},
         {tools().magicCheckbox(), "SmartRestoreEnabled"},
-        {tools().instrumentCheckboxes().at(0), "ShowTool_Magnify"},
-        {tools().instrumentCheckboxes().at(1), "ShowTool_Filters"},
-        {tools().instrumentCheckboxes().at(2), "ShowTool_Rulers"},
-        {tools().instrumentCheckboxes().at(3), "ShowTool_ColorPicker"},
-        {tools().instrumentCheckboxes().at(4), "ShowTool_GhostMode"},
+        {instrument("ShowTool_Magnify"), "ShowTool_Magnify"},
+        {instrument("ShowTool_Filters"), "ShowTool_Filters"},
+        {instrument("ShowTool_Rulers"), "ShowTool_Rulers"},
+        {instrument("ShowTool_ColorPicker"), "ShowTool_ColorPicker"},
+        {instrument("ShowTool_GhostMode"), "ShowTool_GhostMode"},
     };
     for (const auto& [box, key] : switches) {
         SCOPED_TRACE(key.toStdString());
+        ASSERT_NE(box, nullptr);
         const bool before = box->isChecked();
         const QVariantMap others = [&] {
             QVariantMap all;

@@ -175,8 +175,8 @@ TEST_F(PreferencesWindowX11Test, ATallerPaneChosenLowOnTheScreenKeepsTheWindowOn
 }
 
 // A window the user dragged partly off the screen to a side stays where it
-// was put while the user switches panes, to a taller pane and back: before,
-// every resize pulled it back whole onto the screen.
+// was put while the user switches panes, to a taller pane and back: no resize
+// pulls it back whole onto the screen.
 TEST_F(PreferencesWindowX11Test, AWindowLeftPartlyOffTheScreenStaysWhereItWasPutAtAPaneSwitch)
 {
     const WId id = window->winId();

@@ -228,9 +228,9 @@ TEST_F(NoteManager, AWriteThatFailsKeepsTheTextForALaterWrite)
     EXPECT_TRUE(QByteArray::fromBase64(left.at(0)["text"].toString().toLatin1()).contains("typed after the disk filled"));
 }
 
-// Each keystroke once restarted the one-second wait, so a user who kept
-// typing had nothing saved until they stopped. Now the first change is on
-// disk while the typing still goes on.
+// A user who keeps typing has the first change on disk while the typing
+// still goes on: a wait restarted by each keystroke would save nothing until
+// they stopped.
 TEST_F(NoteManager, SteadyTypingIsSavedWhileItGoesOn)
 {
     auto manager = makeManager();

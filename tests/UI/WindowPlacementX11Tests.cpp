@@ -2,8 +2,11 @@
 // points) keeps its title bar on the screen, by which the user moves it, and
 // gives up no more of its bottom than the title bar takes: the window
 // manager draws its frame in the screen's own pixels, not in our points.
-// Checked through the window manager's real frame (openbox).
+// Checked through the window manager's real frame (openbox), beside a panel
+// along the top of the screen and one down its right edge: the title bar
+// stays below the top one.
 #include "UI/WindowPlacement.h"
+#include "support/PanelAtTopAndRight.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 
@@ -20,6 +23,8 @@ namespace {
 // Every window of this program is drawn at 2x; set before the application
 // starts, as a user's desktop sets it.
 const bool scaledTwice = qputenv("QT_SCALE_FACTOR", "2");
+
+[[maybe_unused]] const ::testing::Environment* const panel = ::testing::AddGlobalTestEnvironment(new PanelAtTopAndRight);
 
 struct Framed {
     QRect client;  // device pixels
@@ -61,6 +66,14 @@ TEST(WindowPlacementAt2x, AWindowTallerThanASmallScreenKeepsItsTitleBarOnTheScre
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_EQ(screen->devicePixelRatio(), 2.0);
     const int scale = 2;
+    // The area the panels leave free, as the window manager has it, once the
+    // program sees it too.
+    QRect free;
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        free = XTools::workArea();
+        const QRect available = screen->availableGeometry();
+        return free.top() > 0 && QRect(available.topLeft() * scale, available.size() * scale) == free;
+    }, std::chrono::seconds(20))) << "the program did not see the small screen's work area";
     const Case cases[] = {
         // Centred at the size it has (the Settings window).
         {"centred", [](QWidget& window) { WindowPlacement::centreWholeOnPointerScreen(&window); }},
@@ -81,7 +94,6 @@ TEST(WindowPlacementAt2x, AWindowTallerThanASmallScreenKeepsItsTitleBarOnTheScre
         window.resize(300, 500);  // 1000 pixels on a screen of 768
         c.place(window);
         window.show();
-        const QRect free(screen->availableGeometry().topLeft() * scale, screen->availableGeometry().size() * scale);
         Framed framed;
         // The window manager frames the window, then takes in where it goes.
         const bool placed = TestEnvironment::waitFor([&] {
@@ -91,11 +103,11 @@ TEST(WindowPlacementAt2x, AWindowTallerThanASmallScreenKeepsItsTitleBarOnTheScre
         });
         ASSERT_TRUE(placed) << "not framed where it was put: " << framed.client.x() << "," << framed.client.y();
         const int titleTop = framed.client.top() - framed.titleBar;
-        EXPECT_GE(titleTop, free.top()) << "the title bar is above the screen's top: its top at " << titleTop;
+        EXPECT_GE(titleTop, free.top()) << "the title bar lies above the work area's top, under the panel: its top at " << titleTop;
         // What lies above the title bar is the bottom rows the window lost
         // for nothing: less than a title bar's height.
         EXPECT_LT(titleTop - free.top(), framed.titleBar)
-            << "the window stands " << framed.client.top() - free.top() << " pixels below the screen's top, with a "
+            << "the window stands " << framed.client.top() - free.top() << " pixels below the work area's top, with a "
             << framed.titleBar << "-pixel title bar";
         window.hide();
     }

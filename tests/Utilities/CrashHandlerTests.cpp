@@ -1,5 +1,6 @@
 #include "Utilities/CrashHandler.h"
 #include "support/FullDisk.h"
+#include "support/TestChild.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <fcntl.h>
@@ -31,6 +33,44 @@ void touch(const char* path)
 
 QByteArray oldHandlerFile;
 
+// The child of the crash tests: installs the handler and crashes as
+// told.
+int crashAsTold()
+{
+    const QByteArray mode = qgetenv(childModeVariable);
+    const QString dir = QFile::decodeName(qgetenv(childDirVariable));
+
+    // Handlers that were there before setup() must never run afterwards.
+    oldHandlerFile = QFile::encodeName(dir + "/old-handler-ran");
+    std::set_terminate([] {
+        touch(oldHandlerFile.constData());
+        std::_Exit(3);
+    });
+    for (int signalNumber : {SIGABRT, SIGSEGV}) {
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            touch(oldHandlerFile.constData());
+            ::_exit(4);
+        };
+        sigaction(signalNumber, &action, nullptr);
+    }
+
+    CrashHandler handler(dir, QFile::decodeName(qgetenv(childFallbackVariable)));
+    handler.setup();
+    if (mode == "exception")
+        throw std::runtime_error("disk on fire");
+    if (mode == "int")
+        throw 42;
+    if (mode == "segv")
+        std::raise(SIGSEGV);
+    if (mode == "abort")
+        std::abort();
+    std::fprintf(stderr, "unknown mode %s\n", mode.constData());
+    return 2;
+}
+
+const bool crashChildAdded = TestChild::add("crash-as-told", crashAsTold);
+
 struct ChildResult {
     bool signalled = false;
     int signalNumber = 0;
@@ -42,18 +82,15 @@ ChildResult runCrashingChild(const QString& mode, const QString& crashDir, const
                              const QString& fallbackDir = QString())
 {
     const QByteArray self = QFile::encodeName(QFileInfo("/proc/self/exe").symLinkTarget());
-    const QByteArray filter = "--gtest_filter=CrashHandlerChild.CrashesAsTold";
-    const QByteArray catchOff = "--gtest_catch_exceptions=0";
     QList<QByteArray> environment;
     for (char** entry = environ; *entry; ++entry)
         environment << QByteArray(*entry);
-    environment << QByteArray(childModeVariable) + '=' + mode.toUtf8()
+    environment << TestChild::environmentEntry("crash-as-told") << QByteArray(childModeVariable) + '=' + mode.toUtf8()
                 << QByteArray(childDirVariable) + '=' + QFile::encodeName(crashDir)
                 << QByteArray(childFallbackVariable) + '=' + QFile::encodeName(fallbackDir)
                 << "TMPDIR=" + QFile::encodeName(tempDir);  // the child's own temporary home lands here
 
-    std::vector<char*> argv{const_cast<char*>(self.constData()), const_cast<char*>(filter.constData()),
-                            const_cast<char*>(catchOff.constData()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(self.constData()), nullptr};
     std::vector<char*> envp;
     for (QByteArray& entry : environment)
         envp.push_back(entry.data());
@@ -98,42 +135,6 @@ protected:
 
 }  // namespace
 
-// Not a test of its own: the body the crash tests run in a child process.
-TEST(CrashHandlerChild, CrashesAsTold)
-{
-    const QByteArray mode = qgetenv(childModeVariable);
-    if (mode.isEmpty())
-        GTEST_SKIP() << "runs only as the child of the crash tests";
-    const QString dir = QFile::decodeName(qgetenv(childDirVariable));
-
-    // Handlers that were there before setup() must never run afterwards.
-    oldHandlerFile = QFile::encodeName(dir + "/old-handler-ran");
-    std::set_terminate([] {
-        touch(oldHandlerFile.constData());
-        std::_Exit(3);
-    });
-    for (int signalNumber : {SIGABRT, SIGSEGV}) {
-        struct sigaction action {};
-        action.sa_handler = [](int) {
-            touch(oldHandlerFile.constData());
-            ::_exit(4);
-        };
-        sigaction(signalNumber, &action, nullptr);
-    }
-
-    CrashHandler handler(dir, QFile::decodeName(qgetenv(childFallbackVariable)));
-    handler.setup();
-    if (mode == "exception")
-        throw std::runtime_error("disk on fire");
-    if (mode == "int")
-        throw 42;
-    if (mode == "segv")
-        std::raise(SIGSEGV);
-    if (mode == "abort")
-        std::abort();
-    FAIL() << "unknown mode " << mode.constData();
-}
-
 TEST_F(CrashHandlerTest, UncaughtExceptionLeavesMarkerAndReportThenEndsByAbort)
 {
     const ChildResult child = runCrashingChild("exception", crashDir(), tempDir());
@@ -169,8 +170,8 @@ TEST_F(CrashHandlerTest, UncaughtExceptionLeavesMarkerAndReportThenEndsByAbort)
     EXPECT_TRUE(audit.contains("disk on fire"));
 }
 
-// On a full disk the crash records once became empty files; now the marker
-// already there stays as it was, no empty report is left, and the log says why.
+// On a full disk the marker already there stays as it was, no empty report
+// is left in place of a crash record, and the log says why.
 TEST_F(CrashHandlerTest, OnAFullDiskTheEarlierMarkerStaysAndTheLogSaysWhy)
 {
     FullDisk disk;

@@ -7,6 +7,7 @@
 #include "Core/AppConfig.h"
 #include "Utilities/CrashHandler.h"
 #include "support/JourneySupport.h"
+#include "support/TestChild.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -23,6 +24,16 @@ namespace {
 
 const char* const childCrashDirVariable = "PELLOQUIN_JOURNEY_CRASH_DIR";
 
+// The crashing child: records its crash where the program will look for it.
+int throwWithTheHandlerSetUp()
+{
+    CrashHandler handler(qEnvironmentVariable(childCrashDirVariable));
+    handler.setup();
+    throw std::runtime_error("journey crash");
+}
+
+const bool crashingChildAdded = TestChild::add("journey-crash", throwWithTheHandlerSetUp);
+
 class CrashReportJourney : public JourneyTest {
 protected:
     QString crashDir() const { return profilePath() + "/.local/state/MorrowFell/Pelloquin/Logs/Crashes"; }
@@ -38,15 +49,14 @@ protected:
             environment << QByteArray(*entry);
         // The child's own temporary home lands in the profile, which the journey removes.
         ASSERT_TRUE(QDir().mkpath(profilePath() + "/tmp"));
-        environment << QByteArray(childCrashDirVariable) + '=' + QFile::encodeName(crashDir()) << "QT_QPA_PLATFORM=offscreen"
+        environment << TestChild::environmentEntry("journey-crash")
+                    << QByteArray(childCrashDirVariable) + '=' + QFile::encodeName(crashDir()) << "QT_QPA_PLATFORM=offscreen"
                     << "TMPDIR=" + QFile::encodeName(profilePath() + "/tmp");
         std::vector<char*> envp;
         for (QByteArray& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        QByteArray filter = "--gtest_filter=CrashReportJourneyChild.Throws";
-        QByteArray catchOff = "--gtest_catch_exceptions=0";
-        std::vector<char*> argv{const_cast<char*>(self.constData()), filter.data(), catchOff.data(), nullptr};
+        std::vector<char*> argv{const_cast<char*>(self.constData()), nullptr};
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::execve(argv[0], argv.data(), envp.data());
@@ -85,17 +95,6 @@ protected:
 };
 
 }  // namespace
-
-// Not a journey of its own: the body of the crashing child.
-TEST(CrashReportJourneyChild, Throws)
-{
-    const QString dir = qEnvironmentVariable(childCrashDirVariable);
-    if (dir.isEmpty())
-        GTEST_SKIP() << "runs only as the child of the crash journeys";
-    CrashHandler handler(dir);
-    handler.setup();
-    throw std::runtime_error("journey crash");
-}
 
 TEST_F(CrashReportJourney, AThrownExceptionIsOfferedAtTheNextStartAndMailedWithItsRecord)
 {
@@ -141,6 +140,27 @@ TEST_F(CrashReportJourney, WithoutAMailProgramTheSupportAddressReachesTheClipboa
     EXPECT_TRUE(TestEnvironment::waitFor([] { return clipboardText() == AppConfig::supportEmail; }))
         << "clipboard holds: " << clipboardText().toStdString();
     EXPECT_FALSE(QFile::exists(crashDir() + "/.crash_marker"));
+}
+
+// A Quit chosen from the tray while the offer waits ends the program without
+// an answer to the offer: the next start offers it again.
+TEST_F(CrashReportJourney, AQuitWhileTheOfferWaitsKeepsItForTheNextStart)
+{
+    crashAChild();
+    writePreferences(setUpDone());
+    startReadyProgram();
+    const QString offer = QStringLiteral("Pelloquin Quit Unexpectedly");
+    ASSERT_TRUE(waitForWindowNamed(offer)) << "no crash-report offer";
+    QString why;
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("Quit Pelloquin"), &why)) << why.toStdString();
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 20s))
+        << "Quit did not end the program while the offer waited";
+    EXPECT_TRUE(QFile::exists(crashDir() + "/.crash_marker")) << "the offer was taken as answered";
+    EXPECT_TRUE(logText().contains(QStringLiteral("The crash report offer was not answered")));
+
+    startProgram();
+    EXPECT_TRUE(waitForWindowNamed(offer)) << "the next start did not offer the report again";
+    screenshot(QStringLiteral("offered-again"));
 }
 
 TEST_F(CrashReportJourney, TheAboutWindowsTestCrashEndsTheProgramByASignalAndLeavesNoRecord)

@@ -71,9 +71,10 @@ protected:
 
 }  // namespace
 
-// A second damaged preferences file replaced the copy of the first, the one
-// that held the user's real settings, and the first-run windows came back
-// without a word. Now each start keeps its own copy and says so once.
+// Two damaged preferences files in a row: each start keeps its own copy, so
+// the second never replaces the first's, the one that held the user's real
+// settings, and says so once, rather than bringing the first-run windows
+// back without a word.
 TEST_F(DamagedFilesJourney, TwoDamagedSettingsFilesInARowKeepBothCopiesAndAreToldOnceEach)
 {
     NotificationWatch notifications;
@@ -172,9 +173,9 @@ TEST_F(DamagedFilesJourney, DamagedNoteFilesAreToldWithWhereTheyAreKept)
         << "told twice";
 }
 
-// With the newest cache record damaged, Restore Last quietly opened an older
-// capture. Now Restore Last and Restore All open what they can read and say
-// how many captures they could not, naming where the damaged record is kept.
+// With the newest cache record damaged, Restore Last and Restore All open
+// what they can read and say how many captures they could not, naming where
+// the damaged record is kept, rather than quietly opening an older capture.
 TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
 {
     NotificationWatch notifications;
@@ -223,7 +224,10 @@ TEST_F(DamagedFilesJourney, RestoringSaysHowManyNewerCapturesCouldNotBeRead)
         EXPECT_TRUE(body.contains(QStringLiteral("1 closed Pelloquin could not be read."))) << body.toStdString();
         const QStringList copies = filesIn(cache, newerId + QStringLiteral(".json.damaged-*"));
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_TRUE(body.contains(copies.first())) << body.toStdString();
+        // As read: the marks that only keep the path on one line are not.
+        QString read = body;
+        read.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+        EXPECT_TRUE(read.contains(copies.first())) << body.toStdString();
         stopProgram();
     }
 }

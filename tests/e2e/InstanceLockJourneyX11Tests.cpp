@@ -4,107 +4,26 @@
 // quit a moment ago with its text models still loading. Before, each of
 // these kept every start waiting 31 s and then ending with "did not confirm
 // in time", with nothing running.
-#include "Platform/LinkHandOver.h"
 #include "support/FullDisk.h"
-#include "support/JourneySupport.h"
+#include "support/InstanceJourney.h"
 #include "support/NotificationWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <cerrno>
 #include <iostream>
-#include <cstddef>
-#include <cstring>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Journey;
 
 namespace {
 
-class InstanceLockJourney : public JourneyTest {
-protected:
-    QString dataFolder() const { return profilePath() + QStringLiteral("/.local/share/Pelloquin"); }
-    QString crashFolder() const { return profilePath() + QStringLiteral("/.local/state/MorrowFell/Pelloquin/Logs/Crashes"); }
-
-    // A start of the program beside the one the fixture runs, as a user
-    // starts it again from the menu; stopped at the end of the journey.
-    std::unique_ptr<QProcess> startAnother(const QProcessEnvironment& extra = {}, const QStringList& arguments = {},
-                                           const QStringList& unset = {})
-    {
-        QProcessEnvironment environment = this->environment();
-        for (const QString& key : extra.keys())
-            environment.insert(key, extra.value(key));
-        for (const QString& key : unset)
-            environment.remove(key);
-        auto process = std::make_unique<QProcess>();
-        process->setProgram(programBinary());
-        process->setArguments(arguments);
-        process->setProcessEnvironment(environment);
-        process->setStandardOutputFile(QProcess::nullDevice());
-        process->start();
-        process->waitForStarted();
-        return process;
-    }
-
-    // The notes the program keeps open for the next start, as it wrote them
-    // into `data` (base64 RTF in "text").
-    static QByteArray openNotesText(const QString& data)
-    {
-        QFile file(data + QStringLiteral("/sticky_notes_open.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray all;
-        for (const QJsonValue& note : QJsonDocument::fromJson(file.readAll()).array())
-            all += QByteArray::fromBase64(note.toObject().value(QStringLiteral("text")).toString().toLatin1());
-        return all;
-    }
-
-    // A new note from the tray menu, with `words` typed into it.
-    bool typeNote(const QString& words)
-    {
-        QString why;
-        if (!chooseTrayMenuItem(QStringLiteral("New PelloquinNote"), &why)) {
-            ADD_FAILURE() << why.toStdString();
-            return false;
-        }
-        QList<Window> notes;
-        if (!TestEnvironment::waitFor([&] { return !(notes = windowsNamed(QStringLiteral("Pelloquin Note"))).isEmpty(); }, 10s))
-            return false;
-        const QPoint inside = notes.first().frame.topLeft() + QPoint(110, 60);
-        xdotool({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "click", "1"});
-        return xdotool({"type", "--delay", "30", words});
-    }
-
-    static bool ends(QProcess& process, std::chrono::milliseconds within = 20s)
-    {
-        return TestEnvironment::waitFor([&] { return process.state() == QProcess::NotRunning; }, within);
-    }
-
-    static void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!ends(process, 10s)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
+class InstanceLockJourney : public InstanceJourney {};
 
 }  // namespace
 
@@ -290,86 +209,6 @@ TEST_F(InstanceLockJourney, AStartThatCannotHandOverToAHungInstanceSaysSoInAWind
     EXPECT_EQ(program()->state(), QProcess::Running);
 }
 
-namespace {
-
-// A stand-in for a listener of another user: a process running as `uid`
-// that binds `name` in the abstract namespace, takes every connection and
-// passes on whatever it is sent. Needs root, to run as another user.
-class OtherUsersListener {
-public:
-    OtherUsersListener(const std::string& name, uid_t uid)
-    {
-        int ready[2], received[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(received, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only system calls from here on: this process has one thread.
-            ::close(ready[0]);
-            ::close(received[0]);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
-                ::_exit(2);
-            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0
-                || ::listen(listener, 8) != 0)
-                ::_exit(3);
-            (void)!::write(ready[1], "r", 1);
-            for (;;) {
-                const int connection = ::accept(listener, nullptr, nullptr);
-                if (connection < 0)
-                    continue;
-                char buffer[4096];
-                pollfd entry {connection, POLLIN, 0};
-                while (::poll(&entry, 1, 2000) > 0) {
-                    const ssize_t count = ::read(connection, buffer, sizeof buffer);
-                    if (count <= 0)
-                        break;
-                    (void)!::write(received[1], buffer, size_t(count));
-                }
-                ::close(connection);
-            }
-        }
-        ::close(ready[1]);
-        ::close(received[1]);
-        received_ = received[0];
-        pollfd entry {ready[0], POLLIN, 0};
-        char byte = 0;
-        listening_ = pid_ > 0 && ::poll(&entry, 1, 5000) > 0 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~OtherUsersListener()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (received_ >= 0)
-            ::close(received_);
-    }
-    bool listening() const { return listening_; }
-    pid_t pid() const { return pid_; }
-    // Everything it was sent so far.
-    QByteArray received() const
-    {
-        QByteArray all;
-        char buffer[4096];
-        ssize_t count;
-        while ((count = ::read(received_, buffer, sizeof buffer)) > 0)
-            all.append(buffer, int(count));
-        return all;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int received_ = -1;
-    bool listening_ = false;
-};
-
-}  // namespace
-
 // Where the data folder could not hold the lock at the first start, the lock
 // went to the runtime folder, and a later start took the data folder's when
 // it could, or looked in another runtime folder: two instances ran on one
@@ -521,37 +360,4 @@ TEST_F(InstanceLockJourney, ALinkTheRunningInstanceRefusesEndsItsStartAtOnce)
     EXPECT_TRUE(QString::fromUtf8(later->readAllStandardError()).contains(QStringLiteral("Pelloquin refused pelloquin://capture?pad=aaa")));
     EXPECT_TRUE(logText().contains(QStringLiteral("[ERROR] Pelloquin refused pelloquin://capture?pad=aaa")));
     EXPECT_EQ(program()->state(), QProcess::Running);
-}
-
-// The hand-over never asked who listened: a link, token and all, went to
-// whatever listener another account had put where this user's instance
-// would listen. Now a listener of another user is handed nothing, no
-// second instance starts, and the user is told why.
-TEST_F(InstanceLockJourney, AListenerOfAnotherUserGetsNoLink)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a listener of another user needs root to run as that user";
-    writePreferences(setUpDone());
-    const std::string name = LinkHandOver::instanceName(QFile::encodeName(dataFolder()).toStdString());
-    OtherUsersListener squatter(name, 65534);
-    ASSERT_TRUE(squatter.listening()) << "the stand-in could not listen as another user";
-
-    const QString link = QStringLiteral("pelloquin://capture?token=secret-of-this-user");
-    auto start = startAnother({}, {link});
-    const QString title = QStringLiteral("Pelloquin Did Not Start");
-    const bool told = waitForWindowNamed(title, 15s);
-    if (told) {
-        screenshot(QStringLiteral("other-user"));
-        activateWindowNamed(title);
-        pressKeys(QStringLiteral("Return"));
-    }
-    const bool ended = ends(*start);
-    stop(*start);
-    EXPECT_TRUE(told) << "no window said why the start ended";
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(start->exitCode(), 1);
-    const QString said = QString::fromUtf8(start->readAllStandardError());
-    EXPECT_TRUE(said.contains(QStringLiteral("another user")) && said.contains(QString::number(squatter.pid()))) << said.toStdString();
-    EXPECT_TRUE(squatter.received().isEmpty()) << "the other user's listener was sent something";
-    EXPECT_FALSE(logText().contains(QStringLiteral("App Launched"))) << "an instance started beside it";
 }

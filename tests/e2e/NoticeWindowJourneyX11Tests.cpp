@@ -4,11 +4,13 @@
 // is and goes by itself; the log says which told the user. A note closed
 // while its text is not on disk is told at its close, even after its strip
 // has said so. A service that answers only after the limit has its late
-// notification withdrawn: the user is told once.
+// notification withdrawn where our window told the same news meanwhile, so
+// the user is told once; the start-up notification, told nowhere else, stays.
 #include "support/BareSessionBus.h"
 #include "support/FullDisk.h"
 #include "support/JourneySupport.h"
 #include "support/NotificationWatch.h"
+#include "support/SlowNotificationService.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -170,10 +172,10 @@ class LateNotificationServiceJourney : public JourneyTest {};
 
 }  // namespace
 
-// A service that answers after the limit showed the notice too, over our
-// window's: told twice, and the log said that no service answered. Now the
-// late notification is withdrawn, the user sees ours alone, and the log
-// says our window told the user and the late one was withdrawn.
+// A service that answers after the limit would show the notice too, over
+// our window's: the late notification is withdrawn, the user sees ours
+// alone, and the log says our window told the user and the late one was
+// withdrawn.
 TEST_F(LateNotificationServiceJourney, ANoticeIsToldOnceWhenTheServiceAnswersLate)
 {
     ASSERT_TRUE(damagePreferences(profilePath()));
@@ -200,4 +202,41 @@ TEST_F(LateNotificationServiceJourney, ANoticeIsToldOnceWhenTheServiceAnswersLat
     screenshot(QStringLiteral("told-once"));
     EXPECT_FALSE(windowsNamed(title).isEmpty()) << "our window went with the late notification";
     EXPECT_EQ(logCount(toldByTheService), 0);
+}
+
+// A stand-in service that answers every notification 5 s late, past the
+// limit, at a start with damaged notes: our window tells of the notes, and
+// their late notification is withdrawn; the start-up notification, which
+// nothing else told, stays on the service's screen.
+TEST_F(LateNotificationServiceJourney, OnlyNewsOurWindowToldIsWithdrawnWhenTheServiceAnswersLate)
+{
+    BareSessionBus bus;
+    ASSERT_TRUE(bus.running()) << bus.problem().toStdString();
+    SlowNotificationService service(5000);
+    ASSERT_TRUE(service.serveOn(bus.address(), QStringLiteral("late-notification-service")));
+    const QString notesFolder = profilePath() + QStringLiteral("/.local/share/Pelloquin");
+    ASSERT_TRUE(QDir().mkpath(notesFolder));
+    QFile notes(notesFolder + QStringLiteral("/sticky_notes_open.json"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("[{\"text\": \"half a no") > 0);
+    notes.close();
+    writePreferences(setUpDone());
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    startReadyProgram({}, extra);
+
+    const QString running = QStringLiteral("Pelloquin Is Running");
+    const QString damaged = QStringLiteral("Sticky Notes Could Not Be Read");
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return service.idOf.contains(running) && service.idOf.contains(damaged); }, 20s))
+        << "asked to show: " << service.summaries.join(", ").toStdString();
+    ASSERT_TRUE(waitForWindowNamed(damaged, 20s)) << "our window did not tell of the notes while the service kept silent";
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return service.answered == service.summaries.size(); }, 20s));
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return service.closed.contains(service.idOf.value(damaged)); }, 10s))
+        << "the notes are told twice: by our window and by the late notification";
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return service.closed.contains(service.idOf.value(running)); }, 3s))
+        << "the start-up notification was withdrawn, though nothing else told the user";
+    EXPECT_TRUE(waitForLog(QStringLiteral("The notification service answered after the limit; its notification stays, "
+                                          "nothing else told it: ") + running))
+        << logText().right(2000).toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("it had been told otherwise: ") + running), 0) << "the log says the user was told otherwise";
+    screenshot(QStringLiteral("late-service"));
 }

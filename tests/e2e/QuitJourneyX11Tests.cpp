@@ -40,10 +40,9 @@ protected:
 
 }  // namespace
 
-// Quit → Discard → (the notes cannot be saved) Cancel once found the capture
-// hidden and unregistered already: gone from the screen, not in the cache,
-// and Restore Last brought nothing back. Now it is still pinned, and closed
-// afterwards it comes back by Restore Last.
+// Quit → Discard → (the notes cannot be saved) Cancel leaves the capture
+// pinned and registered, not hidden from the screen and missing from the
+// cache: closed afterwards, it comes back by Restore Last.
 TEST_F(QuitJourney, DiscardThenCancelKeepsTheCaptureOpenAndRestorable)
 {
     FullDisk disk(2048);

@@ -223,7 +223,8 @@ TEST_F(RestoreJourney, ARestoredCaptureShowsItsPixelsTheMomentItIsMapped)
 
 // The first selection is prepared once the newest capture has been read
 // ahead and the program has rested a moment; a read-ahead that hangs (a
-// disk that stops answering) holds the preparation back a moment at most.
+// disk that stops answering) holds the preparation back a moment at most,
+// and its end, come late, leaves the selection prepared once, not again.
 // Here the newest capture's picture is a pipe that nobody writes to, so its
 // reading waits until the journey lets it go.
 TEST_F(RestoreJourney, AReadAheadThatHangsHoldsTheFirstSelectionsPreparationBackAMomentAtMost)
@@ -260,4 +261,9 @@ TEST_F(RestoreJourney, AReadAheadThatHangsHoldsTheFirstSelectionsPreparationBack
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
     writer.close();
     EXPECT_TRUE(waitForLog(QStringLiteral("Read ahead cached capture "), readAhead + 1)) << logText().toStdString();
+    // The read-ahead's end asks for the preparation a moment (a third of a
+    // second) after it: that moment passes many times over in this wait.
+    EXPECT_TRUE(TestEnvironment::staysFalseFor(
+        [&] { return logCount(QStringLiteral("Preparing the first selection")) > prepared + 1; }, 5s))
+        << "the first selection was prepared again once the read-ahead ended";
 }

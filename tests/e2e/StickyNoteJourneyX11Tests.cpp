@@ -240,9 +240,9 @@ TEST_F(StickyNoteJourney, WriteFormatCloseRestoreAndKeepNotesAcrossARestart)
     screenshot(QStringLiteral("after-sigterm"));
 }
 
-// Typing at a steady pace once kept putting the save off until the typing
-// stopped, so a kill right after the last key lost all of it. Now what was
-// typed a second before the kill is on disk and comes back at the next start.
+// Typing at a steady pace never puts the save off until the typing stops
+// (a kill right after the last key would lose all of it): what was typed a
+// second before the kill is on disk and comes back at the next start.
 TEST_F(StickyNoteJourney, AKillDuringSteadyTypingKeepsWhatWasTypedBeforeIt)
 {
     writePreferences(setUpDone());
@@ -272,13 +272,13 @@ TEST_F(StickyNoteJourney, AKillDuringSteadyTypingKeepsWhatWasTypedBeforeIt)
     ASSERT_TRUE(waitForLog(QStringLiteral("[StickyNoteManager] Reopened 1 notes left open")));
 }
 
-// A note that cannot be saved (its disk is full) once opened a modal alert
-// while the user typed: the next keys went to it and never reached the note.
-// Now a sentence typed without a pause while the disk fills stays whole in the
-// note, which says in a strip of its own that it is not saved and why, and
-// keeps the keyboard; once there is room the text reaches the disk by itself,
-// or at once by Try Again. Quitting while text is unsaved asks, and Try Again
-// after room is made saves it and quits.
+// A note that cannot be saved (its disk is full) opens no alert while the
+// user types, which would take the next keys from the note: a sentence typed
+// without a pause while the disk fills stays whole in the note, which says in
+// a strip of its own that it is not saved and why, and keeps the keyboard;
+// once there is room the text reaches the disk by itself, or at once by Try
+// Again. Quitting while text is unsaved asks, and Try Again after room is
+// made saves it and quits.
 TEST_F(StickyNoteJourney, TypingGoesOnWhileTheDiskFillsAndEveryKeyIsSavedOnceThereIsRoom)
 {
     FullDisk disk(1024);

@@ -3,18 +3,22 @@
 // beside the program through the desktop's opener (a stand-in xdg-open that
 // records what it is given); Check for Updates in a build without an update
 // key or web host opens the help's section on updates, with no alert, and
-// on a desktop without a web browser says where that page is, without
-// taking keys the user types in another program meanwhile.
+// on a desktop without a web browser says where that page is, in an alert
+// with one button that leaves the clipboard as it was, without taking keys
+// the user types in another program meanwhile. Alerts the user asks for
+// while such an alert waits are modal and take the keyboard.
 #include "support/JourneySupport.h"
 #include "support/TestEnvironment.h"
 #include "support/XTools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -78,6 +82,17 @@ protected:
 
     static QString programPages() { return QFileInfo(programBinary()).absolutePath() + "/Support/"; }
 
+    // Puts `text` on the clipboard as another program does.
+    static bool setClipboard(const QString& text)
+    {
+        bool copied = false;
+        TestEnvironment::runProgram(QStringLiteral("sh"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("printf %s '%1' | xclip -selection clipboard -i >/dev/null 2>&1").arg(text)},
+                                    &copied);
+        return copied && TestEnvironment::waitFor([&] { return clipboardText() == text; });
+    }
+
     // Moves the keyboard focus with `keys` (Tab, shift+Tab) and presses the control it reaches.
     void pressControl(const QString& window, const QStringList& keys)
     {
@@ -136,10 +151,12 @@ TEST_F(SupportLinksJourney, TheAboutWindowsHelpAndUpdateCheckOpenTheShippedHelp)
 }
 
 // The real xdg-open on a desktop with no web browser: Check for Updates
-// says where the page is, and Copy Address puts it on the clipboard.
+// says where the page is; its one button, pressed by Return, closes it and
+// leaves the clipboard as it was.
 TEST_F(SupportLinksJourney, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
 {
     QFile::remove(fakeProgramsPath() + "/xdg-open");
+    ASSERT_TRUE(setClipboard(QStringLiteral("kept on the clipboard")));
     writePreferences(setUpDone());
     startReadyProgram();
     QString why;
@@ -150,11 +167,12 @@ TEST_F(SupportLinksJourney, CheckForUpdatesWithoutABrowserSaysWhereThePageIs)
     const QString title = QStringLiteral("Unable to Open Link");
     ASSERT_TRUE(waitForWindowNamed(title, 30s)) << "Check for Updates failed without a word";
     screenshot(QStringLiteral("update-page-not-opened"));
-    activateWindowNamed(title);
-    pressKeys(QStringLiteral("Return"));  // Copy Address
     const QString address = QUrl::fromLocalFile(programPages() + "help.html").toString() + "#updates";
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return clipboardText() == address; }, 10s)) << clipboardText().toStdString();
-    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(title).isEmpty(); }));
+    activateWindowNamed(title);
+    pressKeys(QStringLiteral("Return"));  // OK
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(title).isEmpty(); })) << "Return did not close the alert";
+    EXPECT_EQ(clipboardText(), QStringLiteral("kept on the clipboard")) << "the alert wrote the clipboard";
+    EXPECT_NE(clipboardText(), address);
 }
 
 namespace {
@@ -247,25 +265,19 @@ private:
 
 // A page that did not open is told by an alert the program raises on its
 // own. It waits while a note is typed in; then the user clicks into the
-// program they had open beside ours. Before, the alert came up as the
-// active window the moment of that click and took what was typed there:
-// letters went to it, and a space pressed its focused "Copy Address" unread,
-// replacing the user's clipboard. A message box is modal, and Qt asks the
-// window manager to activate a modal window as it is mapped, which openbox
-// and xfwm4 grant whatever the window's user time says. Now the alert comes
-// up beside the other program without the keyboard, and takes it once the
-// user turns to it.
+// program they had open beside ours. The alert comes up beside that program
+// without the keyboard, so that nothing typed there reaches it (a letter
+// or a space would answer it unread), and takes the keyboard once the user
+// turns to it. A message box is modal, and Qt asks the window manager to
+// activate a modal window as it is mapped, which openbox and xfwm4 grant
+// whatever the window's user time says: this alert is not modal.
 TEST_P(HeldAlertJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram)
 {
     // An opener that fails only when the test says, once the note is typed in.
     const QString fail = profilePath() + QStringLiteral("/opener-fails");
     installFakeProgram("xdg-open", QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\nexit 4").arg(fail));
     const QString kept = QStringLiteral("kept on the clipboard");
-    bool copied = false;
-    TestEnvironment::runProgram(QStringLiteral("sh"),
-                                {QStringLiteral("-c"), QStringLiteral("printf %s '%1' | xclip -selection clipboard -i >/dev/null 2>&1").arg(kept)},
-                                &copied);
-    ASSERT_TRUE(copied && TestEnvironment::waitFor([&] { return clipboardText() == kept; })) << "the clipboard could not be set";
+    ASSERT_TRUE(setClipboard(kept)) << "the clipboard could not be set";
 
     // The other program is open before ours has the keyboard, as the
     // user's own programs are.
@@ -313,10 +325,9 @@ TEST_P(HeldAlertJourney, AnAlertRaisedOnItsOwnTakesNoKeyTypedInAnotherProgram)
 
     // Turned to, it takes the keyboard and answers it.
     activateWindowNamed(alert);
-    pressKeys(QStringLiteral("Return"));  // Copy Address
-    EXPECT_TRUE(TestEnvironment::waitFor([&] { return clipboardText().endsWith(QStringLiteral("help.html#updates")); }, 10s))
-        << clipboardText().toStdString();
+    pressKeys(QStringLiteral("Return"));  // OK
     EXPECT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(alert).isEmpty(); }));
+    EXPECT_EQ(clipboardText(), kept);
 }
 
 // openbox first: xfwm4 replaces it for the rest of the program's desktop.
@@ -327,3 +338,104 @@ INSTANTIATE_TEST_SUITE_P(DesksAndPrograms, HeldAlertJourney,
                              return std::string(info.param.desk == Desk::xfwm4 ? "Xfwm4" : "Openbox") +
                                     (info.param.other == Other::qtField ? "QtProgram" : "PlainXClient");
                          });
+
+namespace {
+
+// Whether the window manager holds the window `id` as modal: Qt marks every
+// modal window so (_NET_WM_STATE_MODAL) as it maps it.
+bool isModal(const QString& id)
+{
+    return TestEnvironment::runProgram(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")})
+        .contains("_NET_WM_STATE_MODAL");
+}
+
+}  // namespace
+
+// The crash offer, raised on its own at a start while the user types in
+// another program, waits beside it without the keyboard. Meanwhile the
+// alerts the user asks for from the tray are modal, as alerts are, and the
+// Quit prompt takes the keyboard at once; Help clicked three times on a
+// desktop that cannot open the page is told once, after the offer, by an
+// alert whose one button leaves the clipboard as it was.
+TEST_F(SupportLinksJourney, AlertsTheUserAsksForAreModalWhileAnAlertRaisedOnItsOwnWaits)
+{
+    // Every page handed to the desktop is recorded, then not opened.
+    installFakeProgram("xdg-open", QStringLiteral("printf '%s\\n' \"$@\" >> '%1'\nexit 4").arg(recordFile()));
+    const QString crashes = profilePath() + QStringLiteral("/.local/state/MorrowFell/Pelloquin/Logs/Crashes");
+    ASSERT_TRUE(QDir().mkpath(crashes));
+    QFile marker(crashes + QStringLiteral("/.crash_marker"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly) && marker.write("crash_occurred") > 0);
+    marker.close();
+    const QString kept = QStringLiteral("kept on the clipboard");
+    ASSERT_TRUE(setClipboard(kept)) << "the clipboard could not be set";
+
+    OtherProgram other(Other::qtField);
+    const QString otherTitle = QString::fromLatin1(OtherProgram::title);
+    ASSERT_TRUE(waitForWindowNamed(otherTitle)) << "the other program did not start";
+    ASSERT_TRUE(activateWindowNamed(otherTitle));
+    ASSERT_TRUE(waitForActiveWindowNamed(otherTitle));
+    writePreferences(setUpDone());
+    startReadyProgram();
+    const QString offer = QStringLiteral("Pelloquin Quit Unexpectedly");
+    ASSERT_TRUE(waitForWindowNamed(offer, 20s)) << "no crash-report offer";
+    ASSERT_TRUE(waitForActiveWindowNamed(otherTitle)) << "the offer took the keyboard: " << activeWindow().toStdString();
+    ASSERT_FALSE(isModal(windowsNamed(offer).first().id)) << "the offer raised on its own is modal";
+
+    // A capture, so that Quit asks first.
+    ASSERT_TRUE(pin(QRect(100, 640, 240, 160)));
+    const struct {
+        const char* item;    // in the tray menu
+        const char* prompt;  // the alert it leads to
+        bool activated;      // which its command activates the program for
+    } asked[] = {
+        {"Quit Pelloquin", "Save Pelloquin before quitting?", true},
+        {"Clear Cache", "Clear the Cache?", false},
+    };
+    QString why;
+    for (const auto& command : asked) {
+        SCOPED_TRACE(command.item);
+        const QString prompt = QString::fromUtf8(command.prompt);
+        ASSERT_TRUE(chooseTrayMenuItem(QString::fromUtf8(command.item), &why)) << why.toStdString();
+        ASSERT_TRUE(waitForWindowNamed(prompt)) << "no alert";
+        screenshot(QString::fromUtf8(command.item).toLower().replace(u' ', u'-') + QStringLiteral("-while-the-offer-waits"));
+        const QString id = windowsNamed(prompt).first().id;
+        EXPECT_TRUE(TestEnvironment::waitFor([&] { return isModal(id); })) << "the alert is not modal";
+        if (command.activated) {
+            EXPECT_TRUE(waitForActiveWindowNamed(prompt)) << "the alert did not take the keyboard: " << activeWindow().toStdString();
+        }
+        activateWindowNamed(prompt);
+        pressKeys(QStringLiteral("Escape"));  // Cancel
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return windowsNamed(prompt).isEmpty(); })) << "Escape left the alert up";
+        ASSERT_EQ(program()->state(), QProcess::Running);
+    }
+
+    // Help, three times, from the About window: the desktop opens nothing.
+    ASSERT_TRUE(chooseTrayMenuItem(QStringLiteral("About Pelloquin"), &why)) << why.toStdString();
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("About Pelloquin"))) << "no About window";
+    // Licenses has the focus; then Check for Updates, Help.
+    pressControl(QStringLiteral("About Pelloquin"), {"Tab", "Tab"});
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return opened().size() == 1; }, 10s)) << "Help handed nothing to the desktop";
+    for (int click = 2; click <= 3; ++click) {
+        pressControl(QStringLiteral("About Pelloquin"), {});
+        ASSERT_TRUE(TestEnvironment::waitFor([&] { return opened().size() == click; }, 10s)) << "click " << click;
+    }
+    const QString alert = QStringLiteral("Unable to Open Link");
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return !windowsNamed(alert).isEmpty(); }, 2s))
+        << "the page's alert came over the waiting offer";
+
+    // The offer answered (Don't Send): the page's alert comes, once.
+    activateWindowNamed(offer);
+    pressKeys(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForWindowNamed(alert, 20s)) << "the page that did not open was not told";
+    screenshot(QStringLiteral("page-not-opened"));
+    const QString shown = windowsNamed(alert).first().id;
+    activateWindowNamed(alert);
+    pressKeys(QStringLiteral("Return"));  // OK
+    ASSERT_TRUE(TestEnvironment::waitFor([&] {
+        const QList<Window> left = windowsNamed(alert);
+        return std::none_of(left.cbegin(), left.cend(), [&](const Window& window) { return window.id == shown; });
+    })) << "Return did not close the alert";
+    EXPECT_EQ(clipboardText(), kept) << "the alert wrote the clipboard";
+    EXPECT_TRUE(TestEnvironment::staysFalseFor([&] { return !windowsNamed(alert).isEmpty(); }, 3s))
+        << "three clicks on Help, more than one alert";
+}

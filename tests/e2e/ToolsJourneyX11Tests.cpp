@@ -19,6 +19,22 @@ namespace {
 
 class ToolsJourney : public JourneyTest {
 protected:
+    // Starts the program, its set-up done, at `scale` times the size.
+    void startAtScale(int scale)
+    {
+        writePreferences(setUpDone());
+        QProcessEnvironment environment;
+        if (scale != 1)
+            environment.insert("QT_SCALE_FACTOR", QString::number(scale));
+        startReadyProgram({}, environment);
+    }
+    // A light picture of one colour, to capture text over.
+    static QImage plainPicture(QSize size)
+    {
+        QImage plain(size, QImage::Format_RGB32);
+        plain.fill(QColor(236, 236, 236));
+        return plain;
+    }
     // The capture as another program pastes it, after the copy hotkey.
     QImage copyCapture()
     {
@@ -309,15 +325,10 @@ QList<QPoint> strongDifferences(const QImage& a, const QImage& b)
 TEST_P(FastStrokeJourney, AFastStrokeShowsWholeBeforeTheRelease)
 {
     const int scale = GetParam();
-    writePreferences(setUpDone());
-    QImage plain(400, 300, QImage::Format_RGB32);
-    plain.fill(QColor(236, 236, 236));
+    const QImage plain = plainPicture({400, 300});
     PictureWindow wallpaper(plain, QPoint(300, 250));
     ASSERT_TRUE(wallpaper.showAndWait());
-    QProcessEnvironment environment;
-    if (scale != 1)
-        environment.insert("QT_SCALE_FACTOR", QString::number(scale));
-    startReadyProgram({}, environment);
+    startAtScale(scale);
     ASSERT_TRUE(startCaptureByHotkey());
     const QRect area(320, 260, 300, 240);
     ASSERT_TRUE(dragAndPin(area));
@@ -383,13 +394,8 @@ int inkBetween(const QImage& before, const QImage& after)
 TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
 {
     const int scale = GetParam();
-    writePreferences(setUpDone());
-    QImage plain(400, 300, QImage::Format_RGB32);
-    plain.fill(QColor(236, 236, 236));
-    QProcessEnvironment environment;
-    if (scale != 1)
-        environment.insert("QT_SCALE_FACTOR", QString::number(scale));
-    startReadyProgram({}, environment);
+    const QImage plain = plainPicture({400, 300});
+    startAtScale(scale);
 
     const struct { const char* edge; QPoint spot; } cases[] = {
         {"middle", {110, 90}},  {"top", {110, 2}},           {"bottom", {110, 256}},
@@ -440,4 +446,84 @@ TEST_P(TextAtTheEdgesJourney, EveryLineOfATextShowsWhereverItIsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TextAtTheEdgesJourney, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
+
+namespace {
+
+// A capture zoomed to 150 % before a text is typed on it, at each scale factor.
+class ZoomedTextJourney : public ToolsJourney, public ::testing::WithParamInterface<int> {};
+
+// The letters text recognition reads, in order, lower case, without spaces:
+// a line broken elsewhere reads the same, a line cut short does not.
+QString lettersOn(const QRect& area)
+{
+    QString letters;
+    for (const QChar c : textOnScreen(area))
+        if (c.isLetter())
+            letters += c.toLower();
+    return letters;
+}
+
+}  // namespace
+
+// A text typed while the capture is zoomed to 150 % is committed at the size
+// and in the box it was typed in, and reads whole there, at 100 % and back
+// at 150 %.
+TEST_P(ZoomedTextJourney, ATextTypedAt150PercentReadsWholeAtEveryZoom)
+{
+    const int scale = GetParam();
+    const QImage plain = plainPicture({520, 200});
+    startAtScale(scale);
+    // High on the screen: the capture's menu, twice as tall at 2x, opens
+    // below the pointer there.
+    PictureWindow wallpaper(plain, QPoint(380, 20));
+    ASSERT_TRUE(wallpaper.showAndWait());
+    ASSERT_TRUE(startCaptureByHotkey());
+    const QRect area(400, 60, 480, 160);
+    ASSERT_TRUE(dragAndPin(area));
+    wallpaper.hide();
+    ASSERT_TRUE(waitForPixels(area, plain, wallpaper.pos(), scale * pinnedCorner));
+    const QString capture = captureOver(area);
+    ASSERT_FALSE(capture.isEmpty());
+    ASSERT_TRUE(pressCapture(area)) << "pressing the capture did not give it the keyboard";
+    ASSERT_TRUE(pressKeys(QStringLiteral("super+alt+t")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Switched to Text")));
+
+    // The zoom chosen from the capture's menu; the capture's frame once it shows it.
+    QString why;
+    const auto zoomTo = [&](const char* item, double zoom) {
+        const QSize size = (QSizeF(area.size()) * zoom).toSize();
+        if (!chooseFromCaptureSubmenu(frameOf(capture), QStringLiteral("Zoom"), QString::fromLatin1(item), &why))
+            return QRect();
+        why = QStringLiteral("the capture's frame stayed %1x%2").arg(frameOf(capture).width()).arg(frameOf(capture).height());
+        return TestEnvironment::waitFor([&] { return frameOf(capture).size() == size; }) ? frameOf(capture) : QRect();
+    };
+    const QRect zoomed = zoomTo("150%", 1.5);
+    ASSERT_FALSE(zoomed.isEmpty()) << "the capture did not zoom to 150%: " << why.toStdString();
+    const QPoint spot = zoomed.topLeft() + QPoint(12, 30) * scale;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Started text entry at")));
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "Approved by finance team"}));
+    screenshot(QStringLiteral("typed at 150%"));
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+Return")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("Committed text annotation")));
+
+    const QString whole = QStringLiteral("approvedbyfinanceteam");
+    QString read;
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (read = lettersOn(zoomed)) == whole; }, 20s))
+        << "at 150% it reads " << read.toStdString();
+    screenshot(QStringLiteral("committed at 150%"));
+    const QRect actual = zoomTo("100% (Actual Size)", 1.0);
+    ASSERT_FALSE(actual.isEmpty()) << "the capture did not zoom to 100%: " << why.toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (read = lettersOn(actual)) == whole; }, 20s))
+        << "at 100% it reads " << read.toStdString();
+    screenshot(QStringLiteral("at 100%"));
+    const QRect again = zoomTo("150%", 1.5);
+    ASSERT_FALSE(again.isEmpty()) << "the capture did not zoom back to 150%: " << why.toStdString();
+    EXPECT_TRUE(TestEnvironment::waitFor([&] { return (read = lettersOn(again)) == whole; }, 20s))
+        << "back at 150% it reads " << read.toStdString();
+    screenshot(QStringLiteral("back at 150%"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ZoomedTextJourney, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });

@@ -7,14 +7,8 @@
 // on request, so that writes meet a real "No space left on device" (ENOSPC)
 // wherever the kernel reports it.
 //
-// A test program that uses it moves, before main() and while it has one
-// thread, into a mount namespace of its own, so that its mounts vanish with it
-// and every program it starts (the program under test in a journey) sees the
-// same disk. As an ordinary user it also enters a user namespace in which it
-// keeps its own uid and gid: it may mount there, and file permissions stay
-// those of an ordinary user (the right to mount is only raised around the
-// mount itself, and the programs it starts have none). Root that may not
-// mount, as in many containers, enters one too and keeps its rights there.
+// A test program that uses it mounts in a mount namespace of its own (see
+// OwnMountNamespace), so that every program it starts sees the same disk.
 //
 // Where no disk can be had, the constructor records a test failure saying
 // why (the machine refuses user namespaces, say); mounted() is then false.

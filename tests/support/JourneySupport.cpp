@@ -530,6 +530,12 @@ void JourneyTest::startProgram(const QStringList& arguments, const QProcessEnvir
         program_->setArguments(QStringList{QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
                                            QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), binary_} + arguments);
     }
+    if (account_ >= 0) {
+        const QString id = QString::number(account_);
+        program_->setArguments(QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                                           QStringLiteral("--clear-groups"), program_->program()} + program_->arguments());
+        program_->setProgram(QStringLiteral("setpriv"));
+    }
     if (administered_ && !AdministeredRoot::runningAsRoot()) {
         const QStringList command = AdministeredRoot::command(profile_->path() + "/etc-xdg", program_->program(),
                                                               program_->arguments());

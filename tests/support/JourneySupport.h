@@ -153,6 +153,10 @@ protected:
     // any file (the tests run as root), so a file or folder without
     // permission stops it as it stops an ordinary user.
     void startWithOrdinaryFileAccess() { ordinaryFileAccess_ = true; }
+    // From now on the program starts as the account `uid` (its group of the
+    // same number), as another user of this computer starts it; the tests
+    // run as root to do so. The profile must be that account's.
+    void startAsAccount(long uid) { account_ = uid; }
     // The program's later starts write what they say on the terminal's error
     // output to a file of the profile, read by errorOutput(), instead of the
     // test's own.
@@ -242,6 +246,7 @@ private:
     std::unique_ptr<QProcess> program_;
     QString binary_ = programBinary();
     bool ordinaryFileAccess_ = false;
+    long account_ = -1;
     bool keepErrorOutput_ = false;
     bool administered_ = false;
     QString shots_;

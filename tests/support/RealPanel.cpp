@@ -15,38 +15,64 @@
 #include <QScreen>
 
 #include <chrono>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// One panel along the bottom edge with an expanding separator and the tray:
-// the tray sits at the right end.
-const char xfceSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=10;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="28"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-        <value type="int" value="2"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="separator">
-      <property name="expand" type="bool" value="true"/>
-      <property name="style" type="uint" value="0"/>
-    </property>
-    <property name="plugin-2" type="string" value="systray"/>
-  </property>
-</channel>
-)";
+// xfce4-panel's settings for panels spanning an edge each, given by their
+// place ("p=10" the bottom edge, "p=6" the top, "p=1" the right), whether
+// they stand upright, and their thickness: each holds an expanding
+// separator, and the first one the tray after it, at its end.
+struct XfcePanel {
+    const char* position;
+    bool upright;
+    int size;
+};
+
+QByteArray xfceSettings(const std::vector<XfcePanel>& panels)
+{
+    QString ids;
+    QString layout;
+    QString plugins;
+    int plugin = 0;
+    for (std::size_t index = 0; index < panels.size(); ++index) {
+        const XfcePanel& panel = panels[index];
+        const int number = int(index) + 1;
+        ids += QStringLiteral("    <value type=\"int\" value=\"%1\"/>\n").arg(number);
+        QString held = QStringLiteral("        <value type=\"int\" value=\"%1\"/>\n").arg(++plugin);
+        plugins += QStringLiteral("    <property name=\"plugin-%1\" type=\"string\" value=\"separator\">\n"
+                                  "      <property name=\"expand\" type=\"bool\" value=\"true\"/>\n"
+                                  "      <property name=\"style\" type=\"uint\" value=\"0\"/>\n"
+                                  "    </property>\n").arg(plugin);
+        if (index == 0) {
+            held += QStringLiteral("        <value type=\"int\" value=\"%1\"/>\n").arg(++plugin);
+            plugins += QStringLiteral("    <property name=\"plugin-%1\" type=\"string\" value=\"systray\"/>\n").arg(plugin);
+        }
+        layout += QStringLiteral("    <property name=\"panel-%1\" type=\"empty\">\n"
+                                 "      <property name=\"position\" type=\"string\" value=\"%2;x=0;y=0\"/>\n"
+                                 "%3"
+                                 "      <property name=\"length\" type=\"uint\" value=\"100\"/>\n"
+                                 "      <property name=\"position-locked\" type=\"bool\" value=\"true\"/>\n"
+                                 "      <property name=\"size\" type=\"uint\" value=\"%4\"/>\n"
+                                 "      <property name=\"plugin-ids\" type=\"array\">\n%5      </property>\n"
+                                 "    </property>\n")
+                      .arg(number)
+                      .arg(QString::fromLatin1(panel.position),
+                           panel.upright ? QStringLiteral("      <property name=\"mode\" type=\"uint\" value=\"1\"/>\n") : QString())
+                      .arg(panel.size)
+                      .arg(held);
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<channel name=\"xfce4-panel\" version=\"1.0\">\n"
+                          "  <property name=\"configver\" type=\"int\" value=\"2\"/>\n"
+                          "  <property name=\"panels\" type=\"array\">\n%1%2  </property>\n"
+                          "  <property name=\"plugins\" type=\"empty\">\n%3  </property>\n"
+                          "</channel>\n")
+        .arg(ids, layout, plugins)
+        .toUtf8();
+}
 
 const char lxqtSettings[] = R"([General]
 __userfile__=true
@@ -109,8 +135,9 @@ bool hostRegistered()
 
 }  // namespace
 
-RealPanel::RealPanel(Host host)
+RealPanel::RealPanel(Host host, Edges edges)
     : host_(host)
+    , edges_(edges)
 {
 }
 
@@ -208,7 +235,14 @@ void RealPanel::writeSettings()
     QFile::setPermissions(home_.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     switch (host_) {
     case Host::xfcePanel:
-        writeFile(config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"), xfceSettings);
+        // One panel along the bottom holding the tray at its right end; or
+        // one along the top and one down the right edge, each reserving its
+        // strip, as a desktop with a top bar and a dock has. A panel reserves
+        // a pixel more than its size: strips of 28 and 32 pixels, even, so
+        // that they are whole points at 2x.
+        writeFile(config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
+                  edges_ == Edges::topAndRight ? xfceSettings({{"p=6", false, 27}, {"p=1", true, 31}})
+                                               : xfceSettings({{"p=10", false, 28}}));
         break;
     case Host::lxqtPanel:
         writeFile(config + QStringLiteral("/lxqt/panel.conf"), lxqtSettings);

@@ -26,7 +26,13 @@ public:
         mateNotificationArea,  // mate-panel with its own Notification Area
     };
 
-    explicit RealPanel(Host host);
+    // Where xfce4-panel's panels sit: one along the bottom holding the tray,
+    // or one along the top holding it and one down the right edge, so that
+    // the work area is less than the screen at its top and its right, where
+    // the program's notices go.
+    enum class Edges { bottom, topAndRight };
+
+    explicit RealPanel(Host host, Edges edges = Edges::bottom);
     ~RealPanel();
     RealPanel(const RealPanel&) = delete;
     RealPanel& operator=(const RealPanel&) = delete;
@@ -48,6 +54,7 @@ private:
     bool setBusEnvironment();
 
     Host host_;
+    Edges edges_;
     QTemporaryDir home_;
     std::vector<std::unique_ptr<QProcess>> processes_;
     std::unique_ptr<QProcess> monitor_;

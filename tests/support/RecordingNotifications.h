@@ -15,7 +15,8 @@ public:
         QString body;
     };
 
-    void post(const QString& title, const QString& body, const QString&, std::function<void(bool)> shown) override
+    void post(const QString& title, const QString& body, const QString&, std::function<void(bool)> shown,
+              std::function<bool()>) override
     {
         posted << Posted{title, body};
         const bool answer = taken;

@@ -122,6 +122,25 @@ QByteArray runProgram(const QString& program, const QStringList& arguments, bool
     return process.readAllStandardOutput();
 }
 
+bool atTwiceTheScale()
+{
+    return qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2");
+}
+
+bool passesAtTwiceTheScale(const QString& filter, std::string* output, int timeoutMs)
+{
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    const bool ended = run.waitForStarted() && run.waitForFinished(timeoutMs);
+    if (output)
+        *output = run.readAll().right(6000).toStdString();
+    return ended && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
 QImage patternImage(int width, int height, int seed)
 {
     QImage image(width, height, QImage::Format_ARGB32);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <string>
 
 // Helpers shared by the tests.
 namespace TestEnvironment {
@@ -41,6 +42,15 @@ bool hasX11Display();
 // standard output; `ok` reports a zero exit code.
 QByteArray runProgram(const QString& program, const QStringList& arguments,
                       bool* ok = nullptr, int timeoutMs = 10000);
+
+// Whether this program was started at twice the scale (QT_SCALE_FACTOR=2).
+bool atTwiceTheScale();
+
+// Runs the tests of this program that `filter` names (gtest's filter) again
+// in a program of their own started at twice the scale, since Qt takes the
+// scale once, at its start. True when it ended passing; `output` receives
+// the end of what it printed.
+bool passesAtTwiceTheScale(const QString& filter, std::string* output, int timeoutMs = 300000);
 
 // A fixture image with a recognisable pattern: every pixel differs from its
 // neighbours, so an off-by-one crop or a scaled copy shows at once.

@@ -25,6 +25,10 @@ void TextTool::layOut(TextLayer& layer, const Stroke& stroke, const QRectF& rect
     layer.setFont(StrokeDrawing::textFont(stroke), StrokeDrawing::textPixelSize(stroke, zoom));
     layer.setForegroundColor(stroke.color.qColor());
     layer.setWrap(StrokeDrawing::textWrap(stroke));
-    layer.setWrapWidth(stroke.width ? std::optional(StrokeDrawing::textWrapWidth(stroke, zoom)) : std::nullopt);
+    layer.setInset(StrokeDrawing::textInset(stroke, zoom));
+    // Font sizes and widths do not scale exactly with the zoom: a text that
+    // just filled its box where it was typed may need a line more at
+    // another zoom. It is drawn a little smaller then, never cut.
+    layer.setKeepsWhole(true);
     layer.setFrame(QRectF(location, StrokeDrawing::textBoxSize(stroke, zoom)));
 }
