@@ -72,8 +72,9 @@ protected:
 
 }  // namespace
 
-// Before, SIGTERM had no handler: the process died at once, and captures
-// closed just before it, still being written, were lost.
+// SIGTERM right after a capture is closed ends the program through its own
+// teardown, with the capture (still being written then) kept for the next
+// start.
 TEST_F(EndingJourney, SigtermRightAfterACloseKeepsTheCapture)
 {
     writePreferences(setUpDone());
@@ -109,9 +110,7 @@ TEST_F(EndingJourney, SigtermRightAfterACloseKeepsTheCapture)
 
 // A disk that stalls for a moment at logout: the ending waits for the
 // capture closed just before, its windows gone, and the process ends once
-// the capture is on disk, cleanly. Before, it went on to exit while the write
-// still ran, and crashed (SIGSEGV) under it once the disk came back: the
-// capture was lost.
+// the capture is on disk, cleanly, never exiting under the write.
 TEST_F(EndingJourney, SigtermWhileTheDiskStallsEndsCleanlyOnceTheCaptureIsWritten)
 {
     writePreferences(setUpDone());
@@ -272,9 +271,8 @@ TEST_F(EndingJourney, KillRightAfterItsRecordIsWrittenKeepsTheCapture)
 }
 
 // Closed onto a full disk just before a logout: the capture cannot be kept
-// and nobody is left to open it again. Before, the ending said nothing of it
-// beyond the cache's own warning; now an error line names it and the error
-// output says how many were lost.
+// and nobody is left to open it again. Beside the cache's own warning, an
+// error line names it and the error output says how many were lost.
 TEST_F(EndingJourney, ACaptureLostToAFullDiskAtTheEndIsNamed)
 {
     FullDisk disk;
