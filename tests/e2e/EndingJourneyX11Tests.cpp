@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -153,7 +154,9 @@ class EndingOnAStandingDisk : public EndingJourney, public ::testing::WithParamI
 // answering at all (a network home gone, a frozen file system), where the
 // teardown itself writes. The ending gives up within its limit, without
 // crashing under the write; the capture it drops is named in the log and
-// counted on the error output; the next start comes up.
+// counted on the error output. A start while the disk still holds the
+// ended program's stuck calls (and with them its open files) comes up at
+// once: the profile's lock and the hand-over socket went with the program.
 TEST_P(EndingOnAStandingDisk, SigtermWhileTheDiskNeverTakesTheWriteEndsWithinItsLimit)
 {
     writePreferences(setUpDone());
@@ -161,11 +164,11 @@ TEST_P(EndingOnAStandingDisk, SigtermWhileTheDiskNeverTakesTheWriteEndsWithinIts
     const QString stall = profilePath() + QStringLiteral("/disk-refuses");
     ASSERT_NO_FATAL_FAILURE(closeACaptureOntoAStalledDisk(stall, 6, GetParam().wholeDataFolder ? dataFolder() : cacheFolder(),
                                                           QLatin1String(GetParam().calls)));
+    const auto letTheDiskGo = qScopeGuard([&] { QFile::remove(stall); });
     ASSERT_EQ(::kill(pid_t(pid()), SIGTERM), 0);
 
     // The ending's limit: twenty seconds without progress; more on a busy machine.
     const bool ended = TestEnvironment::waitFor([&] { return program()->state() == QProcess::NotRunning; }, 60s);
-    QFile::remove(stall);
     ASSERT_TRUE(ended) << "still ending a minute after SIGTERM";
     EXPECT_EQ(program()->exitStatus(), QProcess::NormalExit) << "crashed at its end";
     EXPECT_TRUE(logText().contains(QStringLiteral("Gave up waiting for closed captures to reach the disk")));
@@ -174,8 +177,10 @@ TEST_P(EndingOnAStandingDisk, SigtermWhileTheDiskNeverTakesTheWriteEndsWithinIts
         << "error output: " << errorOutput().toStdString();
     EXPECT_TRUE(cachedRecords().isEmpty());
 
+    // The disk still holds: a new start (on a disk that answers it) runs.
     startProgram();
-    EXPECT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2)) << "the next start did not come up";
+    EXPECT_TRUE(waitForLog(QStringLiteral("All hotkeys registered successfully"), 2))
+        << "the next start did not come up";
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, EndingOnAStandingDisk,

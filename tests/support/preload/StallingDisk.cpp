@@ -15,6 +15,15 @@
 //                           at a time: a slow disk whose writes still move.
 // Calls from every thread wait, the program's main thread too. The program
 // itself knows nothing of it.
+//
+// A thread that waits on a real disk that holds its calls waits inside the
+// kernel, where no signal reaches it: the process's open files stay open
+// until the call returns, whatever the rest of the process does, _exit too.
+// The first call that waits here plays that part with a task of its own that
+// shares the program's open files (not its threads: the program's end does
+// not end it) and lives as long as the disk holds: whatever the program has
+// not closed itself by its end stays open meanwhile, its locks and sockets
+// held.
 #include "ModeArgument.h"
 
 #include <algorithm>
@@ -29,6 +38,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -84,9 +94,31 @@ void pause(long nanoseconds)
     }
 }
 
+// In a task forked off with the program's open files: only system calls.
+[[noreturn]] void holdTheFilesWhileActive()
+{
+    while (active())
+        pause(20000000L);
+    ::syscall(SYS_exit, 0);
+    __builtin_unreachable();
+}
+
+void holdTheFilesInTheKernel()
+{
+    static std::atomic<bool> holding = false;
+    if (holding.exchange(true))
+        return;
+    // Like fork(), on a copy of this thread's stack, but sharing the open
+    // files; no signal tells the program when it ends.
+    if (::syscall(SYS_clone, long(CLONE_FILES), 0L, 0L, 0L, 0L) == 0)
+        holdTheFilesWhileActive();
+}
+
 void waitWhileActive()
 {
     const int saved = errno;
+    if (active())
+        holdTheFilesInTheKernel();
     while (active())
         pause(20000000L);
     errno = saved;
