@@ -5,6 +5,7 @@
 
 #include "Cache/CacheManager.h"
 #include "Core/Logger.h"
+#include "Platform/SerialQueue.h"
 #include "support/ScriptedCacheDisk.h"
 #include "support/TestEnvironment.h"
 
@@ -155,9 +156,14 @@ TEST_F(FinalWritesTest, CapturesNotOnDiskAtTheEndAreNamed)
                     spun.fetch_add(1, std::memory_order_relaxed);
             }
         });
-        const QRegularExpression gaveUp(QStringLiteral("Gave up waiting for closed captures to reach the disk after \\d+ s: nothing moved"));
+        // The give-up names only what is still written, not other work
+        // that has nothing left to write.
+        const QRegularExpression gaveUp(QStringLiteral("Gave up waiting for closed captures to reach the disk after \\d+ s: "
+                                                       "nothing moved for \\d+ s; still being written: the closed captures\n"));
         const qsizetype gaveUpBefore = logText().count(gaveUp);
+        SerialQueue notes(QStringLiteral("notes"));
         FinalWrites ending(cache, {500ms, 30s});
+        ending.alsoWaitFor(QStringLiteral("the open notes"), [&notes](std::chrono::milliseconds within) { return notes.drain(within); });
         ending.start();
 
         testing::internal::CaptureStderr();
@@ -169,7 +175,7 @@ TEST_F(FinalWritesTest, CapturesNotOnDiskAtTheEndAreNamed)
         EXPECT_EQ(written, lost.keyWithheld);
         if (!lost.keyWithheld) {
             EXPECT_EQ(logText().count(gaveUp), gaveUpBefore + 1)
-                << "did not give up on the write that stood still: " << logText().right(600).toStdString();
+                << "no give-up on the write that stood still naming it alone: " << logText().right(600).toStdString();
         }
         const QString named = QStringLiteral("A closed capture is lost, ") + QLatin1String(lost.why) + idString(closed.id);
         EXPECT_EQ(logText().count(named), 1) << logText().right(600).toStdString();
