@@ -24,7 +24,8 @@ CaptureMetadata closedRecord()
 void BM_CloseCapture_MainThread(benchmark::State& state)
 {
     QTemporaryDir folder;
-    CacheManager cache(folder.path());
+    CacheDisk disk;
+    CacheManager cache(folder.path(), disk);
     const SymmetricKey key = SymmetricKey::generate();
     const QImage image = BenchSupport::screenLikeImage(1920, 1080);
     for (auto _ : state) {
@@ -40,7 +41,8 @@ BENCHMARK(BM_CloseCapture_MainThread)->Unit(benchmark::kMicrosecond)->Iterations
 void BM_CloseCapture_DiskWrite(benchmark::State& state)
 {
     QTemporaryDir folder;
-    CacheManager cache(folder.path());
+    CacheDisk disk;
+    CacheManager cache(folder.path(), disk);
     const SymmetricKey key = SymmetricKey::generate();
     const QImage image = state.range(0) ? BenchSupport::photoLikeImage(1920, 1080)
                                         : BenchSupport::screenLikeImage(1920, 1080);
@@ -57,8 +59,7 @@ void BM_RestoreLastClosed_FromMemory(benchmark::State& state)
 {
     QTemporaryDir folder;
     ScriptedCacheDisk disk;
-    CacheManager cache(folder.path());
-    cache.useDiskSteps(&disk);
+    CacheManager cache(folder.path(), disk);
     const SymmetricKey key = SymmetricKey::generate();
     const QImage image = BenchSupport::screenLikeImage(1920, 1080);
     for (auto _ : state) {
@@ -82,7 +83,8 @@ BENCHMARK(BM_RestoreLastClosed_FromMemory)->Unit(benchmark::kMicrosecond)->Itera
 // restore and the read-ahead must agree on which one is newest).
 void fillCacheOnDisk(const QString& folder, const SymmetricKey& key)
 {
-    CacheManager cache(folder);
+    CacheDisk disk;
+    CacheManager cache(folder, disk);
     const QImage image = BenchSupport::screenLikeImage(1920, 1080);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int index = 0; index < CacheManager::maximumCachedCaptures; ++index) {
@@ -99,8 +101,9 @@ void BM_RestoreLastClosed_FromDisk(benchmark::State& state)
     QTemporaryDir folder;
     const SymmetricKey key = SymmetricKey::generate();
     fillCacheOnDisk(folder.path(), key);
+    CacheDisk disk;
     for (auto _ : state) {
-        CacheManager relaunched(folder.path());
+        CacheManager relaunched(folder.path(), disk);
         benchmark::DoNotOptimize(relaunched.restoreLastClosed(key));
     }
 }
@@ -113,9 +116,10 @@ void BM_RestoreLastClosed_FromDiskReadAhead(benchmark::State& state)
     QTemporaryDir folder;
     const SymmetricKey key = SymmetricKey::generate();
     fillCacheOnDisk(folder.path(), key);
+    CacheDisk disk;
     for (auto _ : state) {
         state.PauseTiming();
-        CacheManager relaunched(folder.path());
+        CacheManager relaunched(folder.path(), disk);
         relaunched.readAheadNewest();
         relaunched.waitForReadAhead();
         state.ResumeTiming();

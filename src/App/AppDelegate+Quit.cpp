@@ -2,7 +2,6 @@
 
 #include "Cache/CacheManager.h"
 #include "Core/AppSettings.h"
-#include "Core/AuditLogger.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
 #include "Export/ExportManager.h"
@@ -15,7 +14,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <utility>
 
 void AppDelegate::confirmQuit()
@@ -191,28 +189,17 @@ void AppDelegate::applicationWillTerminate()
     Logger::shared().info(QStringLiteral("App Terminating"));
     if (hotkeyManager_)
         hotkeyManager_->unregisterAll();
-    // Open notes come back at the next start; kept before the queues below
-    // are waited for.
+    // Open notes come back at the next start.
     StickyNoteManager::shared().prepareForQuit();
-
-    // Captures closed before the key came: one last ask, bounded by the key
-    // source's own deadline, so they are written with the rest.
+    // Captures closed before the key came: one last ask, on the cache's own
+    // thread (the key source may read the disk), so they are written with
+    // the rest; the key source's own deadline bounds it.
     if (CacheManager::shared().heldCount() > 0) {
-        if (!cacheKey_)
-            cacheKey_ = CacheKeySource::shared().cacheKey();
         if (cacheKey_)
             CacheManager::shared().writeHeld(*cacheKey_);
+        else
+            CacheManager::shared().writeHeld([] { return CacheKeySource::shared().cacheKey(); });
     }
-    // Closed captures are written on the cache's own queue: finish before
-    // exit, within what a session that is ending will wait for.
-    if (!CacheManager::shared().waitForPendingWrites(pendingWritesLimit_))
-        Logger::shared().error(QStringLiteral("Ended before every closed capture was written to the cache"));
-    if (const int held = CacheManager::shared().heldCount()) {
-        Logger::shared().error(QStringLiteral("%1 closed capture(s) were never written: the keyring did not hand over the cache key").arg(held));
-        std::fprintf(stderr, "Pelloquin: %d closed capture(s) were not written; the keyring did not hand over the cache key.\n", held);
-    }
-    AuditLogger::shared().waitForPendingWrites();
-    Logger::shared().waitForPendingWrites();
 }
 
 void AppDelegate::terminateWithoutQuestions(int signalNumber)

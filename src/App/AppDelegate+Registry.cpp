@@ -37,10 +37,12 @@ void AppDelegate::registerOverlay(OverlayWindow* overlay)
     connect(overlay, &QObject::destroyed, this, [this, id, serial] {
         if (registrationSerials_.value(id) == serial) {
             registrationSerials_.remove(id);
-            activeOverlays_.remove(id);
-            // Closed by the user, it is written again or let go; the
-            // teardown's closing loses a capture whose write failed.
-            if (!terminating_)
+            // Closed by the user without caching, it is let go; the
+            // teardown's closing loses a capture whose write failed. A window
+            // cached on its close left the registry then, and forgot its
+            // earlier failure itself: when it goes, only after its new write
+            // failed (a busy machine), that failure stays.
+            if (activeOverlays_.remove(id) > 0 && !terminating_)
                 forgetNotKept(id);
         }
         windowOrder_.removeIf([](const QPointer<OverlayWindow>& window) { return window.isNull(); });

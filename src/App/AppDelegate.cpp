@@ -31,16 +31,10 @@ AppDelegate* runningDelegate = nullptr;
 }
 
 AppDelegate::AppDelegate()
-    : AppDelegate(pendingWritesLimit)
-{
-}
-
-AppDelegate::AppDelegate(std::chrono::milliseconds pendingWritesLimit)
     : updateManager(std::make_unique<UpdateManager>())
     , supportResourceRoots(SupportPages::defaultRoots())
     , permissionRecoveryCoordinator(std::make_unique<PermissionRecoveryCoordinator>())
     , monitoringService(&MonitoringServiceRegistry::shared().current())
-    , pendingWritesLimit_(pendingWritesLimit)
 {
     runningDelegate = this;
     // Where no notification service answers, our own window says it.

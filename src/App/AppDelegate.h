@@ -89,9 +89,6 @@ Q_SIGNALS:
 
 public:
     AppDelegate();
-    // `pendingWritesLimit`: how long the teardown waits for closed captures
-    // to reach the disk (see pendingWritesLimit).
-    explicit AppDelegate(std::chrono::milliseconds pendingWritesLimit);
     ~AppDelegate() override;
 
     static AppDelegate* shared();  // the running program's delegate, if any
@@ -295,7 +292,10 @@ public:
     // too). `settled`: captures the user has already discarded in
     // this quit, not asked about again.
     bool applicationShouldTerminate(const QList<QPointer<OverlayWindow>>& settled = {});
-    // The teardown; it first says so through terminationStarted().
+    // The teardown; it first says so through terminationStarted(). It
+    // leaves what is still written (the closed captures, the open notes) on
+    // its way and waits for none of it: the program's end does (see
+    // FinalWrites), within its limits, whatever the disk does.
     void applicationWillTerminate();
     // SIGTERM, SIGINT, SIGHUP: the teardown without its questions, then the end.
     void terminateWithoutQuestions(int signalNumber);
@@ -303,8 +303,6 @@ public:
     // never opened again (the event loop had ended), each with the reason:
     // at the end they are lost with the process.
     QHash<QUuid, QString> capturesNotKept();
-    // How long the teardown waits for closed captures to reach the disk.
-    static constexpr std::chrono::milliseconds pendingWritesLimit{10000};
 
     // --- Sticky notes (AppDelegate+StickyNotes.cpp). The formatting commands
     // act on the frontmost note and do nothing without one; a command with a
@@ -472,7 +470,6 @@ private:
     bool statusMenuUpdatePending_ = false;
     bool terminating_ = false;
     bool firstCapturePrepared_ = false;  // prepareFirstCapture() has run
-    const std::chrono::milliseconds pendingWritesLimit_;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;  // one for the whole run
     bool restartRequested_ = false;  // the next certain quit starts a new instance
     bool replacementStarted_ = false;

@@ -1,8 +1,10 @@
 #include "App/PelloquinApp.h"
 
 #include "App/AppDelegate.h"
+#include "App/FinalWrites.h"
 #include "App/UserNotices.h"
 #include "Cache/CacheManager.h"
+#include "Core/AuditLogger.h"
 #include "Core/BidiText.h"
 #include "Core/LanguageManager.h"
 #include "Core/Logger.h"
@@ -19,10 +21,10 @@
 #include "Platform/ProfileOwner.h"
 #include "Platform/XdgPaths.h"
 #include "UI/MenuStyle.h"
+#include "UI/StickyNoteManager.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,47 +32,14 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <utility>
 
 #include <pwd.h>
 #include <unistd.h>
 
 namespace {
-
-// The ending gives up on the closed captures' writes once they have made no
-// progress for this long (a disk that refuses them, a folder gone), and
-// after this long in all.
-constexpr qint64 stalledWriteLimitMs = 20000;
-constexpr qint64 endingWaitLimitMs = 120000;
-
-// What this process has done lately, to tell a write under way from one
-// that stands still: bytes handed to write(2), and processor time (the
-// compressing of an image writes nothing for a while).
-struct Activity {
-    quint64 written = 0;
-    qint64 cpuMs = 0;
-};
-
-Activity currentActivity()
-{
-    Activity activity;
-    if (std::FILE* io = std::fopen("/proc/self/io", "re")) {
-        char line[128];
-        unsigned long long value = 0;
-        while (std::fgets(line, sizeof line, io)) {
-            if (std::sscanf(line, "wchar: %llu", &value) == 1)
-                activity.written = value;
-        }
-        std::fclose(io);
-    }
-    timespec cpu {};
-    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0)
-        activity.cpuMs = qint64(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000;
-    return activity;
-}
 
 // The language the user chose in Settings, read straight from the
 // preferences file: a start that does not run reads, writes and logs nothing
@@ -154,83 +123,6 @@ QString startFailureText(LinkHandOver::Undelivered why, const QString& link, qin
 
 }  // namespace
 
-// The ending waits for the closed captures' writes while they make
-// progress, however slow the disk, but never for one the disk refuses or
-// that stands still (a folder removed, a disk that hangs): once nothing has
-// moved for a while, or after a limit in all, it gives up and says so. The
-// caller then ends the process without the exit handlers, which tear down
-// what the write still uses (OpenSSL cleans itself up at exit, and a seal
-// after that crashed); a write cut off leaves only a temporary file, which
-// the next start removes.
-bool PelloquinApp::finishClosedCaptures()
-{
-    CacheManager& cache = CacheManager::shared();
-    // Nobody is left to open a capture whose write fails: it is lost, and
-    // the log and the error output (which a desktop keeps in its own log)
-    // name it, beside the cache's warning.
-    auto lost = std::make_shared<std::pair<std::mutex, QHash<QUuid, QString>>>();
-    cache.setWriteFailureHandler([lost](const CacheEntry& entry, const QString& reason) {
-        const std::scoped_lock noting(lost->first);
-        lost->second.insert(entry.metadata.id, reason);
-    });
-    const bool written = waitForClosedCaptures(cache);
-    cache.setWriteFailureHandler({});
-    QHash<QUuid, QString> notKept = delegate().capturesNotKept();
-    {
-        const std::scoped_lock reading(lost->first);
-        notKept.insert(lost->second);
-    }
-    reportCapturesLost(notKept);
-    return written;
-}
-
-bool PelloquinApp::waitForClosedCaptures(CacheManager& cache)
-{
-    const auto finished = [&cache](std::chrono::milliseconds within) {
-        return cache.waitForPendingWrites(within) && cache.waitForCompressing(within);
-    };
-    if (finished(std::chrono::milliseconds(0)))
-        return true;
-    Logger::shared().warning(QStringLiteral("Waiting for closed captures to reach the disk before ending"));
-    QElapsedTimer waited, still, sampled;
-    waited.start();
-    still.start();
-    sampled.start();
-    Activity last = currentActivity();
-    while (!finished(std::chrono::milliseconds(250))) {
-        if (sampled.elapsed() >= 1000) {
-            const Activity now = currentActivity();
-            // The waiting itself costs a few milliseconds a second.
-            if (now.written != last.written || now.cpuMs - last.cpuMs >= 50)
-                still.restart();
-            last = now;
-            sampled.restart();
-        }
-        if (still.elapsed() >= stalledWriteLimitMs || waited.elapsed() >= endingWaitLimitMs) {
-            Logger::shared().error(QStringLiteral("Gave up waiting for closed captures to reach the disk after %1 s: "
-                                                  "the write made no progress for %2 s")
-                                       .arg(waited.elapsed() / 1000)
-                                       .arg(still.elapsed() / 1000));
-            return false;
-        }
-    }
-    return true;
-}
-
-void PelloquinApp::reportCapturesLost(const QHash<QUuid, QString>& lost)
-{
-    if (lost.isEmpty())
-        return;
-    for (auto capture = lost.cbegin(); capture != lost.cend(); ++capture)
-        Logger::shared().error(QStringLiteral("A closed capture is lost, its write failed at the end: ") +
-                               capture.key().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(" (") +
-                               capture.value() + u')');
-    const qsizetype count = lost.size();
-    std::fprintf(stderr, "Pelloquin: %lld closed %s could not be written and %s lost; the log names %s.\n",
-                 static_cast<long long>(count), count == 1 ? "capture" : "captures", count == 1 ? "is" : "are",
-                 count == 1 ? "it" : "them");
-}
-
 AppDelegate& PelloquinApp::delegate()
 {
     static AppDelegate* delegate = new AppDelegate();  // lives until the process ends
@@ -252,6 +144,9 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
     // Kept past the application object: the lock goes last, once everything
     // this instance writes is written.
     std::unique_ptr<InstanceLock> lock;
+    // What is still written once the program ends, waited for after its
+    // windows are gone.
+    std::optional<FinalWrites> ending;
     bool loadsAbandoned = false;
     {
         QApplication app(argc, argv);
@@ -299,7 +194,14 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
             Logger::shared().warning(QStringLiteral("Later starts cannot hand their links to this instance: ") +
                                      instance.handOverProblem());
 
+        ending.emplace(CacheManager::shared(), FinalWrites::programLimits);
+        ending->alsoWaitFor(QStringLiteral("the open notes"),
+                            [](std::chrono::milliseconds within) { return StickyNoteManager::shared().waitForQuitWrites(within); });
+        ending->alsoWaitFor(QStringLiteral("the audit trail"),
+                            [](std::chrono::milliseconds within) { return AuditLogger::shared().waitForPendingWrites(within); });
         AppDelegate& appDelegate = delegate();
+        // The limits of the end hold from its first step, whatever comes between.
+        QObject::connect(&appDelegate, &AppDelegate::terminationStarted, &appDelegate, [&ending] { ending->start(); });
         // From the first step of the teardown on, a later start waits for
         // this process to end and then runs, instead of handing its link to
         // an instance that would never act on it.
@@ -335,10 +237,14 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         loadsAbandoned = TextRecognizer::shared().abandonLoading();
         lock = instance.passLock();
     }
-    const bool written = finishClosedCaptures();
-    if (!written) {
+    // The windows are gone, so the session is not held up by them.
+    const bool written = ending->wait();
+    ending->reportLost(delegate().capturesNotKept());
+    // The log's own disk may hang as well: its last lines are waited for
+    // only so long, and the exit handlers, which wait for them, are skipped.
+    const bool logged = Logger::shared().waitForPendingWrites(std::chrono::seconds(2));
+    if (!written || !logged) {
         // A write still runs: the exit handlers must not tear down under it.
-        Logger::shared().waitForPendingWrites(std::chrono::seconds(2));
         std::fflush(nullptr);
         lock.reset();  // held by no thread stuck in the kernel
         ::_exit(status);
@@ -348,7 +254,6 @@ int PelloquinApp::run(int argc, char** argv, const QString& link)
         // A load still under way uses what the exit handlers would free
         // under it (a crash at the end): everything is written, so the
         // process ends without them.
-        Logger::shared().waitForPendingWrites();
         std::fflush(nullptr);
         ::_exit(status);
     }

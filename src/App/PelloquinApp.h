@@ -2,12 +2,9 @@
 
 #include "Platform/LinkHandOver.h"
 
-#include <QHash>
 #include <QString>
-#include <QUuid>
 
 class AppDelegate;
-class CacheManager;
 
 // The program's entry: one instance per user, the application object, the
 // delegate, and the event loop.
@@ -31,15 +28,6 @@ public:
                                  qint64 holderUser = -1, qint64 nameHolder = 0, qint64 nameHolderUser = -1);
 
 private:
-    // Once the windows are gone: waits while the closed captures' writes make
-    // progress, and gives up on one that has made none for a while. False
-    // when it gave up: a write still runs. Names each capture lost.
-    static bool finishClosedCaptures();
-    // The bounded wait itself: true once every closed capture's write ended.
-    static bool waitForClosedCaptures(CacheManager& cache);
-    // Names each capture lost at the end (identifier and reason) in the log,
-    // and says how many on the error output.
-    static void reportCapturesLost(const QHash<QUuid, QString>& lost);
     // The data folder cannot be written (`problem`), or belongs to the
     // account `owner` (-1: to this one).
     static void tellDataFolderUnwritable(AppDelegate& appDelegate, const QString& problem, qint64 owner);

@@ -87,7 +87,6 @@ void CacheManager::performReadAhead()
         return;
     }
     const QImage& image = *decoded;
-    steps().beforeKeepingReadAhead();
     const bool kept = withStateLock([&] {
         // Cached again while it was decoded (and maybe gone from memory
         // since): these pixels are no longer the capture's.

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -79,13 +78,12 @@ Result<QImage> CacheManager::readImage(const QString& path) const
         return Result<QImage>::failure(QStringLiteral("No image file."));
     if (info.size() > maximumImageBytes)
         return Result<QImage>::failure(QStringLiteral("The image file is larger than %1 bytes.").arg(maximumImageBytes));
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return Result<QImage>::failure(reader.errorString());
+    const Result<QImage> image = disk_.read(path);
+    if (!image)
+        return image;
     // Read off the GUI thread, and converted there too: the window that shows
     // the capture takes it as it is.
-    return ImageConversion::compactForKeeping(image);
+    return ImageConversion::compactForKeeping(*image);
 }
 
 // A record that cannot be read is never passed over in silence. One sealed
@@ -333,7 +331,7 @@ QStringList CacheManager::removeContents(const QString& folder) const
     for (const QFileInfo& entry : entries) {
         const QString path = entry.absoluteFilePath();
         if (entry.isSymLink() || !entry.isDir()) {
-            if (steps().refusesRemoval(path) || !QFile::remove(path))
+            if (!disk_.remove(path))
                 kept.append(entry.fileName());
         } else {
             const QStringList inside = removeContents(path);

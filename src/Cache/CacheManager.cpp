@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QJsonDocument>
 #include <QBuffer>
 
@@ -20,31 +19,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 QString idString(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-// zlib's fastest levels: against the default level, a photo-like capture
-// encodes about six times faster for a file about a fifth larger, and a
-// screen-like one a fifth faster (bench/ExportBench, bench/CacheBench).
-constexpr int cachePngQuality = 80;
-
-// Removes a temporary file that will not be placed.
-void discard(const QString& temporary)
-{
-    if (!temporary.isEmpty())
-        ::unlink(QFile::encodeName(temporary).constData());
-}
-
-// rename(2) replaces the target in one step; QFile::rename refuses to.
-bool moveIntoPlace(const QString& temporary, const QString& target)
-{
-    return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 // A rename is on disk only once its folder is: without this a power loss
@@ -58,13 +38,36 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
+// A buffer that counts what is written into it as it comes.
+class CountingBuffer : public QBuffer {
+public:
+    CountingBuffer(QByteArray* bytes, std::atomic<quint64>& count) : QBuffer(bytes), count_(count) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 written = QBuffer::writeData(data, size);
+        if (written > 0)
+            count_ += quint64(written);
+        return written;
+    }
+
+private:
+    std::atomic<quint64>& count_;
+};
+
+// What the cache writes goes to the disk a part at a time, so that a slow
+// disk's progress shows while it takes a large image.
+constexpr qsizetype writePart = 64 * 1024;
+
 }  // namespace
 
 // --- Construction
 
 CacheManager& CacheManager::shared()
 {
-    static CacheManager manager(defaultCacheFolder());
+    static CacheDisk disk;
+    static CacheManager manager(defaultCacheFolder(), disk);
     return manager;
 }
 
@@ -73,8 +76,9 @@ QString CacheManager::defaultCacheFolder()
     return XdgPaths::appDataDir() + QStringLiteral("/Cache");
 }
 
-CacheManager::CacheManager(QString cacheFolder)
+CacheManager::CacheManager(QString cacheFolder, CacheDisk& disk)
     : cacheURL_(std::move(cacheFolder))
+    , disk_(disk)
 {
     XdgPaths::ensureUserOnlyDir(cacheURL_);  // a failure shows at the first write, which tries again
     diskQueue_.async([this] { removeLeftoverTemporaryFiles(); });
@@ -102,18 +106,6 @@ bool CacheManager::waitForCompressing(std::chrono::milliseconds timeout)
     return compactQueue_.drain(timeout);
 }
 
-void CacheManager::useDiskSteps(CacheDiskSteps* steps)
-{
-    steps_ = steps;
-}
-
-CacheDiskSteps& CacheManager::steps() const
-{
-    static CacheDiskSteps nothingBesides;
-    CacheDiskSteps* chosen = steps_;
-    return chosen ? *chosen : nothingBesides;
-}
-
 void CacheManager::setWriteFailureHandler(WriteFailureHandler handler)
 {
     withStateLock([&] { writeFailureHandler_ = std::move(handler); });
@@ -132,7 +124,7 @@ void CacheManager::removeLeftoverTemporaryFiles()
 {
     const QFileInfoList entries = QDir(cacheURL_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (entry.fileName().startsWith(QLatin1Char('.')) && QFile::remove(entry.absoluteFilePath()))
+        if (entry.fileName().startsWith(QLatin1Char('.')) && disk_.remove(entry.absoluteFilePath()))
             Logger::shared().info("Removed a file left by an interrupted cache write: " + entry.fileName());
     }
 }
@@ -158,7 +150,33 @@ void CacheManager::hold(const CaptureMetadata& metadata, const QImage& image)
 
 void CacheManager::writeHeld(const SymmetricKey& key)
 {
-    const QList<PendingSave> held = withStateLock([this] {
+    for (const PendingSave& pending : takeHeld()) {
+        const CacheEntry entry = pending.entry;
+        const Files files = filesFor(entry.metadata.id);
+        const quint64 generation = pending.generation;
+        diskQueue_.async([this, entry, key, files, generation] {
+            writeEntry(entry.metadata, entry.image, key, files, generation);
+        });
+    }
+}
+
+// The captures are written right here, on the disk queue, rather than queued
+// behind the writes that came meanwhile: whoever waits for the queue waits
+// for them too.
+void CacheManager::writeHeld(const std::function<std::optional<SymmetricKey>()>& keySource)
+{
+    diskQueue_.async([this, keySource] {
+        const std::optional<SymmetricKey> key = keySource();
+        if (!key)
+            return;
+        for (const PendingSave& pending : takeHeld())
+            writeEntry(pending.entry.metadata, pending.entry.image, *key, filesFor(pending.entry.metadata.id), pending.generation);
+    });
+}
+
+QList<CacheManager::PendingSave> CacheManager::takeHeld()
+{
+    return withStateLock([this] {
         QList<PendingSave> taken;
         for (const QUuid& id : std::as_const(heldIDs_)) {
             const auto found = pendingSaves_.constFind(id);
@@ -168,14 +186,6 @@ void CacheManager::writeHeld(const SymmetricKey& key)
         heldIDs_.clear();
         return taken;
     });
-    for (const PendingSave& pending : held) {
-        const CacheEntry entry = pending.entry;
-        const Files files = filesFor(entry.metadata.id);
-        const quint64 generation = pending.generation;
-        diskQueue_.async([this, entry, key, files, generation] {
-            writeEntry(entry.metadata, entry.image, key, files, generation);
-        });
-    }
 }
 
 int CacheManager::heldCount()
@@ -200,9 +210,7 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
                               const Files& files, quint64 generation)
 {
     const QString id = idString(metadata.id);
-    steps().beforeWrite();
-    const WriteFault fault = steps().writeFault();
-    XdgPaths::ensureUserOnlyDir(cacheURL_);
+    disk_.makeFolder(cacheURL_);  // a failure shows as the write's own
 
     // The capture reaches the folder first as a stored (uncompressed) PNG,
     // streamed to the file row by row: no compressing, and no full-size
@@ -212,55 +220,41 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     // queue, and everything is synced. Each write is checked by SafeFile, so
     // a full disk is reported in the system's words ("No space left on
     // device") and never as done.
-    QString imageFile;
-    QString failure;
+    Result<QString> written = disk_.writeBeside(
+        files.image,
+        [this, &image](const SafeFile::Writer& write) { return PngEncoder::encodeStored(image, counted(write)); },
+        QStringLiteral("The image could not be encoded."), SafeFile::Sync::later);
     bool compressed = false;
-    if (fault == WriteFault::imageWrite) {
-        failure = QStringLiteral("Simulated write failure.");
-    } else {
-        Result<QString> written = SafeFile::writeBesideFrom(
-            files.image, [&image](const SafeFile::Writer& write) { return PngEncoder::encodeStored(image, write); },
-            QStringLiteral("The image could not be encoded."), SafeFile::Access::userOnly, SafeFile::Sync::later);
-        if (!written) {
-            // Compressed, the image may still fit where the stored one did not.
-            const Result<QByteArray> compact = encodeImage(image);
-            written = compact ? SafeFile::writeBeside(files.image, *compact, SafeFile::Access::userOnly, SafeFile::Sync::later)
-                              : compact.forward<QString>();
-            compressed = bool(written);
-        }
-        if (written)
-            imageFile = *written;
-        else
-            failure = written.error();
+    if (!written) {
+        // Compressed, the image may still fit where the stored one did not.
+        const Result<QByteArray> compact = encodeImage(image);
+        written = compact ? writeBytesBeside(files.image, *compact, SafeFile::Sync::later) : compact.forward<QString>();
+        compressed = bool(written);
     }
-    if (!failure.isEmpty()) {
-        Logger::shared().warning("Failed to save cache image: " + id + ": " + failure);
+    if (!written) {
+        Logger::shared().warning("Failed to save cache image: " + id + ": " + written.error());
         removePendingSave(metadata.id, generation);
-        reportWriteFailure(metadata, image, failure);
+        reportWriteFailure(metadata, image, written.error());
         return;
     }
-    if (fault == WriteFault::crashAfterImage)
-        return;  // a dead process cleans up nothing: the temporary image stays
+    QString imageFile = *written;
 
     // A number JSON cannot hold would make a record that never reads back.
-    failure = metadata.encodingError();
+    QString failure = metadata.encodingError();
     QString metadataFile;
     if (failure.isEmpty()) {
         const QByteArray plaintext = QJsonDocument(metadata.toJson()).toJson(QJsonDocument::Indented);
         const Result<QByteArray> sealed = AesGcm::seal(plaintext, key);
-        const Result<QString> written =
-            !sealed ? sealed.forward<QString>()
-            : fault == WriteFault::metadataWrite
-                ? Result<QString>::failure(QStringLiteral("Simulated write failure."))
-                : SafeFile::writeBeside(files.metadata, *sealed, SafeFile::Access::userOnly, SafeFile::Sync::later);
-        if (written)
-            metadataFile = *written;
+        const Result<QString> record =
+            sealed ? writeBytesBeside(files.metadata, *sealed, SafeFile::Sync::later) : sealed.forward<QString>();
+        if (record)
+            metadataFile = *record;
         else
-            failure = written.error();
+            failure = record.error();
     }
     if (failure.isEmpty()) {
         std::scoped_lock placing(placeLock_);
-        failure = placeFiles(imageFile, metadataFile, files, fault);
+        failure = placeFiles(imageFile, metadataFile, files);
         if (failure.isEmpty())
             placedGenerations_.insert(metadata.id, generation);
     }
@@ -273,8 +267,6 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
         return;
     }
     Logger::shared().info("Cached screenshot: " + id + " (Encrypted)");
-    if (fault == WriteFault::killedWhileCompacting)
-        return;
     // Kept from here on in a form with memory of its own: a capture closed
     // straight after it was taken may still show the screen grab's shared
     // memory, which the next grab wants back, not three closes and a
@@ -291,37 +283,62 @@ void CacheManager::writeEntry(const CaptureMetadata& metadata, const QImage& ima
     });
 }
 
+SafeFile::Writer CacheManager::counted(const SafeFile::Writer& write)
+{
+    return [this, &write](const char* data, qsizetype size) {
+        for (qsizetype at = 0; at < size; at += writePart) {
+            const qsizetype part = std::min(writePart, size - at);
+            if (!write(data + at, part))
+                return false;
+            writeProgress_ += quint64(part);
+        }
+        return true;
+    };
+}
+
+Result<QString> CacheManager::writeBytesBeside(const QString& target, const QByteArray& bytes, SafeFile::Sync sync)
+{
+    return disk_.writeBeside(
+        target, [this, &bytes](const SafeFile::Writer& write) { return counted(write)(bytes.constData(), bytes.size()); },
+        QString(), sync);
+}
+
+void CacheManager::discard(const QString& temporary)
+{
+    if (!temporary.isEmpty())
+        disk_.remove(temporary);
+}
+
 // The image goes first, then the record. When a capture cached earlier is
 // replaced and its record cannot follow, the earlier image goes back, so an
 // image is never paired with another version's record.
-QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, const Files& files, WriteFault fault)
+QString CacheManager::placeFiles(QString& imageFile, QString& metadataFile, const Files& files)
 {
     const bool replacing = QFileInfo::exists(files.metadata);
-    QByteArray previous;
+    QString previous;
     if (replacing && QFileInfo::exists(files.image)) {
         const QFileInfo image(files.image);
-        previous = QFile::encodeName(image.absolutePath() + "/." + image.fileName() + ".previous");
-        ::unlink(previous.constData());
-        if (::link(QFile::encodeName(files.image).constData(), previous.constData()) != 0)
+        previous = image.absolutePath() + "/." + image.fileName() + ".previous";
+        const QByteArray previousName = QFile::encodeName(previous);
+        ::unlink(previousName.constData());
+        if (::link(QFile::encodeName(files.image).constData(), previousName.constData()) != 0)
             return QStringLiteral("Cannot keep the earlier image while it is replaced.");
     }
-    if (!moveIntoPlace(imageFile, files.image)) {
-        if (!previous.isEmpty())
-            ::unlink(previous.constData());
+    if (!disk_.moveIntoPlace(imageFile, files.image)) {
+        discard(previous);
         return QStringLiteral("Cannot move the image into place.");
     }
     imageFile.clear();  // in place: no longer the write's to remove
-    if (fault == WriteFault::metadataRename || !moveIntoPlace(metadataFile, files.metadata)) {
+    if (!disk_.moveIntoPlace(metadataFile, files.metadata)) {
         if (!previous.isEmpty())
-            std::rename(previous.constData(), QFile::encodeName(files.image).constData());
+            disk_.moveIntoPlace(previous, files.image);
         else if (!replacing)
-            QFile::remove(files.image);  // an image no record names is of no use
+            disk_.remove(files.image);  // an image no record names is of no use
         syncFolder(cacheURL_);
         return QStringLiteral("Cannot move the record into place.");
     }
     metadataFile.clear();
-    if (!previous.isEmpty())
-        ::unlink(previous.constData());
+    discard(previous);
     return {};  // the folder is synced once the image is compacted
 }
 
@@ -340,9 +357,8 @@ void CacheManager::compactImage(const QImage& image, const Files& files, quint64
     static thread_local const bool yielding = setpriority(PRIO_PROCESS, id_t(gettid()), 19) == 0;
     Q_UNUSED(yielding);
     const QUuid id = QUuid::fromString(QFileInfo(files.metadata).completeBaseName());
-    steps().beforeCompaction();
     const Result<QByteArray> compact = encodeImage(image);
-    const Result<QString> written = compact ? SafeFile::writeBeside(files.image, *compact, SafeFile::Access::userOnly)
+    const Result<QString> written = compact ? writeBytesBeside(files.image, *compact, SafeFile::Sync::beforePlacing)
                                             : compact.forward<QString>();
     if (!written) {
         Logger::shared().warning("Kept the uncompressed cache image " + QFileInfo(files.image).fileName() + ": " + written.error());
@@ -351,7 +367,7 @@ void CacheManager::compactImage(const QImage& image, const Files& files, quint64
     }
     {
         std::scoped_lock placing(placeLock_);
-        if (!isPlaced(id, generation) || !moveIntoPlace(*written, files.image)) {
+        if (!isPlaced(id, generation) || !disk_.moveIntoPlace(*written, files.image)) {
             discard(*written);
             return;  // a newer write, pruning or clearing has the last word
         }
@@ -376,23 +392,11 @@ bool CacheManager::isPlaced(const QUuid& id, quint64 generation) const
 Result<QByteArray> CacheManager::encodeImage(const QImage& image)
 {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
+    CountingBuffer buffer(&bytes, writeProgress_);
     buffer.open(QIODevice::WriteOnly);
-    if (!saveImage(image, buffer))
+    if (!disk_.compress(image, buffer))  // there is no HEIC writer here
         return Result<QByteArray>::failure(QStringLiteral("The image could not be encoded."));
     return bytes;
-}
-
-bool CacheManager::saveImage(const QImage& image, QIODevice& file)
-{
-    return savePNG(image, file);  // there is no HEIC writer here
-}
-
-bool CacheManager::savePNG(const QImage& image, QIODevice& file)
-{
-    QImageWriter writer(&file, "png");
-    writer.setQuality(cachePngQuality);
-    return writer.write(image);
 }
 
 // Keeps the most recently written captures: newest file first by creation time
@@ -425,9 +429,9 @@ void CacheManager::pruneCache(const QUuid& justWritten)
     for (size_t index = maximumCachedCaptures; index < candidates.size(); ++index) {
         const QString base = candidates[index].path.chopped(int(strlen(".json")));
         placedGenerations_.remove(QUuid::fromString(QFileInfo(base).fileName()));
-        QFile::remove(candidates[index].path);
-        QFile::remove(base + QStringLiteral(".heic"));
-        QFile::remove(base + QStringLiteral(".png"));
+        disk_.remove(candidates[index].path);
+        disk_.remove(base + QStringLiteral(".heic"));
+        disk_.remove(base + QStringLiteral(".png"));
     }
 }
 

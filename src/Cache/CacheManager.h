@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cache/CacheDiskSteps.h"
+#include "Cache/CacheDisk.h"
 #include "Cache/CacheEntry.h"
 #include "Core/Result.h"
 #include "Platform/SerialQueue.h"
@@ -28,7 +28,9 @@
 // until a write has finished, the capture is served from memory. A write puts
 // the image in place uncompressed, so that the capture is on disk within
 // milliseconds of its close; compressing it afterwards runs on a queue of its
-// own, so the next close is never written behind it.
+// own, so the next close is never written behind it. Its files are written,
+// moved into place, removed and read back, and its images compressed,
+// through the CacheDisk it is given.
 //
 // All public calls but clearAll() return without waiting for the disk queue.
 class CacheManager {
@@ -44,11 +46,13 @@ public:
     static constexpr int recentInMemoryCount = 3;
     static constexpr qint64 recentInMemoryBytes = 100 * 1024 * 1024;
 
-    // The program's cache, in the data folder's "Cache" folder.
+    // The program's cache, in the data folder's "Cache" folder, on the disk
+    // as it is.
     static CacheManager& shared();
     static QString defaultCacheFolder();
 
-    explicit CacheManager(QString cacheFolder);
+    // `disk` must outlive the cache.
+    CacheManager(QString cacheFolder, CacheDisk& disk);
     ~CacheManager();  // finishes every queued write and its compressing first
 
     CacheManager(const CacheManager&) = delete;
@@ -67,6 +71,11 @@ public:
     void hold(const CaptureMetadata& metadata, const QImage& image);
     // Queues the write of every held capture under `key`.
     void writeHeld(const SymmetricKey& key);
+    // Asks `keySource` for the key on the disk queue, as the next write, and
+    // writes every capture held then under it there; the captures stay held
+    // when it gives none. For the end of the program, whose thread must not
+    // wait for a key source (it may read the disk).
+    void writeHeld(const std::function<std::optional<SymmetricKey>()>& keySource);
     // Captures held and not yet queued for writing.
     int heldCount();
 
@@ -138,12 +147,10 @@ public:
     // Waits for at most `timeout` until the compressing of the captures
     // written so far has finished; false when it still runs.
     bool waitForCompressing(std::chrono::milliseconds timeout);
-
-    // What the disk work meets at its steps from now on (see
-    // CacheDiskSteps); nullptr: nothing besides the disk, as at the start.
-    // `steps` must outlive the cache's queued work.
-    using WriteFault = CacheDiskSteps::WriteFault;
-    void useDiskSteps(CacheDiskSteps* steps);
+    // How far the writes and the compressing of the captures have come: the
+    // bytes handed to the disk and made by compressing, in all. It grows
+    // while they move, however slowly, and stands still while they do.
+    quint64 writeProgress() const { return writeProgress_; }
 
 private:
     struct PendingSave {
@@ -188,12 +195,17 @@ private:
     Files filesFor(const QUuid& id) const;
     void writeEntry(const CaptureMetadata& metadata, const QImage& image, const SymmetricKey& key,
                     const Files& files, quint64 generation);
-    bool saveImage(const QImage& image, QIODevice& file);
-    bool savePNG(const QImage& image, QIODevice& file);
+    QList<PendingSave> takeHeld();  // no longer held: queued or written
+    // Writes `bytes` beside `target` a part at a time, each counted as it goes.
+    Result<QString> writeBytesBeside(const QString& target, const QByteArray& bytes, SafeFile::Sync sync);
+    // The writer `write` of a file, counting what it takes.
+    SafeFile::Writer counted(const SafeFile::Writer& write);
     // Renames the written temporary files into place; each name is cleared
     // once its file is placed, so the caller removes only what was not.
-    QString placeFiles(QString& imageFile, QString& metadataFile, const Files& files, WriteFault fault);
+    QString placeFiles(QString& imageFile, QString& metadataFile, const Files& files);
     Result<QByteArray> encodeImage(const QImage& image);
+    // Removes a temporary file that will not be placed.
+    void discard(const QString& temporary);
     // On the compressing queue.
     void compactImage(const QImage& image, const Files& files, quint64 generation);
     // Only while placeLock_ is held: whether the write of `generation` is
@@ -203,7 +215,6 @@ private:
     void pruneCache(const QUuid& justWritten);
     void removeLeftoverTemporaryFiles();
     void reportWriteFailure(const CaptureMetadata& metadata, const QImage& image, const QString& reason);
-    CacheDiskSteps& steps() const;
 
     // Reading helpers (CacheManager+Reads.cpp)
     // `anotherKey`: set when the record opened under no key of ours (sealed
@@ -221,6 +232,7 @@ private:
     QStringList metadataFiles(bool* listed = nullptr) const;
 
     const QString cacheURL_;
+    CacheDisk& disk_;
     const bool useHEIC_ = false;
     std::mutex stateLock_;
     QHash<QUuid, PendingSave> pendingSaves_;
@@ -232,7 +244,7 @@ private:
     // cache is cleared meanwhile, so that its old pixels are not kept.
     std::optional<QUuid> readingAhead_;
     quint64 nextGeneration_ = 1;
-    std::atomic<CacheDiskSteps*> steps_{nullptr};
+    std::atomic<quint64> writeProgress_{0};
     // Held while files are moved into place or removed, so that compressing
     // an image never puts it back after its capture was written anew, pruned
     // or cleared.

@@ -208,9 +208,14 @@ AuditLogger::AuditLogger(const QString& folder, std::function<QDateTime()> clock
     , clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTimeUtc(); })
     , logQueue_(std::make_unique<SerialQueue>(QStringLiteral("com.pelloquin.audit")))
 {
-    // The audit trail names what the user copied and saved: keep it to them.
-    XdgPaths::ensureUserOnlyDir(folder_);
-    rotateLogIfNeeded();
+    // On the queue, as every disk call of the audit trail: the program may
+    // first use it at its very end, whose thread must not wait on a disk
+    // that hangs.
+    logQueue_->async([this] {
+        // The audit trail names what the user copied and saved: keep it to them.
+        XdgPaths::ensureUserOnlyDir(folder_);
+        rotateLogIfNeeded();
+    });
 }
 
 AuditLogger::~AuditLogger() { logQueue_.reset(); }
@@ -223,7 +228,8 @@ void AuditLogger::rotateLogIfNeeded()
     const QString archive = folder_ + QStringLiteral("/audit-%1.log").arg(seconds);
     QFile::rename(logPath_, archive);  // fails, and leaves the file, when the name is taken
     cleanupOldLogs();
-    log(EventType::appLaunch, QStringLiteral("Audit log rotated"));
+    // On the queue already: the first line of the new file, before anything logged since.
+    writeEntry(AuditEntry{clock_(), EventType::appLaunch, QStringLiteral("Audit log rotated"), std::nullopt, std::nullopt});
 }
 
 void AuditLogger::cleanupOldLogs()

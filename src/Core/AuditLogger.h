@@ -82,7 +82,7 @@ public:
     static QString idText(const QUuid& id);  // "5F0C2B7E-8A41-4C3D-9E6B-21D7A0F4C9B3"
 
 private:
-    void rotateLogIfNeeded();
+    void rotateLogIfNeeded();  // on the log queue
     void cleanupOldLogs();
     void writeEntry(const AuditEntry& entry);
 

@@ -25,6 +25,7 @@ void SerialQueue::async(std::function<void()> task)
     {
         std::scoped_lock lock(mutex_);
         tasks_.push_back(std::move(task));
+        ++queued_;
     }
     wake_.notify_one();
 }
@@ -58,10 +59,9 @@ bool SerialQueue::drain(std::chrono::milliseconds timeout)
 {
     if (isCurrent())
         return true;
-    auto reached = std::make_shared<std::promise<void>>();
-    std::future<void> done = reached->get_future();
-    async([reached] { reached->set_value(); });
-    return done.wait_for(timeout) == std::future_status::ready;
+    std::unique_lock lock(mutex_);
+    const std::uint64_t before = queued_;
+    return finishedOne_.wait_for(lock, timeout, [&] { return finished_ >= before; });
 }
 
 void SerialQueue::run()
@@ -77,5 +77,11 @@ void SerialQueue::run()
             tasks_.pop_front();
         }
         task();
+        task = nullptr;  // what it holds goes before it counts as finished
+        {
+            std::scoped_lock lock(mutex_);
+            ++finished_;
+        }
+        finishedOne_.notify_all();
     }
 }

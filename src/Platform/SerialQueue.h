@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,8 +32,10 @@ public:
     // Waits until every task queued before this call has finished.
     void drain();
     // The same, but gives up after `timeout`; true when everything queued
-    // before the call has finished. Called on the queue itself it returns at
-    // once, since nothing queued behind the caller can run while it waits.
+    // before the call has finished. A queue with nothing left to run answers
+    // true at once, whatever the timeout (zero asks whether it is idle).
+    // Called on the queue itself it returns at once, since nothing queued
+    // behind the caller can run while it waits.
     bool drain(std::chrono::milliseconds timeout);
 
 private:
@@ -43,5 +46,9 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
+    // Tasks queued and tasks finished (and let go of) since the start.
+    std::uint64_t queued_ = 0;
+    std::uint64_t finished_ = 0;
+    std::condition_variable finishedOne_;
     std::thread worker_;
 };

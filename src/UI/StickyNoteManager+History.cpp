@@ -19,6 +19,11 @@ void StickyNoteManager::loadHistoryFromDisk()
 
 void StickyNoteManager::saveHistoryToDisk()
 {
+    if (quitting_) {
+        // Behind the ending's writes, on their thread (see prepareForQuit()).
+        quitWrites_.async([this, closed = closedNotesHistory_] { writeOnTheWayOut(history_, closed, "history"); });
+        return;
+    }
     // A failure keeps the list in memory; the next write tries again.
     const bool written = history_.save(closedNotesHistory_);
     noteSaveResult(historyUnsaved_, written, history_.lastError());
@@ -142,6 +147,12 @@ void StickyNoteManager::saveOpenNotes()
         return;  // written once on the way out; later closes are the toolkit's
     if (historyUnsaved_)
         saveHistoryToDisk();  // the closed notes not yet on disk go with the next write
+    const bool written = openNotes_.save(openNotesToKeep());
+    noteSaveResult(openNotesUnsaved_, written, openNotes_.lastError());
+}
+
+QList<StickyNoteManager::ClosedNote> StickyNoteManager::openNotesToKeep() const
+{
     QList<ClosedNote> open;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (StickyNoteWindow* note : activeNotes_) {
@@ -150,19 +161,40 @@ void StickyNoteManager::saveOpenNotes()
         if (const std::optional<QByteArray> rtf = note->rtfData())
             open.append(ClosedNote(*rtf, ColorHex::hexString(note->noteColor()), note->frame(), now));
     }
-    const bool written = openNotes_.save(open);
-    noteSaveResult(openNotesUnsaved_, written, openNotes_.lastError());
+    return open;
 }
 
+// The notes are read here, on the GUI thread, and written on a thread of
+// their own: the program's end waits for the write only so long (see
+// waitForQuitWrites()), and a disk that hangs must not hold the GUI thread,
+// where the end itself runs.
 void StickyNoteManager::prepareForQuit()
 {
     if (quitting_)
         return;
-    saveOpenNotes();
+    openNotesSaveTimer_.stop();
+    const QList<ClosedNote> open = openNotesToKeep();
+    const bool historyUnsaved = historyUnsaved_;
     quitting_ = true;
     retryTimer_.stop();
     for (StickyNoteWindow* note : activeNotes_)
         note->disconnect(this);
+    if (historyUnsaved)
+        saveHistoryToDisk();
+    quitWrites_.async([this, open] { writeOnTheWayOut(openNotes_, open, "open notes"); });
+}
+
+bool StickyNoteManager::waitForQuitWrites(std::chrono::milliseconds within)
+{
+    return quitWrites_.drain(within);
+}
+
+// Nobody is left to tell when a write fails now: the log says so.
+void StickyNoteManager::writeOnTheWayOut(StickyNoteHistoryStore& store, const QList<ClosedNote>& notes, const char* what)
+{
+    if (!store.save(notes))
+        Logger::shared().error(QStringLiteral("[StickyNoteManager] The %1 could not be written at the end: %2")
+                                   .arg(QLatin1String(what), store.lastError()));
 }
 
 void StickyNoteManager::reopenNotesLeftOpen()

@@ -3,11 +3,13 @@
 #include "Annotation/ClosedNote.h"
 #include "Annotation/StickyNoteHistoryStore.h"
 #include "Platform/GlobalGeometry.h"
+#include "Platform/SerialQueue.h"
 
 #include <QList>
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -71,10 +73,14 @@ public:
     // --- Notes kept across a restart (StickyNoteManager+History.cpp)
     // Writes every open note, hidden ones too, that holds any text.
     void saveOpenNotes();
-    // The program is ending: writes the open notes and stops filing notes
-    // that close from here on (the toolkit may close every window on its way
-    // out; those notes stay open notes, not history).
+    // The program is ending: starts writing the open notes, on a thread of
+    // their own, and stops filing notes that close from here on (the toolkit
+    // may close every window on its way out; those notes stay open notes,
+    // not history).
     void prepareForQuit();
+    // Waits at most `within` for what prepareForQuit() writes; true once it
+    // is written (or could not be, which the log says).
+    bool waitForQuitWrites(std::chrono::milliseconds within);
     // Reopens the notes that were open when the program last ended.
     void reopenNotesLeftOpen();
     QString openNotesFilePath() const { return openNotes_.filePath(); }
@@ -107,6 +113,9 @@ private:
     void windowWillClose(StickyNoteWindow* note);
     void saveHistoryToDisk();
     void loadHistoryFromDisk();
+    QList<ClosedNote> openNotesToKeep() const;
+    // On the thread of the writes of the end.
+    static void writeOnTheWayOut(StickyNoteHistoryStore& store, const QList<ClosedNote>& notes, const char* what);
     StickyNoteWindow* openWindow(GlobalPoint origin);
     void scheduleOpenNotesSave();
     void showRecordText(StickyNoteWindow* note, const QByteArray& text);
@@ -128,4 +137,6 @@ private:
     bool historyUnsaved_ = false;    // the last history write failed
     bool openNotesUnsaved_ = false;  // the last open-notes write failed
     QString unsavedReason_;
+    // The writes once quitting_; last, so they finish while the rest exists.
+    SerialQueue quitWrites_{QStringLiteral("com.pelloquin.notes.quit")};
 };

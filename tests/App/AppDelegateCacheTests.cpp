@@ -7,14 +7,15 @@
 #include "Core/Logger.h"
 #include "Capture/CaptureMetadata.h"
 #include "Overlay/OverlayWindow.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedAlert.h"
-#include "support/ScriptedCacheDisk.h"
 #include "support/RecordingNotifications.h"
 #include "App/UserNotices.h"
 #include "Platform/SoundPlayer.h"
 #include "support/TestEnvironment.h"
 #include "support/RecordingSoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,20 +25,14 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 using namespace std::chrono_literals;
 
 namespace {
 
 class AppDelegateCacheTest : public ::testing::Test {
 protected:
-    AppDelegateCacheTest() = default;
-    explicit AppDelegateCacheTest(std::chrono::milliseconds pendingWritesLimit) : delegate(pendingWritesLimit) {}
-
     void SetUp() override
     {
-        CacheManager::shared().useDiskSteps(&disk);
         SoundPlayer::setShared(&sounds);
         CacheManager::shared().clearAll();
         delegate.requestCacheKey();
@@ -47,10 +42,7 @@ protected:
     {
         for (OverlayWindow* overlay : delegate.registeredOverlays())
             overlay->close();
-        disk.setWriteFault(CacheManager::WriteFault::none);
-        disk.setRemoveFault({});
         CacheManager::shared().clearAll();
-        CacheManager::shared().useDiskSteps(nullptr);
         SoundPlayer::setShared(nullptr);
     }
 
@@ -67,7 +59,6 @@ protected:
 
     ScriptedAlert alerts;
     RecordingSoundPlayer sounds;
-    ScriptedCacheDisk disk;
     AppDelegate delegate;
 };
 
@@ -101,9 +92,11 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
 {
     RecordingNotifications service;
     delegate.setNotices(std::make_unique<UserNotices>(service, UserNotices::Fallback()));
+    FullDisk disk(1024, CacheManager::shared().cacheURL());  // a small disk of its own, under the program's cache
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(disk.fill());
     OverlayWindow* overlay = pin(3);
     const QUuid id = overlay->metadata().id;
-    disk.setWriteFault(CacheManager::WriteFault::imageWrite);
     delegate.cacheAndCloseOverlay(overlay);
     EXPECT_FALSE(isOpen(id));
 
@@ -112,7 +105,7 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     EXPECT_EQ(delegate.activeOverlays().value(id)->capturedImage().convertToFormat(QImage::Format_ARGB32),
               TestEnvironment::patternImage(64, 40, 3));
     EXPECT_EQ(service.posted.last().title, QStringLiteral("A closed Pelloquin could not be kept"));
-    EXPECT_TRUE(service.posted.last().body.contains(QStringLiteral("Simulated write failure"))) << service.posted.last().body.toStdString();
+    EXPECT_TRUE(service.posted.last().body.contains(QStringLiteral("No space left on device"))) << service.posted.last().body.toStdString();
     EXPECT_EQ(alerts.count(), 0) << "an alert took the keyboard";
 
     // Two captures closed by one command, both failing: one notice.
@@ -124,64 +117,28 @@ TEST_F(AppDelegateCacheTest, AFailedCacheWriteBringsTheCaptureBackAndSaysWhy)
     EXPECT_EQ(alerts.count(), 0);
 }
 
-// The ending (a session's SIGTERM, or Quit) waits for captures closed just
-// before it to reach the disk, but only so long: a write that outlasts the
-// limit is named in the log rather than holding up the logout.
-struct Ending {
-    qint64 waitedMs = 0;
-    int written = 0;      // captures that reached the disk
-    int errorLines = 0;   // log lines naming unwritten captures
-};
-
-Ending endWhileTheDiskIsBusy(AppDelegate& delegate, ScriptedCacheDisk& disk, OverlayWindow* closing, int diskBusyMs)
+// A capture whose write failed counts as not kept, so the end names it as
+// lost, also when its closed window goes only after the failure, as on a
+// busy machine: the failure is waited for here before the GUI thread runs
+// again, and the closed window goes before the capture opens again.
+TEST_F(AppDelegateCacheTest, ACaptureWhoseWriteFailedStaysNotKeptWhenItsClosedWindowGoesLater)
 {
-    const QByteArray errorLine = "Ended before every closed capture was written to the cache";
-    const auto errorLines = [&] {
-        Logger::shared().waitForPendingWrites();
-        QFile log(Logger::shared().getLogFileURL());
-        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(errorLine)) : 0;
-    };
-    const int entriesBefore = CacheManager::shared().getCacheEntryCount();
-    const int errorsBefore = errorLines();
+    FullDisk disk(1024, CacheManager::shared().cacheURL());
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(disk.fill());
+    OverlayWindow* overlay = pin(6);
+    const QUuid id = overlay->metadata().id;
+    delegate.cacheAndCloseOverlay(overlay);
+    const auto noted = [&] { return delegate.capturesNotKept().contains(id); };
+    QElapsedTimer waited;
+    waited.start();
+    while (!noted() && waited.elapsed() < 10000)
+        QThread::msleep(10);  // the cache's thread notes it; this one runs nothing meanwhile
+    ASSERT_TRUE(noted()) << "the failed write was not noted";
 
-    std::atomic<bool> busy = true;  // before the close's write only
-    disk.setWriteGate([&busy, diskBusyMs] {
-        if (busy.exchange(false))
-            QThread::msleep(diskBusyMs);
-    });
-    delegate.cacheAndCloseOverlay(closing);
-    QElapsedTimer took;
-    took.start();
-    delegate.applicationWillTerminate();
-    Ending ending;
-    ending.waitedMs = took.elapsed();
-    ending.written = CacheManager::shared().getCacheEntryCount() - entriesBefore;
-    ending.errorLines = errorLines() - errorsBefore;
-    CacheManager::shared().waitForPendingWrites();
-    disk.setWriteGate({});
-    return ending;
-}
-
-TEST_F(AppDelegateCacheTest, TheEndingWaitsForACaptureClosedJustBefore)
-{
-    const Ending ending = endWhileTheDiskIsBusy(delegate, disk, pin(7), 400);
-    EXPECT_EQ(ending.written, 1) << "the capture was not on disk when the ending returned";
-    EXPECT_EQ(ending.errorLines, 0);
-}
-
-// A delegate whose teardown waits for 300 ms, so a test can reach the limit.
-class AppDelegateShortEndingTest : public AppDelegateCacheTest {
-protected:
-    AppDelegateShortEndingTest() : AppDelegateCacheTest(300ms) {}
-};
-
-TEST_F(AppDelegateShortEndingTest, TheEndingGivesUpAtItsLimitAndSaysSo)
-{
-    const Ending ending = endWhileTheDiskIsBusy(delegate, disk, pin(8), 3000);
-    EXPECT_GE(ending.waitedMs, 250) << "the ending did not wait for the write";
-    EXPECT_LT(ending.waitedMs, 3000) << "the ending waited past its limit";
-    EXPECT_EQ(ending.written, 0);
-    EXPECT_EQ(ending.errorLines, 1) << "no log line named the captures left unwritten";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(TestEnvironment::waitFor([&] { return isOpen(id); }, 10s));
+    EXPECT_TRUE(noted()) << "the capture open again no longer counts as not kept";
 }
 
 // The disk is read off the GUI thread: Restore All returns before the
@@ -237,11 +194,13 @@ TEST_F(AppDelegateCacheTest, ARestoreAskedForBeforeTheKeyCameWaitsForIt)
 // what stayed, never "Cache cleared", and no success sound plays.
 TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
 {
+    FullDisk disk(1024, CacheManager::shared().cacheURL());
+    ASSERT_TRUE(disk.mounted());
     OverlayWindow* overlay = pin(1);
     const QString stuck = overlay->metadata().id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     delegate.cacheAndCloseOverlay(overlay);
     CacheManager::shared().waitForPendingWrites();
-    disk.setRemoveFault([&](const QString& path) { return path.endsWith(stuck); });
+    ASSERT_TRUE(disk.makeReadOnly());
 
     alerts.answer(0);  // clear
     delegate.confirmClearCache();
@@ -249,7 +208,7 @@ TEST_F(AppDelegateCacheTest, ClearingTheCacheSaysWhatCouldNotBeDeleted)
     EXPECT_TRUE(alerts.last().informativeText.contains(stuck)) << alerts.last().informativeText.toStdString();
     EXPECT_FALSE(sounds.played.contains(QStringLiteral("Funk")));
 
-    disk.setRemoveFault({});
+    ASSERT_TRUE(disk.makeWritable());
     alerts.answer(0);
     delegate.confirmClearCache();
     EXPECT_EQ(alerts.count(), 3);

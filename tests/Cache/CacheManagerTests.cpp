@@ -64,6 +64,16 @@ QString idString(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// Copies every file of `from`, the hidden ones too, into the folder `to`:
+// what a process that dies at that moment leaves on disk.
+void copyFiles(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        QFile::copy(from + '/' + name, to + '/' + name);
+}
+
 // Holds the next write at its start until released, so a test sees a write
 // before it runs.
 class QueueHold {
@@ -85,13 +95,7 @@ private:
 class CacheManagerTests : public ::testing::Test {
 protected:
     QString folder() const { return root.path() + "/Cache"; }
-    CacheManagerTests() { cache->useDiskSteps(&disk); }
-    std::unique_ptr<CacheManager> relaunch()
-    {
-        auto next = std::make_unique<CacheManager>(folder());
-        next->useDiskSteps(&disk);
-        return next;
-    }
+    std::unique_ptr<CacheManager> relaunch() { return std::make_unique<CacheManager>(folder(), disk); }
     QStringList filesInFolder() const
     {
         return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -100,7 +104,7 @@ protected:
     QTemporaryDir root;
     SymmetricKey key = SymmetricKey::generate();
     ScriptedCacheDisk disk;  // outlives every cache of the test
-    std::unique_ptr<CacheManager> cache = std::make_unique<CacheManager>(folder());
+    std::unique_ptr<CacheManager> cache = std::make_unique<CacheManager>(folder(), disk);
 };
 
 }  // namespace
@@ -267,9 +271,18 @@ TEST_F(CacheManagerTests, RecordsThatDoNotOpenAreCountedAndTheDamagedOnesSetAsid
 // earlier under the same identifier whole, and leave no readable debris.
 TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
 {
-    using Fault = CacheManager::WriteFault;
-    for (const Fault fault : {Fault::imageWrite, Fault::metadataWrite, Fault::crashAfterImage, Fault::metadataRename}) {
-        SCOPED_TRACE(int(fault));
+    using Fault = ScriptedCacheDisk::Fault;
+    const struct {
+        const char* name;
+        Fault fault;
+        bool crashAfterImage;  // the process dies once the image is written, before the record
+    } cases[] = {{"the image's write fails", Fault::imageWrite, false},
+                 {"the record's write fails", Fault::recordWrite, false},
+                 {"a crash after the image", Fault::none, true},
+                 {"the record's move into place fails", Fault::recordMove, false}};
+    const QString leftByACrash = root.path() + "/left-by-a-crash";
+    for (const auto& write : cases) {
+        SCOPED_TRACE(write.name);
         cache->clearAll();
         CaptureMetadata first = record(0, someStrokes());
         const QImage firstImage = captureImage(5);
@@ -278,15 +291,19 @@ TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
 
         CaptureMetadata second = first;  // the same capture, restored, edited and closed again
         second.annotations.removeLast();
-        disk.setWriteFault(fault);
+        disk.setWriteFault(write.fault);
+        if (write.crashAfterImage)
+            disk.setRecordGate([&] { copyFiles(folder(), leftByACrash); });
         cache->save(second, captureImage(9), key);
         cache->waitForPendingWrites();
         disk.setWriteFault(Fault::none);
+        disk.setRecordGate({});
 
         // A crash leaves its temporary file until the next start removes it.
-        EXPECT_EQ(int(filesInFolder().size() - QDir(folder()).entryList(QDir::Files).size()),
-                  fault == Fault::crashAfterImage ? 1 : 0) << "temporary files";
-        auto nextLaunch = relaunch();
+        const QString left = write.crashAfterImage ? leftByACrash : folder();
+        const auto files = [&left](QDir::Filters hidden) { return QDir(left).entryList(QDir::Files | hidden | QDir::NoDotAndDotDot, QDir::Name); };
+        EXPECT_EQ(int(files(QDir::Hidden).size() - files({}).size()), write.crashAfterImage ? 1 : 0) << "temporary files";
+        auto nextLaunch = std::make_unique<CacheManager>(left, disk);
         const auto restored = nextLaunch->restore(first.id, key);
         ASSERT_TRUE(restored);
         EXPECT_TRUE(sameRecord(restored->metadata, first));
@@ -294,9 +311,8 @@ TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
         EXPECT_EQ(nextLaunch->getAllCachedMetadata(key).size(), 1);
 
         nextLaunch->waitForPendingWrites();
-        const QStringList visible = QDir(folder()).entryList(QDir::Files);
-        EXPECT_EQ(visible.size(), 2) << visible.join(", ").toStdString();
-        EXPECT_EQ(filesInFolder(), visible) << "temporary files";
+        EXPECT_EQ(files({}).size(), 2) << files({}).join(", ").toStdString();
+        EXPECT_EQ(files(QDir::Hidden), files({})) << "temporary files";
     }
     cache->clearAll();
     EXPECT_TRUE(filesInFolder().isEmpty());
@@ -310,7 +326,6 @@ TEST_F(CacheManagerTests, FailedOrInterruptedWriteKeepsTheEarlierCachedCapture)
 // compressed image.
 TEST_F(CacheManagerTests, ACaptureIsWholeOnDiskBeforeItsImageIsCompressed)
 {
-    using Fault = CacheManager::WriteFault;
     // A screen-like picture: a flat page with a patch of detail and one
     // translucent pixel.
     QImage photo(640, 360, QImage::Format_ARGB32);
@@ -320,27 +335,31 @@ TEST_F(CacheManagerTests, ACaptureIsWholeOnDiskBeforeItsImageIsCompressed)
         for (int x = 0; x < detail.width(); ++x)
             photo.setPixel(100 + x, 50 + y, detail.pixel(x, y));
     photo.setPixel(7, 7, qRgba(10, 20, 30, 40));
-    for (const Fault fault : {Fault::killedWhileCompacting, Fault::none}) {
-        SCOPED_TRACE(int(fault));
+    const QString leftByAKill = root.path() + "/left-by-a-kill";
+    for (const bool killedWhileCompressing : {true, false}) {
+        SCOPED_TRACE(killedWhileCompressing ? "killed while compressing" : "compressed");
         cache->clearAll();
         const CaptureMetadata closed = record(0, someStrokes());
-        disk.setWriteFault(fault);
+        if (killedWhileCompressing)
+            disk.setCompactionGate([&] { copyFiles(folder(), leftByAKill); });
         cache->save(closed, photo, key);
         cache->waitForPendingWrites();
-        disk.setWriteFault(Fault::none);
+        disk.setCompactionGate({});
 
-        const QString image = folder() + "/" + idString(closed.id) + ".png";
+        const QString left = killedWhileCompressing ? leftByAKill : folder();
+        const QString image = left + "/" + idString(closed.id) + ".png";
         const qint64 stored = qint64(photo.width()) * photo.height() * 4;
-        if (fault == Fault::killedWhileCompacting)
+        if (killedWhileCompressing)
             EXPECT_GT(QFileInfo(image).size(), stored) << "not the uncompressed image";
         else
             EXPECT_LT(QFileInfo(image).size(), stored) << "not compressed";
-        auto nextLaunch = relaunch();
+        auto nextLaunch = std::make_unique<CacheManager>(left, disk);
         const auto restored = nextLaunch->restore(closed.id, key);
         ASSERT_TRUE(restored);
         EXPECT_TRUE(sameRecord(restored->metadata, closed));
         EXPECT_TRUE(samePixels(restored->image, photo));
-        EXPECT_EQ(filesInFolder(), QDir(folder()).entryList(QDir::Files)) << "temporary files";
+        EXPECT_EQ(QDir(left).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  QDir(left).entryList(QDir::Files, QDir::Name)) << "temporary files";
     }
 }
 
@@ -350,7 +369,7 @@ TEST_F(CacheManagerTests, RestoreLastClosedFallsBackToTheNewestCaptureAfterAFail
     cache->save(kept, captureImage(1), key);
     cache->waitForPendingWrites();
 
-    disk.setWriteFault(CacheManager::WriteFault::imageWrite);
+    disk.setWriteFault(ScriptedCacheDisk::Fault::imageWrite);
     const CaptureMetadata lost = record(60);
     cache->save(lost, captureImage(2), key);
     cache->waitForPendingWrites();
@@ -449,14 +468,14 @@ TEST_F(CacheManagerTests, CacheFolderRemovedWhileRunningIsMadeAgain)
 // can keep it open and say why, instead of it vanishing.
 TEST_F(CacheManagerTests, AFailedWriteHandsTheCaptureBackWithItsReason)
 {
-    using Fault = CacheManager::WriteFault;
+    using Fault = ScriptedCacheDisk::Fault;
     QList<CacheEntry> returned;
     QStringList reasons;
     cache->setWriteFailureHandler([&](const CacheEntry& entry, const QString& reason) {
         returned.append(entry);
         reasons.append(reason);
     });
-    for (const Fault fault : {Fault::imageWrite, Fault::metadataWrite, Fault::metadataRename}) {
+    for (const Fault fault : {Fault::imageWrite, Fault::recordWrite, Fault::recordMove}) {
         SCOPED_TRACE(int(fault));
         returned.clear();
         reasons.clear();
@@ -696,12 +715,11 @@ TEST_F(CacheManagerTests, CompressingRunsApartAndNeverUndoesANewerWrite)
     ASSERT_TRUE(TestEnvironment::waitFor([&] { return compressions == 1; })) << "the first image is never compressed";
     cache->save(second, other, key);
     EXPECT_TRUE(cache->waitForPendingWrites(5s)) << "a close waited for an earlier capture's compressing";
-    // The first capture, cropped and closed again; the process ends before its
-    // image is compressed, so its stored image is the last word on disk.
-    disk.setWriteFault(CacheManager::WriteFault::killedWhileCompacting);
+    // The first capture, cropped and closed again; its image is never
+    // compressed, so its stored image is the last word on disk.
+    disk.setCompressionFault([&cropped](const QImage& image) { return image.size() == cropped.size(); });
     cache->save(first, cropped, key);
     EXPECT_TRUE(cache->waitForPendingWrites(5s));
-    disk.setWriteFault(CacheManager::WriteFault::none);
 
     const auto restoredPixels = [this](const QUuid& id) {
         const auto restored = relaunch()->restore(id, key);
@@ -854,7 +872,7 @@ TEST_F(CacheManagerTests, AnImageReadAheadWhileItsCaptureIsCachedAgainIsLetGo)
     auto nextLaunch = relaunch();
     std::promise<void> decoded, release;
     std::shared_future<void> released = release.get_future().share();
-    disk.setReadAheadGate([&decoded, released] {
+    disk.setReadGate([&decoded, released] {
         decoded.set_value();
         released.wait();
     });
@@ -866,6 +884,7 @@ TEST_F(CacheManagerTests, AnImageReadAheadWhileItsCaptureIsCachedAgainIsLetGo)
     nextLaunch->waitForPendingWrites();
     release.set_value();
     nextLaunch->waitForReadAhead();
+    disk.setReadGate({});
 
     const auto restored = nextLaunch->restore(recaptured.id, key);
     ASSERT_TRUE(restored);

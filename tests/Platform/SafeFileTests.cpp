@@ -116,7 +116,8 @@ TEST(SafeFile, OnAFullDiskEveryStoreKeepsItsEarlierFileAndSaysWhy)
     monitoring.captureError({QStringLiteral("first"), 1, QStringLiteral("first event")}, {});
     ASSERT_TRUE(QFileInfo::exists(root + "/logs/monitoring-events.json"));
 
-    CacheManager cache(root + "/Cache");
+    CacheDisk cacheDisk;
+    CacheManager cache(root + "/Cache", cacheDisk);
     const SymmetricKey key = SymmetricKey::generate();
     const QUuid captureID = QUuid::createUuid();
     QStringList cacheReasons;
@@ -190,7 +191,7 @@ TEST(SafeFile, OnAFullDiskEveryStoreKeepsItsEarlierFileAndSaysWhy)
     disk.empty();
     EXPECT_EQ(notes.load().size(), 1);
     EXPECT_EQ(PreferencesStore(preferences->filePath()).string(QStringLiteral("captureSound")), QStringLiteral("Glass"));
-    CacheManager later(root + "/Cache");
+    CacheManager later(root + "/Cache", cacheDisk);
     const std::optional<CacheEntry> restored = later.restore(captureID, key);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->metadata.timestamp, captureRecord(captureID, 0).timestamp);

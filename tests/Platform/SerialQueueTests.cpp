@@ -79,6 +79,8 @@ TEST(XdgPaths, IgnoresRelativeVariables)
 TEST(SerialQueue, BoundedDrainGivesUpOnAStuckQueueAndSucceedsOnceItMoves)
 {
     SerialQueue queue("test");
+    // Idle: a look without waiting says so.
+    EXPECT_TRUE(queue.drain(std::chrono::milliseconds(0)));
     std::atomic<bool> release = false;
     queue.async([&] {
         while (!release)
@@ -86,8 +88,10 @@ TEST(SerialQueue, BoundedDrainGivesUpOnAStuckQueueAndSucceedsOnceItMoves)
     });
     // The wait is bounded: a stuck queue cannot hold the caller.
     EXPECT_FALSE(queue.drain(std::chrono::milliseconds(50)));
+    EXPECT_FALSE(queue.drain(std::chrono::milliseconds(0)));
     release = true;
     EXPECT_TRUE(queue.drain(std::chrono::seconds(10)));
+    EXPECT_TRUE(queue.drain(std::chrono::milliseconds(0)));
     // On the queue itself there is nothing ahead that could still run.
     bool inside = false;
     queue.sync([&] { inside = queue.drain(std::chrono::milliseconds(0)); });

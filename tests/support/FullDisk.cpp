@@ -11,7 +11,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-FullDisk::FullDisk(int kilobytes)
+FullDisk::FullDisk(int kilobytes, const QString& folder)
+    : where_(folder.isEmpty() ? folder_.path() : folder)
 {
     if (!folder_.isValid())
         why_ = QStringLiteral("no temporary folder to mount on");
@@ -20,11 +21,11 @@ FullDisk::FullDisk(int kilobytes)
                    .arg(QString::fromStdString(OwnMountNamespace::refused()));
     if (why_.isEmpty()) {
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";
-        const QByteArray where = QFile::encodeName(folder_.path());
+        const QByteArray where = QFile::encodeName(where_);
         if (OwnMountNamespace::withMountRight([&] { return ::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()); }) == 0)
             mounted_ = true;
         else
-            why_ = QStringLiteral("cannot mount a tmpfs on %1 (%2)").arg(folder_.path(), QString::fromLocal8Bit(std::strerror(errno)));
+            why_ = QStringLiteral("cannot mount a tmpfs on %1 (%2)").arg(where_, QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (!mounted_)
         ADD_FAILURE() << "no full disk to test on: " << why_.toStdString();
@@ -33,7 +34,7 @@ FullDisk::FullDisk(int kilobytes)
 FullDisk::~FullDisk()
 {
     if (mounted_) {
-        const QByteArray where = QFile::encodeName(folder_.path());
+        const QByteArray where = QFile::encodeName(where_);
         OwnMountNamespace::withMountRight([&] { return ::umount2(where.constData(), MNT_DETACH); });
     }
 }
@@ -64,7 +65,7 @@ bool FullDisk::makeReadOnly()
 {
     if (!mounted_)
         return false;
-    const QByteArray where = QFile::encodeName(folder_.path());
+    const QByteArray where = QFile::encodeName(where_);
     // A user namespace's mount keeps nosuid and nodev; a remount must ask for them again.
     if (OwnMountNamespace::withMountRight([&] { return ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr); }) == 0)
         return true;
@@ -76,7 +77,7 @@ bool FullDisk::makeWritable()
 {
     if (!mounted_)
         return false;
-    const QByteArray where = QFile::encodeName(folder_.path());
+    const QByteArray where = QFile::encodeName(where_);
     if (OwnMountNamespace::withMountRight([&] { return ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr); }) == 0)
         return true;
     ADD_FAILURE() << "cannot mount the small disk again read-write: " << std::strerror(errno);

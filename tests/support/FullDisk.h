@@ -14,7 +14,9 @@
 // why (the machine refuses user namespaces, say); mounted() is then false.
 class FullDisk {
 public:
-    explicit FullDisk(int kilobytes = 256);
+    // Mounted on a temporary folder of its own, or over `folder` (which must
+    // exist; what it holds is hidden until the disk goes).
+    explicit FullDisk(int kilobytes = 256, const QString& folder = QString());
     ~FullDisk();  // unmounts (lazily, so an open file cannot keep it)
 
     FullDisk(const FullDisk&) = delete;
@@ -22,7 +24,7 @@ public:
 
     bool mounted() const { return mounted_; }
     QString why() const { return why_; }
-    QString path() const { return folder_.path(); }
+    QString path() const { return where_; }
 
     // Fills what is left with one file; true when the disk is then full (a
     // one-byte write fails with ENOSPC).
@@ -37,6 +39,7 @@ public:
 
 private:
     QTemporaryDir folder_;
+    QString where_;
     bool mounted_ = false;
     QString why_;
 };

@@ -4,7 +4,8 @@
 // PELLOQUIN_SLOW_TEXT_MODELS names exists, and first leaves a file beside it
 // (".reading" added to its name) to say that a load has begun. The program
 // itself knows nothing of it.
-#include <cstdarg>
+#include "ModeArgument.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,21 +40,13 @@ void holdWhileTheFileExists(const char* path)
         ::usleep(20000);
 }
 
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
-}
-
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    PELLOQUIN_MODE_ARGUMENT(flags, mode);
     holdWhileTheFileExists(path);
     static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
     return real(path, flags, mode);
@@ -61,10 +54,7 @@ int open(const char* path, int flags, ...)
 
 int open64(const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    PELLOQUIN_MODE_ARGUMENT(flags, mode);
     holdWhileTheFileExists(path);
     static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open64"));
     return real(path, flags, mode);
@@ -72,10 +62,7 @@ int open64(const char* path, int flags, ...)
 
 int openat(int folder, const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    PELLOQUIN_MODE_ARGUMENT(flags, mode);
     holdWhileTheFileExists(path);
     static const auto real = reinterpret_cast<int (*)(int, const char*, int, ...)>(dlsym(RTLD_NEXT, "openat"));
     return real(folder, path, flags, mode);
@@ -83,10 +70,7 @@ int openat(int folder, const char* path, int flags, ...)
 
 int openat64(int folder, const char* path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
+    PELLOQUIN_MODE_ARGUMENT(flags, mode);
     holdWhileTheFileExists(path);
     static const auto real = reinterpret_cast<int (*)(int, const char*, int, ...)>(dlsym(RTLD_NEXT, "openat64"));
     return real(folder, path, flags, mode);
