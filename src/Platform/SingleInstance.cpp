@@ -171,13 +171,6 @@ void SingleInstance::stopListening()
         lock_->stopTakingConnections();
 }
 
-void SingleInstance::releaseLock()
-{
-    stopListening();
-    if (lock_)
-        lock_->release();
-}
-
 std::unique_ptr<InstanceLock> SingleInstance::passLock()
 {
     stopListening();

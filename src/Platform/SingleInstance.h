@@ -56,8 +56,6 @@ public:
     // as it has decided to end, so a start meanwhile waits for it to end
     // rather than hand it a link it would never act on.
     void stopListening();
-    // Lets go of the lock before the process ends.
-    void releaseLock();
     // Hands the lock held over to the caller, who lets go of it once
     // everything the program writes is written; null when none is held.
     std::unique_ptr<InstanceLock> passLock();
