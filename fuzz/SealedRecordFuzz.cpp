@@ -4,6 +4,7 @@
 // whether the rest is written as it is or sealed under the cache's key first.
 #include "FuzzSupport.h"
 
+#include "Cache/CacheDisk.h"
 #include "Cache/CacheManager.h"
 #include "Platform/AesGcm.h"
 
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CacheManager cache(FuzzSupport::scratchFolder() + QStringLiteral("/Cache"));
+    static CacheDisk disk;
+    static CacheManager cache(FuzzSupport::scratchFolder() + QStringLiteral("/Cache"), disk);
     if (size == 0)
         return 0;
     const QByteArray rest = FuzzSupport::bytes(data + 1, size - 1);
