@@ -61,11 +61,6 @@ QString SingleInstance::socketName() const
     return QString::fromStdString(LinkHandOver::instanceName(QFile::encodeName(folder_).toStdString(), name_.toStdString()));
 }
 
-bool SingleInstance::isSendable(const QString& message)
-{
-    return LinkHandOver::isSendable(message.toUtf8().toStdString());
-}
-
 QString SingleInstance::handOverProblem() const
 {
     return lock_ ? QString::fromStdString(lock_->handOverProblem()) : QString();

@@ -85,8 +85,6 @@ public:
     // Longest message, in UTF-8 bytes with its newline, sent or accepted; a
     // longer one is refused whole, never cut.
     static constexpr qint64 maximumMessageLength = LinkHandOver::maximumMessageLength;
-    // Whether `message` can travel as one message: one line, short enough.
-    static bool isSendable(const QString& message);
 
 Q_SIGNALS:
     // A message from a later start (an empty text when it carried no link).

@@ -265,7 +265,7 @@ TEST(SingleInstance, ALaterStartMeasuresALinkInBytes)
         {prefix + QString(room / 2 + 1, QChar(0x00E9)), false},
     };
     for (const auto& row : table)
-        EXPECT_EQ(SingleInstance::isSendable(row.link), row.sendable)
+        EXPECT_EQ(LinkHandOver::isSendable(row.link.toUtf8().toStdString()), row.sendable)
             << row.link.size() << " characters, " << row.link.toUtf8().size() << " bytes";
 }
 
