@@ -3,12 +3,14 @@
 // file. The program's figure includes starting it and loading the model, which
 // our wrapper does once per run of Pelloquin.
 #include "BenchSupport.h"
+#include "TesseractProgramRun.h"
 #include "Platform/TesseractTextRecognizer.h"
 #include "support/ConfinedProcessors.h"
 #include "support/HeldOutPictures.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFonts.h"
 #include "support/TextPages.h"
+#include "support/WholeScreens.h"
 #include "support/RecognizerLog.h"
 
 #include <QDir>
@@ -40,60 +42,6 @@
 
 namespace {
 
-// The longest one run of the tesseract program may take: several times what
-// it takes with one OpenMP thread on a busy machine.
-constexpr int kProgramTimeLimitSeconds = 60;
-
-const QStringList paragraph = {
-    QStringLiteral("The quarterly figures were reviewed by the finance team on Monday morning."),
-    QStringLiteral("Revenue grew in every region except the north, where two stores closed."),
-    QStringLiteral("Details and the full report are at https://example.com/reports/q3 for staff."),
-    QStringLiteral("Questions about travel costs go to accounts@example.com before Friday."),
-    QStringLiteral("The next review meeting is planned for 2026-01-15 in the main hall."),
-};
-
-// The same in languages written in Latin letters with accents.
-const QStringList accentedParagraph = {
-    QStringLiteral("Die Quartalszahlen wurden am Montag früh vom Finanzteam geprüft."),
-    QStringLiteral("Le chiffre d'affaires a progressé partout sauf au nord, où deux magasins ont fermé."),
-    QStringLiteral("Los detalles y el informe completo están en la página del equipo desde el miércoles."),
-    QStringLiteral("Pytania o koszty podróży proszę kierować do księgowości przed piątkiem."),
-    QStringLiteral("Příští schůzka je naplánována na středu v hlavním sále v půl deváté."),
-};
-
-// A screen full of text: a title, then two columns of paragraphs, at the
-// size of ordinary interface text (`pixelSize`), dark on light or, like a
-// terminal or a dark theme, light on dark; in English or, `accented`, in
-// languages with accents. `drawn` receives every line.
-QImage screenOfText(int pixelSize, bool dark = false, QStringList* drawn = nullptr, bool accented = false)
-{
-    const QStringList& sentences = accented ? accentedParagraph : paragraph;
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(dark ? QColor(30, 31, 36) : QColor(250, 250, 250));
-    QPainter painter(&image);
-    painter.setPen(dark ? QColor(215, 218, 224) : QColor(30, 30, 30));
-    QFont title = TestFonts::named(QStringLiteral("DejaVu Sans"), 28);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.drawText(60, 70, QStringLiteral("Quarterly review and planning notes"));
-    if (drawn)
-        *drawn = QStringList{QStringLiteral("Quarterly review and planning notes")};
-    const QFont body = TestFonts::named(QStringLiteral("DejaVu Sans"), pixelSize);
-    painter.setFont(body);
-    const int lineStep = pixelSize * 3 / 2 + 2;
-    for (int column = 0; column < 2; ++column) {
-        int y = 130;
-        int line = 0;
-        while (y < 1040) {
-            painter.drawText(60 + column * 940, y, sentences[line % sentences.size()]);
-            if (drawn)
-                drawn->append(sentences[line % sentences.size()]);
-            y += (++line % sentences.size() == 0) ? lineStep * 2 : lineStep;
-        }
-    }
-    return image;
-}
-
 QString label(const benchmark::State& state)
 {
     return QStringLiteral("%1 px text%2")
@@ -105,8 +53,10 @@ QString label(const benchmark::State& state)
 // languages with accents.
 void BM_Recognize_Pelloquin(benchmark::State& state)
 {
-    QStringList drawn;
-    const QImage image = screenOfText(int(state.range(0)), state.range(1) == 1, &drawn, state.range(1) == 2);
+    const WholeScreens::Screen screen =
+        WholeScreens::textPage(int(state.range(0)), state.range(1) == 1, state.range(1) == 2);
+    const QImage& image = screen.image;
+    const QStringList& drawn = screen.drawn;
     TesseractTextRecognizer recognizer;
     // Loaded once per run of the program, ahead of the first recognition.
     RecognizerLog::loadAhead(recognizer);
@@ -141,8 +91,9 @@ void BM_Recognize_TesseractProgram(benchmark::State& state)
     // A file that names no resolution, as a capture names none: the program
     // reckons one from the text, as the recognizer's plain reading does.
     const QString file = dir.filePath(QStringLiteral("screen.ppm"));
-    QStringList drawn;
-    screenOfText(int(state.range(0)), state.range(1), &drawn).save(file);
+    const WholeScreens::Screen screen = WholeScreens::textPage(int(state.range(0)), state.range(1));
+    screen.image.save(file);
+    const QStringList& drawn = screen.drawn;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (state.range(2) > 0)
         environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QString::number(state.range(2)));
@@ -320,48 +271,6 @@ std::optional<HeldOutPeer> heldOutWithProgram(benchmark::State& state)
     return HeldOutPeer{&pictures, program};
 }
 
-// One run of the tesseract program as a user runs it on a saved capture:
-// `tesseract FILE -`, default settings, English model.
-struct ProgramRun {
-    QString text;
-    double wallMs = 0;
-    double cpuMs = 0;
-    QString error;  // empty when it read the file
-};
-
-ProgramRun runTesseractProgram(const QString& program, const QString& file)
-{
-    ProgramRun run;
-    const double before = BenchSupport::childrenCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    QProcess process;
-    // Held to one thread, as a user runs it beside other work: its OpenMP
-    // threads spin against each other on a machine of few processors and
-    // make it several times slower than it is alone.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.start(program, {file, QStringLiteral("-")});
-    if (!process.waitForFinished(kProgramTimeLimitSeconds * 1000)) {
-        const bool started = process.state() != QProcess::NotRunning;
-        process.kill();
-        process.waitForFinished();
-        run.error = started ? QStringLiteral("skipped: the tesseract program took over %1 s on %2")
-                                  .arg(kProgramTimeLimitSeconds)
-                                  .arg(file)
-                            : QStringLiteral("the tesseract program did not start");
-        return run;
-    }
-    run.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    run.cpuMs = (BenchSupport::childrenCpuSeconds() - before) * 1000;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        run.error = QStringLiteral("the tesseract program failed on %1: %2")
-                        .arg(file, QString::fromLocal8Bit(process.readAllStandardError()).left(200));
-    run.text = QString::fromUtf8(process.readAllStandardOutput());
-    return run;
-}
-
 QString readingOf(const TextRecognitionResult& result)
 {
     QStringList lines;
@@ -442,12 +351,6 @@ void BM_RecognizeHeldOut_TesseractProgram(benchmark::State& state)
     }
     state.counters["programCpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     countHeldOutRecall(state, pictures, texts);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Each held-out picture read alone, ours against the program's (held to one

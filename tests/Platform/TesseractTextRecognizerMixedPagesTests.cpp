@@ -2,6 +2,7 @@
 
 #include "Platform/TesseractTextRecognizer.h"
 
+#include "support/GeneratedPages.h"
 #include "support/HeldOutPictures.h"
 #include "support/RecognizedTexts.h"
 #include "support/TesseractProgram.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iostream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -59,29 +62,6 @@ QImage draw(const MixedPage& page)
         painter.drawText(s.left, blockTop + 6 + s.codeSize + codeStep * int(i), page.code[i]);
     painter.end();
     return image;
-}
-
-// How many letters of `read` are to be changed, added or dropped to make
-// it `drawn`, spaces left out: the engine puts a space now and then inside
-// a run of code ("missing. append(item.name)"), which is no lost word.
-int lettersOff(const QString& drawn, const QString& read)
-{
-    QString a = drawn, b = read;
-    a.remove(u' ');
-    b.remove(u' ');
-    QList<int> row(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        row[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = int(i);
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 }  // namespace
@@ -163,7 +143,7 @@ TEST(TesseractTextRecognizerMixedPages, ReadsEveryLineOfADarkBlockInsideALightPa
             const int allowed = std::max(4, int(compact.size()) / 8);
             int best = int(compact.size()), found = 0;
             for (const QString& line : read) {
-                const int off = lettersOff(drawn, line);
+                const int off = GeneratedPages::lettersOff(drawn, line);
                 best = std::min(best, off);
                 found += off <= allowed ? 1 : 0;
             }
@@ -173,4 +153,108 @@ TEST(TesseractTextRecognizerMixedPages, ReadsEveryLineOfADarkBlockInsideALightPa
                                 << read.join(u'\n').toStdString();
         }
     }
+}
+
+namespace {
+
+// The seeds every run reads: the first ones, whatever they draw.
+constexpr quint32 everyRunSeeds = 12;
+// Those of them whose page the recognizer reads worse than its parts today:
+// a panel or block beside the prose runs into the prose's lines. They are
+// read all the same and what they lose is told; one that reads whole fails
+// the test, to be taken off this list.
+const QList<quint32> knownToLoseALine = {1, 8, 10};
+
+// The seeds a run reads: every run's, and those PELLOQUIN_GENERATED_PAGES
+// asks for besides: "N" for the N after them, "A-B" for A to B.
+QList<quint32> seedsToRead()
+{
+    QList<quint32> seeds;
+    for (quint32 seed = 1; seed <= everyRunSeeds; ++seed)
+        seeds << seed;
+    const QString asked = qEnvironmentVariable("PELLOQUIN_GENERATED_PAGES").trimmed();
+    if (asked.isEmpty())
+        return seeds;
+    bool firstRead = false, lastRead = true;
+    quint32 first = everyRunSeeds + 1, last = 0;
+    if (asked.contains(u'-')) {
+        first = asked.section(u'-', 0, 0).toUInt(&firstRead);
+        last = asked.section(u'-', 1, 1).toUInt(&lastRead);
+    } else {
+        last = everyRunSeeds + asked.toUInt(&firstRead);
+    }
+    EXPECT_TRUE(firstRead && lastRead) << "PELLOQUIN_GENERATED_PAGES is a count (\"300\") or a range (\"13-400\"), not \""
+                                       << asked.toStdString() << '"';
+    for (quint32 seed = first; seed <= last; ++seed)
+        if (!seeds.contains(seed))
+            seeds << seed;
+    return seeds;
+}
+
+bool hasLetterOrDigit(const QString& line)
+{
+    return std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The line of `lines` fewest letters off `line`, and how many.
+std::pair<QString, int> nearest(const QStringList& lines, const QString& line)
+{
+    std::pair<QString, int> best{QString(), std::numeric_limits<int>::max()};
+    for (const QString& candidate : lines)
+        if (const int off = GeneratedPages::lettersOff(line, candidate); off < best.second)
+            best = {candidate, off};
+    return best;
+}
+
+}  // namespace
+
+// A block on its own ground inside a page (a code editor's or terminal's
+// block, a panel) reads inside the page as it reads captured alone, and so
+// does the prose around it: on pages drawn from seeds (fonts, sizes from 11
+// to 18 pixels, light and dark grounds, the block's place, width and inset,
+// 1x and 2x), every line a part of the page gives read alone is a line of
+// the page's reading, at most a letter apart, or one that reads what was
+// drawn there at least as closely.
+TEST(TesseractTextRecognizerMixedPages, ReadsEachPartOfAGeneratedPageAsItReadsAlone)
+{
+    TesseractTextRecognizer recognizer;
+    const QList<quint32> seeds = seedsToRead();
+    QStringList failing;
+    for (const quint32 seed : seeds) {
+        const GeneratedPages::Page page = GeneratedPages::page(seed);
+        const TextRecognitionResult whole = recognizer.recognize(page.image);
+        ASSERT_TRUE(whole.succeeded()) << "seed " << seed << ": " << whole.error.toStdString();
+        const QStringList read = textsOf(whole);
+        QStringList lost;
+        for (const GeneratedPages::Part& part : page.parts) {
+            const TextRecognitionResult alone = recognizer.recognize(page.image.copy(part.area));
+            ASSERT_TRUE(alone.succeeded()) << "seed " << seed << ": " << alone.error.toStdString();
+            for (const QString& line : textsOf(alone)) {
+                if (!hasLetterOrDigit(line))
+                    continue;
+                const auto [inPage, off] = nearest(read, line);
+                if (off <= 1)
+                    continue;
+                const auto [drawn, aloneOff] = nearest(part.lines, line);
+                if (nearest(read, drawn).second <= aloneOff)
+                    continue;
+                lost << QStringLiteral("%1 line \"%2\" (closest in the page: \"%3\")").arg(part.kind, line, inPage);
+            }
+        }
+        const bool known = knownToLoseALine.contains(seed);
+        EXPECT_FALSE(known && lost.isEmpty()) << "seed " << seed << " now reads as its parts do: take it off the list";
+        if (lost.isEmpty())
+            continue;
+        failing << QString::number(seed);
+        const std::string told = "seed " + std::to_string(seed) + " (" + page.description.toStdString() + ") lost:\n  " +
+                                 lost.join(QStringLiteral("\n  ")).toStdString() + "\nread:\n" +
+                                 read.join(u'\n').toStdString();
+        if (known)
+            std::cerr << "known to lose a line: " << told << '\n';
+        else
+            ADD_FAILURE() << told;
+    }
+    std::cerr << seeds.size() << " generated pages read, " << failing.size() << " lost a line"
+              << (failing.isEmpty() ? std::string() : ": seeds " + failing.join(QStringLiteral(", ")).toStdString())
+              << '\n';
 }

@@ -20,9 +20,13 @@ struct Family {
 constexpr Family families[] = {
     {"DejaVu Sans", "fonts-dejavu-core"},
     {"DejaVu Sans Mono", "fonts-dejavu-core"},
+    {"DejaVu Serif", "fonts-dejavu-core"},
     {"Liberation Mono", "fonts-liberation"},
     {"Liberation Sans", "fonts-liberation"},
+    {"Liberation Serif", "fonts-liberation"},
     {"Nimbus Mono PS", "fonts-urw-base35"},
+    {"Nimbus Roman", "fonts-urw-base35"},
+    {"Nimbus Sans", "fonts-urw-base35"},
 };
 
 }  // namespace
